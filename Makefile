@@ -1,0 +1,30 @@
+# The two ways in: `make demo` and `make test`.  Both install what is missing first.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+DEMO_DIR := build/demo
+
+.PHONY: deps demo test build-test build-demo format check-format
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQREL_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	@bash scripts/check-format.sh
+
+build-demo: deps
+	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQREL_TESTS=OFF
+	cmake --build $(DEMO_DIR) -j $(JOBS)
+
+demo: build-demo
+	@bash scripts/demo.sh $(DEMO_DIR)
+
+format:
+	@bash scripts/check-format.sh --fix
+
+check-format:
+	@bash scripts/check-format.sh

@@ -1,0 +1,77 @@
+#include "CommandTable.h"
+
+#include <strings.h>
+#include <syslog.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "Commands.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+// clang-format off
+const Command kCommands[] = {
+  {ListFilters, "getfilters",   "get list of filters"},
+  {ListFilters, "getfwfilters", "obsolete, use getfilters instead"},
+  {Usage,       "help",         "standard help message"},
+};
+// clang-format on
+
+const char kUsage[] =
+    "Usage: %s <cmd> <options>\n"
+    "  below is a list of available cmd:\n"
+    "    getfilters      : get list of filters\n"
+    "    getrules        : get rules of a filter\n"
+    "    getaddrsets     : get addrsets of a filter\n"
+    "    getspoofguard   : get spoofguard setting of a filter\n"
+    "    getflows        : get flows of a filter\n"
+    "    getdiscoveredips: get discovered VM IPs of a filter\n"
+    "    help            : this help message\n"
+    "  run `%s <cmd> -h' to find out available options of a cmd.\n";
+
+}  // namespace
+
+const Command* commandsBegin() {
+  return std::begin(kCommands);
+}
+const Command* commandsEnd() {
+  return std::end(kCommands);
+}
+
+const Command* findCommand(const char* word) {
+  for (const Command& c : kCommands) {
+    if (strcasecmp(c.name, word) == 0) return &c;
+  }
+  return nullptr;
+}
+
+int Usage(int /*argc*/, char** argv) {
+  const char* prog = argv && argv[0] ? argv[0] : "qrelioctl";
+  std::printf(kUsage, prog, prog);
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  const char* prog = argc > 0 && argv[0] ? argv[0] : "qrelioctl";
+  const char* slash = std::strrchr(prog, '/');
+  openlog(slash ? slash + 1 : prog, LOG_CONS, LOG_AUTHPRIV);
+
+  if (argc < 2) {
+    Usage(argc, argv);
+    return 1;
+  }
+  const Command* cmd = findCommand(argv[1]);
+  if (cmd == nullptr) {
+    std::fprintf(stderr, "ERROR: unknown command `%s'\n\n", argv[1]);
+    std::fflush(stderr);
+    Usage(argc, argv);
+    return 1;
+  }
+  return cmd->handler(argc, argv);
+}
+
+}  // namespace Qrelioctl

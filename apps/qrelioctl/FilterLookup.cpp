@@ -1,0 +1,155 @@
+#include "FilterLookup.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DeviceAccess.h"
+#include "Printers.h"
+#include "kernel/QrelFilterRecord.h"
+#include "support/ByteOrder.h"
+
+using namespace QrelFirewall;
+
+namespace Qrelioctl {
+
+namespace {
+
+constexpr size_t kMaxName = 99;
+
+bool hasSharedPrefix(const char* name) {
+  return strncasecmp(name, kSharedAddrSetPrefix, std::strlen(kSharedAddrSetPrefix)) == 0;
+}
+
+void copyAgent(char* agent, const std::string& text) {
+  size_t n = text.size() < kMaxName ? text.size() : kMaxName;
+  std::memcpy(agent, text.data(), n);
+  agent[n] = '\0';
+}
+
+}  // namespace
+
+int GetAgentFromFilter(const char* filterName, size_t nameLength, char* agent) {
+  if (filterName == nullptr || agent == nullptr) return 1;
+  std::string name(filterName, strnlen(filterName, nameLength < kMaxName ? nameLength : kMaxName));
+
+  const size_t prefixLen = std::strlen(kSharedAddrSetPrefix);
+  if (name.size() >= prefixLen && hasSharedPrefix(name.c_str())) {
+    std::string rest = name.substr(prefixLen);
+    if (rest.empty()) return 1;
+    copyAgent(agent, rest);
+    return 0;
+  }
+
+  size_t dash = std::string::npos;
+  size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    dash = name.find('-', from);
+    if (dash == std::string::npos) return 1;
+    from = dash + 1;
+  }
+  size_t start = from;
+  while (start < name.size() && name[start] == '.') ++start;
+  if (start >= name.size()) return 1;
+  size_t end = name.find('.', start + 1);
+  copyAgent(agent, name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  return 0;
+}
+
+int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* port,
+               bool withStats) {
+  const bool lookup = mode == kLookupFilter;
+  if (lookup && filterName == nullptr) {
+    std::fprintf(stderr, "ERROR: filter is missing.\n");
+    return 1;
+  }
+  if (lookup && hasSharedPrefix(filterName)) {
+    // The shared address-set pseudo filter is not in the kernel's list.
+    port->setId("ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff", 63);
+    port->setIndex(0xFFFFFF);
+    port->setType(pyx_port_t::kVnic);
+    port->setAgent(agent ? agent : "", 31);
+    return 0;
+  }
+
+  int fd = OpenDevice(kFirewallDevice);
+  uint8_t block[FilterListBlock::kSize] = {};
+  if (agent != nullptr) {
+    LE::putText(block, FilterListBlock::kAgent, FilterListBlock::kAgentWidth, agent,
+                FilterListBlock::kAgentWidth);
+  }
+  FWIoctlHeader_t countReq(kReqFilterCount, FilterListBlock::kSize, block);
+  SendIoctl(fd, kReqFilterCount, &countReq);
+  if (countReq.status() != 0) {
+    std::fprintf(stderr, "ERROR: ioctl failed to get filter count: %d\n", countReq.status());
+    CloseDevice(fd);
+    return 1;
+  }
+  uint32_t count = LE::get32(block, FilterListBlock::kCount);
+  if (count == 0) {
+    std::fprintf(stderr, "ERROR: there is no filter for agent %s\n", agent ? agent : "");
+    CloseDevice(fd);
+    return 1;
+  }
+  uint64_t size64 = static_cast<uint64_t>(count) * FilterRecord::kSize;
+  if (size64 > UINT32_MAX) {
+    std::fprintf(stderr, "ERROR: invalid filter count: %d\n", static_cast<int>(count));
+    CloseDevice(fd);
+    return 1;
+  }
+  const uint32_t size = static_cast<uint32_t>(size64);
+  std::vector<uint8_t> records;
+  try {
+    records.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "ERROR: no memory for getting filters: %d\n", static_cast<int>(size));
+    CloseDevice(fd);
+    return 1;
+  }
+
+  LE::put32(block, FilterListBlock::kBufferSize, size);
+  LE::putPtr(block, FilterListBlock::kBuffer, records.data());
+  FWIoctlHeader_t listReq(kReqFilterList, FilterListBlock::kSize, block);
+  SendIoctl(fd, kReqFilterList, &listReq);
+  if (listReq.status() != 0) {
+    std::fprintf(stderr, "ERROR: ioctl failed to get filters: %d\n", listReq.status());
+    CloseDevice(fd);
+    return 1;
+  }
+
+  // Never walk more records than the buffer holds, whatever the answer says.
+  uint32_t answered = LE::get32(block, FilterListBlock::kCount);
+  uint32_t walk = answered < count ? answered : count;
+  bool found = false;
+  for (uint32_t i = 0; i < walk; ++i) {
+    const uint8_t* rec = records.data() + static_cast<size_t>(i) * FilterRecord::kSize;
+    if (agent != nullptr) {
+      std::string recAgent = LE::getText(rec, FilterRecord::kAgent, kMaxName);
+      if (strncasecmp(recAgent.c_str(), agent, kMaxName) != 0) continue;
+    }
+    if (lookup) {
+      std::string recName = LE::getText(rec, FilterRecord::kName, kMaxName);
+      if (strncasecmp(recName.c_str(), filterName, kMaxName) != 0) continue;
+      port->setId(LE::getText(rec, FilterRecord::kVmUuid, FilterRecord::kVmUuidWidth), 63);
+      port->setIndex(LE::get32(rec, FilterRecord::kVnicIndex) & 0xFFFFFF);
+      port->setType(pyx_port_t::kVnic);
+      port->setAgent(agent ? agent : "", 31);
+      found = true;
+      break;
+    }
+    PrintFilter(rec, withStats);
+  }
+
+  CloseDevice(fd);
+  if (lookup && !found) {
+    std::fprintf(stderr, "ERROR: failed to find filter in kernel: %s\n", filterName);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

@@ -1,0 +1,13 @@
+// Option parsing shared by the handlers.
+#pragma once
+
+namespace Qrelioctl {
+
+// Handlers parse with getopt over the whole argument vector; this makes each
+// parse start afresh (a process runs one handler, unit tests run many).
+void ResetOptionParsing();
+
+// Prints a usage text whose two %s are the program path and the command word.
+void PrintUsage(const char* text, char** argv);
+
+}  // namespace Qrelioctl
