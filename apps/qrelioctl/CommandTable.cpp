@@ -18,6 +18,8 @@ const Command kCommands[] = {
   {ListFilters, "getfilters",   "get list of filters"},
   {ListFilters, "getfwfilters", "obsolete, use getfilters instead"},
   {Usage,       "help",         "standard help message"},
+  {AddFilter,   "addfilter",    "add a filter"},
+  {DeleteFilter, "deletefilter", "delete a filter"},
 };
 // clang-format on
 

@@ -6,4 +6,8 @@ namespace Qrelioctl {
 // getfilters, getfwfilters
 int ListFilters(int argc, char** argv);
 
+// addfilter, deletefilter
+int AddFilter(int argc, char** argv);
+int DeleteFilter(int argc, char** argv);
+
 }  // namespace Qrelioctl

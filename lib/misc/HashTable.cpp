@@ -108,7 +108,11 @@ HashTableEntry* lookupOrInsertEntry(HashTable* ht, const void* key, void* value,
     loadFenceIfNeeded();
     if (swapped) break;
   }
-  ht->numElements++;
+  // Parallel insertions must not lose counts.
+  if (ht->atomic)
+    __atomic_fetch_add(&ht->numElements, 1u, __ATOMIC_RELAXED);
+  else
+    ht->numElements++;
   *inserted = true;
   return fresh;
 }
