@@ -244,11 +244,14 @@ KIQ_Status Kiq_GetInstances(uint32_t node, KiqParamHandle params, uint32_t initi
   }
 
   uint64_t capacity = initialCount;
-  uint64_t previousTotal = entriesBytes(capacity) + capacity * perInstance;
+  uint64_t previousTotal = 0;
   for (int attempt = 0; attempt < kMaxListAttempts; ++attempt) {
     KiqParamHandle list = KiqParam_Create(kListInstance, static_cast<uint32_t>(capacity),
                                           static_cast<uint32_t>(capacity * perInstance), 0);
     if (list == nullptr) return KIQ_NO_MEMORY;
+    // A list without data gets at least the default capacity.
+    capacity = KiqParam_Capacity(list);
+    if (attempt == 0) previousTotal = entriesBytes(capacity) + capacity * perInstance;
     st = getListPrepared(node, args, list);
     if (st == KIQ_OK) {
       *out = list;

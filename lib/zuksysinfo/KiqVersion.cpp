@@ -25,6 +25,8 @@ int Kiq_CheckSyscallInterface(bool exitOnFailure, char* buf, uint32_t len) {
   if (!HostType_IsKernelFamily() && HostType_IsMockup()) return 0;
 
   uint32_t kernelSum = 0;
+  // Only this call's error may decide the message, not an older one.
+  errno = 0;
   KIQ_Status st = KiqSys::interfaceChecksum(&kernelSum);
   char own[kMessageBufferSize];
   char* msg = buf != nullptr ? buf : own;
