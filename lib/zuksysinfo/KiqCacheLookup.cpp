@@ -70,6 +70,16 @@ bool storedRow(const State& s, uint32_t row, KiqNodeInfo* out) {
   return true;
 }
 
+// The row of a node on the way up: the cache's own, else the compiled one.
+bool rowOf(uint32_t id, uint32_t module, KiqNodeInfo* out) {
+  uint32_t record = 0, row = 0;
+  if (lookupNode(id, module, &record, &row) == KIQ_OK && row != 0)
+    return storedRow(state(), row, out);
+  if (module != 0 || id >= kiqMaxNodes) return false;
+  *out = kiqNodesLookupTab()[id];
+  return true;
+}
+
 KIQ_Status checkArgs(uint32_t node, uint32_t module, bool isList, KiqParamHandle params) {
   const char* fn = isList ? "KiqCache_GetInstanceList" : "KiqCache_Get";
   if (KiqParam_Type(params) != KiqLayout::kListInstance) {
@@ -89,13 +99,12 @@ KIQ_Status checkArgs(uint32_t node, uint32_t module, bool isList, KiqParamHandle
   bool extraAllowed = false;
   uint32_t id = node;
   for (uint32_t depth = 0; id != 0 && id != kKiqModuleNodeBase; ++depth) {
-    const KiqNodeInfo* row = nullptr;
-    if (depth > kMaxDepth || KiqNode_Get(id, module, &row) != KIQ_OK) return kCorrupt;
-    const bool takesArg = row->instance && (id != node || !isList);
-    const bool intArgs = row->intArgs != 0;
-    extraAllowed = extraAllowed || row->extraArgs;
-    const uint32_t parent = row->parent;
-    KiqNode_Release(row);
+    KiqNodeInfo info{};
+    if (depth > kMaxDepth || !rowOf(id, module, &info)) return kCorrupt;
+    const bool takesArg = info.instance && (id != node || !isList);
+    const bool intArgs = info.intArgs != 0;
+    extraAllowed = extraAllowed || info.extraArgs;
+    const uint32_t parent = info.parent;
     if (takesArg) {
       ++expected;
       if (next < 0) {
