@@ -125,6 +125,18 @@ KIQ_Status getListPrepared(uint32_t node, const Prepared& args, KiqParamHandle o
   return kernelList(node, args, out);
 }
 
+// A data buffer travels whole, header included: whatever came back, its
+// capacity stays the caller's, and a length beyond it is refused.
+KIQ_Status settleBlob(KiqBlob* blob, uint32_t capacity, KIQ_Status st) {
+  uint8_t* raw = KiqBlob_Raw(blob);
+  put32(raw, 0, capacity);
+  if (get32(raw, 4) > capacity) {
+    put32(raw, 4, 0);
+    if (st == KIQ_OK) st = KIQ_BAD_ARGUMENT;
+  }
+  return st;
+}
+
 uint64_t entriesBytes(uint64_t capacity) {
   return kHeaderSize + uint64_t{kEntrySize} * capacity;
 }
@@ -160,13 +172,14 @@ KIQ_Status Kiq_GetBlob(uint32_t node, KiqParamHandle params, KiqBlob* blob) {
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn)
-    return KiqCache_Get(node, args.module(), args.list(), KiqBlob_Raw(blob), KiqBlob_Size(blob));
+  const uint32_t capacity = KiqBlob_Size(blob) - 8;
+  if (g_cacheOn) {
+    st = KiqCache_Get(node, args.module(), args.list(), KiqBlob_Raw(blob), KiqBlob_Size(blob));
+    return settleBlob(blob, capacity, st);
+  }
   st = KiqSys::getData(targetOf(node, args), KiqSys::kOpGetBlob, KiqBlob_Raw(blob),
                        KiqBlob_Size(blob));
-  // The kernel sets the length; it may not claim more than the capacity.
-  if (st == KIQ_OK && KiqBlob_Length(blob) > KiqBlob_Size(blob) - 8) st = KIQ_BAD_ARGUMENT;
-  return reportFailure(st);
+  return reportFailure(settleBlob(blob, capacity, st));
 }
 
 KIQ_Status Kiq_Call(uint32_t node, KiqParamHandle params, uint32_t arg) {
@@ -215,9 +228,11 @@ KIQ_Status Kiq_SetBlob(uint32_t node, KiqParamHandle params, KiqBlob* in, KiqBlo
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
   if (g_cacheOn) return KiqCache_SetValue();
-  return reportFailure(KiqSys::set(targetOf(node, args), KiqSys::kOpSetBlob, KiqBlob_Raw(in),
-                                   KiqBlob_Size(in), out ? KiqBlob_Raw(out) : nullptr,
-                                   out ? KiqBlob_Size(out) : 0));
+  const uint32_t outCapacity = out ? KiqBlob_Size(out) - 8 : 0;
+  st = KiqSys::set(targetOf(node, args), KiqSys::kOpSetBlob, KiqBlob_Raw(in), KiqBlob_Size(in),
+                   out ? KiqBlob_Raw(out) : nullptr, out ? KiqBlob_Size(out) : 0);
+  if (out != nullptr) st = settleBlob(out, outCapacity, st);
+  return reportFailure(st);
 }
 
 KIQ_Status Kiq_GetList(uint32_t node, KiqParamHandle params, KiqParamHandle out) {

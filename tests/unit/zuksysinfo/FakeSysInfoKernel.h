@@ -55,6 +55,7 @@ class Kernel : public Platform::Host {
   std::map<uint32_t, Fault> faults;                               // by call number
   std::map<uint32_t, Fault> nodeFaults;                           // get calls, by compiled node
   std::function<void(uint8_t* block, uint32_t size)> listTamper;  // rewrites a list answer
+  std::function<void(std::vector<uint8_t>& out)> getTamper;       // rewrites a get answer
   // Instances the kernel claims on a "list too small" answer (0 = the real number).
   uint32_t claimedInstances = 0;
   std::vector<Platform::HvCall> log;
@@ -196,6 +197,15 @@ class Kernel : public Platform::Host {
         if (vm == nullptr || out.size() != 4) break;
         LE::put32(out.data(), 0, static_cast<uint32_t>(vm->cartel));
         return;
+      case 3: {  // uptime, also as a data buffer {capacity, length, data}
+        const bool blob = c.args[6].value == 3;
+        const size_t at = blob ? 8 : 0;
+        if (out.size() < at + 8) break;
+        LE::put64(out.data(), at, 123456789);
+        if (blob) LE::put32(out.data(), 4, 8);
+        if (getTamper) getTamper(out);
+        return;
+      }
       case 547:
         if (args.size() != 2 || out.size() != 4) break;
         LE::put32(out.data(), 0, static_cast<uint32_t>(args[0].value * 10 + args[1].value));

@@ -58,6 +58,24 @@ TEST(KiqCallsTest, ListsVirtualMachinesAndReadsTheirLeaves) {
   EXPECT_EQ(Kiq_GetInstanceList(kVm, nullptr, nullptr), KIQ_BAD_ARGUMENT);
 }
 
+TEST(KiqCallsTest, DataBuffersKeepTheirCapacity) {
+  Kernel k;
+  Installed in(k);
+  KiqBlob* blob = KiqBlob_New(16, nullptr, 0);
+  ASSERT_EQ(Kiq_GetBlob(3, nullptr, blob), KIQ_OK);
+  EXPECT_EQ(KiqBlob_Length(blob), 8u);
+  EXPECT_EQ(QrelFirewall::LE::get64(KiqBlob_Data(blob), 0), 123456789u);
+  // A kernel that rewrites the buffer's header cannot make it larger.
+  k.getTamper = [](std::vector<uint8_t>& out) {
+    QrelFirewall::LE::put32(out.data(), 0, 0x10000);
+    QrelFirewall::LE::put32(out.data(), 4, 0x8000);
+  };
+  EXPECT_EQ(Kiq_GetBlob(3, nullptr, blob), KIQ_BAD_ARGUMENT);
+  EXPECT_EQ(KiqBlob_Size(blob), 24u);
+  EXPECT_EQ(KiqBlob_Length(blob), 0u);
+  KiqBlob_Free(blob);
+}
+
 TEST(KiqCallsTest, ListGrowsUntilTheKernelsAnswerFits) {
   struct Case {
     uint32_t vms;
