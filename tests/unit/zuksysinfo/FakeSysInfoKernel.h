@@ -7,6 +7,7 @@
 // logged; faults are injected per call number.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -91,6 +92,15 @@ class Kernel : public Platform::Host {
       case 0x43e:
       case 0x43d:
         return;  // filter calls succeed unless a fault says otherwise
+      case 0x4AF:
+      case 0x4B0:
+      case 0x4B1:
+      case 0x4B2:
+      case 0x4B3:
+      case 0x4B4:
+      case 0x4B5:
+        answerModule(c);
+        return;
       default:
         c.status = KIQ_NOT_IMPLEMENTED;
     }
@@ -129,6 +139,91 @@ class Kernel : public Platform::Host {
   }
 
  private:
+  // One loadable module "netmod" (id 7): a root 5000 with the leaf 5001
+  // "drops", whose type 3 is a structure of one field of type 1 (an
+  // enumeration of two values).  Type 9 is an array of itself.
+  void answerModule(Platform::HvCall& c) {
+    auto text = [](std::vector<uint8_t>& buf, const char* t) {
+      if (buf.empty()) return;
+      size_t n = std::min(std::strlen(t), buf.size() - 1);
+      std::memcpy(buf.data(), t, n);
+      buf[n] = 0;
+    };
+    auto u32 = [](Platform::HvWireArg& a, uint32_t v) { LE::put32(a.data.data(), 0, v); };
+    const uint64_t module = c.args[0].value;
+    switch (c.call) {
+      case 0x4B0: {
+        std::string name(c.args[0].data.begin(), c.args[0].data.end());
+        if (name != std::string("netmod", 7)) break;
+        u32(c.args[1], 7);
+        return;
+      }
+      case 0x4AF:
+        if (module != 7) break;
+        u32(c.args[1], 2);
+        return;
+      case 0x4B1:
+        if (module != 7) break;
+        u32(c.args[1], 5001);
+        return;
+      case 0x4B2: {
+        const uint64_t node = c.args[0].value;
+        if (c.args[1].value != 7 || (node != 5000 && node != 5001)) break;
+        KiqNodeInfo row{};
+        row.id = static_cast<uint32_t>(node);
+        row.parent = node == 5001 ? 5000 : 900;
+        row.nextSibling = row.firstChild = kKiqNone;
+        row.leaf = node == 5001;
+        row.moduleRoot = node == 5000;
+        row.getSize = 4;
+        row.getTypeId = node == 5001 ? 3 : kKiqNone;
+        row.setInTypeId = row.setOutTypeId = kKiqNone;
+        KiqNode_EncodeRecord(row, c.args[2].data.data());
+        text(c.args[3].data, node == 5001 ? "drops" : "netmod");
+        return;
+      }
+      case 0x4B3: {
+        const uint64_t type = c.args[1].value;
+        uint8_t* info = c.args[2].data.data();
+        if (module != 7) break;
+        if (type == 3) {
+          LE::put32(info, 0, KIQ_KIND_STRUCT);
+          LE::put32(info, 4, 4);
+          LE::put32(info, 8, 1);
+          text(c.args[3].data, "dropStats");
+        } else if (type == 1) {
+          LE::put32(info, 0, KIQ_KIND_ENUM);
+          LE::put32(info, 4, 4);
+          LE::put32(info, 8, 2);
+          info[12] = 1;
+          text(c.args[3].data, "dropReason");
+          text(c.args[5].data, "why a packet was dropped");
+        } else if (type == 9) {
+          LE::put32(info, 0, KIQ_KIND_ARRAY);
+          LE::put32(info, 8, 9);
+          text(c.args[3].data, "loop");
+        } else {
+          break;
+        }
+        return;
+      }
+      case 0x4B4:
+        if (module != 7 || c.args[1].value != 1 || c.args[2].value > 1) break;
+        u32(c.args[3], static_cast<uint32_t>(c.args[2].value) + 10);
+        text(c.args[4].data, c.args[2].value == 0 ? "filtered" : "overflow");
+        return;
+      case 0x4B5:
+        if (module != 7 || c.args[1].value != 3 || c.args[2].value != 0) break;
+        u32(c.args[3], 1);
+        u32(c.args[4], 0);
+        text(c.args[5].data, "reason");
+        return;
+      default:
+        break;
+    }
+    c.status = KIQ_NOT_FOUND;
+  }
+
   uint32_t compiledId(uint32_t kernel) const {
     if (kernelId.empty()) return kernel;
     for (uint32_t i = 0; i < kernelId.size(); ++i)
@@ -163,8 +258,12 @@ class Kernel : public Platform::Host {
   }
 
   void answerGet(Platform::HvCall& c) {
-    const uint32_t node = compiledId(static_cast<uint32_t>(c.args[0].value));
     std::vector<uint8_t>& out = c.args[7].data;
+    if (c.args[0].value == 5001 && c.args[1].value == 7 && out.size() == 4) {
+      LE::put32(out.data(), 0, 77 + static_cast<uint32_t>(parseArgs(c.args[2].data).size()));
+      return;
+    }
+    const uint32_t node = compiledId(static_cast<uint32_t>(c.args[0].value));
     if (node == kKiqNone || !checksumMatches(c, node)) {
       c.status = KIQ_IFACE_MISMATCH;
       return;

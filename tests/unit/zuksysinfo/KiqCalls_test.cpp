@@ -329,4 +329,58 @@ TEST(KiqNodeTest, CompiledTableShapeAndNavigation) {
   EXPECT_EQ(std::strlen(KIQ_DefsMD5Sum), 32u);
 }
 
+TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
+  Kernel k;
+  Installed in(k);
+  const KiqNodeInfo* row = nullptr;
+  ASSERT_EQ(KiqNode_Get(5001, 7, &row), KIQ_OK);
+  EXPECT_STREQ(row->name, "drops");
+  EXPECT_TRUE(row->leaf);
+  KiqNode_Release(row);
+  char* path = KiqNode_PathName(5001, 7);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "KIQ_MODULE_NODE_drops");
+  kiqFreeFunc(path);
+  uint32_t ids[4];
+  uint32_t n = 0;
+  EXPECT_EQ(KiqNode_GetChildren(5000, 7, ids, 4, &n), KIQ_OK);
+  EXPECT_EQ(std::vector<uint32_t>(ids, ids + n), std::vector<uint32_t>{5001});
+  EXPECT_EQ(KiqNode_ModuleNodeCount(7), 2u);
+  EXPECT_TRUE(KiqNode_IsValid(5001, 7));
+  EXPECT_FALSE(KiqNode_IsValid(5002, 7));
+  EXPECT_EQ(KiqNode_Get(5001, 8, &row), KIQ_NOT_FOUND);
+
+  const KiqTypeDef* type = nullptr;
+  ASSERT_EQ(KiqNode_GetDataType(5001, 7, 0, &type), KIQ_OK);
+  ASSERT_NE(type, nullptr);
+  EXPECT_STREQ(type->name, "dropStats");
+  ASSERT_EQ(type->memberCount, 1u);
+  EXPECT_STREQ(type->fields[0].name, "reason");
+  const KiqTypeDef* reason = type->fields[0].type;
+  ASSERT_NE(reason, nullptr);
+  EXPECT_STREQ(reason->description, "why a packet was dropped");
+  ASSERT_EQ(reason->memberCount, 2u);
+  EXPECT_STREQ(reason->values[1].name, "overflow");
+  EXPECT_EQ(reason->values[1].value, 11u);
+  EXPECT_EQ(reason->values[1].description, nullptr);
+  KiqType_Free(type);
+  // A type that contains itself is cut off, not followed for ever.
+  EXPECT_EQ(KiqType_Fetch(7, 9, &type), KIQ_LIMIT_EXCEEDED);
+  EXPECT_EQ(KiqType_Fetch(7, 4, &type), KIQ_NOT_FOUND);
+
+  // A module node's arguments start with the module's name, which the call
+  // turns into the module id.
+  List params(KiqParam_New(KiqLayout::kListInstance, 2));
+  KiqParam_AddString(params.get(), "netmod");
+  KiqParam_AddInt(params.get(), 4);
+  uint8_t out[4];
+  ASSERT_EQ(Kiq_Get(5001, params.get(), out, 4), KIQ_OK);
+  EXPECT_EQ(QrelFirewall::LE::get32(out, 0), 78u);  // one argument left
+  List unknown(KiqParam_New(KiqLayout::kListInstance, 1));
+  KiqParam_AddString(unknown.get(), "nomod");
+  EXPECT_EQ(Kiq_Get(5001, unknown.get(), out, 4), KIQ_NOT_FOUND);
+  List none(KiqParam_New(KiqLayout::kListInstance, 1));
+  EXPECT_EQ(Kiq_Get(5001, none.get(), out, 4), KIQ_INDEX_BEYOND_COUNT);
+}
+
 }  // namespace
