@@ -121,7 +121,10 @@ KIQ_Status kernelList(uint32_t node, const Prepared& args, KiqParamHandle out) {
 }
 
 KIQ_Status getListPrepared(uint32_t node, const Prepared& args, KiqParamHandle out) {
-  if (g_cacheOn) return KiqCache_GetInstanceList(node, args.module(), args.list(), out);
+  if (g_cacheOn) {
+    emptyList(out);
+    return KiqCache_GetInstanceList(node, args.module(), args.list(), out);
+  }
   return kernelList(node, args, out);
 }
 

@@ -76,7 +76,10 @@ KIQ_Status list(const NodeTarget& t, uint8_t* result, uint32_t resultSize) {
 }
 
 KIQ_Status defsVersion(const char* md5, char* buf, uint32_t len) {
-  return issue(kDefsVersion, {HvArg::in(md5, textLen(md5)), HvArg::out(buf, len), HvArg::val(len)});
+  // The buffer travels both ways so a kernel that writes nothing leaves the
+  // caller's text in place.
+  return issue(kDefsVersion,
+               {HvArg::in(md5, textLen(md5)), HvArg::inout(buf, len), HvArg::val(len)});
 }
 
 KIQ_Status moduleNodeCount(uint32_t module, uint32_t* count) {

@@ -50,6 +50,7 @@ class Kernel : public Platform::Host {
   std::vector<std::string> portsets;
   uint32_t ifaceChecksum = kKiqSyscallApiChecksum;
   bool defsMatch = true;
+  bool silentVersion = false;  // answers the version call without writing its text
   std::string version = "Nov 30 2026 08:15:00";
   // kernelId[compiled id] when the kernel numbers its nodes differently.
   std::vector<uint32_t> kernelId;
@@ -248,7 +249,7 @@ class Kernel : public Platform::Host {
   void answerVersion(Platform::HvCall& c) {
     std::vector<uint8_t>& buf = c.args[1].data;
     std::string sent(c.args[0].data.begin(), c.args[0].data.end());
-    if (!buf.empty()) {
+    if (!buf.empty() && !silentVersion) {
       size_t n = std::min(version.size(), buf.size() - 1);
       std::memcpy(buf.data(), version.data(), n);
       buf[n] = 0;

@@ -258,6 +258,17 @@ TEST(KiqVersionTest, DifferentDefinitionsRemapNodeIds) {
   EXPECT_EQ(Kiq_Get(kGroupInfo, vmParams(7).get(), group.data(), 2308), KIQ_OK);
 }
 
+TEST(KiqVersionTest, AKernelWithoutAVersionTextLeavesUnknown) {
+  Kernel k;
+  k.silentVersion = true;
+  k.defsMatch = false;
+  Installed in(k);
+  char buf[21];
+  const char* ours = nullptr;
+  EXPECT_EQ(Kiq_CheckVersion(buf, sizeof buf, &ours), KIQ_DEFS_MISMATCH);
+  EXPECT_STREQ(buf, "_Unknown_");
+}
+
 TEST(KiqVersionTest, ABrokenChecksumListLeavesRemappingOff) {
   Kernel k;
   k.defsMatch = false;
