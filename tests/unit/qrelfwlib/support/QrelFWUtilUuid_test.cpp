@@ -40,6 +40,7 @@ TEST(VnicId, FormsAndVmFallback) {
       {std::string(kSpaced) + ":3", true, 3},
       {std::string(kSpaced) + ".999", true, 999},
       {std::string(kCanonical) + ":003", false, 0},
+      {std::string(kCanonical) + ".-01", false, 0},
       {kCanonical, false, 0},
       {kSpaced, false, 0},
   };
