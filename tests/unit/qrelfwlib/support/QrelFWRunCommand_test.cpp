@@ -128,10 +128,15 @@ TEST_F(RunCommandTest, ProgramThatCannotStart) {
 }
 
 TEST_F(RunCommandTest, DebugLinesAtUtilLevel) {
-  testing::LogCapture log;
-  testing::ScopedLevel level(FW_LOG_UTIL, 1);
   std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                              const_cast<char*>("exit 4"), nullptr};
+  {
+    testing::LogCapture quiet;
+    ASSERT_TRUE(RunCommand("/bin/sh", argv.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_TRUE(quiet.lines().empty());
+  }
+  testing::LogCapture log;
+  testing::ScopedLevel level(FW_LOG_UTIL, 1);
   ASSERT_TRUE(RunCommand("/bin/sh", argv.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0));
   ASSERT_GE(log.lines().size(), 5u);
   EXPECT_EQ(log.lines()[0], "[DEBUG(util)] RunCommand: args[0](/bin/sh)\n");

@@ -72,6 +72,10 @@ TEST(VnicId, FormsAndVmFallback) {
 // Every printer: true and whole text with a buffer that fits exactly; false,
 // the text cut and terminated, nothing written past the size, one byte short.
 TEST(UuidPrinters, FitExactlyAndOneByteShort) {
+  static pyx_port_t port;
+  port.clear();
+  port.setId(kSpaced);
+  port.setIndex(0x123456);  // only the low 24 bits are the index
   struct {
     const char* name;
     std::function<bool(char*, uint32_t)> print;
@@ -85,6 +89,10 @@ TEST(UuidPrinters, FitExactlyAndOneByteShort) {
       {"from spaced",
        [](char* b, uint32_t s) { return uuidstring2vnicidstring(kSpaced, 12, b, s); },
        std::string(kCanonical) + ".012"},
+      {"pyx port", [](char* b, uint32_t s) { return pyxport2string(&port, b, s); },
+       "\"" + std::string(kSpaced) + ":1193046\""},
+      {"vnic port", [](char* b, uint32_t s) { return vnicport2string(&port, b, s); },
+       std::string(kCanonical) + ".1193046"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,10 +153,6 @@ TEST(PortTexts, PyxAndVnicPorts) {
   EXPECT_EQ(std::string(buffer), "\"" + std::string(kSpaced) + ":5\"");
   ASSERT_TRUE(vnicport2string(&port, buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), std::string(kCanonical) + ".005");
-
-  const std::string pyxText = "\"" + std::string(kSpaced) + ":5\"";
-  EXPECT_FALSE(pyxport2string(&port, buffer, static_cast<uint32_t>(pyxText.size())));
-  EXPECT_EQ(std::string(buffer), pyxText.substr(0, pyxText.size() - 1));
 
   port.setId("switch-7");
   ASSERT_TRUE(pyxport2string(&port, buffer, sizeof buffer));
