@@ -20,9 +20,12 @@ namespace QrelFirewall {
 
 namespace {
 
-// Creates (or truncates) path with mode 0600 and returns its descriptor.
+// Creates path afresh with mode 0600 and returns its descriptor.  Whatever
+// was there is removed first and a symbolic link is never followed, so the
+// save cannot be redirected to write over some other file.
 int createPrivate(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) ::fchmod(fd, 0600);
   return fd;
 }

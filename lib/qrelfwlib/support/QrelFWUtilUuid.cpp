@@ -42,9 +42,10 @@ bool string2canonicaluuid(uint8_t uuid[16], const char* text) {
 
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text) {
   if (uuid == nullptr || index == nullptr || text == nullptr) return false;
-  if (std::sscanf(text, CANON_IN ".%3d", UUID_PTRS(uuid), index) == 17) return true;
-  if (std::sscanf(text, SPACED_IN ":%3d", UUID_PTRS(uuid), index) == 17) return true;
-  return std::sscanf(text, SPACED_IN ".%3d", UUID_PTRS(uuid), index) == 17;
+  // A NIC index is never negative, though the number reader takes a sign.
+  if (std::sscanf(text, CANON_IN ".%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
+  if (std::sscanf(text, SPACED_IN ":%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
+  return std::sscanf(text, SPACED_IN ".%3d", UUID_PTRS(uuid), index) == 17 && *index >= 0;
 }
 
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
