@@ -36,6 +36,8 @@ class CQrelFWAddress : public IQrelFWObject {
   virtual bool compare(const CQrelFWAddress* other) const;
 
   bool isNegated() const { return m_negate != 0; }
+  // The rule text's "not" forms negate an address after building it.
+  void setNegate(bool negate) { m_negate = negate ? 1 : 0; }
 
   // The object for a record of type 0-7, 9 or 11; anything else throws
   // CInvalidAddressException("unknown address type", type).

@@ -32,6 +32,8 @@ class CQrelFWProtocolSpec : public IQrelFWObject {
 
   uint8_t getDirection() const { return m_direction; }
   bool isNegated() const { return m_negate != 0; }
+  // The rule text's "not port" forms negate a spec after building it.
+  void setNegate(bool negate) { m_negate = negate ? 1 : 0; }
   uint16_t recordHeader() const;
 
   // One spec from a header and its payload of at most `size` bytes (a

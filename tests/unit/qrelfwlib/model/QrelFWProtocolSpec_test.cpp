@@ -156,6 +156,10 @@ TEST(ProtocolSpec, PortSetPayloadIsCheckedWhenRead) {
   EXPECT_EQ(refusal(read(payload(3, {1, 2, 3}, 4))), (Refusal{36, "invalid TCP/UDP port: 3"}));
   Spec empty(CQrelFWProtocolSpec::newFromMsgBuf(payload(0, {}, 0).data(), 38));
   EXPECT_EQ(empty->toString(), "");
+  empty->setNegate(true);  // a negated empty set has no text either
+  EXPECT_EQ(empty->toString(), "");
+  ok->setNegate(true);
+  EXPECT_EQ(ok->toString(), "not port {1000-2000, 22, 80}");
 }
 
 TEST(ProtocolSpec, ReaderChecksSizesAndKinds) {
