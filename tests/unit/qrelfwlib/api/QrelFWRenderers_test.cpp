@@ -2,11 +2,16 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressIPv4.h"
+#include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWProtocolSpecList.h"
+#include "model/QrelFWProtocolSpecTCPOptions.h"
 #include "model/QrelFWRule.h"
+#include "model/QrelFWRuleActionDNAT.h"
 #include "model/QrelFWRuleActionPlain.h"
 #include "qrelfw/FWRender.h"
 #include "qrelfwlib/model/ModelTest.h"
@@ -124,6 +129,45 @@ TEST(AddressString, RendersAddressesAndReportsTheNeededLength) {
     EXPECT_EQ(FW_GetAddressString(&odd, 1, buf.data(), static_cast<uint32_t>(buf.size())), 33u);
   }
   EXPECT_EQ(FW_GetAddressString(nullptr, 1, buf.data(), 4), 3u);
+}
+
+// Kernel records with a few corrupted bytes: every one renders or is refused
+// with a status, the text stays inside the buffer and is terminated.
+TEST(RuleString, CorruptedRecordsNeverReadOrWritePastTheirBounds) {
+  static const uint8_t options[] = {2, 4, 5, 0xb4};
+  CQrelFWRule rule(
+      77, 5, 2, new CQrelFWProtocol(true, 6, true, false),
+      [] {
+        auto* l = new CQrelFWProtocolSpecList(0);
+        l->add(new CQrelFWProtocolSpecTCPOptions(0, options, 4, false));
+        return l;
+      }(),
+      new CQrelFWAddressIPv4("10.0.0.1", false),
+      [] {
+        auto* l = new CQrelFWProtocolSpecList(1);
+        l->add(new CQrelFWProtocolSpecL4PortSet(1, "1-9 22 80 443"));
+        return l;
+      }(),
+      nullptr, nullptr,
+      new CQrelFWRuleActionDNAT(new CQrelFWAddressIPv4("10.1.1.1", false), 4, 80, 90, 30));
+  FWRule_t good;
+  ASSERT_TRUE(rule.toMessage(good.raw, sizeof good.raw, nullptr));
+  std::mt19937 random(12345);
+  LogCapture quiet;
+  int rendered = 0;
+  for (int round = 0; round < 4000; ++round) {
+    FWRule_t bad = good;
+    int flips = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < flips; ++i) bad.raw[random() % 330] = static_cast<uint8_t>(random());
+    std::vector<char> buf(200, 'x');
+    buf.push_back('#');  // a guard byte the renderer is not given
+    FWStatus_t status = FW_GetRuleString(&bad, 1, buf.data(), 200);
+    ASSERT_LT(status, FW_STATUS_COUNT);
+    ASSERT_EQ(buf[200], '#');
+    ASSERT_NE(std::memchr(buf.data(), '\0', 200), nullptr);
+    rendered += status == 0;
+  }
+  EXPECT_GT(rendered, 0);
 }
 
 }  // namespace
