@@ -7,6 +7,7 @@
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWAddressEther.h"
 #include "model/QrelFWAddressEtherMask.h"
+#include "model/QrelFWAddressEtherRange.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWAddressIPv4CIDR.h"
 #include "model/QrelFWAddressIPv4Range.h"
@@ -72,12 +73,15 @@ CQrelFWAddress* CQrelFWAddress::newFromMsgBuf(const FWAddress_t* record) {
       return new CQrelFWAddressIPv6CIDR(record);
     case FW_OBJ_ADDRESS_ETHER:
       return new CQrelFWAddressEther(record);
+    case FW_OBJ_ADDRESS_ETHER_RANGE:
+      // Rules carry MAC ranges to the kernel; they must read back to be shown.
+      return new CQrelFWAddressEtherRange(record);
     case FW_OBJ_ADDRESS_ETHER_MASK:
       return new CQrelFWAddressEtherMask(record);
     case FW_OBJ_ADDRSET_ID:
       return new CQrelFWAddrSetID(record);
     default:
-      // Ether ranges (8) and vnic addresses (10) are not taken from records.
+      // No class stands for vnic addresses (10).
       throw CInvalidAddressException("unknown address type", type);
   }
 }

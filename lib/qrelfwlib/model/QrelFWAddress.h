@@ -39,7 +39,7 @@ class CQrelFWAddress : public IQrelFWObject {
   // The rule text's "not" forms negate an address after building it.
   void setNegate(bool negate) { m_negate = negate ? 1 : 0; }
 
-  // The object for a record of type 0-7, 9 or 11; anything else throws
+  // The object for a record of type 0-9 or 11; anything else throws
   // CInvalidAddressException("unknown address type", type).
   static CQrelFWAddress* newFromMsgBuf(const FWAddress_t* record);
   // Null with *consumed 0 when fewer than 40 bytes remain; else reads one record.

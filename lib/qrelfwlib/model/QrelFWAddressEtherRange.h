@@ -1,7 +1,6 @@
 // CQrelFWAddressEtherRange: first-last MAC, first strictly below last as
 // 48-bit numbers in wire order (first byte most significant); text "mac " +
-// first + "-" + last.  Record: first at 4, last at 10.  The address factory
-// does not build it from records (record type 8 is refused there).
+// first + "-" + last.  Record: first at 4, last at 10.
 #pragma once
 
 #include "model/QrelFWAddress.h"

@@ -124,7 +124,7 @@ TEST(AddressString, RendersAddressesAndReportsTheNeededLength) {
   EXPECT_EQ(std::string(buf.data()), "not ip 10.0.0.1");
 
   FWAddress_t odd = addrs[0];
-  for (uint16_t type : {8, 10, 12}) {
+  for (uint16_t type : {10, 12}) {
     odd.setType(type);
     EXPECT_EQ(FW_GetAddressString(&odd, 1, buf.data(), static_cast<uint32_t>(buf.size())), 33u);
   }

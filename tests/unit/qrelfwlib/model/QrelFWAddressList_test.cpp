@@ -125,11 +125,11 @@ TEST(AddressList, RecordListsRefuseForeignMembersAndKinds) {
   EXPECT_EQ(refusal([&] { delete CQrelFWAddressList::newAddressList(3, setId("x"), mixed, 2); }),
             (Refusal{33, "unknown address type: 3"}));
   FWAddress_t bad = recordOf(ip);
-  bad.setType(8);
+  bad.setType(10);
   EXPECT_EQ(refusal([&] {
               delete CQrelFWAddressList::newAddressList(FW_ADDRSET_TYPE_MAC, setId("x"), &bad, 1);
             }),
-            (Refusal{33, "unknown address type: 8"}));
+            (Refusal{33, "unknown address type: 10"}));
 }
 
 TEST(AddressList, ListsCompareByTypeOnly) {

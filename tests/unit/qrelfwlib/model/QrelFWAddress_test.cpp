@@ -163,8 +163,9 @@ TEST(Address, MacRangeOrdersInWireOrder) {
   EXPECT_EQ(range.toString(), "mac 00:00:00:00:00:ff-00:00:00:00:01:00");
   FWAddress_t r = record(range);
   EXPECT_EQ(hex(r.raw, 4, 12), "00 00 00 00 00 ff 00 00 00 00 01 00");
-  CQrelFWAddressEtherRange back(&r);
-  EXPECT_EQ(back.toString(), range.toString());
+  std::unique_ptr<CQrelFWAddress> back(CQrelFWAddress::newFromMsgBuf(&r));
+  EXPECT_EQ(back->getType(), 8u);
+  EXPECT_EQ(back->toString(), range.toString());
   EXPECT_NO_THROW(CQrelFWAddressEtherRange("01:00:00:00:00:00-02:00:00:00:00:00"));
   EXPECT_EQ(refusal([] { CQrelFWAddressEtherRange("01:00:00:00:00:00-00:ff:ff:ff:ff:ff"); }).status,
             33u);
@@ -180,7 +181,8 @@ TEST(Address, RecordReaderRefusesMalformedRecords) {
       delete CQrelFWAddress::newFromMsgBuf(&r);
     };
   };
-  EXPECT_EQ(refusal(read(8)), (Refusal{33, "unknown address type: 8"}));
+  EXPECT_EQ(refusal(read(8, [](FWAddress_t& r) { r.raw[4] = 1; })),
+            (Refusal{33, "invalid ethernet range: 01:00:00:00:00:00-00:00:00:00:00:00"}));
   EXPECT_EQ(refusal(read(10)), (Refusal{33, "unknown address type: 10"}));
   EXPECT_EQ(refusal(read(12)), (Refusal{33, "unknown address type: 12"}));
   EXPECT_EQ(refusal(read(0xffff)), (Refusal{33, "unknown address type: 65535"}));

@@ -160,11 +160,11 @@ TEST(RuleAction, ReaderRefusesBadIdsFlagsAndApplications) {
   // SNAT whose address record has a type the factory refuses.
   EXPECT_EQ(refusal([] {
               FWRuleAction_t r = {};
-              r.raw[0] = 8;
+              r.raw[0] = 10;
               r.raw[66] = 7;
               delete CQrelFWRuleAction::newFromMsgBuf(&r);
             }),
-            (Refusal{33, "unknown address type: 8"}));
+            (Refusal{33, "unknown address type: 10"}));
   // DNAT with a reversed port range.
   EXPECT_EQ(refusal([] {
               FWRuleAction_t r = {};

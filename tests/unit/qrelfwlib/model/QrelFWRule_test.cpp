@@ -8,6 +8,7 @@
 
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWAddressEther.h"
+#include "model/QrelFWAddressEtherRange.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWAddressIPv4CIDR.h"
 #include "model/QrelFWAddressIPv6.h"
@@ -96,6 +97,15 @@ TEST(Rule, RoundTripsThroughRecordAndText) {
        },
        "rule 7 at 1 inout ethertype 0x0800 from not mac 00:11:22:33:44:55 to any accept;",
        {{12, "07 00 01 00 00 11 22 33 44 55"}, {234, "01 00 05 00 00 00 08 00"}}},
+      {"layer 2 with a MAC range",
+       [] {
+         return new CQrelFWRule(6, 0, 2, ether(0x86dd), nullptr, nullptr, nullptr,
+                                new CQrelFWAddressEtherRange("00:00:00:00:00:ff-00:00:00:00:01:00"),
+                                nullptr, new CQrelFWRuleActionDrop());
+       },
+       "rule 6 at 0 out ethertype 0x86dd from any to mac 00:00:00:00:00:ff-00:00:00:00:01:00 "
+       "drop;",
+       {{52, "08 00 00 00 00 00 00 00 00 ff 00 00 00 00 01 00"}, {236, "86 00 00 00 86 dd"}}},
       {"family derived from IPv4",
        [] {
          return new CQrelFWRule(
@@ -378,9 +388,9 @@ TEST(Rule, RecordsGetTheSameChecks) {
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&a); }),
             (Refusal{55, "unsupported address family 3"}));
   FWRule_t b = recordOf(v4rule);
-  b.raw[12] = 8;  // a source of a type the reader refuses
+  b.raw[12] = 10;  // a source of a type the reader refuses
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&b); }),
-            (Refusal{33, "unknown address type: 8"}));
+            (Refusal{33, "unknown address type: 10"}));
   FWRule_t c = recordOf(v4rule);
   c.raw[246] = 4 << 3;  // tcp options in the flags slot and again in the options slot
   c.raw[254] = 5 << 3;
