@@ -11,6 +11,7 @@ packages=(
   python3 python3-cram
   clang-format
   util-linux mount procps
+  netbase
 )
 
 missing=()

@@ -1,0 +1,65 @@
+// Fixed-size records of the firewall object model as they cross the kernel
+// boundary and the library interface.
+//
+// Each record is a plain byte image; the model reads and writes its fields at
+// their offsets (little-endian counts, addresses and TCP/UDP ports in network
+// byte order), so the layout never depends on the compiler's packing.
+//
+//   FWAddress_t      40 bytes (qrelfw/FWAddress.h)
+//   FWRuleAction_t   68 bytes: 64-byte target area, dynamic app, action id, flags
+//   FWRule_t        330 bytes: id, position, addresses, port areas, action, flags,
+//                              protocol, connection area, tag
+//   FWConnection_t   40 bytes: source and destination address (16 bytes each, IPv4
+//                              in the first 4), source and destination port, 4 more
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qrelfw/FWAddress.h"
+
+struct FWRuleAction_t {
+  static constexpr size_t kSize = 68;
+  uint8_t raw[kSize];
+};
+
+struct FWRule_t {
+  static constexpr size_t kSize = 330;
+  uint8_t raw[kSize];
+};
+
+struct FWConnection_t {
+  static constexpr size_t kSize = 40;
+  uint8_t raw[kSize];
+};
+
+// NUL-padded names, passed by value and copied whole.
+struct FWAddrSetID_t {
+  static constexpr size_t kSize = 36;
+  char id[kSize];
+};
+
+struct FWRuleSetID_t {
+  static constexpr size_t kSize = 64;
+  char id[kSize];
+};
+
+// A MAC address in wire order.
+struct fw_ether_t {
+  uint8_t octet[6];
+};
+
+// Member kind of an address set.
+typedef uint32_t FWAddrSetType_t;
+enum : FWAddrSetType_t {
+  FW_ADDRSET_TYPE_NONE = 0,
+  FW_ADDRSET_TYPE_IP = 1,
+  FW_ADDRSET_TYPE_MAC = 2
+};
+
+static_assert(sizeof(FWRuleAction_t) == 68);
+static_assert(sizeof(FWRule_t) == 330);
+static_assert(sizeof(FWConnection_t) == 40);
+static_assert(sizeof(FWAddrSetID_t) == 36);
+static_assert(sizeof(FWRuleSetID_t) == 64);
+static_assert(sizeof(fw_ether_t) == 6);

@@ -1,0 +1,128 @@
+#include "model/QrelFWProtocolSpecL4PortSet.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/NetOrder.h"
+#include "model/QrelFWObjectType.h"
+#include "support/ByteOrder.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWUtil.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr uint32_t kSlotsOffset = 2;
+constexpr uint32_t kBitmapOffset = 32;
+
+}  // namespace
+
+CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, bool negate)
+    : CQrelFWProtocolSpec(direction, negate) {}
+
+// Every token counts toward the 15 slots, repeats included, and a token past
+// them is refused rather than dropped.
+CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, const char* text)
+    : CQrelFWProtocolSpec(direction, false) {
+  std::string copy(text);
+  uint32_t counted = 0;
+  char* save = nullptr;
+  for (char* token = strtok_r(copy.data(), " \t,", &save); token;
+       token = strtok_r(nullptr, " \t,", &save)) {
+    if (counted >= kMaxSlots) throw CTooManyL4PortException(static_cast<int>(counted + 1));
+    bool range = std::strchr(token, '-') != nullptr;
+    counted += range ? 2 : 1;
+    if (counted > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(counted));
+    int low = 0, high = 0;
+    if (range) {
+      if (!string2strictportrange(token, &low, &high)) throw CInvalidL4PortException(text);
+      addPortRange(static_cast<uint16_t>(low), static_cast<uint16_t>(high));
+    } else {
+      if (!string2port(token, &low)) throw CInvalidL4PortException(text);
+      addPort(static_cast<uint16_t>(low));
+    }
+  }
+}
+
+CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, const uint16_t* slots,
+                                                           uint32_t count, uint16_t rangeBitmap,
+                                                           bool negate)
+    : CQrelFWProtocolSpec(direction, negate) {
+  if (count > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(count));
+  for (uint32_t i = 0; i < count;) {
+    if (rangeBitmap & (1u << i)) {
+      if ((rangeBitmap & (1u << (i + 1))) || i + 1 >= count || slots[i] >= slots[i + 1]) {
+        throw CInvalidL4PortException(static_cast<unsigned>(slots[i]));
+      }
+      addPortRange(slots[i], slots[i + 1]);
+      i += 2;
+    } else {
+      addPort(slots[i]);
+      i += 1;
+    }
+  }
+}
+
+CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction,
+                                                           const uint32_t* ranges, uint32_t count,
+                                                           bool negate)
+    : CQrelFWProtocolSpec(direction, negate) {
+  if (count > kMaxSlots / 2) throw CTooManyL4PortException(static_cast<int>(count));
+  for (uint32_t i = 0; i < count; ++i) addPortRange(ranges[i]);
+}
+
+uint32_t CQrelFWProtocolSpecL4PortSet::getSlotCount() const {
+  return static_cast<uint32_t>(m_ports.size() + 2 * m_ranges.size());
+}
+
+bool CQrelFWProtocolSpecL4PortSet::addPort(uint16_t port) {
+  uint32_t needed = getSlotCount() + 1;
+  if (needed > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(needed));
+  return m_ports.insert(port).second;
+}
+
+bool CQrelFWProtocolSpecL4PortSet::addPortRange(uint16_t low, uint16_t high) {
+  return addPortRange((static_cast<uint32_t>(high) << 16) | low);
+}
+
+bool CQrelFWProtocolSpecL4PortSet::addPortRange(uint32_t packed) {
+  uint32_t needed = getSlotCount() + 2;
+  if (needed > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(needed));
+  return m_ranges.insert(packed).second;
+}
+
+uint32_t CQrelFWProtocolSpecL4PortSet::getType() const {
+  return FW_OBJ_PROTOSPEC_L4PORT_SET;
+}
+
+std::string CQrelFWProtocolSpecL4PortSet::toString() const {
+  if (m_ports.empty() && m_ranges.empty()) return "";
+  std::string text = notPrefix() + "port {";
+  bool first = true;
+  for (uint32_t r : m_ranges) {
+    text += (first ? "" : ", ") + std::to_string(r & 0xffff) + "-" + std::to_string(r >> 16);
+    first = false;
+  }
+  for (uint16_t p : m_ports) {
+    text += (first ? "" : ", ") + std::to_string(p);
+    first = false;
+  }
+  return text + "}";
+}
+
+bool CQrelFWProtocolSpecL4PortSet::toMessage(void* buf, uint32_t size, uint32_t* written) const {
+  if (!beginPayload(buf, size, written)) return false;
+  LE::put8(buf, 0, static_cast<uint8_t>(getSlotCount()));
+  uint32_t slot = 0, bitmap = 0;
+  for (uint32_t r : m_ranges) {
+    bitmap |= 1u << slot;
+    NET::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r & 0xffff));
+    NET::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r >> 16));
+  }
+  for (uint16_t p : m_ports) NET::put16(buf, kSlotsOffset + 2 * slot++, p);
+  LE::put32(buf, kBitmapOffset, bitmap);
+  return true;
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,411 @@
+#include "model/QrelFWRule.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/QrelFWAddressAny.h"
+#include "model/QrelFWObjectType.h"
+#include "model/QrelFWProtocolSpecDSCP.h"
+#include "model/QrelFWProtocolSpecStateless.h"
+#include "model/QrelFWRuleActionPlain.h"
+#include "support/ByteOrder.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr uint32_t kIdOffset = 0;
+constexpr uint32_t kPositionOffset = 4;
+constexpr uint32_t kSrcOffset = 12;
+constexpr uint32_t kDstOffset = 52;
+constexpr uint32_t kSrcPortsOffset = 92;
+constexpr uint32_t kDstPortsOffset = 130;
+constexpr uint32_t kActionOffset = 168;
+constexpr uint32_t kFlagsOffset = 236;
+constexpr uint32_t kAfOffset = 237;
+constexpr uint32_t kMarksOffset = 239;
+constexpr uint32_t kProtocolOffset = 240;
+constexpr uint32_t kConnectionOffset = 242;
+constexpr uint32_t kTagOffset = 298;
+
+constexpr uint8_t kHasSrc = 0x01;
+constexpr uint8_t kHasDst = 0x02;
+constexpr uint8_t kProtoDefined = 0x04;
+constexpr uint8_t kProtoNegated = 0x08;
+constexpr uint8_t kLayer3 = 0x10;
+constexpr uint8_t kAfDerived = 0x20;
+constexpr uint8_t kInternal = 0x80;
+
+bool traceOn(int above) {
+  return LogLevel(FW_LOG_RULE) > above;
+}
+
+uint32_t ports(const CQrelFWProtocolSpecList* list) {
+  if (!list) return 0;
+  return list->countSpecs(CQrelFWProtocolSpec::kPort) +
+         list->countSpecs(CQrelFWProtocolSpec::kPortRange) +
+         list->countSpecs(CQrelFWProtocolSpec::kPortSet);
+}
+
+uint32_t specs(const CQrelFWProtocolSpecList* list, uint32_t kind) {
+  return list ? list->countSpecs(kind) : 0;
+}
+
+bool isMAC(const CQrelFWAddress* a) {
+  return a && a->isMAC();
+}
+bool isIP(const CQrelFWAddress* a) {
+  return a && a->isIP();
+}
+bool isIPv4(const CQrelFWAddress* a) {
+  return a && a->isIPv4();
+}
+bool isIPv6(const CQrelFWAddress* a) {
+  return a && a->isIPv6();
+}
+
+}  // namespace
+
+void CQrelFWRule::checkParts(uint32_t direction, const CQrelFWProtocol* protocol,
+                             const CQrelFWProtocolSpecList* connectionSpecs,
+                             const CQrelFWAddress* src, const CQrelFWProtocolSpecList* srcPorts,
+                             const CQrelFWAddress* dst, const CQrelFWProtocolSpecList* dstPorts,
+                             const CQrelFWRuleAction* action) {
+  if (direction > 2) throw CInvalidRuleDirectionException(static_cast<int>(direction));
+  uint32_t actionId = action ? action->getActionId() : CQrelFWRuleAction::kAccept;
+  bool nat = actionId == CQrelFWRuleAction::kSNAT || actionId == CQrelFWRuleAction::kDNAT;
+  if (nat && !protocol->isLayer3()) throw CUnsupportedException("cannot accept layer2 NAT rule!");
+  if (actionId == CQrelFWRuleAction::kSNAT && direction != 2) {
+    throw CUnsupportedException("SNAT rule direction is not out!");
+  }
+  const FWStatus_t mismatch = FW_STATUS_RULE_ADDRESS_MISMATCH;
+  if (protocol->isLayer3()) {
+    if (isMAC(src)) throw CUnsupportedException(mismatch, "layer3 rule src address is MAC");
+    if (isMAC(dst)) throw CUnsupportedException(mismatch, "layer3 rule dst address is MAC");
+  } else {
+    if (isIP(src)) throw CUnsupportedException(mismatch, "layer2 rule src address is IP");
+    if (isIP(dst)) throw CUnsupportedException(mismatch, "layer2 rule dst address is IP");
+  }
+  if (isIP(src) && isIP(dst) && src->isIPv4() != dst->isIPv4()) {
+    throw CUnsupportedException(mismatch, "rule src and dst are different version of IP addresses");
+  }
+
+  bool known = protocol->isDefined() && protocol->isLayer3() && !protocol->isNegated();
+  uint16_t number = protocol->getNumber();
+  bool tcp = known && number == 6;
+  bool udp = known && number == 17;
+  bool icmp = known && (number == 1 || number == 58);
+  uint32_t connPorts = ports(connectionSpecs);
+  uint32_t tcpSpecs = specs(connectionSpecs, CQrelFWProtocolSpec::kTCPFlags) +
+                      specs(connectionSpecs, CQrelFWProtocolSpec::kTCPOptions);
+  uint32_t icmpSpecs = specs(connectionSpecs, CQrelFWProtocolSpec::kICMPType);
+  uint32_t dirPorts = ports(srcPorts) + ports(dstPorts);
+  if (icmpSpecs && !icmp) {
+    throw CUnsupportedException("cannot accept icmp type while icmp protocol is not specified");
+  }
+  if ((connPorts || dirPorts) && !tcp && !udp) {
+    throw CUnsupportedException(
+        "cannot accept tcp/udp port while tcp/udp protocol is not specified");
+  }
+  if (tcpSpecs && !tcp) {
+    throw CUnsupportedException(
+        "cannot accept tcp flags/options while tcp protocol is not specified");
+  }
+  if (connPorts && dirPorts) {
+    throw CUnsupportedException(
+        "cannot accept both connection-level and direction-level specification for port");
+  }
+}
+
+CQrelFWRule::CQrelFWRule(uint32_t id, int32_t position, uint32_t direction,
+                         CQrelFWProtocol* protocol, CQrelFWProtocolSpecList* connectionSpecs,
+                         CQrelFWAddress* src, CQrelFWProtocolSpecList* srcPorts,
+                         CQrelFWAddress* dst, CQrelFWProtocolSpecList* dstPorts,
+                         CQrelFWRuleAction* action)
+    : m_id(id), m_internal(0), m_position(position), m_af(0), m_direction(direction), m_tag() {
+  // A rule without protocol matches any IP protocol.
+  std::unique_ptr<CQrelFWProtocol> any;
+  if (!protocol) any = std::make_unique<CQrelFWProtocol>(false, 0, true, false);
+  checkParts(direction, protocol ? protocol : any.get(), connectionSpecs, src, srcPorts, dst,
+             dstPorts, action);
+  m_protocol = protocol ? std::unique_ptr<CQrelFWProtocol>(protocol) : std::move(any);
+  m_connectionSpecs.reset(connectionSpecs);
+  m_src.reset(src);
+  m_srcPorts.reset(srcPorts);
+  m_dst.reset(dst);
+  m_dstPorts.reset(dstPorts);
+  m_action.reset(action);
+  if (m_srcPorts) m_srcPorts->setPortSpec(true);
+  if (m_dstPorts) m_dstPorts->setPortSpec(true);
+}
+
+CQrelFWRule::~CQrelFWRule() = default;
+
+uint32_t CQrelFWRule::getType() const {
+  return FW_OBJ_RULE;
+}
+
+void CQrelFWRule::setInternal() {
+  m_internal = 1;
+  if (traceOn(0)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Setting rule %d as internal rule\n", LogName(FW_LOG_RULE),
+        static_cast<int>(m_id));
+  }
+}
+
+void CQrelFWRule::setAddressFamily(uint32_t af) {
+  if (af > 2) {
+    char text[64];
+    std::snprintf(text, sizeof text, "unsupported address family %d", static_cast<int>(af));
+    throw CUnsupportedException(FW_STATUS_INVALID_ADDRESS_FAMILY, text);
+  }
+  const CQrelFWAddress* src = m_src.get();
+  const CQrelFWAddress* dst = m_dst.get();
+  if ((af == 2 && (isIPv4(src) || isIPv4(dst))) || (af == 1 && (isIPv6(src) || isIPv6(dst))) ||
+      (af != 0 && (isMAC(src) || isMAC(dst)))) {
+    throw CUnsupportedException(FW_STATUS_INVALID_ADDRESS_FAMILY, "af conflicts with rule address");
+  }
+  m_af = af;
+  if (traceOn(0)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Setting rule %d address family to %d\n", LogName(FW_LOG_RULE),
+        static_cast<int>(m_id), static_cast<int>(af));
+  }
+}
+
+void CQrelFWRule::setTag(const char* tag) {
+  std::strncpy(m_tag, tag, kTagSize - 1);
+  m_tag[kTagSize - 1] = '\0';
+  if (traceOn(0)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Setting rule %d tag '%s'\n", LogName(FW_LOG_RULE),
+        static_cast<int>(m_id), m_tag);
+  }
+}
+
+void CQrelFWRule::setDirection(uint32_t direction) {
+  if (direction > 2) throw CInvalidRuleDirectionException(static_cast<int>(direction));
+  m_direction = direction;
+}
+
+std::string CQrelFWRule::toString() const {
+  static const char* const directions[] = {" inout", " in", " out"};
+  static const char* const families[] = {"", " inet", " inet6"};
+  std::string text = "rule " + std::to_string(m_id) + " at " + std::to_string(m_position);
+  text += directions[m_direction];
+  text += families[m_af];
+  text += " " + m_protocol->toString();
+  std::string part = m_connectionSpecs ? m_connectionSpecs->toString() : "";
+  if (!part.empty()) text += " " + part;
+  text += " from " + (m_src ? m_src->toString() : CQrelFWAddressAny().toString());
+  part = m_srcPorts ? m_srcPorts->toString() : "";
+  if (!part.empty()) text += " " + part;
+  text += " to " + (m_dst ? m_dst->toString() : CQrelFWAddressAny().toString());
+  part = m_dstPorts ? m_dstPorts->toString() : "";
+  if (!part.empty()) text += " " + part;
+  text += " " + (m_action ? m_action->toString() : std::string("accept"));
+  if (m_tag[0]) text += std::string(" tag '") + m_tag + "'";
+  text += ";";
+  return m_internal ? "# internal # " + text : text;
+}
+
+bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
+  if (size < getMsgSize()) return false;
+  uint8_t* r = static_cast<uint8_t*>(buf);
+  std::memset(r, 0, getMsgSize());
+  LE::put32(r, kIdOffset, m_id);
+  LE::put32(r, kPositionOffset, static_cast<uint32_t>(m_position));
+  uint8_t flags = static_cast<uint8_t>(m_direction << 6);
+  uint8_t af = static_cast<uint8_t>(m_af & 3);
+  uint8_t marks = 0;
+  LE::putText(r, kTagOffset, kTagSize, m_tag);
+
+  if (m_protocol->isLayer3()) flags |= kLayer3;
+  if (m_protocol->isDefined()) {
+    flags |= kProtoDefined;
+    if (m_protocol->isLayer3()) {
+      LE::put16(r, kProtocolOffset, m_protocol->getNumber());
+    } else {
+      r[kProtocolOffset] = static_cast<uint8_t>(m_protocol->getNumber() >> 8);
+      r[kProtocolOffset + 1] = static_cast<uint8_t>(m_protocol->getNumber());
+    }
+    if (m_protocol->isNegated()) flags |= kProtoNegated;
+  }
+  if (m_connectionSpecs) {
+    m_connectionSpecs->toMessage(r + kConnectionOffset,
+                                 CQrelFWProtocolSpecList::kConnectionAreaSize, nullptr);
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule protocol spec.\n", LogName(FW_LOG_RULE));
+    }
+  }
+  CQrelFWRuleActionAccept accept;
+  const CQrelFWRuleAction* action = m_action ? m_action.get() : &accept;
+  action->toMessage(r + kActionOffset, FWRuleAction_t::kSize, nullptr);
+  if (traceOn(1)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule action: %d.\n", LogName(FW_LOG_RULE),
+        static_cast<int>(action->getActionId()));
+  }
+  if (m_src && m_src->getType() != FW_OBJ_ADDRESS_ANY) {
+    flags |= kHasSrc;
+    m_src->toMessage(r + kSrcOffset, FWAddress_t::kSize, nullptr);
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source: %d.\n", LogName(FW_LOG_RULE),
+          static_cast<int>(m_src->getType()));
+    }
+  }
+  if (m_dst && m_dst->getType() != FW_OBJ_ADDRESS_ANY) {
+    flags |= kHasDst;
+    m_dst->toMessage(r + kDstOffset, FWAddress_t::kSize, nullptr);
+  }
+  if (m_af == 0) {
+    if (isIPv4(m_src.get()) || isIPv4(m_dst.get())) {
+      marks |= kAfDerived;
+      af = 1;
+    }
+    if (isIPv6(m_src.get()) || isIPv6(m_dst.get())) {
+      marks |= kAfDerived;
+      af = 2;
+    }
+  }
+  if (m_srcPorts) {
+    m_srcPorts->toMessage(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source port: %d.\n", LogName(FW_LOG_RULE),
+          (LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
+    }
+  }
+  if (m_dstPorts) {
+    m_dstPorts->toMessage(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule destination port: %d.\n", LogName(FW_LOG_RULE),
+          (LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
+    }
+  }
+  LE::put8(r, kFlagsOffset, flags);
+  LE::put8(r, kAfOffset, af);
+  LE::put8(r, kMarksOffset, marks);
+  if (traceOn(0)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule: %d.\n", LogName(FW_LOG_RULE),
+        static_cast<int>(m_id));
+  }
+  if (written) *written = getMsgSize();
+  return true;
+}
+
+namespace {
+
+// One spec of a rule area, added to `list` when the area holds one.
+void readSpec(const uint8_t* at, int limit, CQrelFWProtocolSpecList* list) {
+  std::unique_ptr<CQrelFWProtocolSpec> spec(CQrelFWProtocolSpec::newFromMsgBuf(at, limit));
+  if (!spec) return;
+  list->add(spec.get());
+  spec.release();
+}
+
+void trace(const char* line) {
+  if (traceOn(1)) Log(LOG_DEBUG, "[DEBUG(%s)] %s\n", LogName(FW_LOG_RULE), line);
+}
+
+}  // namespace
+
+CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
+  const uint8_t* r = record->raw;
+  auto srcPorts = std::make_unique<CQrelFWProtocolSpecList>(1);
+  auto dstPorts = std::make_unique<CQrelFWProtocolSpecList>(2);
+  auto connection = std::make_unique<CQrelFWProtocolSpecList>(0);
+  uint8_t flags = LE::get8(r, kFlagsOffset);
+  bool layer3 = (flags & kLayer3) != 0;
+
+  std::unique_ptr<CQrelFWProtocol> protocol;
+  if (flags & kProtoDefined) {
+    uint16_t number =
+        layer3 ? LE::get16(r, kProtocolOffset)
+               : static_cast<uint16_t>((r[kProtocolOffset] << 8) | r[kProtocolOffset + 1]);
+    protocol =
+        std::make_unique<CQrelFWProtocol>(true, number, layer3, (flags & kProtoNegated) != 0);
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)] reading rule protocol: %d\n", LogName(FW_LOG_RULE), number);
+      Log(LOG_DEBUG, "[DEBUG(%s)] reading rule layer: %s\n", LogName(FW_LOG_RULE),
+          layer3 ? "3" : "2");
+    }
+  } else {
+    protocol = std::make_unique<CQrelFWProtocol>(false, 0, layer3, false);
+  }
+
+  uint32_t consumed = 0;
+  std::unique_ptr<CQrelFWAddress> src, dst;
+  if (flags & kHasSrc) {
+    src.reset(CQrelFWAddress::newFromMsgBuf(r + kSrcOffset, FWAddress_t::kSize, &consumed));
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)] reading src address: %d\n", LogName(FW_LOG_RULE),
+          static_cast<int>(src->getType()));
+    }
+  }
+  if (flags & kHasDst) {
+    dst.reset(CQrelFWAddress::newFromMsgBuf(r + kDstOffset, FWAddress_t::kSize, &consumed));
+    if (traceOn(1)) {
+      Log(LOG_DEBUG, "[DEBUG(%s)] reading dst address: %d\n", LogName(FW_LOG_RULE),
+          static_cast<int>(dst->getType()));
+    }
+  }
+
+  trace("reading src port");
+  readSpec(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, srcPorts.get());
+  trace("reading dst port");
+  readSpec(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, dstPorts.get());
+
+  const uint8_t* area = r + kConnectionOffset;
+  if (area[0] & 1) {
+    trace("reading session stateless flag");
+    connection->add(new CQrelFWProtocolSpecStateless());
+  }
+  uint8_t dscp = static_cast<uint8_t>((LE::get16(area, 0) >> 5) & 0x3f);
+  if (dscp) {
+    trace("reading session dscp value");
+    connection->add(new CQrelFWProtocolSpecDSCP(dscp));
+  }
+  trace("reading session tcp flags or icmp type/code");
+  readSpec(area + 4, 52, connection.get());
+  trace("reading session tcp options");
+  readSpec(area + 12, 44, connection.get());
+
+  trace("reading rule action");
+  std::unique_ptr<CQrelFWRuleAction> action(
+      CQrelFWRuleAction::newFromMsgBuf(r + kActionOffset, FWRuleAction_t::kSize, &consumed));
+
+  uint32_t direction = flags >> 6;
+  std::unique_ptr<CQrelFWRule> rule(
+      new CQrelFWRule(LE::get32(r, kIdOffset), static_cast<int32_t>(LE::get32(r, kPositionOffset)),
+                      direction, protocol.get(), connection.get(), src.get(), srcPorts.get(),
+                      dst.get(), dstPorts.get(), action.get()));
+  // The rule owns the parts from here on.
+  protocol.release();
+  connection.release();
+  src.release();
+  srcPorts.release();
+  dst.release();
+  dstPorts.release();
+  action.release();
+
+  uint8_t marks = LE::get8(r, kMarksOffset);
+  if (marks & kInternal) rule->setInternal();
+  uint32_t af = LE::get8(r, kAfOffset) & 3;
+  if (af != 0) {
+    if (marks & kAfDerived) {
+      if (traceOn(1)) {
+        Log(LOG_DEBUG, "[DEBUG(%s)] ignoring rule af: %d\n", LogName(FW_LOG_RULE),
+            static_cast<int>(af));
+      }
+    } else {
+      if (traceOn(1)) {
+        Log(LOG_DEBUG, "[DEBUG(%s)] reading rule af: %d\n", LogName(FW_LOG_RULE),
+            static_cast<int>(af));
+      }
+      rule->setAddressFamily(af);
+    }
+  }
+  rule->setTag(LE::getText(r, kTagOffset, kTagSize).c_str());
+  return rule.release();
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,45 @@
+#include "model/QrelFWRuleActionSNAT.h"
+
+#include <cstring>
+
+#include "model/QrelFWAddrSetID.h"
+#include "model/QrelFWObjectType.h"
+#include "support/QrelFWException.h"
+
+namespace QrelFirewall {
+
+CQrelFWAddress* readNatAddress(const FWRuleAction_t* record) {
+  FWAddress_t address;
+  std::memcpy(address.raw, record->raw, sizeof address.raw);
+  return CQrelFWAddress::newFromMsgBuf(&address);
+}
+
+CQrelFWAddress* swapNatAddressForSet(std::unique_ptr<CQrelFWAddress>& natAddress,
+                                     const char* addrSetId) {
+  if (std::strlen(addrSetId) >= FWAddrSetID_t::kSize) throw CIDTooLongException(addrSetId);
+  uint32_t type = natAddress->getType();
+  if (type != FW_OBJ_ADDRESS_IPV4_RANGE && type != FW_OBJ_ADDRESS_IPV6_RANGE) return nullptr;
+  FWAddrSetID_t id = {};
+  std::strncpy(id.id, addrSetId, sizeof id.id - 1);
+  CQrelFWAddress* old = natAddress.release();
+  natAddress.reset(new CQrelFWAddrSetID(id.id, false));
+  return old;
+}
+
+CQrelFWRuleActionSNAT::CQrelFWRuleActionSNAT(CQrelFWAddress* natAddress)
+    : m_natAddress(natAddress) {}
+
+CQrelFWRuleActionSNAT::CQrelFWRuleActionSNAT(const FWRuleAction_t* record)
+    : m_natAddress(readNatAddress(record)) {}
+
+CQrelFWRuleActionSNAT::~CQrelFWRuleActionSNAT() = default;
+
+CQrelFWAddress* CQrelFWRuleActionSNAT::replaceNatAddress(const char* addrSetId) {
+  return swapNatAddressForSet(m_natAddress, addrSetId);
+}
+
+void CQrelFWRuleActionSNAT::writeTarget(uint8_t* record) const {
+  m_natAddress->toMessage(record, FWAddress_t::kSize, nullptr);
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,126 @@
+// UUIDs, vNIC ids, container ids and switch-port texts.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/QrelPyxPort.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWUtil.h"
+#include "support/UtilText.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+#define SPACED_IN                                                                              \
+  "%2hhx %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx-%2hhx %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx " \
+  "%2hhx"
+#define CANON_IN \
+  "%2hhx%2hhx%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx"
+#define SPACED_OUT "%02x %02x %02x %02x %02x %02x %02x %02x-%02x %02x %02x %02x %02x %02x %02x %02x"
+#define CANON_OUT "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x"
+#define UUID_ARGS(u)                                                                             \
+  u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], \
+      u[15]
+#define UUID_PTRS(u)                                                                            \
+  &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7], &u[8], &u[9], &u[10], &u[11], &u[12], \
+      &u[13], &u[14], &u[15]
+
+}  // namespace
+
+bool string2uuid(uint8_t uuid[16], const char* text) {
+  if (uuid == nullptr || text == nullptr) return false;
+  return std::sscanf(text, SPACED_IN, UUID_PTRS(uuid)) == 16;
+}
+
+bool string2canonicaluuid(uint8_t uuid[16], const char* text) {
+  if (uuid == nullptr || text == nullptr) return false;
+  return std::sscanf(text, CANON_IN, UUID_PTRS(uuid)) == 16;
+}
+
+bool string2vnicid(uint8_t uuid[16], int* index, const char* text) {
+  if (uuid == nullptr || index == nullptr || text == nullptr) return false;
+  // A NIC index is never negative, though the number reader takes a sign.
+  if (std::sscanf(text, CANON_IN ".%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
+  if (std::sscanf(text, SPACED_IN ":%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
+  return std::sscanf(text, SPACED_IN ".%3d", UUID_PTRS(uuid), index) == 17 && *index >= 0;
+}
+
+bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
+  if (text == nullptr || uuid == nullptr || index == nullptr || hasIndex == nullptr) return false;
+  *index = 0;
+  *hasIndex = 0;
+  if (string2vnicid(uuid, index, text)) {
+    *hasIndex = 1;
+    return true;
+  }
+  *index = 0;
+  return string2uuid(uuid, text) || string2canonicaluuid(uuid, text);
+}
+
+bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size) {
+  if (uuid == nullptr) return false;
+  return detail::printInto(buffer, size, SPACED_OUT, UUID_ARGS(uuid));
+}
+
+bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size) {
+  if (uuid == nullptr) return false;
+  return detail::printInto(buffer, size, CANON_OUT, UUID_ARGS(uuid));
+}
+
+bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size) {
+  if (uuid == nullptr) return false;
+  return detail::printInto(buffer, size, CANON_OUT ".%03d", UUID_ARGS(uuid), index);
+}
+
+bool uuidstring2vnicidstring(const char* spacedUuid, int index, char* buffer, uint32_t size) {
+  uint8_t uuid[16];
+  if (!string2uuid(uuid, spacedUuid)) return false;
+  return vnicid2string(uuid, index, buffer, size);
+}
+
+bool containerid2addrsetid(const std::string& id, char out[36]) {
+  if (out == nullptr) return false;
+  if (id.size() < 36) {
+    std::memset(out, 0, 36);
+    std::memcpy(out, id.data(), id.size());
+    return true;
+  }
+  char kind = 't';
+  const char* rest = id.c_str();
+  if (strncasecmp(rest, "ip-", 3) == 0) {
+    kind = 'i';
+    rest += 3;
+  } else if (strncasecmp(rest, "mac-", 4) == 0) {
+    kind = 'm';
+    rest += 4;
+  }
+  uint8_t uuid[16];
+  int index = 0;
+  // Two digits hold the index: only 0 to 9 keep the id at 35 characters.
+  if (!string2vnicid(uuid, &index, rest) || index < 0 || index >= 10) return false;
+  char text[36];
+  std::snprintf(text, sizeof text,
+                "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%c%02d",
+                UUID_ARGS(uuid), kind, index);
+  std::memcpy(out, text, 36);
+  return true;
+}
+
+bool pyxport2string(const pyx_port_t* port, char* buffer, uint32_t size) {
+  if (port == nullptr) return false;
+  std::string id = port->id();
+  return detail::printInto(buffer, size, "\"%s:%d\"", id.c_str(),
+                           static_cast<int>(port->index() & 0xffffffu));
+}
+
+bool vnicport2string(const pyx_port_t* port, char* buffer, uint32_t size) {
+  uint8_t uuid[16];
+  if (port == nullptr || !string2uuid(uuid, port->id().c_str()))
+    throw CUnsupportedException("pyx switch id format is wrong");
+  return vnicid2string(uuid, static_cast<int>(port->index() & 0xffffffu), buffer, size);
+}
+
+}  // namespace QrelFirewall

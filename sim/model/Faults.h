@@ -1,0 +1,48 @@
+// Faults the control tool injects into the next requests of one number.
+//
+//   errno E      the device call fails with error number E
+//   status S     the request header's status word answers S
+//   count N      the answer's count field says N (larger than the buffer, say)
+//   nonul        names in the answer fill their whole field, without a NUL
+//   badstate     a library message is answered with status "bad state"
+//
+// Each fault applies to the next `times` requests of its number on its device.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/RequestTable.h"
+
+namespace Sim {
+
+enum class FaultKind { Errno, Status, Count, NoNul, BadState };
+
+struct Fault {
+  Platform::DeviceKind device = Platform::DeviceKind::Qrel;
+  uint32_t request = 0;
+  FaultKind kind = FaultKind::Errno;
+  int64_t value = 0;
+  uint32_t times = 1;
+};
+
+class FaultList {
+ public:
+  void add(const Fault& f);
+  void clear();
+  // Takes (consumes one use of) the first fault of this kind for the request.
+  std::optional<Fault> take(Platform::DeviceKind device, uint32_t request, FaultKind kind);
+  std::vector<Fault> list() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+};
+
+bool parseFaultKind(const std::string& word, FaultKind& kind);
+const char* faultKindName(FaultKind kind);
+
+}  // namespace Sim

@@ -1,0 +1,9 @@
+#include "Handlers.h"
+
+namespace Sim {
+
+void registerAllHandlers(SimHost& host) {
+  registerFilterListHandlers(host);
+}
+
+}  // namespace Sim

@@ -1,0 +1,12 @@
+// Registration of the simulated host's request handlers, one family per file.
+#pragma once
+
+namespace Sim {
+
+class SimHost;
+
+void registerAllHandlers(SimHost& host);
+
+void registerFilterListHandlers(SimHost& host);
+
+}  // namespace Sim

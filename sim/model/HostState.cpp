@@ -1,0 +1,140 @@
+#include "HostState.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace Sim {
+
+std::string uuidSpaced(const Uuid& u) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf,
+                "%02x %02x %02x %02x %02x %02x %02x %02x-%02x %02x %02x %02x %02x %02x %02x %02x",
+                u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12],
+                u[13], u[14], u[15]);
+  return buf;
+}
+
+std::string uuidCanonical(const Uuid& u) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", u[0], u[1],
+                u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14],
+                u[15]);
+  return buf;
+}
+
+bool parseUuid(const std::string& text, Uuid& out) {
+  std::string hex;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) {
+      hex.push_back(c);
+    } else if (c != '-' && c != ' ') {
+      return false;
+    }
+  }
+  if (hex.size() != 32) return false;
+  for (size_t i = 0; i < 16; ++i)
+    out[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return true;
+}
+
+std::string defaultFilterName(uint32_t worldId, uint32_t vnicIndex, const std::string& agent,
+                              uint32_t slot) {
+  return "nic-" + std::to_string(worldId) + "-eth" + std::to_string(vnicIndex) + "-" + agent + "." +
+         std::to_string(slot);
+}
+
+namespace {
+
+template <typename T>
+T field(const nlohmann::json& obj, const char* key, T fallback, const std::string& where) {
+  if (!obj.contains(key)) return fallback;
+  try {
+    return obj.at(key).get<T>();
+  } catch (const nlohmann::json::exception&) {
+    throw std::runtime_error(where + ": field '" + key + "' has the wrong type");
+  }
+}
+
+}  // namespace
+
+HostState loadHostDescription(const nlohmann::json& doc) {
+  if (!doc.is_object()) throw std::runtime_error("host description: not a JSON object");
+  HostState state;
+  if (doc.contains("agents")) {
+    for (const auto& a : doc.at("agents")) state.agents.push_back(a.get<std::string>());
+  }
+  const nlohmann::json vms = doc.value("vms", nlohmann::json::array());
+  for (size_t v = 0; v < vms.size(); ++v) {
+    const auto& jvm = vms[v];
+    const std::string where = "vms[" + std::to_string(v) + "]";
+    SimVm vm;
+    vm.raw = jvm;
+    vm.name = field<std::string>(jvm, "name", "vm-" + std::to_string(v), where);
+    vm.worldId = field<uint32_t>(jvm, "worldId", 0, where);
+    std::string uuid = field<std::string>(jvm, "uuid", "", where);
+    if (!parseUuid(uuid, vm.uuid)) throw std::runtime_error(where + ": bad uuid '" + uuid + "'");
+    const nlohmann::json vnics = jvm.value("vnics", nlohmann::json::array());
+    for (size_t n = 0; n < vnics.size(); ++n) {
+      const auto& jn = vnics[n];
+      const std::string nwhere = where + ".vnics[" + std::to_string(n) + "]";
+      SimVnic vnic;
+      vnic.index = field<uint32_t>(jn, "index", static_cast<uint32_t>(n), nwhere);
+      vnic.interfaceName =
+          field<std::string>(jn, "interface", "eth" + std::to_string(vnic.index), nwhere);
+      const nlohmann::json filters = jn.value("filters", nlohmann::json::array());
+      for (size_t f = 0; f < filters.size(); ++f) {
+        const auto& jf = filters[f];
+        const std::string fwhere = nwhere + ".filters[" + std::to_string(f) + "]";
+        SimFilter filter;
+        filter.agent = field<std::string>(jf, "agent", "ostrel-sfw", fwhere);
+        filter.slot = field<uint32_t>(jf, "slot", 2, fwhere);
+        filter.worldId = vm.worldId;
+        filter.vmUuid = vm.uuid;
+        filter.vnicIndex = vnic.index;
+        filter.name = field<std::string>(
+            jf, "name", defaultFilterName(vm.worldId, vnic.index, filter.agent, filter.slot),
+            fwhere);
+        filter.flowFlags = field<uint32_t>(jf, "flowFlags", 0, fwhere);
+        filter.hash = field<uint16_t>(jf, "hash", 0, fwhere);
+        filter.serviceProfile = field<std::string>(jf, "serviceProfile", "", fwhere);
+        if (jf.contains("stats")) {
+          const auto& js = jf.at("stats");
+          if (!js.is_array() || js.size() > filter.stats.size())
+            throw std::runtime_error(fwhere + ": 'stats' must be an array of at most 20 numbers");
+          for (size_t s = 0; s < js.size(); ++s) filter.stats[s] = js[s].get<uint64_t>();
+        }
+        state.filters.push_back(filter);
+      }
+      vm.vnics.push_back(vnic);
+    }
+    state.vms.push_back(std::move(vm));
+  }
+  return state;
+}
+
+nlohmann::json dumpHostState(const HostState& state) {
+  nlohmann::json doc;
+  doc["agents"] = state.agents;
+  doc["vms"] = nlohmann::json::array();
+  for (const auto& vm : state.vms) {
+    nlohmann::json jvm = {
+        {"name", vm.name}, {"worldId", vm.worldId}, {"uuid", uuidCanonical(vm.uuid)}};
+    doc["vms"].push_back(jvm);
+  }
+  doc["filters"] = nlohmann::json::array();
+  for (const auto& f : state.filters) {
+    doc["filters"].push_back({{"name", f.name},
+                              {"agent", f.agent},
+                              {"worldId", f.worldId},
+                              {"vnicIndex", f.vnicIndex},
+                              {"flowFlags", f.flowFlags},
+                              {"hash", f.hash},
+                              {"serviceProfile", f.serviceProfile},
+                              {"active", f.active}});
+  }
+  return doc;
+}
+
+}  // namespace Sim

@@ -1,0 +1,65 @@
+// The simulated host's state: what the kernel module, the filter framework
+// and the hypervisor hold.  Seeded from a host description file (JSON) and
+// changed by the requests the model answers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+using Uuid = std::array<uint8_t, 16>;
+
+struct SimFilter {
+  std::string name;
+  std::string agent;
+  uint32_t worldId = 0;
+  Uuid vmUuid{};
+  uint32_t vnicIndex = 0;
+  uint32_t slot = 0;
+  uint32_t flowFlags = 0;
+  std::array<uint64_t, 20> stats{};
+  std::string serviceProfile;
+  uint16_t hash = 0;
+  bool active = true;
+};
+
+struct SimVnic {
+  uint32_t index = 0;
+  std::string interfaceName;
+};
+
+struct SimVm {
+  std::string name;
+  uint32_t worldId = 0;
+  Uuid uuid{};
+  std::vector<SimVnic> vnics;
+  nlohmann::json raw;  // the VM's whole description, for fields other parts read
+};
+
+struct HostState {
+  std::vector<SimVm> vms;
+  std::vector<SimFilter> filters;
+  std::vector<std::string> agents;
+};
+
+// Text forms the hypervisor uses for UUIDs.
+std::string uuidSpaced(const Uuid& u);
+std::string uuidCanonical(const Uuid& u);
+// Accepts the canonical (8-4-4-4-12), spaced or plain 32-hex-digit forms.
+bool parseUuid(const std::string& text, Uuid& out);
+
+// Default filter name: nic-<world id>-eth<vNIC index>-<agent>.<slot>
+std::string defaultFilterName(uint32_t worldId, uint32_t vnicIndex, const std::string& agent,
+                              uint32_t slot);
+
+// Builds the state from a host description; throws std::runtime_error with a
+// message naming the offending field.
+HostState loadHostDescription(const nlohmann::json& doc);
+nlohmann::json dumpHostState(const HostState& state);
+
+}  // namespace Sim

@@ -1,0 +1,165 @@
+// qrelsimd: the simulated host daemon.  Serves the platform seam's requests
+// on a UNIX socket (one connection per opened device, plus one-shot
+// connections for hypervisor calls and control commands).
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "model/SimHost.h"
+#include "platform/Wire.h"
+
+namespace {
+
+const char* g_socketPath = Platform::kSimSocketPath;
+
+void onSignal(int) {
+  ::unlink(g_socketPath);
+  ::_exit(0);
+}
+
+void serveConnection(Sim::SimHost& host, int fd, int listenFd) {
+  using namespace Platform::Wire;
+  std::string openedPath;
+  std::vector<uint8_t> frame;
+  while (readFrame(fd, frame)) {
+    try {
+      Reader r(frame);
+      Writer w;
+      switch (r.u8()) {
+        case kOpen: {
+          std::string path = r.str();
+          int flags = static_cast<int>(r.u32());
+          int err = host.openDevice(path, flags);
+          if (err == 0) openedPath = path;
+          w.u32(static_cast<uint32_t>(err));
+          break;
+        }
+        case kRequest: {
+          Platform::DeviceCall call = getDeviceCall(r);
+          if (openedPath.empty()) {
+            call.result = -1;
+            call.error = EBADF;
+          } else {
+            host.deviceRequest(openedPath, call);
+          }
+          putDeviceCall(w, call);
+          break;
+        }
+        case kHypervisor: {
+          Platform::HvCall call = getHvCall(r);
+          std::vector<size_t> sizes;
+          for (const auto& a : call.args) sizes.push_back(a.data.size());
+          host.hypervisorCall(call);
+          for (size_t i = 0; i < call.args.size() && i < sizes.size(); ++i) {
+            call.args[i].data.resize(sizes[i]);  // never more than was sent
+          }
+          putHvCall(w, call);
+          break;
+        }
+        case kControl: {
+          uint32_t n = r.u32();
+          if (n > 64) throw WireError("too many arguments");
+          std::vector<std::string> args;
+          for (uint32_t i = 0; i < n; ++i) args.push_back(r.str());
+          std::string out;
+          int rc = host.control(args, out);
+          w.u32(static_cast<uint32_t>(rc));
+          w.str(out);
+          break;
+        }
+        default:
+          throw WireError("unknown message");
+      }
+      if (!writeFrame(fd, w.data())) break;
+      if (host.stopRequested()) {
+        ::unlink(g_socketPath);
+        ::shutdown(listenFd, SHUT_RDWR);
+        ::_exit(0);
+      }
+    } catch (const WireError& e) {
+      std::fprintf(stderr, "qrelsimd: dropping connection: %s\n", e.what());
+      break;
+    }
+  }
+  ::close(fd);
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: qrelsimd [--socket PATH] [--host FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string hostFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--socket" && i + 1 < argc) {
+      g_socketPath = argv[++i];
+    } else if (a == "--host" && i + 1 < argc) {
+      hostFile = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+
+  Sim::SimHost host;
+  if (!hostFile.empty()) {
+    std::ifstream in(hostFile);
+    if (!in) {
+      std::fprintf(stderr, "qrelsimd: cannot read %s: %s\n", hostFile.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    try {
+      host.load(nlohmann::json::parse(in));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qrelsimd: %s: %s\n", hostFile.c_str(), e.what());
+      return 1;
+    }
+  }
+
+  std::string dir(g_socketPath);
+  dir = dir.substr(0, dir.rfind('/'));
+  if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
+  ::unlink(g_socketPath);
+
+  int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (listenFd < 0 || std::strlen(g_socketPath) >= sizeof addr.sun_path) {
+    std::fprintf(stderr, "qrelsimd: cannot create socket\n");
+    return 1;
+  }
+  std::strcpy(addr.sun_path, g_socketPath);
+  if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd, 64) != 0) {
+    std::fprintf(stderr, "qrelsimd: cannot listen on %s: %s\n", g_socketPath, std::strerror(errno));
+    return 1;
+  }
+  ::signal(SIGTERM, onSignal);
+  ::signal(SIGINT, onSignal);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  for (;;) {
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    std::thread(serveConnection, std::ref(host), fd, listenFd).detach();
+  }
+  ::unlink(g_socketPath);
+  return 0;
+}

@@ -1,0 +1,62 @@
+The command word picks the handler; without one, the usage.
+
+  $ . "$TESTDIR/lib.sh"
+
+No arguments: the usage, exit status 1.
+
+  $ qrelioctl
+  Usage: qrelioctl <cmd> <options>
+    below is a list of available cmd:
+      getfilters      : get list of filters
+      getrules        : get rules of a filter
+      getaddrsets     : get addrsets of a filter
+      getspoofguard   : get spoofguard setting of a filter
+      getflows        : get flows of a filter
+      getdiscoveredips: get discovered VM IPs of a filter
+      help            : this help message
+    run `qrelioctl <cmd> -h' to find out available options of a cmd.
+  [1]
+
+help prints the same text and succeeds; argv[0] shows as typed.
+
+  $ qrelioctl help
+  Usage: qrelioctl <cmd> <options>
+    below is a list of available cmd:
+      getfilters      : get list of filters
+      getrules        : get rules of a filter
+      getaddrsets     : get addrsets of a filter
+      getspoofguard   : get spoofguard setting of a filter
+      getflows        : get flows of a filter
+      getdiscoveredips: get discovered VM IPs of a filter
+      help            : this help message
+    run `qrelioctl <cmd> -h' to find out available options of a cmd.
+  $ "$QREL_BUILD_DIR/apps/qrelioctl/qrelioctl" help | head -1 | sed "s|$QREL_BUILD_DIR|BUILD|"
+  Usage: BUILD/apps/qrelioctl/qrelioctl <cmd> <options>
+
+An unknown word: the error, an empty line, then the usage, exit status 1.
+
+  $ qrelioctl getfiltrs 2>err >out
+  [1]
+  $ cat err
+  ERROR: unknown command `getfiltrs'
+  
+  $ head -1 out
+  Usage: qrelioctl <cmd> <options>
+
+The word is matched ignoring case.
+
+  $ qrelioctl GETFILTERS -h
+  Get all available filters in system.
+  
+  Usage: qrelioctl GETFILTERS <options>
+      -a <string> : agent name, default agent is ostrel-sfw
+      -s          : print statistics
+      -h          : this help message
+  $ qrelioctl GetFwFilters -h | head -1
+  Get all available filters in system.
+
+Without the kernel module (no device, no simulated host), a device command fails.
+
+  $ qrelioctl getfilters
+  ERROR: failed to open device /dev/qrel: No such file or directory
+  [1]

@@ -1,0 +1,17 @@
+# Shell helpers for the golden cases; each case file sources it first:
+#   $ . "$TESTDIR/lib.sh"
+# Cases run inside run-case.sh's private namespaces, so /run and /etc are
+# their own and the simulated host they start ends with them.
+
+HOSTS="$TESTDIR/hosts"
+
+# Starts the simulated host seeded from a host description file.
+sim_start() {
+  qrelsimd --host "$1" >"$QREL_CASE_WORK/qrelsimd.log" 2>&1 &
+  qrelsim wait 10
+}
+
+# Reseeds the running simulated host.
+sim_load() {
+  qrelsim load "$1"
+}

@@ -1,0 +1,146 @@
+#include "platform/Platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/RecordingHost_testutil.h"
+#include "platform/RequestTable.h"
+
+using namespace Platform;
+
+namespace {
+
+void put32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+void put64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+TEST(PlatformSeam, WithoutAnyHostDevicesAreMissingAndHypervisorAbsent) {
+  // No installed host; the test environment has no simulated host socket.
+  if (access(kSimSocketPath, F_OK) == 0) GTEST_SKIP() << "a simulated host is running";
+  errno = 0;
+  EXPECT_EQ(deviceOpen("/dev/qrel", O_RDWR), -1);
+  EXPECT_EQ(errno, ENOENT);
+  HvResult r = hypervisorCall(0x43d, nullptr, 0);
+  EXPECT_NE(r.status, 0u);
+  EXPECT_EQ(r.error, ENOSYS);
+}
+
+TEST(PlatformSeam, HostRefusesUnknownDeviceAndReportsErrors) {
+  RecordingHost host;
+  errno = 0;
+  EXPECT_EQ(deviceOpen("/dev/missing", O_RDWR), -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  int fd = deviceOpen("/dev/qrel", O_RDWR);
+  ASSERT_GE(fd, 0);
+  host.answer = [](DeviceCall& call) {
+    call.result = -1;
+    call.error = EPERM;
+  };
+  uint8_t block[116] = {};
+  uint8_t header[20] = {};
+  put32(header, 20);
+  put32(header + 8, 116);
+  put64(header + 12, reinterpret_cast<uintptr_t>(block));
+  EXPECT_EQ(deviceRequest(fd, 20, header), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(deviceRequest(fd, 20, nullptr), -1);
+  EXPECT_EQ(errno, EFAULT);
+  EXPECT_EQ(deviceClose(fd), 0);
+}
+
+TEST(PlatformSeam, RequestWithHeaderCommandZeroIsRoutedByRequestCode) {
+  RecordingHost host;
+  int fd = deviceOpen("/dev/qrel", O_RDWR);
+  uint8_t block[48] = {};
+  uint8_t header[20] = {};  // command word 0, as the instance queries send it
+  put32(header + 8, 48);
+  put64(header + 12, reinterpret_cast<uintptr_t>(block));
+  ASSERT_EQ(deviceRequest(fd, 4, header), 0);
+  deviceClose(fd);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].request, 4u);
+  EXPECT_EQ(host.calls[0].block.size(), 48u);
+}
+
+TEST(PlatformSeam, LoweredBufferLengthComesBackAndNullBufferIsNotSent) {
+  RecordingHost host;
+  host.answer = [](DeviceCall& call) {
+    if (call.buffers[0].empty()) return;
+    std::memcpy(call.buffers[0].data(), "abc", 3);
+    put32(call.block.data() + 48, 3);  // the filter-table device lowers the length
+  };
+  int fd = deviceOpen("/dev/portsifttbl", O_RDWR);
+  uint8_t data[64] = {};
+  uint8_t block[52] = {};
+  put64(block + 40, reinterpret_cast<uintptr_t>(data));
+  put32(block + 48, sizeof data);
+  ASSERT_EQ(deviceRequest(fd, 9, block), 0);
+  uint32_t len;
+  std::memcpy(&len, block + 48, 4);
+  EXPECT_EQ(len, 3u);
+  EXPECT_EQ(std::memcmp(data, "abc", 3), 0);
+
+  // A null pointer with a length: nothing is read from address 0.
+  put64(block + 40, 0);
+  put32(block + 48, 4096);
+  ASSERT_EQ(deviceRequest(fd, 9, block), 0);
+  EXPECT_TRUE(host.calls.back().buffers[0].empty());
+  deviceClose(fd);
+}
+
+TEST(PlatformSeam, HypervisorBuffersTravelBothWaysWithinTheirLengths) {
+  RecordingHost host;
+  host.hvAnswer = [](HvCall& call) {
+    for (auto& a : call.args) std::fill(a.data.begin(), a.data.end(), 0x5A);
+    call.status = 0;
+  };
+  uint8_t in[4] = {1, 2, 3, 4};
+  uint8_t out[8] = {};
+  uint8_t area[16];
+  std::memset(area, 0xEE, sizeof area);
+  HvArg args[] = {HvArg::val(542), HvArg::in(in, 4), HvArg::out(out, 8), HvArg::inout(area, 4)};
+  HvResult r = hypervisorCall(0x4AA, args, 4);
+  EXPECT_EQ(r.status, 0u);
+  ASSERT_EQ(host.hvCalls.size(), 1u);
+  EXPECT_EQ(host.hvCalls[0].args[0].value, 542u);
+  EXPECT_EQ(host.hvCalls[0].args[1].data, std::vector<uint8_t>({1, 2, 3, 4}));
+  EXPECT_EQ(in[0], 1) << "an input buffer is not written back";
+  EXPECT_EQ(out[7], 0x5A);
+  EXPECT_EQ(area[3], 0x5A);
+  EXPECT_EQ(area[4], 0xEE);
+}
+
+TEST(PlatformSeam, ForkExecStartsWithGivenDescriptorsAndReportsAFailedStart) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  int devnull = open("/dev/null", O_RDWR);
+  char* argv[] = {const_cast<char*>("/bin/echo"), const_cast<char*>("hello"), nullptr};
+  int fds[3] = {devnull, p[1], devnull};
+  int status = -1;
+  pid_t pid = 0;
+  ASSERT_EQ(forkExec(&status, "/bin/echo", argv, nullptr, -1, fds, 3, -1, -1, 0, &pid), 0);
+  EXPECT_EQ(status, 0);
+  close(p[1]);
+  char buf[16] = {};
+  EXPECT_EQ(read(p[0], buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "hello\n");
+  int ws;
+  waitpid(pid, &ws, 0);
+  close(p[0]);
+
+  char* bad[] = {const_cast<char*>("/nonexistent/prog"), nullptr};
+  EXPECT_EQ(forkExec(&status, "/nonexistent/prog", bad, nullptr, -1, fds, 3, -1, -1, 0, &pid),
+            ENOENT);
+  EXPECT_EQ(status, ENOENT);
+  close(devnull);
+}
+
+}  // namespace

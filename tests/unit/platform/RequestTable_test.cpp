@@ -1,0 +1,158 @@
+// Every row of the request table, driven through the seam to an in-process
+// host: exactly the block and the buffers it names travel, and what comes
+// back never exceeds a length the caller gave.
+#include "platform/RequestTable.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/RecordingHost_testutil.h"
+
+using namespace Platform;
+
+namespace {
+
+constexpr uint8_t kGuard = 0xA5;
+constexpr size_t kGuardBytes = 32;
+
+const char* pathOf(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Qrel:
+      return "/dev/qrel";
+    case DeviceKind::Portsift:
+      return "/dev/portsifttbl";
+    case DeviceKind::Vsock:
+      return "/dev/vsock";
+    default:
+      return "/dev/unknown";
+  }
+}
+
+void put32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+void put64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+uint64_t get64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+class RequestRow : public ::testing::TestWithParam<RequestLayout> {};
+
+TEST_P(RequestRow, MarshalsBlockAndBuffersWithinTheirLengths) {
+  const RequestLayout& row = GetParam();
+  struct stat st;
+  if (stat(pathOf(row.device), &st) == 0 && S_ISCHR(st.st_mode)) {
+    GTEST_SKIP() << "a real device answers here";
+  }
+  RecordingHost host;
+
+  // The block and its buffer sit inside guard bytes that must never change.
+  std::vector<uint8_t> blockArea(row.blockSize + kGuardBytes, kGuard);
+  uint8_t* block = blockArea.data();
+  std::memset(block, 0x11, row.blockSize);
+  constexpr uint32_t kBufLen = 700;
+  std::vector<uint8_t> bufArea(kBufLen + kGuardBytes, kGuard);
+  std::memset(bufArea.data(), 0x22, kBufLen);
+  for (uint32_t i = 0; i < row.bufferCount; ++i) {
+    put64(block + row.buffers[i].ptrOffset, reinterpret_cast<uintptr_t>(bufArea.data()));
+    put32(block + row.buffers[i].lenOffset, kBufLen);
+  }
+
+  uint8_t header[kIoctlHeaderSize] = {};
+  put32(header + kHeaderLengthOffset, row.blockSize);
+  put64(header + kHeaderDataOffset, reinterpret_cast<uintptr_t>(block));
+
+  // The host fills everything it was given and scribbles over pointer fields.
+  host.answer = [&](DeviceCall& call) {
+    if (call.header.size() == kIoctlHeaderSize) put32(call.header.data() + kHeaderStatusOffset, 77);
+    std::memset(call.block.data(), 0x33, call.block.size());
+    for (auto& b : call.buffers) std::memset(b.data(), 0x44, b.size());
+    call.result = 0;
+  };
+
+  int fd = deviceOpen(pathOf(row.device), O_RDWR);
+  ASSERT_GE(fd, 0);
+  void* arg = row.viaHeader ? static_cast<void*>(header) : static_cast<void*>(block);
+  ASSERT_EQ(deviceRequest(fd, row.request, arg), 0);
+  ASSERT_EQ(deviceClose(fd), 0);
+
+  ASSERT_EQ(host.calls.size(), 1u);
+  const DeviceCall& sent = host.calls[0];
+  EXPECT_EQ(sent.request, row.request);
+  EXPECT_EQ(sent.header.size(), row.viaHeader ? kIoctlHeaderSize : 0u);
+  ASSERT_EQ(sent.block.size(), row.blockSize);
+  size_t plain = 0;
+  for (uint8_t b : sent.block) plain += b == 0x11;
+  EXPECT_EQ(plain, row.blockSize - 12 * row.bufferCount)
+      << "the block travels as the caller wrote it";
+  ASSERT_EQ(sent.buffers.size(), row.bufferCount);
+  for (const auto& b : sent.buffers) {
+    ASSERT_EQ(b.size(), kBufLen);
+    EXPECT_EQ(b.front(), 0x22);
+    EXPECT_EQ(b.back(), 0x22);
+  }
+
+  // Back in the caller's memory: the answer, within the lengths only.
+  if (row.viaHeader) {
+    EXPECT_EQ(header[kHeaderStatusOffset], 77);
+  }
+  for (size_t i = row.blockSize; i < blockArea.size(); ++i) {
+    ASSERT_EQ(blockArea[i], kGuard) << i;
+  }
+  for (size_t i = kBufLen; i < bufArea.size(); ++i) {
+    ASSERT_EQ(bufArea[i], kGuard) << i;
+  }
+  for (uint32_t i = 0; i < row.bufferCount; ++i) {
+    EXPECT_EQ(get64(block + row.buffers[i].ptrOffset), reinterpret_cast<uintptr_t>(bufArea.data()))
+        << "pointer fields keep the caller's address";
+    EXPECT_EQ(bufArea[0], 0x44);
+  }
+}
+
+std::string rowName(const ::testing::TestParamInfo<RequestLayout>& info) {
+  const char* dev = info.param.device == DeviceKind::Qrel       ? "qrel"
+                    : info.param.device == DeviceKind::Portsift ? "portsift"
+                                                                : "vsock";
+  return std::string(dev) + "_" + std::to_string(info.param.request);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRequests, RequestRow, ::testing::ValuesIn(layoutsBegin(), layoutsEnd()),
+                         rowName);
+
+TEST(RequestTable, KnowsTheDevicesByPath) {
+  EXPECT_EQ(deviceKindOf("/dev/qrel"), DeviceKind::Qrel);
+  EXPECT_EQ(deviceKindOf("/dev/portsifttbl"), DeviceKind::Portsift);
+  EXPECT_EQ(deviceKindOf("/dev/vsock"), DeviceKind::Vsock);
+  EXPECT_EQ(deviceKindOf("/pald/devices/char/vsock/vsock"), DeviceKind::Vsock);
+  EXPECT_EQ(deviceKindOf("/dev/qrel2"), DeviceKind::Unknown);
+  EXPECT_EQ(findLayout(DeviceKind::Qrel, 99), nullptr);
+}
+
+// The export-version block is longer than its header says: the value the
+// kernel writes after the fixed part must come back.
+TEST(RequestTable, ExportVersionValueBeyondHeaderLengthComesBack) {
+  RecordingHost host;
+  host.answer = [](DeviceCall& call) { put32(call.block.data() + 108, 5); };
+  uint8_t block[112] = {};
+  uint8_t header[kIoctlHeaderSize] = {};
+  put32(header, 19);
+  put32(header + kHeaderLengthOffset, 108);
+  put64(header + kHeaderDataOffset, reinterpret_cast<uintptr_t>(block));
+  int fd = deviceOpen("/dev/qrel", O_RDWR);
+  ASSERT_EQ(deviceRequest(fd, 19, header), 0);
+  deviceClose(fd);
+  uint32_t v;
+  std::memcpy(&v, block + 108, 4);
+  EXPECT_EQ(v, 5u);
+}
+
+}  // namespace

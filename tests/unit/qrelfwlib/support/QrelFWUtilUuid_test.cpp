@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "kernel/QrelPyxPort.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWUtil.h"
+
+namespace QrelFirewall {
+namespace {
+
+const uint8_t kUuid[16] = {0x42, 0x1f, 0x3e, 0x5a, 0x01, 0x02, 0xab, 0xcd,
+                           0xef, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x7f};
+const char* kSpaced = "42 1f 3e 5a 01 02 ab cd-ef 10 20 30 40 50 60 7f";
+const char* kCanonical = "421f3e5a-0102-abcd-ef10-20304050607f";
+
+TEST(Uuid, ParsesBothForms) {
+  uint8_t u[16] = {};
+  ASSERT_TRUE(string2uuid(u, kSpaced));
+  EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+  std::memset(u, 0, 16);
+  ASSERT_TRUE(string2canonicaluuid(u, kCanonical));
+  EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+  EXPECT_FALSE(string2uuid(u, "42 1f 3e 5a 01 02 ab cd ef 10 20 30 40 50 60 7f"));
+  EXPECT_FALSE(string2canonicaluuid(u, "421f3e5a-0102-abcd-ef10"));
+  EXPECT_FALSE(string2canonicaluuid(u, kSpaced));
+  EXPECT_FALSE(string2uuid(u, nullptr));
+  EXPECT_FALSE(string2uuid(nullptr, kSpaced));
+}
+
+TEST(VnicId, FormsAndVmFallback) {
+  struct {
+    std::string text;
+    bool vnicOk;
+    int index;
+  } cases[] = {
+      {std::string(kCanonical) + ".003", true, 3},
+      {std::string(kSpaced) + ":3", true, 3},
+      {std::string(kSpaced) + ".999", true, 999},
+      {std::string(kCanonical) + ":003", false, 0},
+      {std::string(kCanonical) + ".-01", false, 0},
+      {kCanonical, false, 0},
+      {kSpaced, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t u[16] = {};
+    int index = -1;
+    EXPECT_EQ(string2vnicid(u, &index, c.text.c_str()), c.vnicOk);
+    if (c.vnicOk) {
+      EXPECT_EQ(index, c.index);
+      EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+    }
+  }
+
+  uint8_t u[16];
+  int index = -1, hasIndex = -1;
+  ASSERT_TRUE(string2vnicorvm(kCanonical, u, &index, &hasIndex));
+  EXPECT_EQ(hasIndex, 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+  ASSERT_TRUE(string2vnicorvm(kSpaced, u, &index, &hasIndex));
+  EXPECT_EQ(hasIndex, 0);
+  ASSERT_TRUE(string2vnicorvm((std::string(kCanonical) + ".012").c_str(), u, &index, &hasIndex));
+  EXPECT_EQ(hasIndex, 1);
+  EXPECT_EQ(index, 12);
+  EXPECT_FALSE(string2vnicorvm("not a uuid", u, &index, &hasIndex));
+}
+
+// Every printer: true and whole text with a buffer that fits exactly; false,
+// the text cut and terminated, nothing written past the size, one byte short.
+TEST(UuidPrinters, FitExactlyAndOneByteShort) {
+  static pyx_port_t port;
+  port.clear();
+  port.setId(kSpaced);
+  port.setIndex(0x123456);  // only the low 24 bits are the index
+  struct {
+    const char* name;
+    std::function<bool(char*, uint32_t)> print;
+    std::string text;
+  } cases[] = {
+      {"spaced", [](char* b, uint32_t s) { return uuid2string(kUuid, b, s); }, kSpaced},
+      {"canonical", [](char* b, uint32_t s) { return uuid2canonicalstring(kUuid, b, s); },
+       kCanonical},
+      {"vnic", [](char* b, uint32_t s) { return vnicid2string(kUuid, 7, b, s); },
+       std::string(kCanonical) + ".007"},
+      {"from spaced",
+       [](char* b, uint32_t s) { return uuidstring2vnicidstring(kSpaced, 12, b, s); },
+       std::string(kCanonical) + ".012"},
+      {"pyx port", [](char* b, uint32_t s) { return pyxport2string(&port, b, s); },
+       "\"" + std::string(kSpaced) + ":1193046\""},
+      {"vnic port", [](char* b, uint32_t s) { return vnicport2string(&port, b, s); },
+       std::string(kCanonical) + ".1193046"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t exact = static_cast<uint32_t>(c.text.size() + 1);
+    char buffer[128];
+    std::memset(buffer, 'X', sizeof buffer);
+    EXPECT_TRUE(c.print(buffer, exact));
+    EXPECT_EQ(std::string(buffer), c.text);
+    std::memset(buffer, 'X', sizeof buffer);
+    EXPECT_FALSE(c.print(buffer, exact - 1));
+    EXPECT_EQ(std::string(buffer), c.text.substr(0, exact - 2));
+    EXPECT_EQ(buffer[exact - 1], 'X');
+    EXPECT_FALSE(c.print(buffer, 0));
+    EXPECT_EQ(buffer[0], c.text[0]);  // size 0 writes nothing
+  }
+  char buffer[64];
+  EXPECT_FALSE(uuidstring2vnicidstring("bad", 1, buffer, sizeof buffer));
+  EXPECT_FALSE(uuid2string(nullptr, buffer, sizeof buffer));
+  EXPECT_FALSE(uuid2string(kUuid, nullptr, 64));
+}
+
+TEST(ContainerId, ShortIdsKeptLongVnicIdsShortened) {
+  struct {
+    std::string id;
+    bool ok;
+    std::string out;
+  } cases[] = {
+      {"ip-" + std::string(kCanonical) + ".002", true, "421f3e5a0102abcdef1020304050607fi02"},
+      {"IP-" + std::string(kCanonical) + ".002", true, "421f3e5a0102abcdef1020304050607fi02"},
+      {"mac-" + std::string(kCanonical) + ".009", true, "421f3e5a0102abcdef1020304050607fm09"},
+      {std::string(kCanonical) + ".001", true, "421f3e5a0102abcdef1020304050607ft01"},
+      {"ip-" + std::string(kCanonical) + ".010", false, ""},
+      {"ip-" + std::string(kCanonical) + "-not-a-vnic", false, ""},
+      {std::string(35, 'c'), true, std::string(35, 'c')},
+      {"short", true, "short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    char out[36];
+    std::memset(out, 'X', sizeof out);
+    EXPECT_EQ(containerid2addrsetid(c.id, out), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(std::string(out, strnlen(out, 36)), c.out);
+      EXPECT_EQ(out[35], '\0');
+      for (size_t i = c.out.size(); i < 36; ++i) EXPECT_EQ(out[i], '\0');
+    }
+  }
+}
+
+TEST(PortTexts, PyxAndVnicPorts) {
+  pyx_port_t port;
+  port.clear();
+  port.setId(kSpaced);
+  port.setIndex(5);
+  port.setType(pyx_port_t::kVnic);
+  char buffer[128];
+  ASSERT_TRUE(pyxport2string(&port, buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), "\"" + std::string(kSpaced) + ":5\"");
+  ASSERT_TRUE(vnicport2string(&port, buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), std::string(kCanonical) + ".005");
+
+  port.setId("switch-7");
+  ASSERT_TRUE(pyxport2string(&port, buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "\"switch-7:5\"");
+  try {
+    vnicport2string(&port, buffer, sizeof buffer);
+    ADD_FAILURE() << "no exception";
+  } catch (const CQrelFWException& e) {
+    EXPECT_STREQ(e.what(), "pyx switch id format is wrong");
+    EXPECT_EQ(e.getCode(), 7u);
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
