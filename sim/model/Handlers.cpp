@@ -4,6 +4,8 @@ namespace Sim {
 
 void registerAllHandlers(SimHost& host) {
   registerFilterListHandlers(host);
+  registerSysInfoHandlers(host);
+  registerFilterCallHandlers(host);
 }
 
 }  // namespace Sim

@@ -8,5 +8,7 @@ class SimHost;
 void registerAllHandlers(SimHost& host);
 
 void registerFilterListHandlers(SimHost& host);
+void registerSysInfoHandlers(SimHost& host);
+void registerFilterCallHandlers(SimHost& host);
 
 }  // namespace Sim

@@ -65,6 +65,10 @@ HostState loadHostDescription(const nlohmann::json& doc) {
   if (doc.contains("agents")) {
     for (const auto& a : doc.at("agents")) state.agents.push_back(a.get<std::string>());
   }
+  const std::string definitions = field<std::string>(doc, "kernelDefinitions", "same", "host");
+  if (definitions != "same" && definitions != "other")
+    throw std::runtime_error("host: 'kernelDefinitions' must be \"same\" or \"other\"");
+  state.otherKernelDefinitions = definitions == "other";
   const nlohmann::json vms = doc.value("vms", nlohmann::json::array());
   for (size_t v = 0; v < vms.size(); ++v) {
     const auto& jvm = vms[v];

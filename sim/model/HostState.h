@@ -26,6 +26,7 @@ struct SimFilter {
   std::string serviceProfile;
   uint16_t hash = 0;
   bool active = true;
+  bool destroying = false;  // destroyed by the hypervisor, gone once deactivated
 };
 
 struct SimVnic {
@@ -45,6 +46,9 @@ struct HostState {
   std::vector<SimVm> vms;
   std::vector<SimFilter> filters;
   std::vector<std::string> agents;
+  // "kernelDefinitions": "other": the system-information definitions differ
+  // from the client's.
+  bool otherKernelDefinitions = false;
 };
 
 // Text forms the hypervisor uses for UUIDs.

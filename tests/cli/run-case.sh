@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one golden case file (cram) in a private world: its own mount and pid
-# namespaces, a tmpfs over /run (where the simulated host's socket lives) and a
+# namespaces (with their own /proc, which the leak checker reads), a tmpfs over /run (where the simulated host's socket lives) and a
 # writable overlay over /etc, so cases run in parallel, never touch the
 # machine's real /etc, and every process they start ends with them.
 #
@@ -14,7 +14,7 @@ work=$(mktemp -d /tmp/qrelcase.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 export QREL_BUILD_DIR="$build_dir" QREL_SOURCE_DIR="$source_dir" QREL_CASE_WORK="$work"
-unshare --mount --pid --fork --propagation private bash -c '
+unshare --mount --pid --fork --mount-proc --propagation private bash -c '
   set -e
   mount -t tmpfs tmpfs /run
   mkdir -p "$QREL_CASE_WORK/etc-upper" "$QREL_CASE_WORK/etc-work"
