@@ -74,7 +74,8 @@ void createOrDestroy(SimHost& host, Platform::HvCall& c) {
   const std::string agent = Bytes::text(c.args[3].data, 0, kAgentWidth);
   SimFilter* existing = findFilter(s, t);
   if (agent.empty()) {
-    if (existing == nullptr || existing->destroying) return fail(c, ENOENT);
+    // Destroying again is harmless: a deactivation that failed can be retried.
+    if (existing == nullptr) return fail(c, ENOENT);
     existing->destroying = true;
     return;
   }

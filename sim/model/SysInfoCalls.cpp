@@ -1,8 +1,10 @@
 // The system-information hypervisor calls, answered from the host's virtual
 // machines.  A VM's description may name its system-information identity:
 // "vmId" (default 100 + its position) and "cartelId" (default its world id),
-// and "vcpus" (default 1); the host's "kernelDefinitions": "other" makes the
-// kernel's definitions differ from the client's.
+// and "vcpus" (default 1); "sysInfoMissing" lists leaves the kernel cannot
+// read for it ("vmmGroupInfo", "guxCartelID").  The host's
+// "kernelDefinitions": "other" makes the kernel's definitions differ from the
+// client's.
 //
 // Faults (device "hv"): "count N" on call 0x4AD makes the next list answer
 // report N instances listed, whatever the list can hold.
@@ -30,6 +32,13 @@ std::vector<SysInfoVm> sysInfoVms(const HostState& state) {
     s.cartelId = static_cast<int32_t>(numberOr(vm.raw, "cartelId", vm.worldId));
     s.vcpus = numberOr(vm.raw, "vcpus", 1);
     s.name = vm.name;
+    if (vm.raw.is_object() && vm.raw.contains("sysInfoMissing") &&
+        vm.raw.at("sysInfoMissing").is_array()) {
+      for (const auto& leaf : vm.raw.at("sysInfoMissing")) {
+        if (leaf == "vmmGroupInfo") s.hasGroupInfo = false;
+        if (leaf == "guxCartelID") s.hasCartelId = false;
+      }
+    }
     vms.push_back(s);
   }
   return vms;

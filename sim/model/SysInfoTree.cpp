@@ -135,7 +135,9 @@ void SysInfoTree::interfaceChecksum(HvCall& c) const {
 }
 
 void SysInfoTree::definitionsVersion(HvCall& c) const {
-  if (!shapeIs(c, {HvArg::In, HvArg::Out, HvArg::Value})) return fail(c, KIQ_BAD_ARGUMENT);
+  if (!shapeIs(c, {HvArg::In, HvArg::Out, HvArg::Value}) &&
+      !shapeIs(c, {HvArg::In, HvArg::InOut, HvArg::Value}))
+    return fail(c, KIQ_BAD_ARGUMENT);
   std::vector<uint8_t>& buf = c.args[1].data;
   if (!buf.empty()) {
     const size_t n = std::min(std::strlen(kVersionText), buf.size() - 1);
@@ -192,7 +194,8 @@ void SysInfoTree::get(HvCall& c) const {
       LE::put64(dst, 0, 86400);
       break;
     case kGroupInfo:
-      if ((vm = vmOf(c.args[2].data)) == nullptr) return fail(c, KIQ_NOT_FOUND);
+      if ((vm = vmOf(c.args[2].data)) == nullptr || !vm->hasGroupInfo)
+        return fail(c, KIQ_NOT_FOUND);
       std::memset(dst, 0, size);
       LE::put32(dst, 0, vm->vmId);
       break;
@@ -202,7 +205,7 @@ void SysInfoTree::get(HvCall& c) const {
       std::memcpy(dst, vm->name.c_str(), std::min<size_t>(vm->name.size(), size - 1));
       break;
     case kCartel:
-      if ((vm = vmOf(c.args[2].data)) == nullptr) return fail(c, KIQ_NOT_FOUND);
+      if ((vm = vmOf(c.args[2].data)) == nullptr || !vm->hasCartelId) return fail(c, KIQ_NOT_FOUND);
       LE::put32(dst, 0, static_cast<uint32_t>(vm->cartelId));
       break;
     case kVcpuState: {

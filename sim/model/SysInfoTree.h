@@ -25,6 +25,8 @@ struct SysInfoVm {
   int32_t cartelId = 0;
   std::string name;
   uint32_t vcpus = 1;
+  bool hasGroupInfo = true;  // else reading "vmmGroupInfo" fails
+  bool hasCartelId = true;   // else reading "guxCartelID" fails
 };
 
 class SysInfoTree {

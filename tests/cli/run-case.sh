@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one golden case file (cram) in a private world: its own mount and pid
-# namespaces (with their own /proc, which the leak checker reads), a tmpfs over /run (where the simulated host's socket lives) and a
-# writable overlay over /etc, so cases run in parallel, never touch the
+# namespaces (with their own /proc, which the leak checker reads), a tmpfs
+# over /run (where the simulated host's socket lives) and a writable overlay
+# over /etc, so cases run in parallel, never touch the
 # machine's real /etc, and every process they start ends with them.
 #
 # usage: run-case.sh CASE.t BUILD_DIR
