@@ -14,7 +14,7 @@ work=$(mktemp -d /tmp/qrelcase.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 export QREL_BUILD_DIR="$build_dir" QREL_SOURCE_DIR="$source_dir" QREL_CASE_WORK="$work"
-unshare --mount --pid --fork --propagation private bash -c '
+unshare --mount --pid --fork --mount-proc --propagation private bash -c '
   set -e
   mount -t tmpfs tmpfs /run
   mkdir -p "$QREL_CASE_WORK/etc-upper" "$QREL_CASE_WORK/etc-work"
