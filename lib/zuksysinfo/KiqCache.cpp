@@ -189,13 +189,12 @@ KIQ_Status KiqCache_Init(const char* path, int32_t logLevel) {
     return KIQ_ALREADY_INITIALIZED;
   }
   if (path == nullptr) return KIQ_BAD_ARGUMENT;
-  // Messages of initialisation follow the level asked for.
-  s.logLevel = logLevel;
+  // The level asked for applies once the file is in use; initialisation
+  // reports its errors at the level already set.
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     log(0, "KiqCache_Init", "Failed to open(%s): %s", path, std::strerror(err));
-    s.logLevel = 0;
     return errnoStatus(err);
   }
   struct stat st;
@@ -203,14 +202,12 @@ KIQ_Status KiqCache_Init(const char* path, int32_t logLevel) {
     int err = errno;
     log(0, "KiqCache_Init", "Failed to fstat(%s): %s", path, std::strerror(err));
     ::close(fd);
-    s.logLevel = 0;
     return errnoStatus(err);
   }
   // Offsets in the file are 32 bits wide: a larger file cannot be one.
   if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) {
     log(0, "KiqCache_Init", "KIQ cache file got truncated-1");
     ::close(fd);
-    s.logLevel = 0;
     return KIQ_DEFS_MISMATCH;
   }
   const size_t length = static_cast<size_t>(st.st_size);
@@ -221,7 +218,6 @@ KIQ_Status KiqCache_Init(const char* path, int32_t logLevel) {
     log(0, "KiqCache_Init", "Failed to mmap(%s, %u bytes): %s", path, static_cast<unsigned>(length),
         std::strerror(err));
     ::close(fd);
-    s.logLevel = 0;
     return errnoStatus(err);
   }
   s.map = static_cast<uint8_t*>(map);
@@ -232,7 +228,6 @@ KIQ_Status KiqCache_Init(const char* path, int32_t logLevel) {
     freeModules(s);
     unmap(s);
     s.header = 0;
-    s.logLevel = 0;
     return status;
   }
   s.logLevel = logLevel;

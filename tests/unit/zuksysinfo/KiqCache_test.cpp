@@ -379,4 +379,22 @@ TEST_F(KiqCacheTest, MalformedRecordsAreRefusedAtLookup) {
   }
 }
 
+TEST_F(KiqCacheTest, DiagnosticsFollowTheLogLevel) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init({1, 2, 3}), KIQ_DEFS_MISMATCH);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "KiqCache_Init():KIQ cache file got truncated-1\n");
+  const std::string path = writeTemp(build(sampleFile()), "levels");
+  uint8_t out[4];
+  for (int32_t level : {-1, 0, 1}) {
+    ASSERT_EQ(KiqCache_Init(path.c_str(), level), KIQ_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KiqCache_Get(5001, 9, args({}).get(), out, 4), KIQ_NOT_FOUND);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              level >= 1 ? "KiqCache_Get():Invalid node 5001\n" : "")
+        << level;
+    KiqCache_Cleanup();
+  }
+}
+
 }  // namespace
