@@ -1,5 +1,8 @@
 // Parameter lists: reading entries, comparing, accessors, reply checks.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "KiqBlockAccess.h"
 #include "zuksysinfo/KiqParams.h"
@@ -218,6 +221,7 @@ KIQ_Status KiqParam_ValidateReply(KiqParamHandle h, uint32_t expectCapacity,
   if (hasArea && (nextFree < entriesSize || nextFree > inlineEnd)) return KIQ_BAD_ARGUMENT;
   if (!hasArea && nextFree != 0) return KIQ_BAD_ARGUMENT;
   uint64_t used = 0;
+  std::vector<std::pair<uint64_t, uint32_t>> areas;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = entryAt(b, i);
     const uint32_t kind = get32(e, kKind);
@@ -228,8 +232,13 @@ KIQ_Status KiqParam_ValidateReply(KiqParamHandle h, uint32_t expectCapacity,
     const uint32_t len = get32(e, kDataLength);
     if (get64(e, kDataBase) != addressOf(b) || off < entriesSize || off + len > nextFree)
       return KIQ_BAD_ARGUMENT;
+    areas.emplace_back(off, len);
     used += len;
   }
   if (used != get32(b, kDataUsed)) return KIQ_BAD_ARGUMENT;
+  // Removing an entry moves the data after it: no two entries may share bytes.
+  std::sort(areas.begin(), areas.end());
+  for (size_t i = 1; i < areas.size(); ++i)
+    if (areas[i - 1].first + areas[i - 1].second > areas[i].first) return KIQ_BAD_ARGUMENT;
   return KIQ_OK;
 }

@@ -155,6 +155,11 @@ TEST(KiqCallsTest, MalformedListAnswersAreRefused) {
       {"data pointing elsewhere",
        [](uint8_t* b, uint32_t) { QrelFirewall::LE::put64(b + 64, 12, 0x1000); }},
       {"unknown entry kind", [](uint8_t* b, uint32_t) { QrelFirewall::LE::put32(b + 64, 0, 7); }},
+      {"two entries sharing their data",
+       [](uint8_t* b, uint32_t) {
+         // The second entry points into the first one's text, lengths unchanged.
+         QrelFirewall::LE::put64(b + 104, 28, QrelFirewall::LE::get64(b + 64, 28));
+       }},
   };
   for (const Case& c : cases) {
     Kernel k;

@@ -41,8 +41,7 @@ KIQ_Status Kiq_UseCache(const char* path, int32_t logLevel);
 void Kiq_StopCache();
 bool Kiq_CacheOn();
 
-// Per-instance data size used by the instance listing (128 unless the node
-// has integer instances), exposed for the simulated kernel and the tests.
+// The instance listing never grows a list beyond this many bytes.
 inline constexpr uint32_t kKiqListBoundBytes = 0x300000;
 
 // Forgets the process-wide state (checked flags, remapping, cache route);
