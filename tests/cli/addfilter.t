@@ -2,6 +2,17 @@ addfilter finds the virtual machine whose cartel id is the world id in the
 kernel's system-information tree, then creates and activates a filter on it.
 
   $ . "$TESTDIR/lib.sh"
+
+Without a hypervisor the system-call interface check fails and ends the
+command; deletefilter, which needs no lookup, reports its first call.
+
+  $ qrelioctl addfilter -w 1234 -v 1 -f 3 -a ostrel-sfw
+  Error during version check: Failed to get zukernel version: 0xffffffff
+  [255]
+  $ qrelioctl deletefilter -w 1234 -v 1 -f 3 -a ostrel-sfw
+  ERROR: failed to delete filter: -1
+  [1]
+
   $ sim_start "$HOSTS/sysinfo.json"
 
 The machine of world 1234 gets the filter; nothing is printed, and the
