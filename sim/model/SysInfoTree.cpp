@@ -35,7 +35,6 @@ using Platform::HvCall;
 constexpr uint32_t kHeader = 64;
 constexpr uint32_t kEntry = 40;
 constexpr uint32_t kMaxKernelNodes = 2048;
-constexpr uint32_t kHashesSize = kMaxKernelNodes * 8 + 4;
 // How far a kernel of other definitions moves the node ids.
 constexpr uint32_t kIdShift = 7;
 
