@@ -153,6 +153,7 @@ int createFilters(const FilterTarget& t, const char* agent, uint8_t* config, uin
   if (Kiq_CheckVersion(kernelDate, sizeof kernelDate, &libraryDate) != KIQ_OK) {
     kernelDate[kBuildDateSize - 1] = '\0';
     std::printf("KIQ build date : %s, Tovrik build date : %s\n", kernelDate, libraryDate);
+    std::fflush(stdout);  // before any error line of the steps below
   }
 
   KiqParamHandle vms = nullptr;
