@@ -89,6 +89,11 @@ printed, the node ids are remapped, and the filter is made.
   $ qrelioctl getfilters | grep 'Filter Name'
   Filter Name              : nic-1234-eth0-ostrel-sfw.2
   Filter Name              : nic-2345-eth0-ostrel-sfw.3
+  $ qrelsim fault --device hv 0x43e status 5
+  $ qrelioctl addfilter -w 2345 -v 0 -f 4 -a ostrel-sfw
+  KIQ build date : Nov 30 2026 08:15:00, Tovrik build date : [A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d (re)
+  ERROR: failed to create filter: 5
+  [1]
 
 A kernel whose system-call interface differs ends the command at once.
 
