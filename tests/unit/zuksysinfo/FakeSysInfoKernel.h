@@ -54,8 +54,9 @@ class Kernel : public Platform::Host {
   std::string version = "Nov 30 2026 08:15:00";
   // kernelId[compiled id] when the kernel numbers its nodes differently.
   std::vector<uint32_t> kernelId;
-  std::map<uint32_t, Fault> faults;                               // by call number
-  std::map<uint32_t, Fault> nodeFaults;                           // get calls, by compiled node
+  uint32_t unlistedNode = kKiqNone;      // a compiled node the kernel's checksum list leaves out
+  std::map<uint32_t, Fault> faults;      // by call number
+  std::map<uint32_t, Fault> nodeFaults;  // get calls, by compiled node
   std::function<void(uint8_t* block, uint32_t size)> listTamper;  // rewrites a list answer
   std::function<void(std::vector<uint8_t>& out)> getTamper;       // rewrites a get answer
   // Instances the kernel claims on a "list too small" answer (0 = the real number).
@@ -282,7 +283,7 @@ class Kernel : public Platform::Host {
         if (out.size() < 16388) break;
         for (uint32_t i = 0; i < kiqMaxNodes; ++i) {
           uint32_t k = kernelId.empty() ? i : kernelId[i];
-          if (k < 2048) LE::put64(out.data(), k * 8, KiqNode_Checksum(i));
+          if (k < 2048 && i != unlistedNode) LE::put64(out.data(), k * 8, KiqNode_Checksum(i));
         }
         LE::put32(out.data(), 16384, kiqMaxNodes);
         return;

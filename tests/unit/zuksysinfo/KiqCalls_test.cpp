@@ -243,6 +243,8 @@ TEST(KiqVersionTest, DifferentDefinitionsRemapNodeIds) {
   std::swap(k.kernelId[542], k.kernelId[1500]);
   std::swap(k.kernelId[545], k.kernelId[7]);
   std::swap(k.kernelId[543], k.kernelId[1942]);
+  std::swap(k.kernelId[600], k.kernelId[601]);
+  k.unlistedNode = 600;
   Installed in(k);
   uint8_t cartel[4] = {};
   // Before the check, the compiled ids reach the wrong nodes.
@@ -253,6 +255,8 @@ TEST(KiqVersionTest, DifferentDefinitionsRemapNodeIds) {
   EXPECT_TRUE(KiqRemap_Active());
   EXPECT_EQ(KiqRemap_Node(kVm), 1500u);
   EXPECT_EQ(KiqRemap_Node(5000), 5000u);
+  EXPECT_EQ(KiqRemap_Node(601), 600u);
+  EXPECT_EQ(KiqRemap_Node(600), 600u);  // not listed by the kernel: kept
   KiqParamHandle raw = nullptr;
   ASSERT_EQ(Kiq_GetInstanceList(kVm, nullptr, &raw), KIQ_OK);
   List vms(raw);
