@@ -106,6 +106,15 @@ A kernel whose system-call interface differs ends the command at once.
   Error during version check: Failed to get zukernel version: Operation not permitted (running as non-root?)
   [255]
 
+On a mock-up host the interface is not checked at all.
+
+  $ mkdir -p /etc/ostrel/corvd && touch /etc/ostrel/corvd/mockupKobHost.txt
+  $ qrelsim fault --device hv 0x400 status 3
+  $ qrelioctl addfilter -w 2345 -v 0 -f 6 -a ostrel-sfw
+  KIQ build date : Nov 30 2026 08:15:00, Tovrik build date : [A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d (re)
+  $ rm /etc/ostrel/corvd/mockupKobHost.txt
+  $ qrelsim clear-faults
+
 With more machines than the first list holds, the list grows until the
 kernel's answer fits; the last machine is found.
 
