@@ -32,6 +32,17 @@ void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
   }
 }
 
+void SendTableRequest(int devId, unsigned request, void* block) {
+  assert(devId >= 0);
+  if (Platform::deviceRequest(devId, request, block) < 0) {
+    int err = errno;
+    std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
+                 std::strerror(err));
+    Platform::deviceClose(devId);
+    std::exit(1);
+  }
+}
+
 void CloseDevice(int devId) {
   if (devId == -1) return;
   if (Platform::deviceClose(devId) != 0) {

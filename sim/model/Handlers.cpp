@@ -4,6 +4,11 @@ namespace Sim {
 
 void registerAllHandlers(SimHost& host) {
   registerFilterListHandlers(host);
+  registerAgentHandlers(host);
+  registerServiceInstanceHandlers(host);
+  registerServiceProfileHandlers(host);
+  registerExportVersionHandlers(host);
+  registerFilterTableHandlers(host);
 }
 
 }  // namespace Sim

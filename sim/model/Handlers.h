@@ -8,5 +8,10 @@ class SimHost;
 void registerAllHandlers(SimHost& host);
 
 void registerFilterListHandlers(SimHost& host);
+void registerAgentHandlers(SimHost& host);
+void registerServiceInstanceHandlers(SimHost& host);
+void registerServiceProfileHandlers(SimHost& host);
+void registerExportVersionHandlers(SimHost& host);
+void registerFilterTableHandlers(SimHost& host);
 
 }  // namespace Sim
