@@ -34,7 +34,8 @@ const char kDestroyAgentUsage[] =
 enum class AgentMode { Create, Destroy };
 
 int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
-  const char* usage = mode == AgentMode::Create ? kCreateAgentUsage : kDestroyAgentUsage;
+  const CommandUsage usage(mode == AgentMode::Create ? kCreateAgentUsage : kDestroyAgentUsage,
+                           argv);
   uint8_t block[kAgentBlockSize] = {};
   bool haveAgent = false;
   ResetOptionParsing();
@@ -42,7 +43,7 @@ int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
   while ((c = getopt(argc, argv, "ha:")) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(usage, argv);
+        usage.print();
         return 0;
       case 'a':
         if (std::strlen(optarg) > kMaxAgent) {
@@ -53,12 +54,12 @@ int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
         haveAgent = true;
         break;
       default:
-        PrintUsage(usage, argv);
+        usage.print();
         return 1;
     }
   }
   if (!haveAgent) {
-    PrintUsage(usage, argv);
+    usage.print();
     return 1;
   }
   const unsigned request = mode == AgentMode::Create ? kReqCreateAgent : kReqDestroyAgent;

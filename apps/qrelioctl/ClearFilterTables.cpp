@@ -105,16 +105,17 @@ int ClearFilterTables(int argc, char** argv) {
   std::snprintf(agent, sizeof agent, "%s", kDefaultAgent);
   int verbose = 0;
   bool includeOnly = false, excludeOnly = false;
+  const CommandUsage usage(kUsage, argv);
   ResetOptionParsing();
   int c;
   while ((c = getopt_long(argc, argv, "hv:a:ie", kLong, nullptr)) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(kUsage, argv);
+        usage.print();
         return 0;
       case 'v':
         if (!AddVerboseLevel(optarg, &verbose)) {
-          PrintUsage(kUsage, argv);
+          usage.print();
           return 1;
         }
         break;
@@ -132,7 +133,7 @@ int ClearFilterTables(int argc, char** argv) {
         excludeOnly = true;
         break;
       default:
-        PrintUsage(kUsage, argv);
+        usage.print();
         return 1;
     }
   }

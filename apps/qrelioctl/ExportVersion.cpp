@@ -48,7 +48,7 @@ enum class Mode { Set, Get };
 int ExportVersion(int argc, char** argv, Mode mode) {
   using namespace ExportRequest;
   const bool set = mode == Mode::Set;
-  const char* usage = set ? kSetUsage : kGetUsage;
+  const CommandUsage usage(set ? kSetUsage : kGetUsage, argv);
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"verbose", optional_argument, nullptr, 'v'},
                                  {"filter", required_argument, nullptr, 'f'},
@@ -63,11 +63,11 @@ int ExportVersion(int argc, char** argv, Mode mode) {
   while ((c = getopt_long(argc, argv, set ? "hv::f:e:" : "hv::f:", kLong, nullptr)) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(usage, argv);
+        usage.print();
         return 0;
       case 'v':
         if (!AddVerboseLevel(optarg, &verbose)) {
-          PrintUsage(usage, argv);
+          usage.print();
           return 1;
         }
         break;
@@ -76,13 +76,13 @@ int ExportVersion(int argc, char** argv, Mode mode) {
         break;
       case 'e':
         if (!set || !ParseInteger(optarg, 10, INT32_MIN, INT32_MAX, &version)) {
-          PrintUsage(usage, argv);
+          usage.print();
           return 1;
         }
         haveVersion = true;
         break;
       default:
-        PrintUsage(usage, argv);
+        usage.print();
         return 1;
     }
   }

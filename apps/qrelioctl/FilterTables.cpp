@@ -68,12 +68,13 @@ Shown showTable(int fd, FilterTable table, const char* agent) {
 
 int GetFilterTables(int argc, char** argv) {
   const char* agent = nullptr;
+  const CommandUsage usage(kUsage, argv);
   ResetOptionParsing();
   int c;
   while ((c = getopt(argc, argv, "ha:")) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(kUsage, argv);
+        usage.print();
         return 0;
       case 'a':
         if (std::strlen(optarg) > kMaxAgent) {
@@ -83,12 +84,12 @@ int GetFilterTables(int argc, char** argv) {
         agent = optarg;
         break;
       default:
-        PrintUsage(kUsage, argv);
+        usage.print();
         return 1;
     }
   }
   if (agent == nullptr) {
-    PrintUsage(kUsage, argv);
+    usage.print();
     return 1;
   }
 

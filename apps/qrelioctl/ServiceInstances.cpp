@@ -53,9 +53,10 @@ constexpr long long kMaxSlot = 15;
 
 int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
   using namespace InstanceRecord;
-  const char* usage = mode == kCreate    ? kCreateUsage
-                      : mode == kReplace ? kReplaceUsage
-                                         : kDestroyUsage;
+  const CommandUsage usage(mode == kCreate    ? kCreateUsage
+                           : mode == kReplace ? kReplaceUsage
+                                              : kDestroyUsage,
+                           argv);
   uint8_t rec[kSize] = {};
   bool haveId = false, haveTransport = false;
   long long number = 0;
@@ -64,7 +65,7 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
   while ((c = getopt(argc, argv, "fhi:n:d:s:t:")) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(usage, argv);
+        usage.print();
         return 0;
       case 'i':
         if (std::strlen(optarg) > kMaxId) {
@@ -91,7 +92,7 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
       case 'd':
         // Stored as given: the module decides what it accepts.
         if (!ParseInteger(optarg, 10, INT32_MIN, UINT32_MAX, &number)) {
-          PrintUsage(usage, argv);
+          usage.print();
           return 1;
         }
         LE::put32(rec, kDeployType, static_cast<uint32_t>(number));
@@ -104,12 +105,12 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
         haveTransport = true;
         break;
       default:
-        PrintUsage(usage, argv);
+        usage.print();
         return 1;
     }
   }
   if (!haveId || (mode != kDestroy && !haveTransport)) {
-    PrintUsage(usage, argv);
+    usage.print();
     return 1;
   }
   int fd = OpenDevice(kFirewallDevice);

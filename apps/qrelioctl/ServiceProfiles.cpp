@@ -60,19 +60,20 @@ const TextField* fieldOf(int option) {
 }
 
 int CreateOrDestroyProfile(int argc, char** argv, ProfileMode mode) {
-  const char* usage = mode == ProfileMode::Create ? kCreateProfileUsage : kDestroyProfileUsage;
+  const CommandUsage usage(mode == ProfileMode::Create ? kCreateProfileUsage : kDestroyProfileUsage,
+                           argv);
   uint8_t rec[ProfileRecord::kSize] = {};
   bool given[128] = {};
   ResetOptionParsing();
   int c;
   while ((c = getopt(argc, argv, "hp:i:f:v:t:")) != -1) {
     if (c == 'h') {
-      PrintUsage(usage, argv);
+      usage.print();
       return 0;
     }
     const TextField* f = fieldOf(c);
     if (f == nullptr) {
-      PrintUsage(usage, argv);
+      usage.print();
       return 1;
     }
     if (std::strlen(optarg) > f->width - 1) {
@@ -85,7 +86,7 @@ int CreateOrDestroyProfile(int argc, char** argv, ProfileMode mode) {
   const bool ok = mode == ProfileMode::Create ? given['i'] && given['p'] && given['f']
                                               : given['f'] && !given['i'] && !given['p'];
   if (!ok) {
-    PrintUsage(usage, argv);
+    usage.print();
     return 1;
   }
   const unsigned request = mode == ProfileMode::Create ? kReqCreateProfile : kReqDestroyProfile;

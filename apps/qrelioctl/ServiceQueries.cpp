@@ -54,19 +54,20 @@ const RecordQuery kProfiles = {kReqCountProfiles,
                                "ERROR: no service profile for filter %s\n"};
 
 // One option naming the record; its error when the text is too long.
-int GetRecords(int argc, char** argv, const char* usage, char option, size_t maxLength,
+int GetRecords(int argc, char** argv, const char* usageText, char option, size_t maxLength,
                const char* tooLong, const RecordQuery& query) {
+  const CommandUsage usage(usageText, argv);
   const char optstring[] = {'h', option, ':', '\0'};
   const char* key = nullptr;
   ResetOptionParsing();
   int c;
   while ((c = getopt(argc, argv, optstring)) != -1) {
     if (c == 'h') {
-      PrintUsage(usage, argv);
+      usage.print();
       return 0;
     }
     if (c != option) {
-      PrintUsage(usage, argv);
+      usage.print();
       return 1;
     }
     if (std::strlen(optarg) > maxLength) {
