@@ -78,3 +78,12 @@ The module refuses what it cannot do: the device call's error is reported.
   $ qrelioctl destroyagent -a tapper
   ERROR: ioctl cmd 24 failed on device 3: Device or resource busy
   [1]
+
+The status word is not what these commands look at: only the call's result.
+
+  $ qrelsim fault 23 status 5
+  $ qrelioctl createagent -a status-ignored
+  $ qrelsim fault 23 errno 12
+  $ qrelioctl createagent -a other
+  ERROR: ioctl cmd 23 failed on device 3: Cannot allocate memory
+  [1]
