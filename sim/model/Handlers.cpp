@@ -6,6 +6,11 @@ void registerAllHandlers(SimHost& host) {
   registerFilterListHandlers(host);
   registerSysInfoHandlers(host);
   registerFilterCallHandlers(host);
+  registerAgentHandlers(host);
+  registerServiceInstanceHandlers(host);
+  registerServiceProfileHandlers(host);
+  registerExportVersionHandlers(host);
+  registerFilterTableHandlers(host);
 }
 
 }  // namespace Sim
