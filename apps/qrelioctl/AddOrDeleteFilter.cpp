@@ -203,8 +203,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
     ~Freer() { std::free(p); }
   } freer{config};
 
-  // getopt permutes the vector; the usage text needs the words as given.
-  char* names[] = {argv[0], argv[1]};
+  const CommandUsage usage(kAddOrDeleteFilterUsage, argv);
   FilterTarget target;
   bool haveWorld = false, haveVnic = false, haveFilter = false, haveAgent = false;
   int paramCount = 0;
@@ -221,7 +220,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
     }
     switch (c) {
       case 'h':
-        PrintUsage(kAddOrDeleteFilterUsage, names);
+        usage.print();
         return 0;
       case 'w':
         target.worldId = static_cast<int32_t>(std::strtol(optarg, nullptr, 10));
@@ -247,13 +246,13 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
         const auto policy = static_cast<uint32_t>(std::strtol(optarg, nullptr, 10));
         LE::put32(config, kPolicyOffset, policy);
         if (policy > 1) {
-          PrintUsage(kAddOrDeleteFilterUsage, names);
+          usage.print();
           return 1;
         }
         break;
       }
       default:
-        PrintUsage(kAddOrDeleteFilterUsage, names);
+        usage.print();
         return 1;
     }
   }
@@ -274,7 +273,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
   const auto length = static_cast<uint32_t>(kSlotsOffset + kSlotSize * paramCount);
 
   if (!haveVnic || !haveWorld || !haveAgent || !haveFilter) {
-    PrintUsage(kAddOrDeleteFilterUsage, names);
+    usage.print();
     return 1;
   }
   if (mode == Mode::Delete) return deleteFilter(target, config, length);

@@ -24,12 +24,13 @@ const char kListFiltersUsage[] =
 int ListFilters(int argc, char** argv) {
   const char* agent = nullptr;
   bool withStats = false;
+  const CommandUsage usage(kListFiltersUsage, argv);
   ResetOptionParsing();
   int c;
   while ((c = getopt(argc, argv, "ha:s")) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(kListFiltersUsage, argv);
+        usage.print();
         return 0;
       case 'a':
         if (std::strlen(optarg) > 99) {
@@ -42,7 +43,7 @@ int ListFilters(int argc, char** argv) {
         withStats = true;
         break;
       default:
-        PrintUsage(kListFiltersUsage, argv);
+        usage.print();
         return 1;
     }
   }

@@ -10,10 +10,6 @@ void ResetOptionParsing() {
   optind = 0;
 }
 
-void PrintUsage(const char* text, char** argv) {
-  std::printf(text, argv[0], argv[1]);
-}
-
 CommandUsage::CommandUsage(const char* text, char** argv)
     : text_(text), program_(argv[0]), command_(argv[1]) {}
 

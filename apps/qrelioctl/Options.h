@@ -7,11 +7,9 @@ namespace Qrelioctl {
 // parse start afresh (a process runs one handler, unit tests run many).
 void ResetOptionParsing();
 
-// Prints a usage text whose two %s are the program path and the command word.
-void PrintUsage(const char* text, char** argv);
-
-// A usage text with the program path and command word taken before getopt
-// permutes the vector, for usages printed after parsing.
+// A usage text whose two %s are the program path and the command word, both
+// taken before getopt permutes the vector (it moves the command word, a
+// non-option, while it parses).
 class CommandUsage {
  public:
   CommandUsage(const char* text, char** argv);

@@ -73,6 +73,8 @@ An agent name of 100 characters is refused.
 
 An unknown option prints the usage and fails.
 
+  $ qrelioctl getfilters -a x -z 2>/dev/null | grep Usage
+  Usage: qrelioctl getfilters <options>
   $ qrelioctl getfilters -x
   qrelioctl: invalid option -- 'x'
   Get all available filters in system.
