@@ -4,6 +4,7 @@ namespace Sim {
 
 void registerAllHandlers(SimHost& host) {
   registerFilterListHandlers(host);
+  registerLibraryMessageHandlers(host);
 }
 
 }  // namespace Sim

@@ -8,5 +8,6 @@ class SimHost;
 void registerAllHandlers(SimHost& host);
 
 void registerFilterListHandlers(SimHost& host);
+void registerLibraryMessageHandlers(SimHost& host);
 
 }  // namespace Sim
