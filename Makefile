@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 DEMO_DIR := build/demo
 
-.PHONY: deps demo test build-test build-demo format check-format
+.PHONY: deps demo test build-test build-demo format check-format fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,3 +28,13 @@ format:
 
 check-format:
 	@bash scripts/check-format.sh
+
+# Each fuzz target for FUZZ_SECONDS (not part of `make test`).
+FUZZ_SECONDS ?= 30
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	@for t in build/fuzz/fuzz/*_fuzz; do echo "== $$t"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 || exit 1; done

@@ -14,6 +14,11 @@ packages=(
   netbase
 )
 
+# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -2,12 +2,39 @@
 
 #include <netdb.h>
 
+#include <array>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
+
+namespace {
+
+// The protocol database is a file read on every lookup; a listing of many
+// rules asks for the same few names over and over, so each is read once.
+std::optional<std::string> protocolName(uint16_t number) {
+  static std::mutex mutex;
+  static std::array<std::optional<std::optional<std::string>>, 256> cache;
+  std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+  if (number < cache.size()) {
+    lock.lock();
+    if (cache[number]) return *cache[number];
+  }
+  std::optional<std::string> name;
+  protoent entry, *found = nullptr;
+  char scratch[1024];
+  if (getprotobynumber_r(number, &entry, scratch, sizeof scratch, &found) == 0 && found) {
+    name = found->p_name;
+  }
+  if (number < cache.size()) cache[number] = name;
+  return name;
+}
+
+}  // namespace
 
 CQrelFWProtocol::CQrelFWProtocol(bool defined, uint16_t number, bool layer3, bool negate)
     : m_number(number),
@@ -32,11 +59,7 @@ std::string CQrelFWProtocol::toString() const {
     std::snprintf(number, sizeof number, " 0x%04x", m_number);
     return text + number;
   }
-  protoent entry, *found = nullptr;
-  char scratch[1024];
-  if (getprotobynumber_r(m_number, &entry, scratch, sizeof scratch, &found) == 0 && found) {
-    return text + " " + found->p_name;
-  }
+  if (std::optional<std::string> name = protocolName(m_number)) return text + " " + *name;
   std::snprintf(number, sizeof number, " %d", m_number);
   return text + number;
 }
