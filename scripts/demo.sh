@@ -13,6 +13,10 @@ show qrelioctl getfilters
 show qrelioctl getfilters -a tapwalk-agent
 show qrelioctl getfilters -s
 show qrelioctl getfilters -a nobody
+show qrelioctl getinstances
+show qrelioctl getprofiles
+show qrelioctl getfiltertables -a ostrel-sfw
+show qrelioctl getexportversion -f nic-1002672-eth0-ostrel-sfw.2
 '
 
 bash "$here/sim-env.sh" "$build_dir" "$here/../sim/hosts/demo.json" bash -c "$tour"

@@ -3,7 +3,7 @@
 //   qrelsim wait [SECONDS]           wait until the daemon answers
 //   qrelsim load FILE                replace the host state from a description
 //   qrelsim show                     print the state as JSON
-//   qrelsim fault [--device D] N KIND [VALUE] [TIMES]
+//   qrelsim fault [--device D] N KIND [VALUE] [TIMES]   (D: qrel, portsift, vsock, hv)
 //                                    the next TIMES requests N get the fault
 //   qrelsim faults | clear-faults    list or drop pending faults
 //   qrelsim received [--device D] N  hex dump of the last request N received

@@ -18,6 +18,22 @@ const Command kCommands[] = {
   {ListFilters, "getfilters",   "get list of filters"},
   {ListFilters, "getfwfilters", "obsolete, use getfilters instead"},
   {Usage,       "help",         "standard help message"},
+  {AddFilter,   "addfilter",    "add a filter"},
+  {DeleteFilter, "deletefilter", "delete a filter"},
+  {GetFilterTables, "getfiltertables", "get include and exclude list"},
+  {CreateAgent,     "createagent",     "create an agent"},
+  {DestroyAgent,    "destroyagent",    "destroy an agent"},
+  {CreateInstance,  "createinstance",  "create a service instance"},
+  {DestroyInstance, "destroyinstance", "destroy a service instance"},
+  {ReplaceInstance, "replaceinstance", "replace a service instance"},
+  {GetInstances,    "getinstances",    "get a service instance"},
+  {CreateProfile,   "createprofile",   "create a service profile"},
+  {DestroyProfile,  "destroyprofile",  "destroy a service profile"},
+  {GetProfiles,     "getprofiles",     "get a service profile"},
+  {ClearFilterTables, "clrpsftable",
+   "remove the portsift dynamic filter creation entries for an agent"},
+  {GetExportVersion, "getexportversion", "get tapwalk export version"},
+  {SetExportVersion, "setexportversion", "set tapwalk export version"},
 };
 // clang-format on
 

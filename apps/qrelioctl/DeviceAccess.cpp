@@ -25,6 +25,19 @@ void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
   assert(devId >= 0);
   if (Platform::deviceRequest(devId, request, header) < 0) {
     int err = errno;
+    std::fflush(stdout);  // what the command printed before comes first
+    std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
+                 std::strerror(err));
+    Platform::deviceClose(devId);
+    std::exit(1);
+  }
+}
+
+void SendTableRequest(int devId, unsigned request, void* block) {
+  assert(devId >= 0);
+  if (Platform::deviceRequest(devId, request, block) < 0) {
+    int err = errno;
+    std::fflush(stdout);  // what the command printed before comes first
     std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
                  std::strerror(err));
     Platform::deviceClose(devId);

@@ -11,9 +11,14 @@
 namespace Qrelioctl {
 
 inline constexpr const char* kFirewallDevice = "/dev/qrel";
+inline constexpr const char* kFilterTableDevice = "/dev/portsifttbl";
 
 int OpenDevice(const char* path);
 void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header);
 void CloseDevice(int devId);
+
+// A request on the filter-table device, whose argument is the request block
+// itself; fails like SendIoctl.
+void SendTableRequest(int devId, unsigned request, void* block);
 
 }  // namespace Qrelioctl

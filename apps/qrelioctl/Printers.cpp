@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "ServiceRecords.h"
 #include "kernel/QrelFilterRecord.h"
 #include "support/ByteOrder.h"
 
@@ -77,38 +78,40 @@ void PrintFilter(const uint8_t* rec, bool withStats) {
 }
 
 void PrintServiceInstance(const uint8_t* rec) {
-  textLine("Instance Id", LE::getText(rec, 0, 32));
-  textLine("Name", LE::getText(rec, 32, 68));
-  numberLine("Deployment Type", static_cast<int32_t>(LE::get32(rec, 100)));
-  numberLine("Ref Count", static_cast<int32_t>(LE::get32(rec, 104)));
-  numberLine("Mark for Deletion", static_cast<int32_t>(LE::get32(rec, 108)));
+  using namespace InstanceRecord;
+  textLine("Instance Id", LE::getText(rec, kId, kIdWidth));
+  textLine("Name", LE::getText(rec, kName, kNameWidth));
+  numberLine("Deployment Type", static_cast<int32_t>(LE::get32(rec, kDeployType)));
+  numberLine("Ref Count", static_cast<int32_t>(LE::get32(rec, kRefCount)));
+  numberLine("Mark for Deletion", static_cast<int32_t>(LE::get32(rec, kMarked)));
   std::printf("-- Transport --\n");
-  int32_t protocol = static_cast<int32_t>(LE::get32(rec, 116));
+  int32_t protocol = static_cast<int32_t>(LE::get32(rec, kProtocol));
   numberLine("Protocol", protocol);
-  if (protocol == 4) {
-    textLine("Address Str", LE::getText(rec, 120, 128));
-    numberLine("GRE key", LE::get32(rec, 248));
-    numberLine("GRE Flags", LE::get32(rec, 252));
-    numberLine("GRE Encap Protocol", LE::get32(rec, 256));
-    textLine("GRE Gtway Mac", LE::getText(rec, 260, 32));
-    numberLine("GRE Flip dir", LE::get8(rec, 292));
-  } else if (protocol == 3) {
-    textLine("Address Str", LE::getText(rec, 120, 128));
-    textLine("MACRED Gtway Mac", LE::getText(rec, 249, 32));
-    numberLine("MACRED Flip dir", LE::get8(rec, 248));
+  if (protocol == static_cast<int32_t>(kGre)) {
+    textLine("Address Str", LE::getText(rec, kAddress, kAddressWidth));
+    numberLine("GRE key", static_cast<int32_t>(LE::get32(rec, kGreKey)));
+    numberLine("GRE Flags", static_cast<int32_t>(LE::get32(rec, kGreFlags)));
+    numberLine("GRE Encap Protocol", static_cast<int32_t>(LE::get32(rec, kGreEncap)));
+    textLine("GRE Gtway Mac", LE::getText(rec, kGreMac, kMacWidth));
+    numberLine("GRE Flip dir", LE::get8(rec, kGreFlip));
+  } else if (protocol == static_cast<int32_t>(kMacred)) {
+    textLine("Address Str", LE::getText(rec, kAddress, kAddressWidth));
+    textLine("MACRED Gtway Mac", LE::getText(rec, kMacredMac, kMacWidth));
+    numberLine("MACRED Flip dir", LE::get8(rec, kMacredFlip));
   }
   std::printf("\n");
 }
 
 void PrintServiceProfile(const uint8_t* rec) {
+  using namespace ProfileRecord;
   auto line = [](const char* label, const std::string& v) {
     std::printf("%-30s : %s\n", label, v.c_str());
   };
-  line("Profile Id", LE::getText(rec, 0, 32));
-  line("Instance Id", LE::getText(rec, 32, 32));
-  line("Filter Name", LE::getText(rec, 64, 100));
-  line("Vendor Template Id", LE::getText(rec, 164, 64));
-  line("Vendor Provided Template Id", LE::getText(rec, 228, 64));
+  line("Profile Id", LE::getText(rec, kId, kIdWidth));
+  line("Instance Id", LE::getText(rec, kInstance, kInstanceWidth));
+  line("Filter Name", LE::getText(rec, kFilter, kFilterWidth));
+  line("Vendor Template Id", LE::getText(rec, kVendorTemplate, kTemplateWidth));
+  line("Vendor Provided Template Id", LE::getText(rec, kVendorProvided, kTemplateWidth));
   std::printf("\n");
 }
 

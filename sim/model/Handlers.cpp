@@ -4,6 +4,13 @@ namespace Sim {
 
 void registerAllHandlers(SimHost& host) {
   registerFilterListHandlers(host);
+  registerSysInfoHandlers(host);
+  registerFilterCallHandlers(host);
+  registerAgentHandlers(host);
+  registerServiceInstanceHandlers(host);
+  registerServiceProfileHandlers(host);
+  registerExportVersionHandlers(host);
+  registerFilterTableHandlers(host);
   registerLibraryMessageHandlers(host);
 }
 

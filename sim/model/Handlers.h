@@ -8,6 +8,13 @@ class SimHost;
 void registerAllHandlers(SimHost& host);
 
 void registerFilterListHandlers(SimHost& host);
+void registerSysInfoHandlers(SimHost& host);
+void registerFilterCallHandlers(SimHost& host);
+void registerAgentHandlers(SimHost& host);
+void registerServiceInstanceHandlers(SimHost& host);
+void registerServiceProfileHandlers(SimHost& host);
+void registerExportVersionHandlers(SimHost& host);
+void registerFilterTableHandlers(SimHost& host);
 void registerLibraryMessageHandlers(SimHost& host);
 
 }  // namespace Sim

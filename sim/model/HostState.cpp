@@ -65,6 +65,10 @@ HostState loadHostDescription(const nlohmann::json& doc) {
   if (doc.contains("agents")) {
     for (const auto& a : doc.at("agents")) state.agents.push_back(a.get<std::string>());
   }
+  const std::string definitions = field<std::string>(doc, "kernelDefinitions", "same", "host");
+  if (definitions != "same" && definitions != "other")
+    throw std::runtime_error("host: 'kernelDefinitions' must be \"same\" or \"other\"");
+  state.otherKernelDefinitions = definitions == "other";
   const nlohmann::json vms = doc.value("vms", nlohmann::json::array());
   for (size_t v = 0; v < vms.size(); ++v) {
     const auto& jvm = vms[v];
@@ -99,6 +103,7 @@ HostState loadHostDescription(const nlohmann::json& doc) {
         filter.flowFlags = field<uint32_t>(jf, "flowFlags", 0, fwhere);
         filter.hash = field<uint16_t>(jf, "hash", 0, fwhere);
         filter.serviceProfile = field<std::string>(jf, "serviceProfile", "", fwhere);
+        filter.exportVersion = field<int32_t>(jf, "exportVersion", 0, fwhere);
         if (jf.contains("stats")) {
           const auto& js = jf.at("stats");
           if (!js.is_array() || js.size() > filter.stats.size())
@@ -111,6 +116,8 @@ HostState loadHostDescription(const nlohmann::json& doc) {
     }
     state.vms.push_back(std::move(vm));
   }
+  loadServiceDescription(doc, state);
+  loadFilterTables(doc, state);
   return state;
 }
 
@@ -132,8 +139,11 @@ nlohmann::json dumpHostState(const HostState& state) {
                               {"flowFlags", f.flowFlags},
                               {"hash", f.hash},
                               {"serviceProfile", f.serviceProfile},
-                              {"active", f.active}});
+                              {"active", f.active},
+                              {"exportVersion", f.exportVersion}});
   }
+  dumpServiceState(state, doc);
+  dumpFilterTables(state, doc);
   return doc;
 }
 

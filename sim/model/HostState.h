@@ -26,6 +26,8 @@ struct SimFilter {
   std::string serviceProfile;
   uint16_t hash = 0;
   bool active = true;
+  bool destroying = false;  // destroyed by the hypervisor, gone once deactivated
+  int32_t exportVersion = 0;
 };
 
 struct SimVnic {
@@ -41,10 +43,37 @@ struct SimVm {
   nlohmann::json raw;  // the VM's whole description, for fields other parts read
 };
 
+// A service instance or profile as the module holds it: the record it was
+// given (the kernel's own fields are filled in when it is listed).
+struct SimServiceInstance {
+  std::string id;
+  std::vector<uint8_t> record;
+  bool markedForDeletion = false;
+};
+
+struct SimServiceProfile {
+  std::string filter;
+  std::string instanceId;
+  std::vector<uint8_t> record;
+};
+
+// The filter framework's include and exclude tables of one agent; each entry
+// is kept as its bytes (type, u16 payload length, payload).
+struct SimFilterTables {
+  std::vector<std::vector<uint8_t>> include;
+  std::vector<std::vector<uint8_t>> exclude;
+};
+
 struct HostState {
   std::vector<SimVm> vms;
   std::vector<SimFilter> filters;
   std::vector<std::string> agents;
+  // "kernelDefinitions": "other": the system-information definitions differ
+  // from the client's.
+  bool otherKernelDefinitions = false;
+  std::vector<SimServiceInstance> instances;
+  std::vector<SimServiceProfile> profiles;
+  std::map<std::string, SimFilterTables> filterTables;
 };
 
 // Text forms the hypervisor uses for UUIDs.
@@ -61,5 +90,12 @@ std::string defaultFilterName(uint32_t worldId, uint32_t vnicIndex, const std::s
 // message naming the offending field.
 HostState loadHostDescription(const nlohmann::json& doc);
 nlohmann::json dumpHostState(const HostState& state);
+
+// The parts of the description that ServiceState.cpp and FilterTableState.cpp
+// read and show.
+void loadServiceDescription(const nlohmann::json& doc, HostState& state);
+void dumpServiceState(const HostState& state, nlohmann::json& doc);
+void loadFilterTables(const nlohmann::json& doc, HostState& state);
+void dumpFilterTables(const HostState& state, nlohmann::json& doc);
 
 }  // namespace Sim

@@ -35,6 +35,8 @@ bool parseDeviceName(const std::string& word, DeviceKind& kind) {
     kind = DeviceKind::Portsift;
   else if (word == "vsock")
     kind = DeviceKind::Vsock;
+  else if (word == "hv")
+    kind = DeviceKind::Unknown;  // the hypervisor calls
   else
     return false;
   return true;
@@ -50,6 +52,8 @@ const char* deviceName(DeviceKind kind) {
       return "portsift";
     case DeviceKind::Vsock:
       return "vsock";
+    case DeviceKind::Unknown:
+      return "hv";
     default:
       return "unknown";
   }
@@ -154,6 +158,17 @@ void SimHost::hypervisorCall(Platform::HvCall& call) {
   }
   call.status = 0;
   call.error = 0;
+  // Faults on device "hv": errno E fails the call as a failed system call
+  // does (status -1, error E); status S answers S.
+  if (auto f = faults_.take(DeviceKind::Unknown, call.call, FaultKind::Errno)) {
+    call.status = 0xFFFFFFFFu;
+    call.error = static_cast<int32_t>(f->value);
+    return;
+  }
+  if (auto f = faults_.take(DeviceKind::Unknown, call.call, FaultKind::Status)) {
+    call.status = static_cast<uint32_t>(f->value);
+    return;
+  }
   it->second(*this, call);
 }
 

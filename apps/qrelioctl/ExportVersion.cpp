@@ -1,0 +1,138 @@
+// setexportversion, getexportversion: the tapwalk export version of a filter
+// (request 19).  The header's length covers the fixed part (108 bytes); the
+// 32-bit value follows it.
+#include <getopt.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "Commands.h"
+#include "DeviceAccess.h"
+#include "NumberOption.h"
+#include "Options.h"
+#include "support/ByteOrder.h"
+
+using namespace QrelFirewall;
+
+namespace Qrelioctl {
+
+namespace {
+
+namespace ExportRequest {
+constexpr unsigned kRequest = 19;
+constexpr uint32_t kHeaderLength = 108;
+constexpr size_t kSize = 112;
+constexpr size_t kFilter = 0, kFilterWidth = 100, kOperation = 100, kValueLength = 104,
+                 kValue = 108;
+constexpr uint32_t kSet = 0xc0044471, kGet = 0xc0044470;
+}  // namespace ExportRequest
+
+const char kSetUsage[] =
+    "Set tapwalk export version for a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -e <number> : export version to set\n"
+    "    -h          : this help message\n";
+
+const char kGetUsage[] =
+    "Get tapwalk export version for a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -h          : this help message\n";
+
+enum class Mode { Set, Get };
+
+int ExportVersion(int argc, char** argv, Mode mode) {
+  using namespace ExportRequest;
+  const bool set = mode == Mode::Set;
+  const CommandUsage usage(set ? kSetUsage : kGetUsage, argv);
+  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                 {"verbose", optional_argument, nullptr, 'v'},
+                                 {"filter", required_argument, nullptr, 'f'},
+                                 {"export", required_argument, nullptr, 'e'},
+                                 {nullptr, 0, nullptr, 0}};
+  char filter[kFilterWidth] = "";
+  int verbose = 0;
+  long long version = 0;
+  bool haveVersion = false;
+  ResetOptionParsing();
+  int c;
+  while ((c = getopt_long(argc, argv, set ? "hv::f:e:" : "hv::f:", kLong, nullptr)) != -1) {
+    switch (c) {
+      case 'h':
+        usage.print();
+        return 0;
+      case 'v':
+        if (!AddVerboseLevel(optarg, &verbose)) {
+          usage.print();
+          return 1;
+        }
+        break;
+      case 'f':
+        std::snprintf(filter, sizeof filter, "%s", optarg);
+        break;
+      case 'e':
+        if (!set || !ParseInteger(optarg, 10, INT32_MIN, INT32_MAX, &version)) {
+          usage.print();
+          return 1;
+        }
+        haveVersion = true;
+        break;
+      default:
+        usage.print();
+        return 1;
+    }
+  }
+  if (verbose > 0) {
+    std::printf("verbose level : %d\n", verbose);
+    std::printf("portsift filter: %s\n", filter);
+  }
+  if (filter[0] == '\0') {
+    std::fprintf(
+        stderr, set ? "ERROR: Filter name is not specified\n" : "ERROR: filter is not specified\n");
+    return 1;
+  }
+  if (set && !haveVersion) {
+    std::fprintf(stderr, "ERROR: Export version is not specified\n");
+    return 1;
+  }
+
+  uint8_t block[kSize] = {};
+  LE::putText(block, kFilter, kFilterWidth, filter, kFilterWidth - 1);
+  LE::put32(block, kOperation, set ? kSet : kGet);
+  LE::put32(block, kValueLength, 4);
+  LE::put32(block, kValue, set ? static_cast<uint32_t>(version) : 0);
+  int fd = OpenDevice(kFirewallDevice);
+  FWIoctlHeader_t header(kRequest, kHeaderLength, block);
+  SendIoctl(fd, kRequest, &header);
+  const int32_t status = header.status();
+  if (status == 0) {
+    if (set) {
+      std::printf("Set export version to %d\n", static_cast<int>(version));
+    } else {
+      std::printf("Current export version: %d\n", static_cast<int32_t>(LE::get32(block, kValue)));
+    }
+  } else {
+    std::fprintf(stderr,
+                 set ? "ERROR: Failed to set export version: %d\n"
+                     : "ERROR: Failed to get export version: %d\n",
+                 status);
+  }
+  CloseDevice(fd);
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int SetExportVersion(int argc, char** argv) {
+  return ExportVersion(argc, argv, Mode::Set);
+}
+
+int GetExportVersion(int argc, char** argv) {
+  return ExportVersion(argc, argv, Mode::Get);
+}
+
+}  // namespace Qrelioctl

@@ -1,0 +1,94 @@
+// getinstances, getprofiles: the service instances and profiles the firewall
+// module holds.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Commands.h"
+#include "Options.h"
+#include "Printers.h"
+#include "RecordQuery.h"
+#include "ServiceRecords.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetInstancesUsage[] =
+    "Get service instances.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -i <string> : service instance id\n"
+    "    -h          : this help message\n";
+
+const char kGetProfilesUsage[] =
+    "Get service profiles.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -h          : this help message\n";
+
+const RecordQuery kInstances = {kReqCountInstances,
+                                kReqGetInstances,
+                                InstanceQuery::kSize,
+                                InstanceQuery::kIdWidth,
+                                InstanceQuery::kCount,
+                                InstanceQuery::kLength,
+                                InstanceQuery::kBuffer,
+                                InstanceRecord::kSize,
+                                PrintServiceInstance,
+                                "Num instances = %u\n\n",
+                                "ERROR: no memory for %u instances: %s\n",
+                                "ERROR: no service instance %s\n"};
+
+const RecordQuery kProfiles = {kReqCountProfiles,
+                               kReqGetProfiles,
+                               ProfileQuery::kSize,
+                               ProfileQuery::kFilterWidth,
+                               ProfileQuery::kCount,
+                               ProfileQuery::kLength,
+                               ProfileQuery::kBuffer,
+                               ProfileRecord::kSize,
+                               PrintServiceProfile,
+                               "Num profiles = %u\n\n",
+                               "ERROR: no memory for %u profiles: %s\n",
+                               "ERROR: no service profile for filter %s\n"};
+
+// One option naming the record; its error when the text is too long.
+int GetRecords(int argc, char** argv, const char* usageText, char option, size_t maxLength,
+               const char* tooLong, const RecordQuery& query) {
+  const CommandUsage usage(usageText, argv);
+  const char optstring[] = {'h', option, ':', '\0'};
+  const char* key = nullptr;
+  ResetOptionParsing();
+  int c;
+  while ((c = getopt(argc, argv, optstring)) != -1) {
+    if (c == 'h') {
+      usage.print();
+      return 0;
+    }
+    if (c != option) {
+      usage.print();
+      return 1;
+    }
+    if (std::strlen(optarg) > maxLength) {
+      std::fprintf(stderr, tooLong, optarg);
+      return 1;
+    }
+    key = optarg;
+  }
+  return RunRecordQuery(query, key);
+}
+
+}  // namespace
+
+int GetInstances(int argc, char** argv) {
+  return GetRecords(argc, argv, kGetInstancesUsage, 'i', InstanceQuery::kIdWidth - 1,
+                    "ERROR: invalid instance id %s\n", kInstances);
+}
+
+int GetProfiles(int argc, char** argv) {
+  return GetRecords(argc, argv, kGetProfilesUsage, 'f', ProfileQuery::kFilterWidth - 1,
+                    "ERROR: invalid filter name %s\n", kProfiles);
+}
+
+}  // namespace Qrelioctl
