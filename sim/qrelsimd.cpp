@@ -1,6 +1,9 @@
 // qrelsimd: the simulated host daemon.  Serves the platform seam's requests
 // on a UNIX socket (one connection per opened device, plus one-shot
-// connections for hypervisor calls and control commands).
+// connections for hypervisor calls and control commands), and with
+// --tcp-port the library's socket channel on 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,12 +12,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "model/LibrarySocketPeer.h"
 #include "model/SimHost.h"
 #include "platform/Wire.h"
 
@@ -95,20 +100,59 @@ void serveConnection(Sim::SimHost& host, int fd, int listenFd) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: qrelsimd [--socket PATH] [--host FILE]\n");
+  std::fprintf(stderr, "usage: qrelsimd [--socket PATH] [--host FILE] [--tcp-port N]\n");
   return 2;
+}
+
+// Listens on 127.0.0.1:port (0 picks a free port) and serves each
+// connection as the socket channel's peer.  Returns the port, or -1.
+int startTcpPeer(Sim::SimHost& host, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  std::thread([&host, fd] {
+    for (;;) {
+      int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (conn < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      std::thread([&host, conn] {
+        Sim::serveLibrarySocket(host, conn);
+        ::close(conn);
+      }).detach();
+    }
+  }).detach();
+  return ntohs(addr.sin_port);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string hostFile;
+  int tcpPort = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--socket" && i + 1 < argc) {
       g_socketPath = argv[++i];
     } else if (a == "--host" && i + 1 < argc) {
       hostFile = argv[++i];
+    } else if (a == "--tcp-port" && i + 1 < argc) {
+      char* end = nullptr;
+      long value = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535) return usage();
+      tcpPort = static_cast<int>(value);
     } else {
       return usage();
     }
@@ -147,6 +191,16 @@ int main(int argc, char** argv) {
       ::listen(listenFd, 64) != 0) {
     std::fprintf(stderr, "qrelsimd: cannot listen on %s: %s\n", g_socketPath, std::strerror(errno));
     return 1;
+  }
+  if (tcpPort >= 0) {
+    int bound = startTcpPeer(host, tcpPort);
+    if (bound < 0) {
+      std::fprintf(stderr, "qrelsimd: cannot listen on 127.0.0.1:%d: %s\n", tcpPort,
+                   std::strerror(errno));
+      return 1;
+    }
+    if (tcpPort == 0) std::printf("qrelsimd: tcp port %d\n", bound);
+    std::fflush(stdout);
   }
   ::signal(SIGTERM, onSignal);
   ::signal(SIGINT, onSignal);

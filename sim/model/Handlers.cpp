@@ -11,6 +11,7 @@ void registerAllHandlers(SimHost& host) {
   registerServiceProfileHandlers(host);
   registerExportVersionHandlers(host);
   registerFilterTableHandlers(host);
+  registerLibraryMessageHandlers(host);
 }
 
 }  // namespace Sim

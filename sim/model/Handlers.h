@@ -15,5 +15,6 @@ void registerServiceInstanceHandlers(SimHost& host);
 void registerServiceProfileHandlers(SimHost& host);
 void registerExportVersionHandlers(SimHost& host);
 void registerFilterTableHandlers(SimHost& host);
+void registerLibraryMessageHandlers(SimHost& host);
 
 }  // namespace Sim

@@ -22,6 +22,7 @@
 
 #include "Faults.h"
 #include "HostState.h"
+#include "LibraryOpcodes.h"
 #include "platform/Platform.h"
 #include "platform/RequestTable.h"
 
@@ -82,6 +83,8 @@ class SimHost : public Platform::Host {
   // Handlers run with the host's lock held and may use the state freely.
   HostState& state() { return state_; }
   FaultList& faults() { return faults_; }
+  // Handlers of the library messages' opcodes (request 15, the socket peer).
+  OpcodeTable& libraryOpcodes() { return libraryOpcodes_; }
   bool stopRequested() const { return stop_; }
 
  private:
@@ -98,6 +101,7 @@ class SimHost : public Platform::Host {
   std::mutex mutex_;
   HostState state_;
   FaultList faults_;
+  OpcodeTable libraryOpcodes_;
   std::map<std::pair<Platform::DeviceKind, uint32_t>, DeviceEntry> devices_;
   std::map<uint32_t, HypervisorHandler> hypervisor_;
   std::map<std::pair<Platform::DeviceKind, uint32_t>, Received> received_;

@@ -1,0 +1,17 @@
+// The result printing hook that FW_SetLibPrettyPrinting installs.  Every
+// printer of kernel replies holds g_qrelfw_pretty_printing_mutex for its
+// whole run and prints nothing when no function is installed.
+#pragma once
+
+#include "locks/Mutex.h"
+#include "qrelfw/FWLib.h"
+
+namespace QrelFirewall {
+
+extern fw_pretty_printing_t g_qrelfw_pretty_printing;
+extern void* g_qrelfw_pretty_printing_context;
+extern Locks::Mutex g_qrelfw_pretty_printing_mutex;
+// Guards the library's feature switches.
+extern Locks::Mutex qrel_feature_mutex;
+
+}  // namespace QrelFirewall

@@ -1,0 +1,68 @@
+// The firewall library's life cycle and common services: opening and
+// closing the library (FW_Initialize, FW_Exit), the status texts, the result
+// printing hook, the log components with their levels, and FW_Log.
+//
+// FW_Initialize takes its IO channel as key and value text pairs; the keys
+// must stand in the listed order and the count must be exact:
+//   1 device     none ("/dev/qrel"), or FWIODeviceName path
+//   2 TCP        FWIOAddress host, FWIOPort service
+//   3 VM socket  FWIOAddress context id, FWIOPort port (decimal)
+//   4 file       FWIOFileName path
+//   5 memory     FWIOMemory buffer address, FWIOLength address of a u32 capacity
+//   6 generic    FWIOGenericIO address of an FWGenericIOOps_t
+//                [, FWIOGenericIOInitArg init argument
+//                 [, FWIOGenericIOContext address of a void* receiving the channel handle]]
+// Values that are addresses travel as the option's pointer itself.
+#pragma once
+
+#include <cstdint>
+
+#include "qrelfw/FWStatus.h"
+
+namespace QrelFirewall {
+class fwlibhandle_;
+}
+typedef QrelFirewall::fwlibhandle_* FWLibHandle_t;
+
+typedef int (*fw_pretty_printing_t)(void* context, const char* format, ...);
+
+// A caller-supplied IO channel.  Every operation answers 0 on success or an
+// FWStatus_t; `reserved` is kept and never called.
+typedef FWStatus_t (*fw_generic_io_init_t)(void* initArg, void** channel);
+typedef FWStatus_t (*fw_generic_io_exit_t)(void* channel);
+typedef FWStatus_t (*fw_generic_io_request_t)(void* channel, void* message, uint32_t length,
+                                              uint32_t param);
+struct FWGenericIOOps_t {
+  fw_generic_io_init_t init;
+  fw_generic_io_exit_t exit;
+  fw_generic_io_request_t request;
+  void* reserved;
+};
+
+enum : uint32_t {
+  FW_IO_DEVICE = 1,
+  FW_IO_TCP_SOCKET = 2,
+  FW_IO_VM_SOCKET = 3,
+  FW_IO_FILE = 4,
+  FW_IO_MEMORY = 5,
+  FW_IO_GENERIC = 6,
+};
+
+FWStatus_t FW_Initialize(uint32_t version, const void* token, uint32_t ioType, uint32_t count,
+                         const char** options, FWLibHandle_t* out);
+FWStatus_t FW_Exit(FWLibHandle_t lib);
+
+const char* FW_GetErrorString(FWStatus_t status);
+
+// A null function removes the hook; printers then print nothing.
+void FW_SetLibPrettyPrinting(fw_pretty_printing_t function, void* context);
+
+FWStatus_t FW_RegisterComponent(const char* name, uint32_t* id);
+FWStatus_t FW_UnregisterComponent(uint32_t id);
+const char* FW_GetComponentName(uint32_t id);
+uint32_t FW_GetComponentId(const char* name);
+uint32_t FW_GetMaxComponent();
+void FW_SetVerboseLevel(uint32_t component, uint32_t level);
+FWStatus_t FW_GetVerboseLevel(uint32_t component, uint32_t* level);
+FWStatus_t FW_Log(uint32_t priority, uint32_t component, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,68 @@
+#include "kernel/QrelFWCmdList.h"
+
+#include "support/QrelFWException.h"
+
+namespace QrelFirewall {
+
+CQrelFWCmdList::~CQrelFWCmdList() {
+  for (CQrelFWCmd* command : mCommands) delete command;
+}
+
+uint32_t CQrelFWCmdList::getMsgSize() const {
+  uint32_t largest = 0;
+  for (const CQrelFWCmd* command : mCommands) {
+    uint32_t size = command->getMsgSize();
+    if (size > largest) largest = size;
+  }
+  return largest;
+}
+
+std::string CQrelFWCmdList::toString() const {
+  std::string out;
+  for (const CQrelFWCmd* command : mCommands) {
+    out += command->toString();
+    out += ";\n";
+  }
+  return out;
+}
+
+bool CQrelFWCmdList::toMessage(void*, uint32_t, uint32_t*) const {
+  throw CUnsupportedException(
+      "CQrelFWCmdList::toMessage is not supported! Call CQrelFWCmd::eval method instead.");
+}
+
+bool CQrelFWCmdList::add(CQrelFWCmd* command) {
+  mCommands.push_back(command);
+  return true;
+}
+
+bool CQrelFWCmdList::addFront(CQrelFWCmd* command) {
+  mCommands.push_front(command);
+  return true;
+}
+
+bool CQrelFWCmdList::merge(CQrelFWCmdList* other) {
+  if (other == nullptr || other == this) return true;
+  for (CQrelFWCmd* command : other->mCommands) mCommands.push_back(command);
+  other->mCommands.clear();
+  return true;
+}
+
+FWStatus_t CQrelFWCmdList::eval(FWLibHandle_t lib, const pyx_port_t* port, uint32_t param) {
+  FWStatus_t status = FW_STATUS_OK;
+  for (CQrelFWCmd* command : mCommands) {
+    command->setPort(port, true);
+    void* reply = nullptr;
+    uint32_t size = 0;
+    status = command->eval(lib, &reply, &size, param);
+    if (status == FW_STATUS_OK) {
+      command->releaseReply(lib, reply);
+      continue;
+    }
+    if (status == FW_STATUS_PORT_NOT_FOUND && port == nullptr) continue;
+    break;
+  }
+  return status;
+}
+
+}  // namespace QrelFirewall

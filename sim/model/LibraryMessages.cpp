@@ -1,0 +1,76 @@
+// Request 15 on the firewall device: one library message for a switch port.
+//
+// Refused before the module looks at it (the device call fails): a message
+// shorter than its two headers, or whose magic, major version, category,
+// length fields or command count are wrong (EINVAL); a typed port that
+// names no vNIC of the host (ENOENT).  Otherwise the command's status word
+// is answered: "bad state" while that fault lasts, "kernel unsupported" for
+// an opcode without a handler, "bad message" for a body smaller than the
+// opcode needs, else what the opcode's handler says (0 unless it sets one).
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Handlers.h"
+#include "SimBytes.h"
+#include "SimHost.h"
+
+namespace Sim {
+
+namespace {
+
+constexpr uint32_t kBlockLength = 112;
+constexpr uint32_t kPortVnic = 1;
+
+bool framingOk(const std::vector<uint8_t>& m) {
+  if (m.size() < Msg::kHeaders) return false;
+  if (std::memcmp(m.data(), "QREL", 4) != 0) return false;
+  if (m[Msg::kMajor] != 1 || m[Msg::kCategory] != 1) return false;
+  if (Bytes::get32(m, Msg::kBodyLength) != m.size() - Msg::kHeader) return false;
+  if ((Bytes::get32(m, Msg::kCount) & 0xFFFFu) != 1) return false;
+  return Bytes::get32(m, Msg::kCmdLength) == m.size() - Msg::kHeaders;
+}
+
+// Port ids compare without regard to the hex digits' case.
+bool knownVnic(const HostState& state, const std::string& id, uint32_t index) {
+  for (const SimVm& vm : state.vms) {
+    if (strcasecmp(uuidSpaced(vm.uuid).c_str(), id.c_str()) != 0) continue;
+    for (const SimVnic& vnic : vm.vnics) {
+      if (vnic.index == index) return true;
+    }
+  }
+  for (const SimFilter& f : state.filters) {
+    if (strcasecmp(uuidSpaced(f.vmUuid).c_str(), id.c_str()) == 0 && f.vnicIndex == index)
+      return true;
+  }
+  return false;
+}
+
+void libraryMessage(SimHost& host, SimRequest& req) {
+  std::vector<uint8_t>& message = req.buffer(0);
+  if (!framingOk(message)) return req.fail(EINVAL);
+  const LibraryCommand asGiven(message, req.block().data());
+  const bool typed = asGiven.portType() != 0;
+  if (typed && (asGiven.portType() != kPortVnic ||
+                !knownVnic(host.state(), asGiven.portId(), asGiven.portIndex())))
+    return req.fail(ENOENT);
+  // Handlers see no port at all when the request named none.
+  LibraryCommand cmd(message, typed ? req.block().data() : nullptr);
+
+  message[Msg::kType] = 1;  // response
+  if (req.badState) return cmd.setStatus(Msg::kStatusBadState);
+  const OpcodeEntry* entry = host.libraryOpcodes().find(cmd.opcode());
+  if (entry == nullptr) return cmd.setStatus(Msg::kStatusNotSupported);
+  if (cmd.bodySize() < entry->minBody) return cmd.setStatus(Msg::kStatusBadMessage);
+  cmd.setStatus(0);
+  entry->handler(host, cmd);
+}
+
+}  // namespace
+
+void registerLibraryMessageHandlers(SimHost& host) {
+  host.registerDevice(Platform::DeviceKind::Qrel, 15, kBlockLength, libraryMessage);
+}
+
+}  // namespace Sim
