@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,12 +33,14 @@ int timeoutname2index(const char* name) {
 
 namespace {
 
+// A timeout is a non-negative int: larger numbers would read as negative
+// wherever the value is taken as a signed number.
 bool parseTimeoutValue(const char* token, uint32_t* value) {
   if (!std::isdigit(static_cast<unsigned char>(token[0]))) return false;
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(token, &end, 10);
-  if (errno != 0 || *end != '\0' || v > 0xffffffffull) return false;
+  if (errno != 0 || *end != '\0' || v > static_cast<unsigned long long>(INT_MAX)) return false;
   *value = static_cast<uint32_t>(v);
   return true;
 }

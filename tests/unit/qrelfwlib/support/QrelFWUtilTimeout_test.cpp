@@ -33,8 +33,8 @@ TEST(String2Timeouts, ExactCountOfNonNegativeNumbers) {
   EXPECT_EQ(v[0], 1u);
   EXPECT_EQ(v[19], 20u);
   ASSERT_TRUE(
-      string2timeouts(" 4294967295\t0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 ", v, 20));
-  EXPECT_EQ(v[0], 4294967295u);
+      string2timeouts(" 2147483647\t0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 ", v, 20));
+  EXPECT_EQ(v[0], 2147483647u);
   EXPECT_TRUE(log.lines().empty());
 
   struct {
@@ -46,6 +46,7 @@ TEST(String2Timeouts, ExactCountOfNonNegativeNumbers) {
       {values(21), "[WARN] too many timeout values\n\n"},
       {values(5) + ",-3," + values(14), "[WARN] bad timeout value: -3\n\n"},
       {values(5) + ",x1," + values(14), "[WARN] bad timeout value: x1\n\n"},
+      {values(5) + ",2147483648," + values(14), "[WARN] bad timeout value: 2147483648\n\n"},
       {values(5) + ",4294967296," + values(14), "[WARN] bad timeout value: 4294967296\n\n"},
   };
   for (const auto& c : bad) {
