@@ -13,14 +13,19 @@ namespace QrelFirewall {
 
 namespace {
 
-bool toRecord(FWAddrSetType_t kind, const char* text, FWAddress_t* out, const char* name) {
+bool toRecord(FWAddrSetType_t kind, const char* text, FWAddress_t* out) {
+  if (out == nullptr) return false;
   try {
     std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromString(kind, text));
     // A record made from text carries nothing but the address.
     std::memset(out->raw, 0, sizeof out->raw);
     return address->toMessage(out->raw, sizeof out->raw, nullptr);
   } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] %s error %d: %s\n", name, static_cast<int>(e.getCode()), e.what());
+    // Each failure line keeps its own whole format, as the log hooks receive it.
+    if (kind == FW_ADDRSET_TYPE_MAC)
+      Log(LOG_WARNING, "[WARN] string2mac error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+    else
+      Log(LOG_WARNING, "[WARN] string2ip error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }
 }
@@ -28,11 +33,11 @@ bool toRecord(FWAddrSetType_t kind, const char* text, FWAddress_t* out, const ch
 }  // namespace
 
 bool string2ip(const char* text, FWAddress_t* out) {
-  return toRecord(FW_ADDRSET_TYPE_IP, text, out, "string2ip");
+  return toRecord(FW_ADDRSET_TYPE_IP, text, out);
 }
 
 bool string2mac(const char* text, FWAddress_t* out) {
-  return toRecord(FW_ADDRSET_TYPE_MAC, text, out, "string2mac");
+  return toRecord(FW_ADDRSET_TYPE_MAC, text, out);
 }
 
 }  // namespace QrelFirewall

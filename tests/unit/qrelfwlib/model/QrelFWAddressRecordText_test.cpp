@@ -27,5 +27,22 @@ TEST(AddressRecordText, TextBecomesAFreshRecordOrALoggedFailure) {
                                       "[WARN] string2mac error 33: zz:11:22:33:44:55\n"}));
 }
 
+std::vector<std::string> gFormats;
+void keepFormat(const char* format, va_list) {
+  gFormats.push_back(format);
+}
+
+TEST(AddressRecordText, HooksReceiveTheWholeWarningFormat) {
+  gFormats.clear();
+  SetLogHooks(keepFormat, keepFormat);
+  FWAddress_t r;
+  EXPECT_FALSE(string2ip("10.0.0.9-10.0.0.1", &r));
+  EXPECT_FALSE(string2mac("zz:11:22:33:44:55", &r));
+  EXPECT_FALSE(string2ip("10.0.0.1", nullptr));
+  SetLogHooks(nullptr, nullptr);
+  EXPECT_EQ(gFormats, (std::vector<std::string>{"[WARN] string2ip error %d: %s\n",
+                                                "[WARN] string2mac error %d: %s\n"}));
+}
+
 }  // namespace
 }  // namespace QrelFirewall
