@@ -59,40 +59,81 @@ struct FWAddress_t {
 
 static_assert(sizeof(FWAddress_t) == FWAddress_t::kSize, "FWAddress_t must stay 40 bytes");
 
-// Order of address records in sets: by type, then by the payload bytes that
-// are significant for that type, as unsigned bytes.  The negate flag takes no
-// part, so two records that differ only in it are one member.
+// Order of address records in sets, the same as the address objects' own
+// order: by type, then plain before negated, then by the payload fields of
+// the type, each as an unsigned number (IPv4 addresses and the 32-bit words
+// of IPv6 addresses in host order):
+//   IPv4: address                IPv4 range: last, then first
+//   IPv4 CIDR: prefix, address   IPv6: words from the last to the first
+//   IPv6 range: last, then first, each as words from the last to the first
+//   IPv6 CIDR: prefix, then words from the first to the last
+//   MAC: the six bytes           MAC range / mask: first MAC, then the second
+//   address-set id: the id text  any: nothing further
+// Records equal in all of these are one member of a set.
 struct FWAddressLess {
-  static size_t significantBytes(const FWAddress_t& a) {
+  // -1, 0 or 1 as a sorts before, with or after b.
+  static int compareWord(const uint8_t* a, const uint8_t* b) {
+    uint32_t x = (uint32_t{a[0]} << 24) | (uint32_t{a[1]} << 16) | (uint32_t{a[2]} << 8) | a[3];
+    uint32_t y = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  static int compareByte(uint8_t a, uint8_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  static int compareBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    int c = std::memcmp(a, b, n);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  // Two IPv6 addresses, word by word in the given direction.
+  static int compareIPv6(const uint8_t* a, const uint8_t* b, bool lastWordFirst) {
+    for (int k = 0; k < 4; ++k) {
+      int i = lastWordFirst ? 3 - k : k;
+      if (int c = compareWord(a + 4 * i, b + 4 * i)) return c;
+    }
+    return 0;
+  }
+  static int comparePayload(const FWAddress_t& a, const FWAddress_t& b) {
+    const uint8_t* p = a.payload();
+    const uint8_t* q = b.payload();
     switch (a.type()) {
+      case FW_ADDR_ANY:
+        return 0;
       case FW_ADDR_IPV4:
-        return 4;
-      case FW_ADDR_IPV6:
-        return 16;
+        return compareWord(p, q);
       case FW_ADDR_IPV4_RANGE:
-        return 8;
-      case FW_ADDR_IPV6_RANGE:
-        return 32;
+        if (int c = compareWord(p + 4, q + 4)) return c;
+        return compareWord(p, q);
       case FW_ADDR_IPV4_CIDR:
-        return 5;
+        if (int c = compareByte(a.raw[FWAddress_t::kIPv4PrefixOffset],
+                                b.raw[FWAddress_t::kIPv4PrefixOffset]))
+          return c;
+        return compareWord(p, q);
+      case FW_ADDR_IPV6:
+        return compareIPv6(p, q, true);
+      case FW_ADDR_IPV6_RANGE:
+        if (int c = compareIPv6(p + 16, q + 16, true)) return c;
+        return compareIPv6(p, q, true);
       case FW_ADDR_IPV6_CIDR:
-        return 17;
+        if (int c = compareByte(a.raw[FWAddress_t::kIPv6PrefixOffset],
+                                b.raw[FWAddress_t::kIPv6PrefixOffset]))
+          return c;
+        return compareIPv6(p, q, false);
       case FW_ADDR_ETHER:
-        return 6;
+        return compareBytes(p, q, 6);
       case FW_ADDR_ETHER_RANGE:
       case FW_ADDR_ETHER_MASK:
-        return 12;
+        return compareBytes(p, q, 12);
+      case FW_ADDR_ADDRSET: {
+        int c = strncmp(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q),
+                        FWAddress_t::kPayloadSize);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+      }
       default:
-        return FWAddress_t::kPayloadSize;
+        return compareBytes(p, q, FWAddress_t::kPayloadSize);
     }
   }
   bool operator()(const FWAddress_t& a, const FWAddress_t& b) const {
     if (a.type() != b.type()) return a.type() < b.type();
-    if (a.type() == FW_ADDR_ADDRSET) {
-      return strncmp(reinterpret_cast<const char*>(a.payload()),
-                     reinterpret_cast<const char*>(b.payload()), FWAddress_t::kPayloadSize) < 0;
-    }
-    return std::memcmp(a.payload(), b.payload(), significantBytes(a)) < 0;
+    if (a.negated() != b.negated()) return !a.negated();
+    return comparePayload(a, b) < 0;
   }
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "model/QrelFWAddress.h"
 #include "qrelfwlib/model/ModelTest.h"
 #include "support/QrelFWUtil.h"
 
@@ -42,6 +45,59 @@ TEST(AddressRecordText, HooksReceiveTheWholeWarningFormat) {
   SetLogHooks(nullptr, nullptr);
   EXPECT_EQ(gFormats, (std::vector<std::string>{"[WARN] string2ip error %d: %s\n",
                                                 "[WARN] string2mac error %d: %s\n"}));
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+// Address sets of records sort exactly as the address objects do.
+TEST(AddressRecordOrder, SetsOfRecordsSortAsTheObjects) {
+  const struct {
+    FWAddrSetType_t kind;
+    const char* text;
+    bool negate;
+  } inputs[] = {
+      {FW_ADDRSET_TYPE_IP, "10.0.0.1", false},
+      {FW_ADDRSET_TYPE_IP, "9.0.0.1", false},
+      {FW_ADDRSET_TYPE_IP, "9.0.0.1", true},
+      {FW_ADDRSET_TYPE_IP, "10.0.0.0/8", false},
+      {FW_ADDRSET_TYPE_IP, "9.0.0.0/24", false},
+      {FW_ADDRSET_TYPE_IP, "10.0.0.1-10.0.0.9", false},
+      {FW_ADDRSET_TYPE_IP, "10.0.0.5-10.0.0.7", false},
+      {FW_ADDRSET_TYPE_IP, "::2:0:0:0:1", false},
+      {FW_ADDRSET_TYPE_IP, "::1:0:0:0:2", false},
+      {FW_ADDRSET_TYPE_IP, "2001:db8::/64", false},
+      {FW_ADDRSET_TYPE_IP, "2001:db9::/48", false},
+      {FW_ADDRSET_TYPE_IP, "::1:0:0:0:1-::1:0:0:0:9", false},
+      {FW_ADDRSET_TYPE_IP, "::1:0:0:0:1-::2:0:0:0:1", false},
+      {FW_ADDRSET_TYPE_MAC, "00:11:22:33:44:55", false},
+      {FW_ADDRSET_TYPE_MAC, "00:11:22:33:44:00/ff:ff:ff:ff:ff:00", false},
+  };
+  std::vector<std::unique_ptr<CQrelFWAddress>> objects;
+  std::vector<FWAddress_t> records;
+  for (const auto& in : inputs) {
+    objects.emplace_back(CQrelFWAddress::newFromString(in.kind, in.text));
+    FWAddress_t r{};
+    ASSERT_TRUE(objects.back()->toMessage(r.raw, sizeof r.raw, nullptr));
+    if (in.negate) {
+      r.setNegated(true);
+      objects.back().reset(CQrelFWAddress::newFromMsgBuf(&r));
+    }
+    records.push_back(r);
+  }
+  FWAddressLess less;
+  for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t j = 0; j < records.size(); ++j) {
+      SCOPED_TRACE(std::string(inputs[i].text) + " vs " + inputs[j].text);
+      EXPECT_EQ(less(records[i], records[j]), objects[i]->compare(objects[j].get()));
+    }
+  }
+  // Plain and negated forms of one address are two members.
+  FWAddressSet_t set(records.begin(), records.end());
+  EXPECT_EQ(set.size(), records.size());
 }
 
 }  // namespace
