@@ -11,6 +11,7 @@
 #include "support/ByteOrder.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtil.h"
+#include "support/UtilText.h"
 
 namespace QrelFirewall {
 
@@ -42,7 +43,11 @@ std::string protocolName(int number) {
 
 bool string2ethertypes(const char* text, uint16_t* out, int max, int* count) {
   if (text == nullptr || out == nullptr || count == nullptr || max <= 0) return false;
-  std::string copy(text);
+  std::string copy;
+  if (!detail::copyText(text, copy)) {
+    Log(LOG_WARNING, "[WARN] invalid ethertype: %s\n", text);
+    return false;
+  }
   char* save = nullptr;
   int stored = 0;
   for (char* item = strtok_r(copy.data(), kItemSeparators, &save); item && stored < max;
@@ -59,7 +64,11 @@ bool string2ethertypes(const char* text, uint16_t* out, int max, int* count) {
 
 bool string2protocols(const char* text, uint8_t* out, int max, int* count) {
   if (text == nullptr || out == nullptr || count == nullptr || max <= 0) return false;
-  std::string copy(text);
+  std::string copy;
+  if (!detail::copyText(text, copy)) {
+    Log(LOG_WARNING, "[WARN] invalid protocol: %s\n", text);
+    return false;
+  }
   char* save = nullptr;
   int stored = 0;
   for (char* item = strtok_r(copy.data(), kItemSeparators, &save); item && stored < max;

@@ -10,6 +10,7 @@
 
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtil.h"
+#include "support/UtilText.h"
 
 namespace QrelFirewall {
 
@@ -49,7 +50,11 @@ bool parseTimeoutValue(const char* token, uint32_t* value) {
 
 bool string2timeouts(const char* text, uint32_t* values, uint32_t count) {
   if (text == nullptr || values == nullptr) return false;
-  std::string copy(text);
+  std::string copy;
+  if (!detail::copyText(text, copy)) {
+    Log(LOG_WARNING, "[WARN] out of memory\n\n");
+    return false;
+  }
   const char* separators = " \t,:";
   char* save = nullptr;
   char* token = strtok_r(copy.data(), separators, &save);

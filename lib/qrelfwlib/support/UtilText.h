@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
 
 namespace QrelFirewall::detail {
 
@@ -17,6 +19,17 @@ __attribute__((format(printf, 3, 4))) inline bool printInto(char* buffer, uint32
   int n = std::vsnprintf(buffer, size, format, args);
   va_end(args);
   return n >= 0 && static_cast<uint32_t>(n) < size;
+}
+
+// A parser's working copy of its text; false when memory ran out, which the
+// parsers report as a failed parse rather than an exception.
+inline bool copyText(const char* text, std::string& copy) {
+  try {
+    copy.assign(text);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace QrelFirewall::detail
