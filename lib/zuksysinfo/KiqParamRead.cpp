@@ -102,7 +102,8 @@ KIQ_Status KiqParam_GetLongString(KiqParamHandle h, uint32_t index, uint32_t buf
   if (h == nullptr || h->block == nullptr || buf == nullptr || nextIndex == nullptr)
     return KIQ_BAD_ARGUMENT;
   const uint32_t count = get32(h->block, kCount);
-  if (index + 1 >= count) return KIQ_BAD_ARGUMENT;
+  // The length entry must come before the last entry (no wrap at the top).
+  if (index >= count || index + 1 >= count) return KIQ_BAD_ARGUMENT;
   const uint8_t* head = entryAt(h->block, index);
   if (get32(head, kKind) != kKindInt) return KIQ_BAD_ARGUMENT;
   const uint64_t total = get64(head, kInt);

@@ -134,6 +134,8 @@ TEST(KiqParamTest, LongStringsSplitIntoPiecesAndReassemble) {
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 1, 4999, &next, buf.data()), KIQ_LIMIT_EXCEEDED);
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 5, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 2, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
+  EXPECT_EQ(KiqParam_GetLongString(l.get(), 0xFFFFFFFFu, 5000, &next, buf.data()),
+            KIQ_BAD_ARGUMENT);
 }
 
 TEST(KiqParamTest, GettersCheckIndexKindAndWidth) {
