@@ -86,6 +86,10 @@ TEST_F(AddOrDeleteFilterTest, NoMatchingVmCreatesNothing) {
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_TRUE(kernel.filterCalls().empty());
+  // A world id of 2^32 + 3 saturates at the 32-bit limit: it is not world 3.
+  r = add({"-w", "4294967299", "-v", "0", "-f", "1", "-a", "ostrel-sfw"});
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_TRUE(kernel.filterCalls().empty());
 }
 
 TEST_F(AddOrDeleteFilterTest, EveryMatchingVmGetsAFilter) {
@@ -205,6 +209,8 @@ TEST_F(AddOrDeleteFilterTest, OptionErrors) {
       {"policy 2", withTarget({"-o", "2"}), 1, "", true},
       {"policy -1", withTarget({"-o", "-1"}), 1, "", true},
       {"policy 0", withTarget({"-o", "0"}), 0, "", false},
+      // Beyond 32 bits the value saturates; it does not wrap round to 1.
+      {"policy 2^32 + 1", withTarget({"-o", "4294967297"}), 1, "", true},
       {"no agent", {"-w", "5", "-v", "0", "-f", "1"}, 1, "", true},
       {"no world", {"-v", "0", "-f", "1", "-a", "x"}, 1, "", true},
       {"unknown option", withTarget({"-z"}), 1, "", true},
