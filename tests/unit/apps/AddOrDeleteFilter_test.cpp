@@ -77,6 +77,12 @@ TEST_F(AddOrDeleteFilterTest, CreatesAndActivatesOnTheVmOfTheWorld) {
   ASSERT_EQ(config.size(), 48u);  // header only: no parameters
   EXPECT_EQ(LE::getText(config.data(), 0, 40), "ostrel-sfw");
   EXPECT_EQ(LE::get32(config.data(), 40), 0u);
+  // A long agent name is taken, but only its first 39 characters are sent.
+  const std::string agent = std::string(39, 'a') + "bcdef";
+  EXPECT_EQ(add({"-w", "5", "-v", "0", "-f", "1", "-a", agent}).rc, 0);
+  config = lastConfig(kernel);
+  EXPECT_EQ(LE::getText(config.data(), 0, 40), std::string(39, 'a'));
+  EXPECT_EQ(config[39], 0);
 }
 
 TEST_F(AddOrDeleteFilterTest, NoMatchingVmCreatesNothing) {
