@@ -151,6 +151,9 @@ Bad transport specifications.
   $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=5=0=12x=mac=1
   ERROR: bad encap protocol 12x
   [1]
+  $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=5=0=12x
+  ERROR: bad encap protocol 12x
+  [1]
   $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=five=0=0x800=mac=1
   ERROR: bad spec, expected proto=prec=addrstr=key=flags=encapProto=gtmac=flipdir
   [1]
