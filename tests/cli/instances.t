@@ -216,6 +216,9 @@ Lengths and numbers at their limits and one past.
   [1]
   $ qrelioctl createinstance -i $(printf 'i%.0s' $(seq 31)) -n $(printf 'n%.0s' $(seq 63)) -s 0 -t 11
   No protocol.
+  $ qrelioctl getinstances -i $(printf 'i%.0s' $(seq 32))
+  ERROR: invalid instance id iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii
+  [1]
   $ qrelioctl getinstances -i $(printf 'i%.0s' $(seq 31)) | head -2
   Instance Id              : iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii
   Name                     : nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
