@@ -124,6 +124,8 @@ KIQ_Status KiqParam_GetLongString(KiqParamHandle h, uint32_t index, uint32_t buf
     std::memcpy(buf + done, KiqParam_EntryData(e), len);
     done += len;
   }
+  // A list that ends before the length is used up would leave the caller an
+  // unterminated text: refused rather than reported as read.
   if (done < total) return KIQ_BAD_ARGUMENT;
   *nextIndex = i;
   return KIQ_OK;

@@ -171,6 +171,13 @@ TEST(KiqParamTest, LongStringsSplitIntoPiecesAndReassemble) {
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 2, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 0xFFFFFFFFu, 5000, &next, buf.data()),
             KIQ_BAD_ARGUMENT);
+  // A list that ends before the announced length gives no text.
+  List cut(KiqParam_New(kListPlain, 0));
+  KiqParam_AddInt(cut.get(), 5000);
+  const std::string piece(2047, 'x');
+  KiqParam_AddString(cut.get(), piece.c_str());
+  KiqParam_AddString(cut.get(), piece.c_str());
+  EXPECT_EQ(KiqParam_GetLongString(cut.get(), 0, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
 }
 
 TEST(KiqParamTest, GettersCheckIndexKindAndWidth) {
