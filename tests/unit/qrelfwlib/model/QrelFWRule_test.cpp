@@ -396,6 +396,13 @@ TEST(Rule, RecordsGetTheSameChecks) {
   r.raw[236] |= 0xc0;
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&r); }).status, 40u);
 
+  CQrelFWRule dnat(4, 0, 1, tcp(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                   new CQrelFWRuleActionDNAT(ip4("10.1.1.1"), 0, 0));
+  FWRule_t d = recordOf(dnat);
+  d.raw[236] &= static_cast<uint8_t>(~0x10);  // the protocol becomes an ethertype
+  EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&d); }),
+            (Refusal{7, "cannot accept layer2 NAT rule!"}));
+
   CQrelFWRule v4rule(3, 0, 1, tcp(), nullptr, ip4("10.0.0.1"), nullptr, nullptr, nullptr, nullptr);
   FWRule_t a = recordOf(v4rule);
   a.raw[237] = 2;
