@@ -175,7 +175,7 @@ TEST(MsgBufTrace, DescribesEveryHeaderField) {
   header[14] = 7;
   header[18] = 1;
   LogCapture log;
-  CQrelFWMsgBuf::traceMessage(header);
+  CQrelFWMsgBuf::traceMessage(header, 20 + 12);
   for (const char* line :
        {"[DEBUG(io)] . ok   : message signature found", ". ok   : body length is 12",
         ". error: message type is unknown (7)", ". ok   : message category is firewall",
@@ -184,6 +184,25 @@ TEST(MsgBufTrace, DescribesEveryHeaderField) {
     EXPECT_TRUE(log.contains(line)) << line;
   }
   EXPECT_TRUE(buf->release(body));
+}
+
+TEST(MsgBufTrace, StopsWhereTheMessageEnds) {
+  QrelFirewall::testing::ScopedLevel level(FW_LOG_IO, 1);
+  std::unique_ptr<CQrelFWMsgBuf> buf(CQrelFWMsgBuf::newMsgBuf(0));
+  // A message without a command body: the block ends right after its header.
+  void* body = nullptr;
+  ASSERT_TRUE(buf->allocate(&body, 0));
+  LogCapture log;
+  CQrelFWMsgBuf::traceMessage(headerOf(body), 20);
+  EXPECT_TRUE(log.contains(". ok   : message contains 1 commads"));
+  EXPECT_FALSE(log.contains("command no. 1")) << "no command header lies within 20 bytes";
+  EXPECT_TRUE(buf->release(body));
+
+  const uint8_t partial[8] = {'Q', 'R', 'E', 'L', 0, 0, 0, 0};
+  LogCapture shortLog;
+  CQrelFWMsgBuf::traceMessage(partial, sizeof partial);
+  EXPECT_TRUE(shortLog.contains("Validating message"));
+  EXPECT_FALSE(shortLog.contains("body length")) << "nothing read past the 8 bytes";
 }
 
 }  // namespace
