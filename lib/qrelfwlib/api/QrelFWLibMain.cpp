@@ -68,7 +68,9 @@ CQrelFWIOChannel* makeChannel(uint32_t ioType, uint32_t count, const char** opti
   decodeOptions(ioType, count, options, values);
   switch (ioType) {
     case FW_IO_DEVICE: {
-      const char* device = values[0] ? values[0] : CQrelFWIOChannelIOCTL::ioctl_devname;
+      // Only a call without options means the default device; a null path
+      // given by name opens nothing.
+      const char* device = count == 0 ? CQrelFWIOChannelIOCTL::ioctl_devname : values[0];
       return CQrelFWIOChannel::newIOChannel(ioType, device, nullptr, nullptr);
     }
     case FW_IO_GENERIC: {
