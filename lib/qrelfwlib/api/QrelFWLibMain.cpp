@@ -97,12 +97,14 @@ FWStatus_t FW_Initialize(uint32_t /*version*/, const void* token, uint32_t ioTyp
     if (channel == nullptr) throw CCannotInitializeIOException(static_cast<int>(ioType));
     FWStatus_t attached = handle->setIOChannel(channel);
     if (attached != FW_STATUS_OK) return attached;
+    // Inside the guard: filling the name maps allocates, and nothing thrown
+    // may leave the entry point.
+    InitSslVersionNames();
+    InitCipherSuiteNames();
     *out = handle.release();
     return FW_STATUS_OK;
   });
   if (status != FW_STATUS_OK) return LogEntryPointResult("FW_Initialize", status);
-  InitSslVersionNames();
-  InitCipherSuiteNames();
   if (LogLevel(FW_LOG_API) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] Qrel Firewall library is initialized.\n", LogName(FW_LOG_API));
   return FW_STATUS_OK;
