@@ -145,6 +145,9 @@ bool CQrelFWSimpleMsgBuf::allocate(void** body, uint32_t size) {
     Log(LOG_WARNING, "[WARN] failed to get message buffer of size %u\n\n", size);
     return false;
   }
+  // The command header's reserved bytes and any body bytes a command leaves
+  // unwritten go to the kernel, a file or a peer: never old heap contents.
+  std::memset(block, 0, size + FWMsgHeader_t::kSize);
   try {
     writeHeader(block);
   } catch (...) {

@@ -36,6 +36,20 @@ TEST_F(MsgBufTest, WritesTheHeaderByteForByte) {
   EXPECT_TRUE(buf->release(body));
 }
 
+TEST_F(MsgBufTest, ABlockIsZeroPastItsHeader) {
+  // Big enough to come from fresh and from reused heap alike.
+  for (uint32_t size : {12u, 300u, 5000u}) {
+    void* body = nullptr;
+    ASSERT_TRUE(buf->allocate(&body, size));
+    const uint8_t* bytes = static_cast<const uint8_t*>(body);
+    size_t nonZero = 0;
+    for (uint32_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << size;
+    std::memset(body, 0xA5, size);
+    EXPECT_TRUE(buf->release(body));
+  }
+}
+
 TEST_F(MsgBufTest, NumbersMessagesPerBufferObject) {
   void* a = nullptr;
   void* b = nullptr;
