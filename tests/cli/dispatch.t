@@ -40,8 +40,8 @@ An unknown word: the error, an empty line, then the usage, exit status 1.
   $ cat err
   ERROR: unknown command `getfiltrs'
   
-  $ head -1 out
-  Usage: qrelioctl <cmd> <options>
+  $ qrelioctl help | cmp - out && echo "the usage, whole"
+  the usage, whole
 
 The word is matched ignoring case.
 
