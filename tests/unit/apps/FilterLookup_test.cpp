@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +172,41 @@ TEST(GetFilters, WalksNoMoreThanBothCountsAllow) {
               c.rc ? std::string("ERROR: failed to find filter in kernel: ") + c.filter + "\n" : "")
         << c.listed;
   }
+}
+
+// Resident memory of this process in kB, from /proc.
+long residentKb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return kb;
+}
+
+// A count of a million filters asks for 642 MB.  The buffer is allocated but
+// not touched before the kernel fills it; here the list request is refused,
+// so the process ends with the buffer still held and its pages untouched.
+TEST(GetFiltersDeathTest, AHugeCountCostsNoMemoryBeforeTheAnswer) {
+  EXPECT_EXIT(
+      {
+        RecordingHost host;
+        host.answer = [](Platform::DeviceCall& call) {
+          uint32_t n = 1000000;
+          if (call.request == 0x14) std::memcpy(call.block.data() + 100, &n, 4);
+        };
+        std::atexit([] {
+          long kb = residentKb();
+          std::fprintf(stderr, kb >= 0 && kb < 300000 ? "resident: small\n" : "resident: %ld kB\n",
+                       kb);
+        });
+        GetFilters(kListFilters, nullptr, nullptr, nullptr, false);
+      },
+      testing::ExitedWithCode(1),
+      "ERROR: ioctl cmd 21 failed on device [0-9]+: .*\nresident: small");
 }
 
 TEST(GetFilters, LookupWithoutANameFails) {
