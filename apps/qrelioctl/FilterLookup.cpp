@@ -36,15 +36,16 @@ void copyAgent(char* agent, const std::string& text) {
 
 int GetAgentFromFilter(const char* filterName, size_t nameLength, char* agent) {
   if (filterName == nullptr || agent == nullptr) return 1;
-  std::string name(filterName, strnlen(filterName, nameLength < kMaxName ? nameLength : kMaxName));
-
   const size_t prefixLen = std::strlen(kSharedAddrSetPrefix);
-  if (name.size() >= prefixLen && hasSharedPrefix(name.c_str())) {
-    std::string rest = name.substr(prefixLen);
-    if (rest.empty()) return 1;
-    copyAgent(agent, rest);
+  const size_t fullLen = strnlen(filterName, nameLength);
+  if (fullLen >= prefixLen && hasSharedPrefix(filterName)) {
+    // The agent is the rest of the whole name, cut at 99 characters.
+    if (fullLen == prefixLen) return 1;
+    copyAgent(agent, std::string(filterName + prefixLen, fullLen - prefixLen));
     return 0;
   }
+
+  std::string name(filterName, fullLen < kMaxName ? fullLen : kMaxName);
 
   size_t dash = std::string::npos;
   size_t from = 0;

@@ -53,9 +53,10 @@ TEST(GetAgentFromFilter, LooksAtNoMoreThan99Characters) {
   ASSERT_EQ(GetAgentFromFilter(name.c_str(), name.size(), agent), 0);
   EXPECT_EQ(std::strlen(agent), 99u - 11u);
 
+  // The shared address-set prefix: the rest of the name, cut at 99.
   std::string shared = "shared-addrset-filter-" + longAgent;
   ASSERT_EQ(GetAgentFromFilter(shared.c_str(), shared.size(), agent), 0);
-  EXPECT_EQ(std::strlen(agent), 99u - 22u);
+  EXPECT_EQ(std::strlen(agent), 99u);
 }
 
 TEST(GetFilters, SharedAddressSetPseudoFilterMakesNoRequest) {
