@@ -21,9 +21,13 @@ int OpenDevice(const char* path) {
   return fd;
 }
 
-void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
+namespace {
+
+// The request's argument is the header (firewall device) or the block itself
+// (table device); a refused call ends the process alike.
+void sendOrExit(int devId, unsigned request, void* argument) {
   assert(devId >= 0);
-  if (Platform::deviceRequest(devId, request, header) < 0) {
+  if (Platform::deviceRequest(devId, request, argument) < 0) {
     int err = errno;
     std::fflush(stdout);  // what the command printed before comes first
     std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
@@ -33,16 +37,14 @@ void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
   }
 }
 
+}  // namespace
+
+void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
+  sendOrExit(devId, request, header);
+}
+
 void SendTableRequest(int devId, unsigned request, void* block) {
-  assert(devId >= 0);
-  if (Platform::deviceRequest(devId, request, block) < 0) {
-    int err = errno;
-    std::fflush(stdout);  // what the command printed before comes first
-    std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
-                 std::strerror(err));
-    Platform::deviceClose(devId);
-    std::exit(1);
-  }
+  sendOrExit(devId, request, block);
 }
 
 void CloseDevice(int devId) {

@@ -49,18 +49,24 @@ int ExportVersion(int argc, char** argv, Mode mode) {
   using namespace ExportRequest;
   const bool set = mode == Mode::Set;
   const CommandUsage usage(set ? kSetUsage : kGetUsage, argv);
-  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
-                                 {"verbose", optional_argument, nullptr, 'v'},
-                                 {"filter", required_argument, nullptr, 'f'},
-                                 {"export", required_argument, nullptr, 'e'},
-                                 {nullptr, 0, nullptr, 0}};
+  // getexportversion has no --export: it is an unknown option there.
+  static const option kSetLong[] = {{"help", no_argument, nullptr, 'h'},
+                                    {"verbose", optional_argument, nullptr, 'v'},
+                                    {"filter", required_argument, nullptr, 'f'},
+                                    {"export", required_argument, nullptr, 'e'},
+                                    {nullptr, 0, nullptr, 0}};
+  static const option kGetLong[] = {{"help", no_argument, nullptr, 'h'},
+                                    {"verbose", optional_argument, nullptr, 'v'},
+                                    {"filter", required_argument, nullptr, 'f'},
+                                    {nullptr, 0, nullptr, 0}};
   char filter[kFilterWidth] = "";
   int verbose = 0;
   long long version = 0;
   bool haveVersion = false;
   ResetOptionParsing();
   int c;
-  while ((c = getopt_long(argc, argv, set ? "hv::f:e:" : "hv::f:", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, set ? "hv::f:e:" : "hv::f:", set ? kSetLong : kGetLong,
+                          nullptr)) != -1) {
     switch (c) {
       case 'h':
         usage.print();
@@ -75,7 +81,7 @@ int ExportVersion(int argc, char** argv, Mode mode) {
         std::snprintf(filter, sizeof filter, "%s", optarg);
         break;
       case 'e':
-        if (!set || !ParseInteger(optarg, 10, INT32_MIN, INT32_MAX, &version)) {
+        if (!ParseInteger(optarg, 10, INT32_MIN, INT32_MAX, &version)) {
           usage.print();
           return 1;
         }

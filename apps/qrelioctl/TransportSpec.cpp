@@ -54,7 +54,9 @@ int parseGre(const std::vector<std::string>& t, uint8_t* rec) {
       "ERROR: bad spec, expected proto=prec=addrstr=key=flags=encapProto=gtmac=flipdir\n";
   uint32_t key = 0, flags = 0, encap = 0;
   uint8_t flip = 0;
-  if (t.size() < 7 || !parseWord(t[2], 10, &key) || !parseWord(t[3], 10, &flags)) {
+  // Tokens are taken in order: a bad encapsulation protocol is reported as
+  // such even when later tokens are missing too.
+  if (t.size() < 5 || !parseWord(t[2], 10, &key) || !parseWord(t[3], 10, &flags)) {
     std::fprintf(stderr, "%s", badSpec);
     return 1;
   }
@@ -62,7 +64,7 @@ int parseGre(const std::vector<std::string>& t, uint8_t* rec) {
     std::fprintf(stderr, "ERROR: bad encap protocol %s\n", t[4].c_str());
     return 1;
   }
-  if (!parseFlip(t[6], &flip)) {
+  if (t.size() < 7 || !parseFlip(t[6], &flip)) {
     std::fprintf(stderr, "%s", badSpec);
     return 1;
   }

@@ -24,6 +24,9 @@ Usage texts.
   $ qrelioctl getexportversion -e 3 > /dev/null
   qrelioctl: invalid option -- 'e'
   [1]
+  $ qrelioctl getexportversion --export 3 -f nic-1234-eth0-ostrel-sfw.2 > /dev/null
+  qrelioctl: unrecognized option '--export'
+  [1]
   $ qrelioctl setexportversion -x > /dev/null
   qrelioctl: invalid option -- 'x'
   [1]

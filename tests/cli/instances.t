@@ -93,6 +93,34 @@ A GRE instance with an encapsulation protocol in hex, then listed by id.
   GRE Flip dir             : 1
   
 
+What the module received for that create: header command word 1 and length
+293; the GRE key, flags and encapsulation protocol at 248, 252 and 256, the
+gateway MAC at 260 and the flip direction in the last byte, 292.
+
+  $ qrelsim received 1 | sed -n '2p' | cut -c1-41
+  0000: 01 00 00 00 00 00 00 00 25 01 00 00
+  $ qrelsim received 1 | sed -n '4,5p;11,12p;20,23p'
+  block (293 bytes)
+  0000: 73 69 2d 6e 65 77 00 00 00 00 00 00 00 00 00 00
+  0060: 0f 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00
+  0070: 01 00 00 00 04 00 00 00 31 39 32 2e 31 36 38 2e
+  00f0: 00 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00
+  0100: 58 65 00 00 30 30 3a 35 30 3a 35 36 3a 61 61 3a
+  0110: 62 62 3a 63 63 00 00 00 00 00 00 00 00 00 00 00
+  0120: 00 00 00 00 01
+
+A MAC-redirect create puts its flip direction at 248 and its gateway MAC at
+249 over the same bytes, and leaves the rest of them zero.
+
+  $ qrelioctl createinstance -i si-mr -t 3=10.9.8.7=00:50:56:0d:0e:0f=1
+  $ qrelsim received 1 | sed -n '12p;20,23p'
+  0070: 00 00 00 00 03 00 00 00 31 30 2e 39 2e 38 2e 37
+  00f0: 00 00 00 00 00 00 00 00 01 30 30 3a 35 30 3a 35
+  0100: 36 3a 30 64 3a 30 65 3a 30 66 00 00 00 00 00 00
+  0110: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+  0120: 00 00 00 00 00
+  $ qrelioctl destroyinstance -i si-mr
+
 MAC redirect written with doubled, leading and trailing '=' is the plain one;
 a repeated -t replaces the earlier transport whole.
 
@@ -151,6 +179,9 @@ Bad transport specifications.
   $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=5=0=12x=mac=1
   ERROR: bad encap protocol 12x
   [1]
+  $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=5=0=12x
+  ERROR: bad encap protocol 12x
+  [1]
   $ qrelioctl createinstance -i si-x -t 4=10.0.0.1=five=0=0x800=mac=1
   ERROR: bad spec, expected proto=prec=addrstr=key=flags=encapProto=gtmac=flipdir
   [1]
@@ -185,6 +216,9 @@ Lengths and numbers at their limits and one past.
   [1]
   $ qrelioctl createinstance -i $(printf 'i%.0s' $(seq 31)) -n $(printf 'n%.0s' $(seq 63)) -s 0 -t 11
   No protocol.
+  $ qrelioctl getinstances -i $(printf 'i%.0s' $(seq 32))
+  ERROR: invalid instance id iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii
+  [1]
   $ qrelioctl getinstances -i $(printf 'i%.0s' $(seq 31)) | head -2
   Instance Id              : iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii
   Name                     : nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn

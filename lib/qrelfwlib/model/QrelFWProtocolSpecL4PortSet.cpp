@@ -21,8 +21,9 @@ constexpr uint32_t kBitmapOffset = 32;
 CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, bool negate)
     : CQrelFWProtocolSpec(direction, negate) {}
 
-// Every token counts toward the 15 slots, repeats included, and a token past
-// them is refused rather than dropped.
+// Every token counts toward the 15 slots, repeats included (the set keeps
+// one copy); reading stops once they are used up, and a token after that is
+// refused rather than dropped.  The set's own limits apply to what it keeps.
 CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, const char* text)
     : CQrelFWProtocolSpec(direction, false) {
   std::string copy(text);
@@ -33,7 +34,6 @@ CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction, co
     if (counted >= kMaxSlots) throw CTooManyL4PortException(static_cast<int>(counted + 1));
     bool range = std::strchr(token, '-') != nullptr;
     counted += range ? 2 : 1;
-    if (counted > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(counted));
     int low = 0, high = 0;
     if (range) {
       if (!string2strictportrange(token, &low, &high)) throw CInvalidL4PortException(text);

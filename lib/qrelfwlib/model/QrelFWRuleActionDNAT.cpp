@@ -50,8 +50,16 @@ CQrelFWRuleActionDNAT::CQrelFWRuleActionDNAT(CQrelFWAddress* natAddress, uint32_
       m_poolOption(poolOption),
       m_persist(persist) {}
 
+// The address is read first, so a record bad in both places is refused for
+// its address.
 CQrelFWRuleActionDNAT::CQrelFWRuleActionDNAT(const FWRuleAction_t* record)
-    : m_port(0), m_portEnd(0), m_hasPort(0), m_portRange(0), m_poolOption(0), m_persist(0) {
+    : m_natAddress(readNatAddress(record)),
+      m_port(0),
+      m_portEnd(0),
+      m_hasPort(0),
+      m_portRange(0),
+      m_poolOption(0),
+      m_persist(0) {
   const uint8_t* r = record->raw;
   uint8_t portFlags = LE::get8(r, kPortFlagsOffset);
   m_poolOption = (portFlags >> 2) & 0x0f;
@@ -65,7 +73,6 @@ CQrelFWRuleActionDNAT::CQrelFWRuleActionDNAT(const FWRuleAction_t* record)
       if (m_port > m_portEnd) throw CUnsupportedException("reversed port range");
     }
   }
-  m_natAddress.reset(readNatAddress(record));
 }
 
 CQrelFWRuleActionDNAT::~CQrelFWRuleActionDNAT() = default;

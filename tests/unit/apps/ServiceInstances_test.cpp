@@ -151,7 +151,10 @@ TEST(CreateInstance, OptionValuesAtTheirLimits) {
       {{"-t", gre + "0=0=017=m=0"}, 0, 256, 15, ""},
       {{"-t", gre + "0=0=0x800=m=0"}, 0, 256, 0x800, ""},
       {{"-t", gre + "0=0=0x1ffffffff=m=0"}, 1, 0, 0, "ERROR: bad encap protocol 0x1ffffffff\n"},
-      {{"-t", gre + "0=0==m=0"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
+      {{"-t", gre + "0=0=12x"}, 1, 0, 0, "ERROR: bad encap protocol 12x\n"},
+      {{"-t", gre + "0=0=0x800"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
+      // Empty tokens are skipped: the MAC text stands where the protocol goes.
+      {{"-t", gre + "0=0==m=0"}, 1, 0, 0, "ERROR: bad encap protocol m\n"},
       {{"-t", gre + "0=0=0=m=255"}, 0, 292, 255, ""},
       {{"-t", gre + "0=0=0=m=256"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
       {{"-t", "3=a=m=255"}, 0, 248, 255, ""},

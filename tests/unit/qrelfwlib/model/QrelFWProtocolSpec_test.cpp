@@ -121,10 +121,19 @@ TEST(ProtocolSpec, PortSetHoldsFifteenSlots) {
             (Refusal{37, "too many TCP/UDP port: 16"}));
   CQrelFWProtocolSpecL4PortSet ranges(1, (sevenRanges + "9").c_str());
   EXPECT_EQ(ranges.getSlotCount(), 15u);
-  // Repeats count toward the limit, and nothing past it is dropped silently.
+  // Repeats count toward the limit although the set keeps one copy; the
+  // tokens that used it up are kept, and nothing past it is dropped silently.
   std::string repeats;
   for (int i = 0; i < 14; ++i) repeats += "80 ";
+  CQrelFWProtocolSpecL4PortSet last(1, (repeats + "1-2").c_str());
+  EXPECT_EQ(last.toString(), "port {1-2, 80}");
   EXPECT_EQ(refusal([&] { CQrelFWProtocolSpecL4PortSet(1, (repeats + "1-2 443").c_str()); }),
+            (Refusal{37, "too many TCP/UDP port: 17"}));
+  EXPECT_EQ(refusal([&] { CQrelFWProtocolSpecL4PortSet(1, (repeats + "80 443").c_str()); }),
+            (Refusal{37, "too many TCP/UDP port: 16"}));
+  std::string fourteen;
+  for (int i = 1; i <= 14; ++i) fourteen += std::to_string(i) + " ";
+  EXPECT_EQ(refusal([&] { CQrelFWProtocolSpecL4PortSet(1, (fourteen + "20-30").c_str()); }),
             (Refusal{37, "too many TCP/UDP port: 16"}));
   EXPECT_EQ(refusal([&] { full.addPort(99); }), (Refusal{37, "too many TCP/UDP port: 16"}));
   CQrelFWProtocolSpecL4PortSet some(1, "80");

@@ -173,6 +173,14 @@ TEST(RuleAction, ReaderRefusesBadIdsFlagsAndApplications) {
               delete CQrelFWRuleAction::newFromMsgBuf(&r);
             }),
             (Refusal{7, "reversed port range"}));
+  // Both the address and the port range are bad: the address is read first.
+  EXPECT_EQ(refusal([] {
+              FWRuleAction_t r = {};
+              r.raw[0] = 10;
+              r.raw[40] = 0x10, r.raw[42] = 0x0f, r.raw[44] = 3, r.raw[66] = 8;
+              delete CQrelFWRuleAction::newFromMsgBuf(&r);
+            }),
+            (Refusal{33, "unknown address type: 10"}));
 
   FWRuleAction_t ftp = {};
   ftp.raw[64] = 0x1f;  // the flags nibble is recomputed from the application

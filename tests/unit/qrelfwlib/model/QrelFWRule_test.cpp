@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWAddressEther.h"
 #include "model/QrelFWAddressEtherRange.h"
@@ -15,9 +16,11 @@
 #include "model/QrelFWProtocolSpecDSCP.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
 #include "model/QrelFWProtocolSpecL4Port.h"
+#include "model/QrelFWProtocolSpecL4PortRange.h"
 #include "model/QrelFWProtocolSpecL4PortSet.h"
 #include "model/QrelFWProtocolSpecStateless.h"
 #include "model/QrelFWProtocolSpecTCPFlags.h"
+#include "model/QrelFWProtocolSpecTCPOptions.h"
 #include "model/QrelFWRuleActionDNAT.h"
 #include "model/QrelFWRuleActionJumpto.h"
 #include "model/QrelFWRuleActionPlain.h"
@@ -139,6 +142,21 @@ TEST(Rule, RoundTripsThroughRecordAndText) {
         {236, "96 01 00 20"},
         {242, "41 01 00 00 20 00 02 00"},
         {168, "6e 65 78 74 00"}}},
+      {"tcp options, negated source ports, address set",
+       [] {
+         static const uint8_t options[] = {0x01, 0x03, 0x03, 0x07};
+         return new CQrelFWRule(
+             11, 4, 0, tcp(), specs(0, {new CQrelFWProtocolSpecTCPOptions(0, options, 4, true)}),
+             new CQrelFWAddrSetID("web", true),
+             specs(1, {new CQrelFWProtocolSpecL4PortRange(1, 1024, 65535, true)}), nullptr, nullptr,
+             new CQrelFWRuleActionAccept());
+       },
+       "rule 11 at 4 inout protocol tcp not tcpoptions 0x01030307 from not addrset web not port "
+       "1024-65535 to any accept;",
+       {{12, "0b 00 01 00 77 65 62 00"},
+        {92, "15 00 04 00 ff ff 00 00"},
+        {236, "15 00 00 00 06 00"},
+        {242, "00 00 00 00 00 00 00 00 00 00 00 00 2c 00 04 00 01 03 03 07 00"}}},
       {"negated protocol",
        [] {
          return new CQrelFWRule(9, 2, 1, new CQrelFWProtocol(true, 17, true, true), nullptr,
@@ -377,6 +395,13 @@ TEST(Rule, RecordsGetTheSameChecks) {
             (Refusal{7, "SNAT rule direction is not out!"}));
   r.raw[236] |= 0xc0;
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&r); }).status, 40u);
+
+  CQrelFWRule dnat(4, 0, 1, tcp(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                   new CQrelFWRuleActionDNAT(ip4("10.1.1.1"), 0, 0));
+  FWRule_t d = recordOf(dnat);
+  d.raw[236] &= static_cast<uint8_t>(~0x10);  // the protocol becomes an ethertype
+  EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&d); }),
+            (Refusal{7, "cannot accept layer2 NAT rule!"}));
 
   CQrelFWRule v4rule(3, 0, 1, tcp(), nullptr, ip4("10.0.0.1"), nullptr, nullptr, nullptr, nullptr);
   FWRule_t a = recordOf(v4rule);
