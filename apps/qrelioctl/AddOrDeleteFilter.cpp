@@ -72,6 +72,15 @@ struct FilterTarget {
   int32_t filterIndex = 0;
 };
 
+// A decimal option value as the tool's 32-bit `long` takes it: text beyond
+// its range saturates instead of wrapping into a small number.
+int32_t decimalOption(const char* text) {
+  long long v = std::strtoll(text, nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 int slotOfOption(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -223,15 +232,15 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
         usage.print();
         return 0;
       case 'w':
-        target.worldId = static_cast<int32_t>(std::strtol(optarg, nullptr, 10));
+        target.worldId = decimalOption(optarg);
         haveWorld = true;
         break;
       case 'v':
-        target.vnicIndex = static_cast<int32_t>(std::strtol(optarg, nullptr, 10));
+        target.vnicIndex = decimalOption(optarg);
         haveVnic = true;
         break;
       case 'f':
-        target.filterIndex = static_cast<int32_t>(std::strtol(optarg, nullptr, 10));
+        target.filterIndex = decimalOption(optarg);
         haveFilter = true;
         break;
       case 'a':
@@ -243,7 +252,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
         haveAgent = true;
         break;
       case 'o': {
-        const auto policy = static_cast<uint32_t>(std::strtol(optarg, nullptr, 10));
+        const auto policy = static_cast<uint32_t>(decimalOption(optarg));
         LE::put32(config, kPolicyOffset, policy);
         if (policy > 1) {
           usage.print();

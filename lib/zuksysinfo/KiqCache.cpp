@@ -25,14 +25,12 @@ State& state() {
 void log(int level, const char* function, const char* format, ...) {
   if (state().logLevel < level) return;
   std::fprintf(stderr, "%s():", function);
-  char text[512];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
+  std::vfprintf(stderr, format, ap);
   va_end(ap);
-  size_t n = std::strlen(text);
-  std::fputs(text, stderr);
-  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
+  // The line ends here even when the text brings its own line break.
+  std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 

@@ -42,7 +42,8 @@ struct State {
 
 State& state();
 
-// Prints "<function>(): <text>" when the log level is at least `level`.
+// Prints "<function>():", the text and a newline (also after a text that
+// ends in its own) when the log level is at least `level`.
 void log(int level, const char* function, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

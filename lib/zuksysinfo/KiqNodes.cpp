@@ -75,7 +75,9 @@ KIQ_Status KiqNode_Get(uint32_t node, uint32_t module, const KiqNodeInfo** row) 
 }
 
 void KiqNode_Release(const KiqNodeInfo* row) {
-  if (row == nullptr || isCompiled(row) || row->id < kKiqModuleNodeBase) return;
+  // Every row outside the compiled table was fetched for a module node; the
+  // id inside it is the kernel's word and does not decide.
+  if (row == nullptr || isCompiled(row)) return;
   kiqFreeFunc(const_cast<char*>(row->name));
   kiqFreeFunc(const_cast<KiqNodeInfo*>(row));
 }

@@ -102,7 +102,8 @@ KIQ_Status KiqParam_GetLongString(KiqParamHandle h, uint32_t index, uint32_t buf
   if (h == nullptr || h->block == nullptr || buf == nullptr || nextIndex == nullptr)
     return KIQ_BAD_ARGUMENT;
   const uint32_t count = get32(h->block, kCount);
-  if (index + 1 >= count) return KIQ_BAD_ARGUMENT;
+  // The length entry must come before the last entry (no wrap at the top).
+  if (index >= count || index + 1 >= count) return KIQ_BAD_ARGUMENT;
   const uint8_t* head = entryAt(h->block, index);
   if (get32(head, kKind) != kKindInt) return KIQ_BAD_ARGUMENT;
   const uint64_t total = get64(head, kInt);
@@ -123,6 +124,8 @@ KIQ_Status KiqParam_GetLongString(KiqParamHandle h, uint32_t index, uint32_t buf
     std::memcpy(buf + done, KiqParam_EntryData(e), len);
     done += len;
   }
+  // A list that ends before the length is used up would leave the caller an
+  // unterminated text: refused rather than reported as read.
   if (done < total) return KIQ_BAD_ARGUMENT;
   *nextIndex = i;
   return KIQ_OK;

@@ -77,6 +77,12 @@ TEST_F(AddOrDeleteFilterTest, CreatesAndActivatesOnTheVmOfTheWorld) {
   ASSERT_EQ(config.size(), 48u);  // header only: no parameters
   EXPECT_EQ(LE::getText(config.data(), 0, 40), "ostrel-sfw");
   EXPECT_EQ(LE::get32(config.data(), 40), 0u);
+  // A long agent name is taken, but only its first 39 characters are sent.
+  const std::string agent = std::string(39, 'a') + "bcdef";
+  EXPECT_EQ(add({"-w", "5", "-v", "0", "-f", "1", "-a", agent}).rc, 0);
+  config = lastConfig(kernel);
+  EXPECT_EQ(LE::getText(config.data(), 0, 40), std::string(39, 'a'));
+  EXPECT_EQ(config[39], 0);
 }
 
 TEST_F(AddOrDeleteFilterTest, NoMatchingVmCreatesNothing) {
@@ -85,6 +91,10 @@ TEST_F(AddOrDeleteFilterTest, NoMatchingVmCreatesNothing) {
   Result r = add(kTarget);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out + r.err, "");
+  EXPECT_TRUE(kernel.filterCalls().empty());
+  // A world id of 2^32 + 3 saturates at the 32-bit limit: it is not world 3.
+  r = add({"-w", "4294967299", "-v", "0", "-f", "1", "-a", "ostrel-sfw"});
+  EXPECT_EQ(r.rc, 0);
   EXPECT_TRUE(kernel.filterCalls().empty());
 }
 
@@ -205,6 +215,8 @@ TEST_F(AddOrDeleteFilterTest, OptionErrors) {
       {"policy 2", withTarget({"-o", "2"}), 1, "", true},
       {"policy -1", withTarget({"-o", "-1"}), 1, "", true},
       {"policy 0", withTarget({"-o", "0"}), 0, "", false},
+      // Beyond 32 bits the value saturates; it does not wrap round to 1.
+      {"policy 2^32 + 1", withTarget({"-o", "4294967297"}), 1, "", true},
       {"no agent", {"-w", "5", "-v", "0", "-f", "1"}, 1, "", true},
       {"no world", {"-v", "0", "-f", "1", "-a", "x"}, 1, "", true},
       {"unknown option", withTarget({"-z"}), 1, "", true},

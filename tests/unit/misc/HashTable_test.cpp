@@ -103,6 +103,31 @@ TEST_F(HashTableTest, StringHashesFoldIntoTheBucketRange) {
   HashTable_Free(ht);
 }
 
+TEST_F(HashTableTest, BucketsFollowTheHashAndFold) {
+  // Worked by hand: "a" hashes to 0x61 rotated right by 27 = 0xC20, which
+  // folds over 4 bits to 0xC2, then 0xC ^ 0x2 = 14.
+  struct Case {
+    uint32_t buckets;
+    int keyType;
+    const void* key;
+    uint32_t bucket;
+  } cases[] = {
+      {16, HASH_STRING_KEY, "a", 14},
+      {16, HASH_STRING_KEY, "ab", 5},
+      {16, HASH_ISTRING_KEY, "AB", 5},
+      {4096, HASH_STRING_KEY, "vm", 1469},
+      {4096, HASH_STRING_KEY, "12345678901234567890", 4056},
+      {8, HASH_INT_KEY, val(2), 0},
+      {8, HASH_INT_KEY, val(0xFFFFFFF0u), 7},
+      {4096, HASH_INT_KEY, val(12345), 952},
+  };
+  for (const Case& c : cases) {
+    HashTable* ht = HashTable_Alloc(c.buckets, c.keyType, nullptr);
+    EXPECT_EQ(HashTable_BucketOf(ht, c.key), c.bucket) << c.buckets << " " << c.keyType;
+    HashTable_Free(ht);
+  }
+}
+
 TEST_F(HashTableTest, CaseInsensitiveKeysAreOneKey) {
   HashTable* ht = HashTable_Alloc(64, HASH_ISTRING_KEY, nullptr);
   EXPECT_TRUE(HashTable_Insert(ht, "ABC", val(1)));

@@ -59,6 +59,7 @@ class Kernel : public Platform::Host {
   std::map<uint32_t, Fault> nodeFaults;  // get calls, by compiled node
   std::function<void(uint8_t* block, uint32_t size)> listTamper;  // rewrites a list answer
   std::function<void(std::vector<uint8_t>& out)> getTamper;       // rewrites a get answer
+  std::function<void(uint8_t* record)> moduleRowTamper;           // rewrites a module node record
   // Instances the kernel claims on a "list too small" answer (0 = the real number).
   uint32_t claimedInstances = 0;
   std::vector<Platform::HvCall> log;
@@ -181,6 +182,7 @@ class Kernel : public Platform::Host {
         row.getTypeId = node == 5001 ? 3 : kKiqNone;
         row.setInTypeId = row.setOutTypeId = kKiqNone;
         KiqNode_EncodeRecord(row, c.args[2].data.data());
+        if (moduleRowTamper) moduleRowTamper(c.args[2].data.data());
         text(c.args[3].data, node == 5001 ? "drops" : "netmod");
         return;
       }

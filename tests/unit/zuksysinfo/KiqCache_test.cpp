@@ -386,15 +386,30 @@ TEST_F(KiqCacheTest, DiagnosticsFollowTheLogLevel) {
             "KiqCache_Init():KIQ cache file got truncated-1\n");
   const std::string path = writeTemp(build(sampleFile()), "levels");
   uint8_t out[4];
+  // Each text is followed by a newline, also one that ends in its own.
+  const char* wrongKind =
+      "KiqCache_Get():Arg 0 is type 1, expecting type 0\n\n"
+      "KiqCache_Get():Node 545 failed validation checks for leaf node\n\n";
   for (int32_t level : {-1, 0, 1}) {
     ASSERT_EQ(KiqCache_Init(path.c_str(), level), KIQ_OK);
     testing::internal::CaptureStderr();
     EXPECT_EQ(KiqCache_Get(5001, 9, args({}).get(), out, 4), KIQ_NOT_FOUND);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              level >= 1 ? "KiqCache_Get():Invalid node 5001\n" : "")
-        << level;
+    EXPECT_EQ(KiqCache_Get(kCartel, 0, args({Arg::s("11")}).get(), out, 4), KIQ_WRONG_KIND);
+    const std::string want =
+        level >= 1   ? std::string("KiqCache_Get():Invalid node 5001\n\n") + wrongKind
+        : level == 0 ? "KiqCache_Get():Node 545 failed validation checks for leaf node\n\n"
+                     : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), want) << level;
     KiqCache_Cleanup();
   }
+  // A one-line text gets its single newline; the growable list still fills.
+  ASSERT_EQ(KiqCache_Init(path.c_str(), 1), KIQ_OK);
+  List two(KiqParam_NewWithData(KiqLayout::kListInstance, 2, 8));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KiqCache_GetInstanceList(kVm, 0, args({}).get(), two.get()), KIQ_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "KiqCache_GetInstanceList():List too small (2 vs 3)\n");
+  EXPECT_EQ(KiqParam_Count(two.get()), 3u);
 }
 
 }  // namespace

@@ -369,6 +369,15 @@ TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
   EXPECT_TRUE(KiqNode_IsValid(5001, 7));
   EXPECT_FALSE(KiqNode_IsValid(5002, 7));
   EXPECT_EQ(KiqNode_Get(5001, 8, &row), KIQ_NOT_FOUND);
+  // A fetched row is released whatever id the kernel wrote into it.
+  k.moduleRowTamper = [](uint8_t* record) { QrelFirewall::LE::put32(record, 0, 3); };
+  ASSERT_EQ(KiqNode_Get(5001, 7, &row), KIQ_OK);
+  EXPECT_EQ(row->id, 3u);
+  KiqNode_Release(row);
+  EXPECT_EQ(KiqNode_Get(kVm, 0, &row), KIQ_OK);
+  KiqNode_Release(row);  // a compiled row stays
+  EXPECT_STREQ(kiqNodesLookupTab()[kVm].name, "vm");
+  k.moduleRowTamper = nullptr;
 
   const KiqTypeDef* type = nullptr;
   ASSERT_EQ(KiqNode_GetDataType(5001, 7, 0, &type), KIQ_OK);

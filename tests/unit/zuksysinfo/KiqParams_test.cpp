@@ -40,6 +40,41 @@ TEST(KiqParamTest, GrowableListStartsWithSixteenEntriesThenDoubles) {
   EXPECT_EQ(v, 16);
 }
 
+TEST(KiqParamTest, BlockBytesAreTheKernelLayout) {
+  namespace LE = QrelFirewall::LE;
+  List l(KiqParam_NewWithData(kListInstance, 2, 16));
+  ASSERT_TRUE(l);
+  ASSERT_EQ(KiqParam_AddInt(l.get(), -2), KIQ_OK);
+  ASSERT_EQ(KiqParam_AddString(l.get(), "ab"), KIQ_OK);
+  const uint8_t* b = KiqParam_Block(l.get());
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b));
+  // Header: type, flags and three zero bytes, count, instances, capacity,
+  // header and entries size, data in use, inline capacity, next free, base.
+  EXPECT_EQ(LE::get32(b, 0), 1u);
+  EXPECT_EQ(LE::get32(b, 4), 0u);
+  EXPECT_EQ(LE::get32(b, 8), 2u);
+  EXPECT_EQ(LE::get32(b, 12), 2u);
+  EXPECT_EQ(LE::get32(b, 16), 2u);
+  EXPECT_EQ(LE::get32(b, 20), 144u);
+  EXPECT_EQ(LE::get32(b, 24), 3u);
+  EXPECT_EQ(LE::get32(b, 28), 16u);
+  EXPECT_EQ(LE::get64(b, 32), 147u);
+  EXPECT_EQ(LE::get64(b, 40), address);
+  // Entry 0: an integer; entry 1: inline data at its offset from the block.
+  EXPECT_EQ(LE::get32(b, 64), 0u);
+  EXPECT_EQ(LE::get64(b, 68), 0xFFFFFFFFFFFFFFFEull);
+  EXPECT_EQ(LE::get64(b, 76), 0u);
+  EXPECT_EQ(LE::get32(b, 104), 1u);
+  EXPECT_EQ(LE::get64(b, 108), 0u);
+  EXPECT_EQ(LE::get64(b, 116), address);
+  EXPECT_EQ(LE::get64(b, 124), 0u);
+  EXPECT_EQ(LE::get64(b, 132), 144u);
+  EXPECT_EQ(LE::get32(b, 140), 3u);
+  EXPECT_EQ(std::memcmp(b + 144, "ab", 3), 0);
+  EXPECT_EQ(KiqParam_UsedSize(l.get()), 147u);
+  EXPECT_EQ(KiqParam_AllocSize(l.get()), 160u);
+}
+
 TEST(KiqParamTest, GrowthMovesInlineDataWithItsEntries) {
   List l(KiqParam_NewWithData(kListPlain, 2, 64));
   ASSERT_TRUE(l);
@@ -134,6 +169,15 @@ TEST(KiqParamTest, LongStringsSplitIntoPiecesAndReassemble) {
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 1, 4999, &next, buf.data()), KIQ_LIMIT_EXCEEDED);
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 5, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
   EXPECT_EQ(KiqParam_GetLongString(l.get(), 2, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
+  EXPECT_EQ(KiqParam_GetLongString(l.get(), 0xFFFFFFFFu, 5000, &next, buf.data()),
+            KIQ_BAD_ARGUMENT);
+  // A list that ends before the announced length gives no text.
+  List cut(KiqParam_New(kListPlain, 0));
+  KiqParam_AddInt(cut.get(), 5000);
+  const std::string piece(2047, 'x');
+  KiqParam_AddString(cut.get(), piece.c_str());
+  KiqParam_AddString(cut.get(), piece.c_str());
+  EXPECT_EQ(KiqParam_GetLongString(cut.get(), 0, 5000, &next, buf.data()), KIQ_BAD_ARGUMENT);
 }
 
 TEST(KiqParamTest, GettersCheckIndexKindAndWidth) {
