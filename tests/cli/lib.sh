@@ -20,7 +20,7 @@ sim_load() {
 # in place of qrelsimd; it serves one connection.
 misbehaving_start() {
   rm -f /run/qrelsim/qrelsimd.sock
-  python3 "$TESTDIR/misbehaving-host.py" "$1" &
+  python3 "$TESTDIR/misbehaving-host.py" "$1" >>"$QREL_CASE_WORK/misbehaving.log" 2>&1 &
   for _ in $(seq 200); do
     [ -S /run/qrelsim/qrelsimd.sock ] && return 0
     sleep 0.05
