@@ -25,7 +25,13 @@ struct HostedDevice {
 
 std::mutex g_mutex;
 Host* g_host = nullptr;
-std::map<int, HostedDevice> g_hosted;
+
+// Built on first use: the socket library's start-up opens the VM-socket
+// device from a static initializer, which may run before this file's own.
+std::map<int, HostedDevice>& hostedDevices() {
+  static std::map<int, HostedDevice> devices;
+  return devices;
+}
 
 bool isCharDevice(const char* path) {
   struct stat st;
@@ -124,7 +130,7 @@ int deviceOpen(const char* path, int flags) {
     // A real descriptor keeps numbering and closing honest.
     int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
-    g_hosted[fd] = HostedDevice{path, deviceKindOf(path), false};
+    hostedDevices()[fd] = HostedDevice{path, deviceKindOf(path), false};
     return fd;
   }
   if (simSocketPresent()) {
@@ -143,7 +149,7 @@ int deviceOpen(const char* path, int flags) {
       errno = err;
       return -1;
     }
-    g_hosted[fd] = HostedDevice{path, deviceKindOf(path), true};
+    hostedDevices()[fd] = HostedDevice{path, deviceKindOf(path), true};
     return fd;
   }
   errno = ENOENT;
@@ -152,8 +158,8 @@ int deviceOpen(const char* path, int flags) {
 
 int deviceRequest(int fd, unsigned long request, void* arg) {
   std::unique_lock<std::mutex> lock(g_mutex);
-  auto it = g_hosted.find(fd);
-  if (it == g_hosted.end()) {
+  auto it = hostedDevices().find(fd);
+  if (it == hostedDevices().end()) {
     lock.unlock();
     return ::ioctl(fd, request, arg);
   }
@@ -237,7 +243,7 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
 int deviceClose(int fd) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_hosted.erase(fd);
+    hostedDevices().erase(fd);
   }
   return ::close(fd);
 }

@@ -68,7 +68,9 @@ CQrelFWIOChannel* makeChannel(uint32_t ioType, uint32_t count, const char** opti
   decodeOptions(ioType, count, options, values);
   switch (ioType) {
     case FW_IO_DEVICE: {
-      const char* device = values[0] ? values[0] : CQrelFWIOChannelIOCTL::ioctl_devname;
+      // Only a call without options means the default device; a null path
+      // given by name opens nothing.
+      const char* device = count == 0 ? CQrelFWIOChannelIOCTL::ioctl_devname : values[0];
       return CQrelFWIOChannel::newIOChannel(ioType, device, nullptr, nullptr);
     }
     case FW_IO_GENERIC: {
@@ -95,12 +97,14 @@ FWStatus_t FW_Initialize(uint32_t /*version*/, const void* token, uint32_t ioTyp
     if (channel == nullptr) throw CCannotInitializeIOException(static_cast<int>(ioType));
     FWStatus_t attached = handle->setIOChannel(channel);
     if (attached != FW_STATUS_OK) return attached;
+    // Inside the guard: filling the name maps allocates, and nothing thrown
+    // may leave the entry point.
+    InitSslVersionNames();
+    InitCipherSuiteNames();
     *out = handle.release();
     return FW_STATUS_OK;
   });
   if (status != FW_STATUS_OK) return LogEntryPointResult("FW_Initialize", status);
-  InitSslVersionNames();
-  InitCipherSuiteNames();
   if (LogLevel(FW_LOG_API) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] Qrel Firewall library is initialized.\n", LogName(FW_LOG_API));
   return FW_STATUS_OK;

@@ -3,7 +3,7 @@
 //
 //   0 u32 body length   bytes of body that follow
 //   4 u16 opcode        command number 1 to 49
-//   6 u16 reserved      left as the block held it
+//   6 u16 reserved      not written here; 0 in a block from the message buffer
 //   8 u32 status        0 in requests; the kernel writes its FWStatus_t here
 //
 // The kernel's answer is written over the body, of the request body's size.

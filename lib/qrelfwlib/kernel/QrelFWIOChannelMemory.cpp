@@ -13,7 +13,7 @@ FWStatus_t CQrelFWIOChannelMemory::request(const pyx_port_t* port, void* message
   const uint64_t needed = static_cast<uint64_t>(length) + (port ? pyx_port_t::kSize : 0);
   if (mBuffer == nullptr || needed > mCapacity)
     throw COutOfMemoryException(needed > INT_MAX ? INT_MAX : static_cast<int>(needed));
-  CQrelFWMsgBuf::traceMessage(message);
+  CQrelFWMsgBuf::traceMessage(message, length);
   uint8_t* out = static_cast<uint8_t*>(mBuffer);
   if (port) {
     std::memcpy(out, port->raw, pyx_port_t::kSize);

@@ -64,10 +64,11 @@ void CQrelFWMsgBuf::addCommand(void* header, uint32_t size) {
             LE::get32(header, FWMsgHeader_t::kBodyLength) + size);
 }
 
-void CQrelFWMsgBuf::traceMessage(const void* message) {
+void CQrelFWMsgBuf::traceMessage(const void* message, uint32_t length) {
   if (LogLevel(FW_LOG_IO) < 1 || message == nullptr) return;
   const uint8_t* m = static_cast<const uint8_t*>(message);
   traceLine("Validating message");
+  if (length < FWMsgHeader_t::kSize) return;
   traceLine(FWMsgHeader_t::hasMagic(m) ? ". ok   : message signature found"
                                        : ". error: message signature not found");
   traceLine(". ok   : body length is %d",
@@ -95,7 +96,9 @@ void CQrelFWMsgBuf::traceMessage(const void* message) {
     traceLine(". ok   : message padding is zero");
   else
     traceLine(". fail: message padding is unknown (%d)", padding);
-  // Only the first command's header is known to lie right after the message header.
+  // Only the first command's header is known to lie right after the message
+  // header, and only when the message is long enough to hold it.
+  if (length < FWMsgHeader_t::kSize + FWCmdHeader_t::kSize) return;
   const uint8_t* cmd = m + FWMsgHeader_t::kSize;
   for (int n = 1; n <= count; ++n) {
     traceLine(". ok   : command no. %d", n);
@@ -142,6 +145,9 @@ bool CQrelFWSimpleMsgBuf::allocate(void** body, uint32_t size) {
     Log(LOG_WARNING, "[WARN] failed to get message buffer of size %u\n\n", size);
     return false;
   }
+  // The command header's reserved bytes and any body bytes a command leaves
+  // unwritten go to the kernel, a file or a peer: never old heap contents.
+  std::memset(block, 0, size + FWMsgHeader_t::kSize);
   try {
     writeHeader(block);
   } catch (...) {

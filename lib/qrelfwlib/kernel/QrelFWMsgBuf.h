@@ -63,8 +63,9 @@ class CQrelFWMsgBuf {
   void writeHeader(void* header);
   // One more command of `size` bytes in the message.
   static void addCommand(void* header, uint32_t size);
-  // Debug trace of one message (component io, level 1 and up).
-  static void traceMessage(const void* message);
+  // Debug trace of one message of `length` bytes (component io, level 1
+  // and up); it stops where the message ends.
+  static void traceMessage(const void* message, uint32_t length);
 
  protected:
   virtual uint32_t nextSequence() = 0;

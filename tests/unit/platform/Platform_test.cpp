@@ -22,6 +22,30 @@ void put64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+// A device opened by a static initializer, before main, as the socket
+// library's start-up opens the VM-socket device: this file's initializers run
+// before the seam's own, so its bookkeeping must already work then.
+RecordingHost g_earlyHost;
+const int g_earlyFd = [] {
+  int fd = deviceOpen("/dev/qrel", O_RDWR);
+  installHost(nullptr);
+  return fd;
+}();
+
+TEST(PlatformSeam, ADeviceOpenedBeforeMainStaysHosted) {
+  ASSERT_GE(g_earlyFd, 0);
+  installHost(&g_earlyHost);
+  uint8_t block[48] = {};
+  uint8_t header[20] = {};
+  put32(header, 4);
+  put32(header + 8, 48);
+  put64(header + 12, reinterpret_cast<uintptr_t>(block));
+  EXPECT_EQ(deviceRequest(g_earlyFd, 4, header), 0) << "a real request on /dev/null would fail";
+  EXPECT_EQ(g_earlyHost.calls.size(), 1u);
+  EXPECT_EQ(deviceClose(g_earlyFd), 0);
+  installHost(nullptr);
+}
+
 TEST(PlatformSeam, WithoutAnyHostDevicesAreMissingAndHypervisorAbsent) {
   // No installed host; the test environment has no simulated host socket.
   if (access(kSimSocketPath, F_OK) == 0) GTEST_SKIP() << "a simulated host is running";

@@ -107,6 +107,8 @@ TEST_F(LibMainTest, AChannelThatCannotBeMadeLeavesNothingBehind) {
   FWLibHandle_t lib = nullptr;
   LogCapture log;
   EXPECT_EQ(init(1, {"FWIODeviceName", "/dev/no-such-device"}, &lib), FW_STATUS_CANNOT_LOAD_FILE);
+  EXPECT_EQ(init(1, {"FWIODeviceName", nullptr}, &lib), FW_STATUS_CANNOT_LOAD_FILE)
+      << "a device named null is not the default device";
   EXPECT_EQ(init(4, {"FWIOFileName", "/nonexistent-dir/x"}, &lib), FW_STATUS_CANNOT_LOAD_FILE);
   EXPECT_EQ(init(2, {"FWIOAddress", "127.0.0.1", "FWIOPort", "no-such-service-name"}, &lib),
             FW_STATUS_SOCKET_ERROR);

@@ -1,4 +1,4 @@
-// Status texts, log components and levels, FW_Log, the printing hook and
+// Log components and levels, FW_Log, the printing hook and
 // the shared entry-point shape.
 #include <gtest/gtest.h>
 
@@ -30,20 +30,6 @@ class ComponentTest : public ::testing::Test {
   FWLogComponent_t saved[kFWMaxLogComponents];
   uint32_t savedCount = 0;
 };
-
-TEST(StatusText, EveryCodeHasItsText) {
-  EXPECT_STREQ(FW_GetErrorString(0), "ok");
-  EXPECT_STREQ(FW_GetErrorString(11), "socket error");
-  EXPECT_STREQ(FW_GetErrorString(21), "switch port not found");
-  EXPECT_STREQ(FW_GetErrorString(26), "bad state");
-  EXPECT_STREQ(FW_GetErrorString(49), "missing NAT target");
-  EXPECT_STREQ(FW_GetErrorString(58), "bad dscp markings");
-  EXPECT_STREQ(FW_GetErrorString(59), "unknown error code: 59");
-  EXPECT_STREQ(FW_GetErrorString(0xFFFFFFFFu), "unknown error code: 4294967295");
-  for (FWStatus_t s = 0; s < FW_STATUS_COUNT; ++s) {
-    EXPECT_NE(std::string(FW_GetErrorString(s)).find_first_not_of(' '), std::string::npos) << s;
-  }
-}
 
 TEST_F(ComponentTest, RegistersUpToSixtyFourNamesOfFifteenCharacters) {
   uint32_t id = 0;

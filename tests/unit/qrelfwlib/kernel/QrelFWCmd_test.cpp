@@ -214,11 +214,59 @@ TEST(CmdPort, RendersThePortForTheRuleText) {
 }
 
 TEST(CmdNames, OpcodeNamesCoverTheWholeRange) {
-  EXPECT_STREQ(FWOpcodeName(0), "unknown");
-  EXPECT_STREQ(FWOpcodeName(1), "GetRuleSetCount");
-  EXPECT_STREQ(FWOpcodeName(34), "GetKifFlags");
-  EXPECT_STREQ(FWOpcodeName(49), "SetConnectionAttr");
-  EXPECT_STREQ(FWOpcodeName(50), "unknown");
+  const char* const kNames[] = {"unknown",
+                                "GetRuleSetCount",
+                                "GetRuleSetList",
+                                "CreateRuleSet",
+                                "GetRootRuleSet",
+                                "SetRootRuleSet",
+                                "ClearRuleSet",
+                                "DestroyRuleSet",
+                                "GetRuleCountOfRuleSet",
+                                "GetRuleOfRuleSet",
+                                "GetStatOfRuleSet",
+                                "GetDlbOfRuleSet",
+                                "CreateAddrSet",
+                                "DestroyAddrSet",
+                                "GetAddrSetSize",
+                                "GetAddressOfAddrSet",
+                                "GetAddrValidOfAddrSet",
+                                "GetAddressStatOfAddrSet",
+                                "GetAddrSetCount",
+                                "GetAddrSetList",
+                                "GetAddrSetStatList",
+                                "GetConnectionCount",
+                                "GetConnectionStat",
+                                "CreateSpoofGuard",
+                                "DeleteSpoofGuard",
+                                "CheckSpoofGuard",
+                                "GetSpoofGuardStat",
+                                "GetKifStat",
+                                "EnableVerbose",
+                                "ClearRootRuleSet",
+                                "SetConnectionByList",
+                                "SetConnectionActionByFilter",
+                                "ConfigTCPStrict",
+                                "GetTCPStrict",
+                                "GetKifFlags",
+                                "SetTimeout",
+                                "GetTimeout",
+                                "ClearAllConnection",
+                                "ConfigSharedAddrSet",
+                                "GetSharedAddrSet",
+                                "SetAddrSetCfg",
+                                "DestroyAllRuleSet",
+                                "SetRuleSetJump",
+                                "GetRuleSetJump",
+                                "ClearRuleSetJump",
+                                "ClearAddrSet",
+                                "DestroyAllAddrSet",
+                                "SetConnectionByFilter",
+                                "SetAllConnection",
+                                "SetConnectionAttr",
+                                "unknown"};
+  static_assert(sizeof kNames / sizeof kNames[0] == 51);
+  for (uint32_t op = 0; op <= 50; ++op) EXPECT_STREQ(FWOpcodeName(op), kNames[op]) << op;
   EXPECT_STREQ(FWOpcodeName(0xFFFF), "unknown");
 }
 

@@ -281,20 +281,22 @@ TEST_F(SocketChannelTest, ConnectionFailuresAreSocketErrors) {
 }
 
 TEST(SocketFraming, RequestSizesPerOpcode) {
-  struct Case {
-    uint32_t opcode, size;
+  // What the peer reads for each opcode, 0 to 50 in order; 0 and 50 keep
+  // their true lengths.
+  const uint32_t kSizes[] = {
+      0,  1,  8,   136, 1,    64,  64,  64,  68, 76,  // 0-9
+      76, 76, 44,  36,  36,   52,  52,  56,  4,  12,  // 10-19
+      12, 4,  16,  52,  8,    1,   56,  136, 4,  1,   // 20-29
+      4,  4,  4,   4,   1316, 100, 100, 4,   4,  4,   // 30-39
+      88, 1,  128, 64,  64,   36,  1,   80,  1,  4,   // 40-49
+      0,                                              // 50
   };
-  for (Case c :
-       {Case{0, 0}, Case{1, 1}, Case{2, 8}, Case{3, 136}, Case{8, 68}, Case{9, 76}, Case{12, 44},
-        Case{13, 36}, Case{15, 52}, Case{17, 56}, Case{19, 12}, Case{22, 16}, Case{34, 1316},
-        Case{35, 100}, Case{40, 88}, Case{42, 128}, Case{47, 80}, Case{49, 4}, Case{50, 0}}) {
-    EXPECT_EQ(CQrelFWIOChannelSocket::requestSize(c.opcode), c.size) << c.opcode;
-    EXPECT_EQ(Sim::socketRequestSize(c.opcode), c.size) << "the peer's copy, " << c.opcode;
+  static_assert(sizeof kSizes / sizeof kSizes[0] == 51);
+  for (uint32_t op = 0; op <= 50; ++op) {
+    EXPECT_EQ(CQrelFWIOChannelSocket::requestSize(op), kSizes[op]) << op;
+    EXPECT_EQ(Sim::socketRequestSize(op), kSizes[op]) << "the peer's copy, " << op;
   }
-  for (uint32_t op = 1; op <= 49; ++op) {
-    EXPECT_NE(CQrelFWIOChannelSocket::requestSize(op), 0u) << op;
-    EXPECT_EQ(CQrelFWIOChannelSocket::requestSize(op), Sim::socketRequestSize(op)) << op;
-  }
+  EXPECT_EQ(CQrelFWIOChannelSocket::requestSize(0xFFFF), 0u);
 }
 
 // ---- file channel ----------------------------------------------------------

@@ -36,6 +36,20 @@ TEST_F(MsgBufTest, WritesTheHeaderByteForByte) {
   EXPECT_TRUE(buf->release(body));
 }
 
+TEST_F(MsgBufTest, ABlockIsZeroPastItsHeader) {
+  // Big enough to come from fresh and from reused heap alike.
+  for (uint32_t size : {12u, 300u, 5000u}) {
+    void* body = nullptr;
+    ASSERT_TRUE(buf->allocate(&body, size));
+    const uint8_t* bytes = static_cast<const uint8_t*>(body);
+    size_t nonZero = 0;
+    for (uint32_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << size;
+    std::memset(body, 0xA5, size);
+    EXPECT_TRUE(buf->release(body));
+  }
+}
+
 TEST_F(MsgBufTest, NumbersMessagesPerBufferObject) {
   void* a = nullptr;
   void* b = nullptr;
@@ -175,7 +189,7 @@ TEST(MsgBufTrace, DescribesEveryHeaderField) {
   header[14] = 7;
   header[18] = 1;
   LogCapture log;
-  CQrelFWMsgBuf::traceMessage(header);
+  CQrelFWMsgBuf::traceMessage(header, 20 + 12);
   for (const char* line :
        {"[DEBUG(io)] . ok   : message signature found", ". ok   : body length is 12",
         ". error: message type is unknown (7)", ". ok   : message category is firewall",
@@ -184,6 +198,25 @@ TEST(MsgBufTrace, DescribesEveryHeaderField) {
     EXPECT_TRUE(log.contains(line)) << line;
   }
   EXPECT_TRUE(buf->release(body));
+}
+
+TEST(MsgBufTrace, StopsWhereTheMessageEnds) {
+  QrelFirewall::testing::ScopedLevel level(FW_LOG_IO, 1);
+  std::unique_ptr<CQrelFWMsgBuf> buf(CQrelFWMsgBuf::newMsgBuf(0));
+  // A message without a command body: the block ends right after its header.
+  void* body = nullptr;
+  ASSERT_TRUE(buf->allocate(&body, 0));
+  LogCapture log;
+  CQrelFWMsgBuf::traceMessage(headerOf(body), 20);
+  EXPECT_TRUE(log.contains(". ok   : message contains 1 commads"));
+  EXPECT_FALSE(log.contains("command no. 1")) << "no command header lies within 20 bytes";
+  EXPECT_TRUE(buf->release(body));
+
+  const uint8_t partial[8] = {'Q', 'R', 'E', 'L', 0, 0, 0, 0};
+  LogCapture shortLog;
+  CQrelFWMsgBuf::traceMessage(partial, sizeof partial);
+  EXPECT_TRUE(shortLog.contains("Validating message"));
+  EXPECT_FALSE(shortLog.contains("body length")) << "nothing read past the 8 bytes";
 }
 
 }  // namespace
