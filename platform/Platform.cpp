@@ -87,6 +87,20 @@ bool forwardDeviceCall(const HostedDevice& dev, int fd, DeviceCall& call) {
   return true;
 }
 
+// An answer is the request rewritten in place: the same header, block and
+// buffers, each of the size sent.  Anything else is a malformed answer, which
+// fails the request rather than passing for a (partial) success.
+bool sameShape(const DeviceCall& answer, size_t header, size_t block,
+               const std::vector<size_t>& buffers) {
+  if (answer.header.size() != header || answer.block.size() != block ||
+      answer.buffers.size() != buffers.size())
+    return false;
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    if (answer.buffers[i].size() != buffers[i]) return false;
+  }
+  return true;
+}
+
 void copyBack(void* dst, size_t capacity, const std::vector<uint8_t>& src) {
   size_t n = src.size() < capacity ? src.size() : capacity;
   if (n > 0) std::memcpy(dst, src.data(), n);
@@ -190,11 +204,12 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
     }
   }
 
-  const size_t sentBuffers = call.buffers.size();
+  const size_t sentHeader = call.header.size();
+  const size_t sentBlock = call.block.size();
   std::vector<size_t> sentLengths;
   for (const auto& b : call.buffers) sentLengths.push_back(b.size());
 
-  if (!forwardDeviceCall(dev, fd, call)) {
+  if (!forwardDeviceCall(dev, fd, call) || !sameShape(call, sentHeader, sentBlock, sentLengths)) {
     errno = EIO;
     return -1;
   }
@@ -213,7 +228,7 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
     for (auto& [off, v] : saved) {
       for (int b = 0; b < 8; ++b) block[off + b] = static_cast<uint8_t>(v >> (8 * b));
     }
-    for (size_t i = 0; i < sentBuffers && i < call.buffers.size(); ++i) {
+    for (size_t i = 0; i < sentLengths.size(); ++i) {
       if (bufferPtrs[i] != nullptr) copyBack(bufferPtrs[i], sentLengths[i], call.buffers[i]);
     }
   }
@@ -254,6 +269,9 @@ HvResult hypervisorCall(uint32_t callNo, HvArg* args, size_t nargs) {
     call.args.push_back(std::move(a));
   }
 
+  std::vector<size_t> sentSizes;
+  for (const auto& a : call.args) sentSizes.push_back(a.data.size());
+
   std::unique_lock<std::mutex> lock(g_mutex);
   if (g_host != nullptr) {
     g_host->hypervisorCall(call);
@@ -271,7 +289,6 @@ HvResult hypervisorCall(uint32_t callNo, HvArg* args, size_t nargs) {
     try {
       Wire::Reader r(reply);
       HvCall answer = Wire::getHvCall(r);
-      if (answer.args.size() != call.args.size()) return HvResult{0xFFFFFFFFu, EIO};
       call.status = answer.status;
       call.error = answer.error;
       call.args = std::move(answer.args);
@@ -282,7 +299,12 @@ HvResult hypervisorCall(uint32_t callNo, HvArg* args, size_t nargs) {
     return HvResult{0xFFFFFFFFu, ENOSYS};
   }
 
-  for (size_t i = 0; i < nargs && i < call.args.size(); ++i) {
+  // As with device requests, an answer of another shape is malformed.
+  if (call.args.size() != nargs) return HvResult{0xFFFFFFFFu, EIO};
+  for (size_t i = 0; i < nargs; ++i) {
+    if (call.args[i].data.size() != sentSizes[i]) return HvResult{0xFFFFFFFFu, EIO};
+  }
+  for (size_t i = 0; i < nargs; ++i) {
     if (args[i].kind == HvArg::Out || args[i].kind == HvArg::InOut) {
       copyBack(args[i].ptr, args[i].len, call.args[i].data);
     }

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "DeviceAccess.h"
 #include "Printers.h"
@@ -35,15 +36,16 @@ void copyAgent(char* agent, const std::string& text) {
 
 int GetAgentFromFilter(const char* filterName, size_t nameLength, char* agent) {
   if (filterName == nullptr || agent == nullptr) return 1;
-  std::string name(filterName, strnlen(filterName, nameLength < kMaxName ? nameLength : kMaxName));
-
   const size_t prefixLen = std::strlen(kSharedAddrSetPrefix);
-  if (name.size() >= prefixLen && hasSharedPrefix(name.c_str())) {
-    std::string rest = name.substr(prefixLen);
-    if (rest.empty()) return 1;
-    copyAgent(agent, rest);
+  const size_t fullLen = strnlen(filterName, nameLength);
+  if (fullLen >= prefixLen && hasSharedPrefix(filterName)) {
+    // The agent is the rest of the whole name, cut at 99 characters.
+    if (fullLen == prefixLen) return 1;
+    copyAgent(agent, std::string(filterName + prefixLen, fullLen - prefixLen));
     return 0;
   }
+
+  std::string name(filterName, fullLen < kMaxName ? fullLen : kMaxName);
 
   size_t dash = std::string::npos;
   size_t from = 0;
@@ -102,17 +104,18 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
     return 1;
   }
   const uint32_t size = static_cast<uint32_t>(size64);
-  std::vector<uint8_t> records;
-  try {
-    records.assign(size, 0);
-  } catch (const std::bad_alloc&) {
+  // calloc, not a filled vector: a count from the kernel can ask for
+  // gigabytes, and zero pages from calloc cost nothing until written.
+  std::unique_ptr<uint8_t, decltype(&std::free)> records(
+      static_cast<uint8_t*>(std::calloc(size, 1)), &std::free);
+  if (records == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for getting filters: %d\n", static_cast<int>(size));
     CloseDevice(fd);
     return 1;
   }
 
   LE::put32(block, FilterListBlock::kBufferSize, size);
-  LE::putPtr(block, FilterListBlock::kBuffer, records.data());
+  LE::putPtr(block, FilterListBlock::kBuffer, records.get());
   FWIoctlHeader_t listReq(kReqFilterList, FilterListBlock::kSize, block);
   SendIoctl(fd, kReqFilterList, &listReq);
   if (listReq.status() != 0) {
@@ -126,7 +129,7 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   uint32_t walk = answered < count ? answered : count;
   bool found = false;
   for (uint32_t i = 0; i < walk; ++i) {
-    const uint8_t* rec = records.data() + static_cast<size_t>(i) * FilterRecord::kSize;
+    const uint8_t* rec = records.get() + static_cast<size_t>(i) * FilterRecord::kSize;
     if (agent != nullptr) {
       std::string recAgent = LE::getText(rec, FilterRecord::kAgent, kMaxName);
       if (strncasecmp(recAgent.c_str(), agent, kMaxName) != 0) continue;

@@ -40,8 +40,8 @@ An unknown word: the error, an empty line, then the usage, exit status 1.
   $ cat err
   ERROR: unknown command `getfiltrs'
   
-  $ head -1 out
-  Usage: qrelioctl <cmd> <options>
+  $ qrelioctl help | cmp - out && echo "the usage, whole"
+  the usage, whole
 
 The word is matched ignoring case.
 
@@ -59,4 +59,12 @@ Without the kernel module (no device, no simulated host), a device command fails
 
   $ qrelioctl getfilters
   ERROR: failed to open device /dev/qrel: No such file or directory
+  [1]
+
+The program reads no environment variable: neither it nor any library of its
+own asks for one.
+
+  $ (cd "$QREL_BUILD_DIR" && nm -D --undefined-only apps/qrelioctl/qrelioctl &&
+  >   nm --undefined-only apps/qrelioctl/*.a lib/*/*.a platform/*.a) 2>/dev/null |
+  >   grep -E '\b(secure_getenv|getenv|environ)\b'
   [1]

@@ -15,3 +15,16 @@ sim_start() {
 sim_load() {
   qrelsim load "$1"
 }
+
+# Starts a simulated host that misbehaves as MODE says (misbehaving-host.py)
+# in place of qrelsimd; it serves one connection.
+misbehaving_start() {
+  rm -f /run/qrelsim/qrelsimd.sock
+  python3 "$TESTDIR/misbehaving-host.py" "$1" >>"$QREL_CASE_WORK/misbehaving.log" 2>&1 &
+  for _ in $(seq 200); do
+    [ -S /run/qrelsim/qrelsimd.sock ] && return 0
+    sleep 0.05
+  done
+  echo "misbehaving host did not start" >&2
+  return 1
+}

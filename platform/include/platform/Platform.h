@@ -18,7 +18,9 @@
 // request the seam knows the data block's length and every buffer the block
 // points to (RequestTable), sends copies, and copies back what the host wrote,
 // never more than each length.  Pointer fields in the block keep the caller's
-// values whatever the host answers.
+// values whatever the host answers.  An answer of another shape than the
+// request (a header, block or buffer resized, buffers added or dropped) or
+// a host that goes away mid-request fails the request with EIO.
 #pragma once
 
 #include <sys/types.h>
@@ -83,7 +85,8 @@ int forkExec(int* launchStatus, const char* path, char* const argv[], char* cons
 // One device request as it travels to a host: copies of the header (empty for
 // devices whose argument is the block itself), the data block and each buffer
 // the block points to, each sized to its length.  The host answers by
-// rewriting them in place (never resizing) and setting result and error.
+// rewriting them in place (never resizing: a resized answer is refused) and
+// setting result and error.
 struct DeviceCall {
   uint32_t request = 0;
   std::vector<uint8_t> header;

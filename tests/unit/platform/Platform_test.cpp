@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/RecordingHost_testutil.h"
 #include "platform/RequestTable.h"
@@ -118,6 +119,84 @@ TEST(PlatformSeam, LoweredBufferLengthComesBackAndNullBufferIsNotSent) {
   ASSERT_EQ(deviceRequest(fd, 9, block), 0);
   EXPECT_TRUE(host.calls.back().buffers[0].empty());
   deviceClose(fd);
+}
+
+// A host whose answer is not the request rewritten in place (longer or
+// shorter header, block or buffers, buffers added or dropped) fails the
+// request with EIO: nothing of it reaches the caller's header, block or
+// buffer, and a missing status word cannot pass for success.
+TEST(PlatformSeam, MalformedAnswersFailAndLeaveTheCallersMemoryAlone) {
+  using Reshape = void (*)(DeviceCall&);
+  const std::pair<const char*, Reshape> cases[] = {
+      {"long header", [](DeviceCall& c) { c.header.assign(4096, 0xC1); }},
+      {"short header", [](DeviceCall& c) { c.header.resize(3); }},
+      {"no header", [](DeviceCall& c) { c.header.clear(); }},
+      {"long block", [](DeviceCall& c) { c.block.assign(4096, 0xC2); }},
+      {"short block", [](DeviceCall& c) { c.block.resize(10); }},
+      {"long buffer", [](DeviceCall& c) { c.buffers[0].assign(1 << 16, 0xC3); }},
+      {"short buffer", [](DeviceCall& c) { c.buffers[0].resize(1); }},
+      {"extra buffer", [](DeviceCall& c) { c.buffers.emplace_back(1 << 16, 0xC4); }},
+      {"no buffer", [](DeviceCall& c) { c.buffers.clear(); }},
+  };
+  for (const auto& [what, reshape] : cases) {
+    RecordingHost host;
+    host.answer = [reshape = reshape](DeviceCall& call) {
+      // Everything the host was given is answered, then reshaped.
+      if (call.header.size() == 20) std::memset(call.header.data() + 4, 0xC1, 4);
+      std::memset(call.block.data(), 0xC2, call.block.size());
+      for (auto& b : call.buffers) std::memset(b.data(), 0xC3, b.size());
+      reshape(call);
+      call.result = 0;
+    };
+    constexpr size_t kGuard = 64;
+    std::vector<uint8_t> headerArea(20 + kGuard, 0xEE);
+    std::vector<uint8_t> blockArea(116 + kGuard, 0xEE);
+    std::vector<uint8_t> bufArea(642 + kGuard, 0xEE);
+    uint8_t* header = headerArea.data();
+    uint8_t* block = blockArea.data();
+    std::memset(header, 0, 20);
+    std::memset(block, 0, 116);
+    put32(header, 21);
+    put32(header + 8, 116);
+    put64(header + 12, reinterpret_cast<uintptr_t>(block));
+    put32(block + 104, 642);
+    put64(block + 108, reinterpret_cast<uintptr_t>(bufArea.data()));
+    const std::vector<uint8_t> headerBefore = headerArea, blockBefore = blockArea,
+                               bufBefore = bufArea;
+
+    int fd = deviceOpen("/dev/qrel", O_RDWR);
+    errno = 0;
+    EXPECT_EQ(deviceRequest(fd, 21, header), -1) << what;
+    EXPECT_EQ(errno, EIO) << what;
+    deviceClose(fd);
+    EXPECT_EQ(headerArea, headerBefore) << what;
+    EXPECT_EQ(blockArea, blockBefore) << what;
+    EXPECT_EQ(bufArea, bufBefore) << what;
+  }
+}
+
+TEST(PlatformSeam, MalformedHypervisorAnswersFail) {
+  using Reshape = void (*)(HvCall&);
+  const std::pair<const char*, Reshape> cases[] = {
+      {"long buffer", [](HvCall& c) { c.args[1].data.assign(4096, 0x5A); }},
+      {"short buffer", [](HvCall& c) { c.args[1].data.resize(1); }},
+      {"extra argument", [](HvCall& c) { c.args.emplace_back(); }},
+      {"argument dropped", [](HvCall& c) { c.args.pop_back(); }},
+  };
+  for (const auto& [what, reshape] : cases) {
+    RecordingHost host;
+    host.hvAnswer = [reshape = reshape](HvCall& call) {
+      reshape(call);
+      call.status = 0;
+    };
+    uint8_t area[8 + 16];
+    std::memset(area, 0xEE, sizeof area);
+    HvArg args[] = {HvArg::val(1), HvArg::out(area, 8)};
+    HvResult r = hypervisorCall(0x4AA, args, 2);
+    EXPECT_NE(r.status, 0u) << what;
+    EXPECT_EQ(r.error, EIO) << what;
+    for (uint8_t b : area) ASSERT_EQ(b, 0xEE) << what;
+  }
 }
 
 TEST(PlatformSeam, HypervisorBuffersTravelBothWaysWithinTheirLengths) {

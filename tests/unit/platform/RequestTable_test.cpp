@@ -128,6 +128,91 @@ std::string rowName(const ::testing::TestParamInfo<RequestLayout>& info) {
 INSTANTIATE_TEST_SUITE_P(AllRequests, RequestRow, ::testing::ValuesIn(layoutsBegin(), layoutsEnd()),
                          rowName);
 
+// The layouts as the records give them, written out independently of the
+// table: a slipped size or offset there shows up here.
+struct ExpectedRow {
+  DeviceKind device;
+  uint32_t request;
+  bool viaHeader;
+  uint32_t blockSize;
+  int ptrOffset;  // -1: the block points to no buffer
+  int lenOffset;
+};
+
+constexpr ExpectedRow kExpected[] = {
+    {DeviceKind::Qrel, 1, true, 293, -1, -1},  // service instance record
+    {DeviceKind::Qrel, 2, true, 293, -1, -1},
+    {DeviceKind::Qrel, 3, true, 293, -1, -1},
+    {DeviceKind::Qrel, 4, true, 48, 40, 36},  // instance query: id[32], count, length, pointer
+    {DeviceKind::Qrel, 5, true, 48, 40, 36},
+    {DeviceKind::Qrel, 8, true, 292, -1, -1},  // service profile record
+    {DeviceKind::Qrel, 9, true, 292, -1, -1},
+    {DeviceKind::Qrel, 10, true, 292, -1, -1},
+    {DeviceKind::Qrel, 11, true, 116, 108, 104},  // profile query: filter[100], count, length, ptr
+    {DeviceKind::Qrel, 12, true, 116, 108, 104},
+    {DeviceKind::Qrel, 15, true, 112, 104, 100},  // switch port, message length, message address
+    {DeviceKind::Qrel, 16, true, 30, -1, -1},     // GRE entry
+    {DeviceKind::Qrel, 19, true, 112, -1, -1},    // 108-byte fixed part and the value after it
+    {DeviceKind::Qrel, 20, true, 116, 108, 104},  // filter-list block
+    {DeviceKind::Qrel, 21, true, 116, 108, 104},
+    {DeviceKind::Qrel, 22, true, 226, 206, 202},  // flow request
+    {DeviceKind::Qrel, 23, true, 100, -1, -1},    // agent name
+    {DeviceKind::Qrel, 24, true, 100, -1, -1},
+    {DeviceKind::Qrel, 25, true, 116, 108, 104},  // flow configuration and its exclusion records
+    {DeviceKind::Qrel, 26, true, 116, 108, 104},
+    {DeviceKind::Qrel, 27, true, 116, 108, 104},  // filter-list block naming one filter record
+    {DeviceKind::Qrel, 28, true, 8, -1, -1},      // thresholds
+    {DeviceKind::Qrel, 29, true, 8, -1, -1},
+    {DeviceKind::Qrel, 30, true, 149, 141, 137},  // IP-discovery block
+    {DeviceKind::Qrel, 31, true, 149, 141, 137},
+    {DeviceKind::Qrel, 33, true, 149, 141, 137},
+    {DeviceKind::Qrel, 34, true, 100, -1, -1},     // filter name
+    {DeviceKind::Portsift, 2, false, 52, 40, 48},  // agent[40], buffer pointer, length
+    {DeviceKind::Portsift, 3, false, 44, -1, -1},  // agent[40], size
+    {DeviceKind::Portsift, 4, false, 52, 40, 48},
+    {DeviceKind::Portsift, 7, false, 52, 40, 48},
+    {DeviceKind::Portsift, 8, false, 44, -1, -1},
+    {DeviceKind::Portsift, 9, false, 52, 40, 48},
+    {DeviceKind::Vsock, 1976, false, 4, -1, -1},
+    {DeviceKind::Vsock, 1977, false, 4, -1, -1},
+};
+
+class ExpectedLayout : public ::testing::TestWithParam<ExpectedRow> {};
+
+TEST_P(ExpectedLayout, TableRowMatchesTheRecord) {
+  const ExpectedRow& want = GetParam();
+  const RequestLayout* row = findLayout(want.device, want.request);
+  ASSERT_NE(row, nullptr) << "no row for request " << want.request;
+  EXPECT_EQ(row->viaHeader, want.viaHeader);
+  EXPECT_EQ(row->blockSize, want.blockSize);
+  if (want.ptrOffset < 0) {
+    EXPECT_EQ(row->bufferCount, 0u);
+  } else {
+    ASSERT_EQ(row->bufferCount, 1u);
+    EXPECT_EQ(row->buffers[0].ptrOffset, static_cast<uint32_t>(want.ptrOffset));
+    EXPECT_EQ(row->buffers[0].lenOffset, static_cast<uint32_t>(want.lenOffset));
+  }
+}
+
+std::string expectedName(const ::testing::TestParamInfo<ExpectedRow>& info) {
+  const char* dev = info.param.device == DeviceKind::Qrel       ? "qrel"
+                    : info.param.device == DeviceKind::Portsift ? "portsift"
+                                                                : "vsock";
+  return std::string(dev) + "_" + std::to_string(info.param.request);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ExpectedLayout, ::testing::ValuesIn(kExpected), expectedName);
+
+TEST(RequestTable, HasNoRowBeyondTheKnownRequests) {
+  for (const RequestLayout* row = layoutsBegin(); row != layoutsEnd(); ++row) {
+    bool known = false;
+    for (const ExpectedRow& want : kExpected) {
+      known = known || (want.device == row->device && want.request == row->request);
+    }
+    EXPECT_TRUE(known) << row->what << " (" << row->request << ")";
+  }
+}
+
 TEST(RequestTable, KnowsTheDevicesByPath) {
   EXPECT_EQ(deviceKindOf("/dev/qrel"), DeviceKind::Qrel);
   EXPECT_EQ(deviceKindOf("/dev/portsifttbl"), DeviceKind::Portsift);
