@@ -294,12 +294,12 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
 
 namespace {
 
-// One spec of a rule area, added to `list` when the area holds one.
+// One protocol spec of a rule area, added to `list` when the area holds one.
 void readSpec(const uint8_t* at, int limit, CQrelFWProtocolSpecList* list) {
-  std::unique_ptr<CQrelFWProtocolSpec> spec(CQrelFWProtocolSpec::newFromMsgBuf(at, limit));
-  if (!spec) return;
-  list->add(spec.get());
-  spec.release();
+  std::unique_ptr<CQrelFWProtocolSpec> protocolSpec(CQrelFWProtocolSpec::newFromMsgBuf(at, limit));
+  if (!protocolSpec) return;
+  list->add(protocolSpec.get());
+  protocolSpec.release();
 }
 
 void trace(const char* line) {
