@@ -147,31 +147,53 @@ KIQ_Status findNode(const char* fn, uint32_t node, uint32_t module, Found* f) {
   return KIQ_OK;
 }
 
+// What a get (leaf) or a list (instance node) requires of the node it reads.
+struct NodeCheck {
+  uint8_t KiqNodeInfo::*kind;
+  const char* wrongKind;  // log text when the node is not of that kind
+  KIQ_Status wrongKindStatus;
+  bool isList;
+  const char* failed;  // log text when any check fails
+};
+
+const NodeCheck kLeafCheck{&KiqNodeInfo::leaf, "Node %d isn't a leaf\n", KIQ_NOT_A_LEAF, false,
+                           "Node %d failed validation checks for leaf node\n"};
+const NodeCheck kInstanceCheck{&KiqNodeInfo::instance, "Node %d is not an instance node",
+                               KIQ_NOT_FOUND, true,
+                               "Node %d failed validation checks for instance node\n"};
+
+// Finds the node's record and checks its kind, its interface checksum and
+// the caller's arguments against what the cache recorded.
+KIQ_Status validateNode(const char* fn, uint32_t node, uint32_t module, KiqParamHandle params,
+                        const NodeCheck& check, Found* f) {
+  KIQ_Status st = findNode(fn, node, module, f);
+  if (st != KIQ_OK) return st;
+  const State& s = state();
+  KiqNodeInfo row{};
+  const uint64_t recorded = s.u64(f->record + kNodeChecksum);
+  if (!storedRow(s, f->row, &row) || !(row.*check.kind)) {
+    log(1, fn, check.wrongKind, static_cast<int>(node));
+    st = check.wrongKindStatus;
+  } else if (row.checksum != recorded) {
+    log(1, fn, "KIQ iface mismatch on node %d, client=%#llx server=%#llx", static_cast<int>(node),
+        static_cast<unsigned long long>(row.checksum), static_cast<unsigned long long>(recorded));
+    st = KIQ_IFACE_MISMATCH;
+  } else {
+    st = checkArgs(node, module, check.isList, params);
+  }
+  if (st != KIQ_OK) log(0, fn, check.failed, static_cast<int>(node));
+  return st;
+}
+
 }  // namespace
 
 KIQ_Status KiqCache_Get(uint32_t node, uint32_t module, KiqParamHandle params, void* out,
                         uint32_t len) {
   const char* fn = "KiqCache_Get";
   Found f;
-  KIQ_Status st = findNode(fn, node, module, &f);
+  KIQ_Status st = validateNode(fn, node, module, params, kLeafCheck, &f);
   if (st != KIQ_OK) return st;
   State& s = state();
-  KiqNodeInfo row{};
-  const uint64_t recorded = s.u64(f.record + kNodeChecksum);
-  if (!storedRow(s, f.row, &row) || !row.leaf) {
-    log(1, fn, "Node %d isn't a leaf\n", static_cast<int>(node));
-    st = KIQ_NOT_A_LEAF;
-  } else if (row.checksum != recorded) {
-    log(1, fn, "KIQ iface mismatch on node %d, client=%#llx server=%#llx", static_cast<int>(node),
-        static_cast<unsigned long long>(row.checksum), static_cast<unsigned long long>(recorded));
-    st = KIQ_IFACE_MISMATCH;
-  } else {
-    st = checkArgs(node, module, false, params);
-  }
-  if (st != KIQ_OK) {
-    log(0, fn, "Node %d failed validation checks for leaf node\n", static_cast<int>(node));
-    return st;
-  }
   const uint32_t length = s.u32(f.record + kNodeGetLength);
   if (len != length) {
     log(1, fn, "Data length mismatch for get on node %d (%d,%d)\n", static_cast<int>(node),
@@ -210,25 +232,9 @@ KIQ_Status KiqCache_GetInstanceList(uint32_t node, uint32_t module, KiqParamHand
   const char* fn = "KiqCache_GetInstanceList";
   if (out == nullptr || out->block == nullptr) return KIQ_BAD_ARGUMENT;
   Found f;
-  KIQ_Status st = findNode(fn, node, module, &f);
+  KIQ_Status st = validateNode(fn, node, module, params, kInstanceCheck, &f);
   if (st != KIQ_OK) return st;
   State& s = state();
-  KiqNodeInfo row{};
-  const uint64_t recorded = s.u64(f.record + kNodeChecksum);
-  if (!storedRow(s, f.row, &row) || !row.instance) {
-    log(1, fn, "Node %d is not an instance node", static_cast<int>(node));
-    st = KIQ_NOT_FOUND;
-  } else if (row.checksum != recorded) {
-    log(1, fn, "KIQ iface mismatch on node %d, client=%#llx server=%#llx", static_cast<int>(node),
-        static_cast<unsigned long long>(row.checksum), static_cast<unsigned long long>(recorded));
-    st = KIQ_IFACE_MISMATCH;
-  } else {
-    st = checkArgs(node, module, true, params);
-  }
-  if (st != KIQ_OK) {
-    log(0, fn, "Node %d failed validation checks for instance node\n", static_cast<int>(node));
-    return st;
-  }
   const uint32_t count = s.u32(f.record + kNodeListCount);
   if (count == 0) {
     log(0, fn, "WARNING: Possibly corrupted cache file: no LIST calls for node %d\n",
