@@ -1,6 +1,7 @@
 // Parameter lists: reading entries, comparing, accessors, reply checks.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -48,34 +49,32 @@ KIQ_Status KiqParam_GetInt64(KiqParamHandle h, uint32_t index, int64_t* out) {
   return st;
 }
 
-KIQ_Status KiqParam_GetU32(KiqParamHandle h, uint32_t index, uint32_t* out) {
+namespace {
+
+// An integer entry that must fit the caller's width.
+template <typename T>
+KIQ_Status readNarrow(KiqParamHandle h, uint32_t index, T* out) {
   if (out == nullptr) return KIQ_BAD_ARGUMENT;
   uint64_t v = 0;
   KIQ_Status st = readInt(h, index, &v);
   if (st != KIQ_OK) return st;
-  if ((v >> 32) != 0) return KIQ_BAD_ARGUMENT;
-  *out = static_cast<uint32_t>(v);
+  if (v > std::numeric_limits<T>::max()) return KIQ_BAD_ARGUMENT;
+  *out = static_cast<T>(v);
   return KIQ_OK;
+}
+
+}  // namespace
+
+KIQ_Status KiqParam_GetU32(KiqParamHandle h, uint32_t index, uint32_t* out) {
+  return readNarrow(h, index, out);
 }
 
 KIQ_Status KiqParam_GetU16(KiqParamHandle h, uint32_t index, uint16_t* out) {
-  if (out == nullptr) return KIQ_BAD_ARGUMENT;
-  uint64_t v = 0;
-  KIQ_Status st = readInt(h, index, &v);
-  if (st != KIQ_OK) return st;
-  if (v > 0xFFFF) return KIQ_BAD_ARGUMENT;
-  *out = static_cast<uint16_t>(v);
-  return KIQ_OK;
+  return readNarrow(h, index, out);
 }
 
 KIQ_Status KiqParam_GetU8(KiqParamHandle h, uint32_t index, uint8_t* out) {
-  if (out == nullptr) return KIQ_BAD_ARGUMENT;
-  uint64_t v = 0;
-  KIQ_Status st = readInt(h, index, &v);
-  if (st != KIQ_OK) return st;
-  if (v > 0xFF) return KIQ_BAD_ARGUMENT;
-  *out = static_cast<uint8_t>(v);
-  return KIQ_OK;
+  return readNarrow(h, index, out);
 }
 
 KIQ_Status KiqParam_GetRawU32(KiqParamHandle h, uint32_t index, uint32_t* out) {
