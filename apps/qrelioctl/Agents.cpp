@@ -46,10 +46,7 @@ int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
         usage.print();
         return 0;
       case 'a':
-        if (std::strlen(optarg) > kMaxAgent) {
-          std::fprintf(stderr, "ERROR: invalid agent name %s\n", optarg);
-          return 1;
-        }
+        if (!AcceptAgentName(optarg, kMaxAgent)) return 1;
         LE::putText(block, 0, kAgentBlockSize, optarg, kMaxAgent);
         haveAgent = true;
         break;

@@ -77,10 +77,7 @@ int GetFilterTables(int argc, char** argv) {
         usage.print();
         return 0;
       case 'a':
-        if (std::strlen(optarg) > kMaxAgent) {
-          std::fprintf(stderr, "ERROR: invalid agent name %s\n", optarg);
-          return 1;
-        }
+        if (!AcceptAgentName(optarg, kMaxAgent)) return 1;
         agent = optarg;
         break;
       default:

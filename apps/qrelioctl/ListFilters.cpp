@@ -33,10 +33,7 @@ int ListFilters(int argc, char** argv) {
         usage.print();
         return 0;
       case 'a':
-        if (std::strlen(optarg) > 99) {
-          std::fprintf(stderr, "ERROR: invalid agent name %s\n", optarg);
-          return 1;
-        }
+        if (!AcceptAgentName(optarg, 99)) return 1;
         agent = optarg;
         break;
       case 's':

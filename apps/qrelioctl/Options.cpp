@@ -3,8 +3,15 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace Qrelioctl {
+
+bool AcceptAgentName(const char* name, size_t maxChars) {
+  if (std::strlen(name) <= maxChars) return true;
+  std::fprintf(stderr, "ERROR: invalid agent name %s\n", name);
+  return false;
+}
 
 void ResetOptionParsing() {
   optind = 0;
