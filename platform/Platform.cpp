@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "byteorder/ByteOrder.h"
 #include "platform/RequestTable.h"
 #include "platform/Wire.h"
 
@@ -41,17 +42,6 @@ bool isCharDevice(const char* path) {
 bool simSocketPresent() {
   struct stat st;
   return ::stat(kSimSocketPath, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-uint64_t get64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void* asPointer(uint64_t v) {
@@ -143,7 +133,7 @@ int deviceOpen(const char* path, int flags) {
     std::vector<uint8_t> reply;
     int err = EIO;
     if (socketRoundTrip(fd, w, reply) && reply.size() == 4)
-      err = static_cast<int>(get32(reply.data()));
+      err = static_cast<int>(ByteOrder::LE::get32(reply.data(), 0));
     if (err != 0) {
       ::close(fd);
       errno = err;
@@ -176,7 +166,7 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
   if (layout != nullptr && layout->viaHeader) {
     auto* header = static_cast<uint8_t*>(arg);
     call.header.assign(header, header + kIoctlHeaderSize);
-    block = static_cast<uint8_t*>(asPointer(get64(header + kHeaderDataOffset)));
+    block = static_cast<uint8_t*>(asPointer(ByteOrder::LE::get64(header + kHeaderDataOffset, 0)));
   } else if (layout != nullptr) {
     block = static_cast<uint8_t*>(arg);
   } else if (dev.kind == DeviceKind::Qrel) {
@@ -191,8 +181,8 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
     call.block.assign(block, block + layout->blockSize);
     for (uint32_t i = 0; i < layout->bufferCount; ++i) {
       const BufferField& f = layout->buffers[i];
-      void* ptr = asPointer(get64(block + f.ptrOffset));
-      uint32_t len = get32(block + f.lenOffset);
+      void* ptr = asPointer(ByteOrder::LE::get64(block + f.ptrOffset, 0));
+      uint32_t len = ByteOrder::LE::get32(block + f.lenOffset, 0);
       if (ptr == nullptr) len = 0;
       if (len > kMaxTransfer) {
         errno = EINVAL;
@@ -223,7 +213,8 @@ int deviceRequest(int fd, unsigned long request, void* arg) {
     // Pointer fields keep the caller's own addresses.
     std::vector<std::pair<uint32_t, uint64_t>> saved;
     for (uint32_t i = 0; i < layout->bufferCount; ++i)
-      saved.emplace_back(layout->buffers[i].ptrOffset, get64(block + layout->buffers[i].ptrOffset));
+      saved.emplace_back(layout->buffers[i].ptrOffset,
+                         ByteOrder::LE::get64(block + layout->buffers[i].ptrOffset, 0));
     copyBack(block, layout->blockSize, call.block);
     for (auto& [off, v] : saved) {
       for (int b = 0; b < 8; ++b) block[off + b] = static_cast<uint8_t>(v >> (8 * b));

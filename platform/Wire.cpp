@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
+
 namespace Platform::Wire {
 
 void Writer::u32(uint32_t v) {
@@ -150,16 +152,14 @@ bool readAll(int fd, uint8_t* p, size_t n) {
 bool writeFrame(int fd, const std::vector<uint8_t>& payload) {
   if (payload.size() > kMaxFrame) return false;
   uint8_t len[4];
-  uint32_t n = static_cast<uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) len[i] = static_cast<uint8_t>(n >> (8 * i));
+  ByteOrder::LE::put32(len, 0, static_cast<uint32_t>(payload.size()));
   return writeAll(fd, len, 4) && writeAll(fd, payload.data(), payload.size());
 }
 
 bool readFrame(int fd, std::vector<uint8_t>& payload) {
   uint8_t len[4];
   if (!readAll(fd, len, 4)) return false;
-  uint32_t n = static_cast<uint32_t>(len[0]) | (static_cast<uint32_t>(len[1]) << 8) |
-               (static_cast<uint32_t>(len[2]) << 16) | (static_cast<uint32_t>(len[3]) << 24);
+  uint32_t n = ByteOrder::LE::get32(len, 0);
   if (n > kMaxFrame) return false;
   payload.resize(n);
   return readAll(fd, payload.data(), n);

@@ -12,16 +12,14 @@
 
 #include "Commands.h"
 #include "Options.h"
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqParams.h"
 
 namespace Qrelioctl {
 
 namespace {
-
-namespace LE = QrelFirewall::LE;
 
 const char kAddOrDeleteFilterUsage[] =
     "Create or destroy a filter.\n\n"
@@ -152,7 +150,7 @@ int readCartelId(uint32_t vmId, int32_t* cartelId) {
     std::fprintf(stderr, "ERROR: failed to get vm cartel id\n");
     return 1;
   }
-  *cartelId = static_cast<int32_t>(LE::get32(cartel, 0));
+  *cartelId = static_cast<int32_t>(ByteOrder::LE::get32(cartel, 0));
   return 0;
 }
 
@@ -183,7 +181,7 @@ int createFilters(const FilterTarget& t, const char* agent, uint8_t* config, uin
     rc = readCartelId(vmId, &cartelId);
     if (rc != 0 || cartelId != t.worldId) continue;
 
-    LE::putText(config, kAgentOffset, kAgentWidth, agent, kAgentWidth - 1);
+    ByteOrder::LE::putText(config, kAgentOffset, kAgentWidth, agent, kAgentWidth - 1);
     uint32_t st = createOrDestroy(t, config, length);
     if (st != 0) {
       std::fprintf(stderr, "ERROR: failed to create filter: %d\n", static_cast<int>(st));
@@ -223,8 +221,8 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
     if (slot >= 0) {
       ++paramCount;
       const size_t at = kSlotsOffset + kSlotSize * static_cast<size_t>(slot);
-      LE::put32(config, at, static_cast<uint32_t>(slot));
-      LE::putText(config, at + 4, kSlotTextWidth, optarg, kSlotTextWidth - 1);
+      ByteOrder::LE::put32(config, at, static_cast<uint32_t>(slot));
+      ByteOrder::LE::putText(config, at + 4, kSlotTextWidth, optarg, kSlotTextWidth - 1);
       continue;
     }
     switch (c) {
@@ -253,7 +251,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
         break;
       case 'o': {
         const auto policy = static_cast<uint32_t>(decimalOption(optarg));
-        LE::put32(config, kPolicyOffset, policy);
+        ByteOrder::LE::put32(config, kPolicyOffset, policy);
         if (policy > 1) {
           usage.print();
           return 1;
@@ -273,12 +271,12 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
     return 1;
   }
   for (int n = 0; n < paramCount; ++n) {
-    if (LE::get8(config, kSlotsOffset + kSlotSize * static_cast<size_t>(n) + 4) == 0) {
+    if (ByteOrder::LE::get8(config, kSlotsOffset + kSlotSize * static_cast<size_t>(n) + 4) == 0) {
       std::fprintf(stderr, "ERROR: missing param %d\n", n);
       return 1;
     }
   }
-  LE::put32(config, kParamCountOffset, static_cast<uint32_t>(paramCount));
+  ByteOrder::LE::put32(config, kParamCountOffset, static_cast<uint32_t>(paramCount));
   const auto length = static_cast<uint32_t>(kSlotsOffset + kSlotSize * paramCount);
 
   if (!haveVnic || !haveWorld || !haveAgent || !haveFilter) {

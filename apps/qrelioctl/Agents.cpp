@@ -8,9 +8,7 @@
 #include "DeviceAccess.h"
 #include "Options.h"
 #include "ServiceRecords.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -47,7 +45,7 @@ int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
         return 0;
       case 'a':
         if (!AcceptAgentName(optarg, kMaxAgent)) return 1;
-        LE::putText(block, 0, kAgentBlockSize, optarg, kMaxAgent);
+        ByteOrder::LE::putText(block, 0, kAgentBlockSize, optarg, kMaxAgent);
         haveAgent = true;
         break;
       default:

@@ -14,10 +14,8 @@
 #include "FilterTableWalk.h"
 #include "NumberOption.h"
 #include "Options.h"
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
 
 namespace Qrelioctl {
 
@@ -41,8 +39,8 @@ constexpr size_t kMaxBlockAgent = TableDataBlock::kAgentWidth - 1;
 int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) {
   const FilterTableRequests& req = RequestsOf(table);
   uint8_t sizeBlock[TableSizeBlock::kSize] = {};
-  LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent,
-              kMaxBlockAgent);
+  ByteOrder::LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent,
+                         kMaxBlockAgent);
   int rc = Platform::deviceRequest(fd, req.size, sizeBlock);
   if (rc < 0) {
     int err = errno;
@@ -53,7 +51,7 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
     std::printf("failed to get %s size: %d, %d\n", req.kind, rc, err);
     return 1;
   }
-  const uint32_t size = LE::get32(sizeBlock, TableSizeBlock::kBytes);
+  const uint32_t size = ByteOrder::LE::get32(sizeBlock, TableSizeBlock::kBytes);
   if (size == 0) {
     std::printf("Entries for %s already cleared\n", agent);
     return 0;
@@ -68,10 +66,10 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
     return 1;
   }
   uint8_t dataBlock[TableDataBlock::kSize] = {};
-  LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent,
-              kMaxBlockAgent);
-  LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
-  LE::put32(dataBlock, TableDataBlock::kLength, size);
+  ByteOrder::LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent,
+                         kMaxBlockAgent);
+  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
+  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, size);
   rc = Platform::deviceRequest(fd, req.get, dataBlock);
   if (rc < 0) {
     std::printf("failed to get current %s entries: %d, %d\n", req.kind, rc, errno);
@@ -82,9 +80,9 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
   }
 
   // The delete gets the bytes the get filled, never more than the buffer.
-  const uint32_t filled = LE::get32(dataBlock, TableDataBlock::kLength);
-  LE::put32(dataBlock, TableDataBlock::kLength, filled < size ? filled : size);
-  LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
+  const uint32_t filled = ByteOrder::LE::get32(dataBlock, TableDataBlock::kLength);
+  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, filled < size ? filled : size);
+  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
   rc = Platform::deviceRequest(fd, req.remove, dataBlock);
   if (rc < 0) {
     std::printf("failed to delete the %s entries: %d, %d\n", req.kind, rc, errno);

@@ -11,9 +11,7 @@
 #include "DeviceAccess.h"
 #include "NumberOption.h"
 #include "Options.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -107,10 +105,10 @@ int ExportVersion(int argc, char** argv, Mode mode) {
   }
 
   uint8_t block[kSize] = {};
-  LE::putText(block, kFilter, kFilterWidth, filter, kFilterWidth - 1);
-  LE::put32(block, kOperation, set ? kSet : kGet);
-  LE::put32(block, kValueLength, 4);
-  LE::put32(block, kValue, set ? static_cast<uint32_t>(version) : 0);
+  ByteOrder::LE::putText(block, kFilter, kFilterWidth, filter, kFilterWidth - 1);
+  ByteOrder::LE::put32(block, kOperation, set ? kSet : kGet);
+  ByteOrder::LE::put32(block, kValueLength, 4);
+  ByteOrder::LE::put32(block, kValue, set ? static_cast<uint32_t>(version) : 0);
   int fd = OpenDevice(kFirewallDevice);
   FWIoctlHeader_t header(kRequest, kHeaderLength, block);
   SendIoctl(fd, kRequest, &header);
@@ -119,7 +117,8 @@ int ExportVersion(int argc, char** argv, Mode mode) {
     if (set) {
       std::printf("Set export version to %d\n", static_cast<int>(version));
     } else {
-      std::printf("Current export version: %d\n", static_cast<int32_t>(LE::get32(block, kValue)));
+      std::printf("Current export version: %d\n",
+                  static_cast<int32_t>(ByteOrder::LE::get32(block, kValue)));
     }
   } else {
     std::fprintf(stderr,

@@ -11,8 +11,8 @@
 
 #include "DeviceAccess.h"
 #include "Printers.h"
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFilterRecord.h"
-#include "support/ByteOrder.h"
 
 using namespace QrelFirewall;
 
@@ -81,8 +81,8 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   int fd = OpenDevice(kFirewallDevice);
   uint8_t block[FilterListBlock::kSize] = {};
   if (agent != nullptr) {
-    LE::putText(block, FilterListBlock::kAgent, FilterListBlock::kAgentWidth, agent,
-                FilterListBlock::kAgentWidth);
+    ByteOrder::LE::putText(block, FilterListBlock::kAgent, FilterListBlock::kAgentWidth, agent,
+                           FilterListBlock::kAgentWidth);
   }
   FWIoctlHeader_t countReq(kReqFilterCount, FilterListBlock::kSize, block);
   SendIoctl(fd, kReqFilterCount, &countReq);
@@ -91,7 +91,7 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
     CloseDevice(fd);
     return 1;
   }
-  uint32_t count = LE::get32(block, FilterListBlock::kCount);
+  uint32_t count = ByteOrder::LE::get32(block, FilterListBlock::kCount);
   if (count == 0) {
     std::fprintf(stderr, "ERROR: there is no filter for agent %s\n", agent ? agent : "");
     CloseDevice(fd);
@@ -114,8 +114,8 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
     return 1;
   }
 
-  LE::put32(block, FilterListBlock::kBufferSize, size);
-  LE::putPtr(block, FilterListBlock::kBuffer, records.get());
+  ByteOrder::LE::put32(block, FilterListBlock::kBufferSize, size);
+  ByteOrder::LE::putPtr(block, FilterListBlock::kBuffer, records.get());
   FWIoctlHeader_t listReq(kReqFilterList, FilterListBlock::kSize, block);
   SendIoctl(fd, kReqFilterList, &listReq);
   if (listReq.status() != 0) {
@@ -125,20 +125,21 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   }
 
   // Never walk more records than the buffer holds, whatever the answer says.
-  uint32_t answered = LE::get32(block, FilterListBlock::kCount);
+  uint32_t answered = ByteOrder::LE::get32(block, FilterListBlock::kCount);
   uint32_t walk = answered < count ? answered : count;
   bool found = false;
   for (uint32_t i = 0; i < walk; ++i) {
     const uint8_t* rec = records.get() + static_cast<size_t>(i) * FilterRecord::kSize;
     if (agent != nullptr) {
-      std::string recAgent = LE::getText(rec, FilterRecord::kAgent, kMaxName);
+      std::string recAgent = ByteOrder::LE::getText(rec, FilterRecord::kAgent, kMaxName);
       if (strncasecmp(recAgent.c_str(), agent, kMaxName) != 0) continue;
     }
     if (lookup) {
-      std::string recName = LE::getText(rec, FilterRecord::kName, kMaxName);
+      std::string recName = ByteOrder::LE::getText(rec, FilterRecord::kName, kMaxName);
       if (strncasecmp(recName.c_str(), filterName, kMaxName) != 0) continue;
-      port->setId(LE::getText(rec, FilterRecord::kVmUuid, FilterRecord::kVmUuidWidth), 63);
-      port->setIndex(LE::get32(rec, FilterRecord::kVnicIndex) & 0xFFFFFF);
+      port->setId(ByteOrder::LE::getText(rec, FilterRecord::kVmUuid, FilterRecord::kVmUuidWidth),
+                  63);
+      port->setIndex(ByteOrder::LE::get32(rec, FilterRecord::kVnicIndex) & 0xFFFFFF);
       port->setType(pyx_port_t::kVnic);
       port->setAgent(agent ? agent : "", 31);
       found = true;

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -57,15 +55,15 @@ void printEntry(uint8_t type, const uint8_t* p, size_t len) {
   switch (type) {
     case kExcludeSwitch:
     case kIncludeSwitch:
-      std::printf("VSWITCH %s\n", LE::getText(p, 0, len).c_str());
+      std::printf("VSWITCH %s\n", ByteOrder::LE::getText(p, 0, len).c_str());
       break;
     case kExcludeVnic:
       printUuid("VNIC UUID", p);
-      std::printf(" VNIC Index %d\n", static_cast<int32_t>(LE::get32(p, kUuidBytes)));
+      std::printf(" VNIC Index %d\n", static_cast<int32_t>(ByteOrder::LE::get32(p, kUuidBytes)));
       break;
     case kIncludePyxPort:
       printUuid("PYX", p);
-      std::printf(" PyxPort %d\n", static_cast<int32_t>(LE::get32(p, kUuidBytes)));
+      std::printf(" PyxPort %d\n", static_cast<int32_t>(ByteOrder::LE::get32(p, kUuidBytes)));
       break;
     case kIncludePyx:
       printUuid("PYX", p);
@@ -73,7 +71,7 @@ void printEntry(uint8_t type, const uint8_t* p, size_t len) {
       break;
     case kIncludeVnic:
       printUuid("VNIC UUID", p);
-      std::printf(" VNIC Index %d\n", LE::get8(p, kUuidBytes));
+      std::printf(" VNIC Index %d\n", ByteOrder::LE::get8(p, kUuidBytes));
       break;
     case kIncludeHostWide:
       std::printf("HOST WIDE\n");
@@ -96,7 +94,7 @@ bool PrintFilterTableEntries(FilterTable table, const uint8_t* data, size_t leng
   size_t at = 0;
   while (at < length) {
     size_t remaining = length - at;
-    size_t payload = remaining >= kEntryHeader ? LE::get16(data, at + 1) : 0;
+    size_t payload = remaining >= kEntryHeader ? ByteOrder::LE::get16(data, at + 1) : 0;
     uint8_t type = data[at];
     long need = needed(table, type);
     if (remaining < kEntryHeader || payload > remaining - kEntryHeader ||

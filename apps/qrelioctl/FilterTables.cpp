@@ -13,10 +13,8 @@
 #include "DeviceAccess.h"
 #include "FilterTableWalk.h"
 #include "Options.h"
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
 
 namespace Qrelioctl {
 
@@ -36,9 +34,10 @@ enum class Shown { Empty, Listed, Malformed, NoMemory };
 Shown showTable(int fd, FilterTable table, const char* agent) {
   const FilterTableRequests& req = RequestsOf(table);
   uint8_t sizeBlock[TableSizeBlock::kSize] = {};
-  LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent, kMaxAgent);
+  ByteOrder::LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent,
+                         kMaxAgent);
   SendTableRequest(fd, req.size, sizeBlock);
-  const uint32_t size = LE::get32(sizeBlock, TableSizeBlock::kBytes);
+  const uint32_t size = ByteOrder::LE::get32(sizeBlock, TableSizeBlock::kBytes);
   if (size == 0) return Shown::Empty;
 
   std::vector<uint8_t> entries;
@@ -50,13 +49,14 @@ Shown showTable(int fd, FilterTable table, const char* agent) {
     return Shown::NoMemory;
   }
   uint8_t dataBlock[TableDataBlock::kSize] = {};
-  LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent, kMaxAgent);
-  LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
-  LE::put32(dataBlock, TableDataBlock::kLength, size);
+  ByteOrder::LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent,
+                         kMaxAgent);
+  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
+  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, size);
   SendTableRequest(fd, req.get, dataBlock);
 
   // The module lowers the length to what it filled; never walk past the buffer.
-  const uint32_t filled = LE::get32(dataBlock, TableDataBlock::kLength);
+  const uint32_t filled = ByteOrder::LE::get32(dataBlock, TableDataBlock::kLength);
   std::printf(
       table == FilterTable::Exclude ? "Exclude Table (size = %d)\n" : "Include Table (size = %d)\n",
       static_cast<int>(filled));

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ServiceRecords.h"
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFilterRecord.h"
-#include "support/ByteOrder.h"
 
 using namespace QrelFirewall;
 
@@ -38,14 +38,14 @@ void pairLine(const char* label, uint64_t a, uint64_t b) {
 void PrintFilter(const uint8_t* rec, bool withStats) {
   using namespace FilterRecord;
   std::printf("\n");
-  textLine("Filter Name", LE::getText(rec, kName, kNameWidth));
-  textLine("VM UUID", LE::getText(rec, kVmUuid, kVmUuidWidth));
-  numberLine("VNIC Index", LE::get32(rec, kVnicIndex));
-  std::string profile = LE::getText(rec, kServiceProfile, kServiceProfileWidth);
+  textLine("Filter Name", ByteOrder::LE::getText(rec, kName, kNameWidth));
+  textLine("VM UUID", ByteOrder::LE::getText(rec, kVmUuid, kVmUuidWidth));
+  numberLine("VNIC Index", ByteOrder::LE::get32(rec, kVnicIndex));
+  std::string profile = ByteOrder::LE::getText(rec, kServiceProfile, kServiceProfileWidth);
   if (!profile.empty()) textLine("Service Profile", profile);
-  numberLine("Filter Hash", LE::get16(rec, kHash));
+  numberLine("Filter Hash", ByteOrder::LE::get16(rec, kHash));
 
-  uint32_t flags = LE::get32(rec, kFlowFlags);
+  uint32_t flags = ByteOrder::LE::get32(rec, kFlowFlags);
   if (flags != 0) {
     std::printf("%-24s\n", "Flow Collection Flags");
     static const char* const kKinds[] = {"L2 Pass Flows",     "L2 Drop Flows",   "L3 Drop Flows",
@@ -58,7 +58,7 @@ void PrintFilter(const uint8_t* rec, bool withStats) {
 
   if (!withStats) return;
   uint64_t s[kStatCount];
-  for (size_t i = 0; i < kStatCount; ++i) s[i] = LE::get64(rec, kStats + 8 * i);
+  for (size_t i = 0; i < kStatCount; ++i) s[i] = ByteOrder::LE::get64(rec, kStats + 8 * i);
   std::printf("Basic Stats\n");
   pairLine("Total packets", s[2], s[3]);
   pairLine("Total time (us)", s[0], s[1]);
@@ -79,25 +79,25 @@ void PrintFilter(const uint8_t* rec, bool withStats) {
 
 void PrintServiceInstance(const uint8_t* rec) {
   using namespace InstanceRecord;
-  textLine("Instance Id", LE::getText(rec, kId, kIdWidth));
-  textLine("Name", LE::getText(rec, kName, kNameWidth));
-  numberLine("Deployment Type", static_cast<int32_t>(LE::get32(rec, kDeployType)));
-  numberLine("Ref Count", static_cast<int32_t>(LE::get32(rec, kRefCount)));
-  numberLine("Mark for Deletion", static_cast<int32_t>(LE::get32(rec, kMarked)));
+  textLine("Instance Id", ByteOrder::LE::getText(rec, kId, kIdWidth));
+  textLine("Name", ByteOrder::LE::getText(rec, kName, kNameWidth));
+  numberLine("Deployment Type", static_cast<int32_t>(ByteOrder::LE::get32(rec, kDeployType)));
+  numberLine("Ref Count", static_cast<int32_t>(ByteOrder::LE::get32(rec, kRefCount)));
+  numberLine("Mark for Deletion", static_cast<int32_t>(ByteOrder::LE::get32(rec, kMarked)));
   std::printf("-- Transport --\n");
-  int32_t protocol = static_cast<int32_t>(LE::get32(rec, kProtocol));
+  int32_t protocol = static_cast<int32_t>(ByteOrder::LE::get32(rec, kProtocol));
   numberLine("Protocol", protocol);
   if (protocol == static_cast<int32_t>(kGre)) {
-    textLine("Address Str", LE::getText(rec, kAddress, kAddressWidth));
-    numberLine("GRE key", static_cast<int32_t>(LE::get32(rec, kGreKey)));
-    numberLine("GRE Flags", static_cast<int32_t>(LE::get32(rec, kGreFlags)));
-    numberLine("GRE Encap Protocol", static_cast<int32_t>(LE::get32(rec, kGreEncap)));
-    textLine("GRE Gtway Mac", LE::getText(rec, kGreMac, kMacWidth));
-    numberLine("GRE Flip dir", LE::get8(rec, kGreFlip));
+    textLine("Address Str", ByteOrder::LE::getText(rec, kAddress, kAddressWidth));
+    numberLine("GRE key", static_cast<int32_t>(ByteOrder::LE::get32(rec, kGreKey)));
+    numberLine("GRE Flags", static_cast<int32_t>(ByteOrder::LE::get32(rec, kGreFlags)));
+    numberLine("GRE Encap Protocol", static_cast<int32_t>(ByteOrder::LE::get32(rec, kGreEncap)));
+    textLine("GRE Gtway Mac", ByteOrder::LE::getText(rec, kGreMac, kMacWidth));
+    numberLine("GRE Flip dir", ByteOrder::LE::get8(rec, kGreFlip));
   } else if (protocol == static_cast<int32_t>(kMacred)) {
-    textLine("Address Str", LE::getText(rec, kAddress, kAddressWidth));
-    textLine("MACRED Gtway Mac", LE::getText(rec, kMacredMac, kMacWidth));
-    numberLine("MACRED Flip dir", LE::get8(rec, kMacredFlip));
+    textLine("Address Str", ByteOrder::LE::getText(rec, kAddress, kAddressWidth));
+    textLine("MACRED Gtway Mac", ByteOrder::LE::getText(rec, kMacredMac, kMacWidth));
+    numberLine("MACRED Flip dir", ByteOrder::LE::get8(rec, kMacredFlip));
   }
   std::printf("\n");
 }
@@ -107,26 +107,28 @@ void PrintServiceProfile(const uint8_t* rec) {
   auto line = [](const char* label, const std::string& v) {
     std::printf("%-30s : %s\n", label, v.c_str());
   };
-  line("Profile Id", LE::getText(rec, kId, kIdWidth));
-  line("Instance Id", LE::getText(rec, kInstance, kInstanceWidth));
-  line("Filter Name", LE::getText(rec, kFilter, kFilterWidth));
-  line("Vendor Template Id", LE::getText(rec, kVendorTemplate, kTemplateWidth));
-  line("Vendor Provided Template Id", LE::getText(rec, kVendorProvided, kTemplateWidth));
+  line("Profile Id", ByteOrder::LE::getText(rec, kId, kIdWidth));
+  line("Instance Id", ByteOrder::LE::getText(rec, kInstance, kInstanceWidth));
+  line("Filter Name", ByteOrder::LE::getText(rec, kFilter, kFilterWidth));
+  line("Vendor Template Id", ByteOrder::LE::getText(rec, kVendorTemplate, kTemplateWidth));
+  line("Vendor Provided Template Id", ByteOrder::LE::getText(rec, kVendorProvided, kTemplateWidth));
   std::printf("\n");
 }
 
 void PrintIpDiscoveryStats(const uint8_t* block) {
-  uint32_t features = LE::get32(block, 109);
+  uint32_t features = ByteOrder::LE::get32(block, 109);
   std::printf("Features Enabled : %08X : ", features);
   if (features & 1) std::printf("(DHCP snooping)");
   if (features & 2) std::printf(" (ARP snooping)");
   if (features & 4) std::printf(" (DHCPv6 snooping)");
   if (features & 8) std::printf(" (ND snooping)");
   std::printf("\n");
-  std::printf("Number of Adds so far : %lld\n", static_cast<long long>(LE::get64(block, 113)));
-  std::printf("Number of Deletes so far : %lld\n", static_cast<long long>(LE::get64(block, 121)));
+  std::printf("Number of Adds so far : %lld\n",
+              static_cast<long long>(ByteOrder::LE::get64(block, 113)));
+  std::printf("Number of Deletes so far : %lld\n",
+              static_cast<long long>(ByteOrder::LE::get64(block, 121)));
   char when[50] = "";
-  uint64_t seconds = LE::get64(block, 129);
+  uint64_t seconds = ByteOrder::LE::get64(block, 129);
   if (seconds != 0) {
     time_t t = static_cast<time_t>(seconds);
     struct tm tmv;

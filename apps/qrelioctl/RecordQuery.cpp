@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "DeviceAccess.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -19,12 +17,12 @@ namespace {
 // records than the buffer holds, whatever count the module answers.
 uint32_t fetchAndPrint(const RecordQuery& q, int fd, uint8_t* query, std::vector<uint8_t>& records,
                        uint32_t capacity) {
-  LE::put32(query, q.countOffset, 0);
-  LE::put32(query, q.lengthOffset, static_cast<uint32_t>(records.size()));
-  LE::putPtr(query, q.bufferOffset, records.data());
+  ByteOrder::LE::put32(query, q.countOffset, 0);
+  ByteOrder::LE::put32(query, q.lengthOffset, static_cast<uint32_t>(records.size()));
+  ByteOrder::LE::putPtr(query, q.bufferOffset, records.data());
   FWIoctlHeader_t get(0, static_cast<uint32_t>(q.querySize), query);
   SendIoctl(fd, q.getRequest, &get);
-  uint32_t answered = LE::get32(query, q.countOffset);
+  uint32_t answered = ByteOrder::LE::get32(query, q.countOffset);
   uint32_t shown = answered < capacity ? answered : capacity;
   for (uint32_t i = 0; i < shown; ++i)
     q.print(records.data() + static_cast<size_t>(i) * q.recordSize);
@@ -35,7 +33,7 @@ uint32_t fetchAndPrint(const RecordQuery& q, int fd, uint8_t* query, std::vector
 
 int RunRecordQuery(const RecordQuery& q, const char* key) {
   std::vector<uint8_t> query(q.querySize, 0);
-  if (key != nullptr) LE::putText(query.data(), 0, q.keyWidth, key, q.keyWidth - 1);
+  if (key != nullptr) ByteOrder::LE::putText(query.data(), 0, q.keyWidth, key, q.keyWidth - 1);
 
   int fd = OpenDevice(kFirewallDevice);
   if (key != nullptr) {
@@ -52,7 +50,7 @@ int RunRecordQuery(const RecordQuery& q, const char* key) {
 
   FWIoctlHeader_t count(0, static_cast<uint32_t>(q.querySize), query.data());
   SendIoctl(fd, q.countRequest, &count);
-  uint32_t n = LE::get32(query.data(), q.countOffset);
+  uint32_t n = ByteOrder::LE::get32(query.data(), q.countOffset);
   std::printf(q.countFormat, n);
   if (n != 0) {
     // The buffer's length travels in a 32-bit field: a count it cannot hold

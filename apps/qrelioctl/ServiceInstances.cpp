@@ -11,9 +11,7 @@
 #include "Options.h"
 #include "ServiceRecords.h"
 #include "TransportSpec.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -72,7 +70,7 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
           std::fprintf(stderr, "ERROR: invalid instance id %s\n", optarg);
           return 1;
         }
-        LE::putText(rec, kId, kIdWidth, optarg, kMaxId);
+        ByteOrder::LE::putText(rec, kId, kIdWidth, optarg, kMaxId);
         haveId = true;
         break;
       case 'n':
@@ -80,14 +78,14 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
           std::fprintf(stderr, "ERROR: invalid instance name %s\n", optarg);
           return 1;
         }
-        LE::putText(rec, kName, kNameWidth, optarg, kMaxName);
+        ByteOrder::LE::putText(rec, kName, kNameWidth, optarg, kMaxName);
         break;
       case 's':
         if (!ParseInteger(optarg, 10, 0, kMaxSlot, &number)) {
           std::fprintf(stderr, "ERROR: invalid slot number, expected 0 to 15\n");
           return 1;
         }
-        LE::put32(rec, kSlot, static_cast<uint32_t>(number));
+        ByteOrder::LE::put32(rec, kSlot, static_cast<uint32_t>(number));
         break;
       case 'd':
         // Stored as given: the module decides what it accepts.
@@ -95,10 +93,10 @@ int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
           usage.print();
           return 1;
         }
-        LE::put32(rec, kDeployType, static_cast<uint32_t>(number));
+        ByteOrder::LE::put32(rec, kDeployType, static_cast<uint32_t>(number));
         break;
       case 'f':
-        LE::put32(rec, kFlagged, 1);
+        ByteOrder::LE::put32(rec, kFlagged, 1);
         break;
       case 't':
         if (ParseTransportSpec(optarg, rec) != 0) return 1;

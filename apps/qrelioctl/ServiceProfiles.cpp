@@ -9,9 +9,7 @@
 #include "DeviceAccess.h"
 #include "Options.h"
 #include "ServiceRecords.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -80,7 +78,7 @@ int CreateOrDestroyProfile(int argc, char** argv, ProfileMode mode) {
       std::fprintf(stderr, f->tooLong, optarg);
       return 1;
     }
-    LE::putText(rec, f->offset, f->width, optarg, f->width - 1);
+    ByteOrder::LE::putText(rec, f->offset, f->width, optarg, f->width - 1);
     given[static_cast<unsigned char>(c)] = true;
   }
   const bool ok = mode == ProfileMode::Create ? given['i'] && given['p'] && given['f']

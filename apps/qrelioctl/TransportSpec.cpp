@@ -8,9 +8,7 @@
 
 #include "NumberOption.h"
 #include "ServiceRecords.h"
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
@@ -68,12 +66,12 @@ int parseGre(const std::vector<std::string>& t, uint8_t* rec) {
     std::fprintf(stderr, "%s", badSpec);
     return 1;
   }
-  LE::putText(rec, kAddress, kAddressWidth, t[1], kMaxAddress);
-  LE::put32(rec, kGreKey, key);
-  LE::put32(rec, kGreFlags, flags);
-  LE::put32(rec, kGreEncap, encap);
-  LE::putText(rec, kGreMac, kMacWidth, t[5], kMaxMac);
-  LE::put8(rec, kGreFlip, flip);
+  ByteOrder::LE::putText(rec, kAddress, kAddressWidth, t[1], kMaxAddress);
+  ByteOrder::LE::put32(rec, kGreKey, key);
+  ByteOrder::LE::put32(rec, kGreFlags, flags);
+  ByteOrder::LE::put32(rec, kGreEncap, encap);
+  ByteOrder::LE::putText(rec, kGreMac, kMacWidth, t[5], kMaxMac);
+  ByteOrder::LE::put8(rec, kGreFlip, flip);
   return 0;
 }
 
@@ -84,9 +82,9 @@ int parseMacred(const std::vector<std::string>& t, uint8_t* rec) {
     std::fprintf(stderr, "ERROR: bad spec, expected proto=prec=addrstr=dgtmac=flipdir\n");
     return 1;
   }
-  LE::putText(rec, kAddress, kAddressWidth, t[1], kMaxAddress);
-  LE::putText(rec, kMacredMac, kMacWidth, t[2], kMaxMac);
-  LE::put8(rec, kMacredFlip, flip);
+  ByteOrder::LE::putText(rec, kAddress, kAddressWidth, t[1], kMaxAddress);
+  ByteOrder::LE::putText(rec, kMacredMac, kMacWidth, t[2], kMaxMac);
+  ByteOrder::LE::put8(rec, kMacredFlip, flip);
   return 0;
 }
 
@@ -101,7 +99,7 @@ int ParseTransportSpec(const char* spec, uint8_t* rec) {
     std::fprintf(stderr, "ERROR: invalid transport specification\n");
     return 1;
   }
-  LE::put32(rec, kProtocol, static_cast<uint32_t>(protocol));
+  ByteOrder::LE::put32(rec, kProtocol, static_cast<uint32_t>(protocol));
   switch (protocol) {
     case kGre:
       return parseGre(tokens, rec);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
 #include "sockets/SocketException.h"
 
@@ -54,15 +55,6 @@ uint32_t localContextId() {
   return id;
 }
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 int g_cachedFamily = -1;
 
 }  // namespace
@@ -89,9 +81,9 @@ void HokeSocket::connect(const char* contextId, const char* port) {
     setBufferSize(fd, kBufferSize, hokeAFValue);
     // The platform's 16-byte VM-socket address, written field by field.
     uint8_t address[16] = {};
-    put16(address, static_cast<uint16_t>(hokeAFValue));
-    put32(address + 4, portNumber);
-    put32(address + 8, cid);
+    ByteOrder::LE::put16(address, 0, static_cast<uint16_t>(hokeAFValue));
+    ByteOrder::LE::put32(address, 4, portNumber);
+    ByteOrder::LE::put32(address, 8, cid);
     sockaddr_storage storage{};
     static_assert(sizeof storage >= sizeof address);
     std::memcpy(&storage, address, sizeof address);

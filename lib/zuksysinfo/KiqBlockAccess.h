@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/KiqParams.h"
 
 namespace KiqBlock {
 
-using QrelFirewall::LE::get32;
-using QrelFirewall::LE::get64;
-using QrelFirewall::LE::get8;
-using QrelFirewall::LE::put32;
-using QrelFirewall::LE::put64;
-using QrelFirewall::LE::put8;
+using ByteOrder::LE::get32;
+using ByteOrder::LE::get64;
+using ByteOrder::LE::get8;
+using ByteOrder::LE::put32;
+using ByteOrder::LE::put64;
+using ByteOrder::LE::put8;
 
 inline uint64_t addressOf(const void* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));

@@ -30,13 +30,13 @@ constexpr uint32_t kMaxDepth = 64;
 bool rebase(State& s, uint32_t entry) {
   if (!s.fits(entry, kEntrySize)) return false;
   uint8_t* e = s.map + entry;
-  const uint32_t kind = QrelFirewall::LE::get32(e, kKind);
+  const uint32_t kind = ByteOrder::LE::get32(e, kKind);
   if (kind == kKindInt) return true;
   if (kind != kKindData) return false;
-  const uint64_t off = QrelFirewall::LE::get64(e, kDataOffset);
-  const uint32_t len = QrelFirewall::LE::get32(e, kDataLength);
+  const uint64_t off = ByteOrder::LE::get64(e, kDataOffset);
+  const uint32_t len = ByteOrder::LE::get32(e, kDataLength);
   if (off > s.length || len > s.length - off) return false;
-  QrelFirewall::LE::putPtr(e, kDataBase, s.map);
+  ByteOrder::LE::putPtr(e, kDataBase, s.map);
   return true;
 }
 
@@ -112,7 +112,7 @@ KIQ_Status checkArgs(uint32_t node, uint32_t module, bool isList, KiqParamHandle
         return KIQ_INDEX_BEYOND_COUNT;
       }
       const uint32_t kind =
-          QrelFirewall::LE::get32(KiqParam_Entry(params, static_cast<uint32_t>(next)), kKind);
+          ByteOrder::LE::get32(KiqParam_Entry(params, static_cast<uint32_t>(next)), kKind);
       const uint32_t want = intArgs ? kKindInt : kKindData;
       if (kind != want) {
         log(1, fn, "Arg %d is type %d, expecting type %d\n", static_cast<int>(next),
@@ -264,10 +264,10 @@ KIQ_Status KiqCache_GetInstanceList(uint32_t node, uint32_t module, KiqParamHand
       const uint32_t param = s.u32(inst + 4);
       if (!rebase(s, param)) return kCorrupt;
       const uint8_t* e = s.map + param;
-      if (QrelFirewall::LE::get32(e, kKind) == kKindInt) {
-        st = KiqParam_PrependInt(out, static_cast<int64_t>(QrelFirewall::LE::get64(e, 4)));
+      if (ByteOrder::LE::get32(e, kKind) == kKindInt) {
+        st = KiqParam_PrependInt(out, static_cast<int64_t>(ByteOrder::LE::get64(e, 4)));
       } else {
-        const uint32_t len = QrelFirewall::LE::get32(e, kDataLength);
+        const uint32_t len = ByteOrder::LE::get32(e, kDataLength);
         const auto* text = reinterpret_cast<const char*>(KiqParam_EntryData(e));
         if (len == 0 || text[len - 1] != '\0') return kCorrupt;
         st = KiqParam_PrependString(out, text);

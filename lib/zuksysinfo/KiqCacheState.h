@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/KiqCache.h"
 
 namespace KiqCacheImpl {
@@ -30,8 +30,8 @@ struct State {
 
   // A structure of `size` bytes at `off` lies inside the file (0 = none).
   bool fits(uint64_t off, uint64_t size) const { return off != 0 && off + size <= length; }
-  uint32_t u32(uint64_t off) const { return QrelFirewall::LE::get32(map, off); }
-  uint64_t u64(uint64_t off) const { return QrelFirewall::LE::get64(map, off); }
+  uint32_t u32(uint64_t off) const { return ByteOrder::LE::get32(map, off); }
+  uint64_t u64(uint64_t off) const { return ByteOrder::LE::get64(map, off); }
   // The NUL-terminated text at `off`, or null when it does not end in the file.
   const char* text(uint64_t off) const {
     if (off == 0 || off >= length) return nullptr;

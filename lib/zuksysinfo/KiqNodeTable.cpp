@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/KiqNodes.h"
 
 #ifndef KIQ_DEFS_MD5
@@ -212,7 +212,7 @@ uint64_t KiqNode_Checksum(uint32_t node) {
 }
 
 void KiqNode_EncodeRecord(const KiqNodeInfo& n, uint8_t* r) {
-  using namespace QrelFirewall::LE;
+  using namespace ByteOrder::LE;
   put32(r, 0, n.id);
   const uint8_t flags[9] = {n.leaf,      n.set,     n.flag6,  n.instance, n.moduleRoot,
                             n.extraArgs, n.intArgs, n.flag11, n.flag12};
@@ -231,7 +231,7 @@ void KiqNode_EncodeRecord(const KiqNodeInfo& n, uint8_t* r) {
 }
 
 void KiqNode_DecodeRecord(const uint8_t* r, KiqNodeInfo* n) {
-  using namespace QrelFirewall::LE;
+  using namespace ByteOrder::LE;
   n->id = get32(r, 0);
   uint8_t* flags[9] = {&n->leaf,      &n->set,     &n->flag6,  &n->instance, &n->moduleRoot,
                        &n->extraArgs, &n->intArgs, &n->flag11, &n->flag12};

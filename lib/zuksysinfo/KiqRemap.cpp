@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "misc/HashTable.h"
-#include "support/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqNodes.h"
 
@@ -47,7 +47,7 @@ void KiqRemap_Enable() {
   if (hashes == nullptr) return;
   std::memset(hashes, 0, kHashesSize);
   KIQ_Status st = Kiq_Get(kHashesNode, nullptr, hashes, kHashesSize);
-  const uint32_t count = QrelFirewall::LE::get32(hashes, kMaxKernelNodes * 8);
+  const uint32_t count = ByteOrder::LE::get32(hashes, kMaxKernelNodes * 8);
   // A count beyond the checksum array is a broken answer: stay off.
   if (st != KIQ_OK || count > kMaxKernelNodes) {
     kiqFreeFunc(hashes);
@@ -61,7 +61,7 @@ void KiqRemap_Enable() {
       kiqFreeFunc(hashes);
       return;
     }
-    keyOf(QrelFirewall::LE::get64(hashes, i * 8), rec->key);
+    keyOf(ByteOrder::LE::get64(hashes, i * 8), rec->key);
     rec->kernelNode = i;
     // The first kernel node with a checksum keeps it.
     if (!HashTable_Insert(table, rec->key, rec)) kiqFreeFunc(rec);

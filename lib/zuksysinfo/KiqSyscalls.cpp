@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
 #include "zuksysinfo/KiqNodes.h"
 
 using Platform::HvArg;
@@ -45,7 +45,7 @@ KIQ_Status issueNode(uint32_t call, const NodeTarget& t, std::initializer_list<H
 struct U32Out {
   uint8_t raw[4] = {0, 0, 0, 0};
   HvArg arg() { return HvArg::out(raw, sizeof raw); }
-  uint32_t value() const { return QrelFirewall::LE::get32(raw, 0); }
+  uint32_t value() const { return ByteOrder::LE::get32(raw, 0); }
 };
 
 uint32_t textLen(const char* s) {

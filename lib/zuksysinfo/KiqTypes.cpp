@@ -3,7 +3,7 @@
 #include <new>
 
 #include "KiqSyscalls.h"
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/KiqNodes.h"
 
 namespace {
@@ -86,7 +86,7 @@ KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, const KiqTypeDef**
     kiqFreeFunc(t);
     return st;
   }
-  using QrelFirewall::LE::get32;
+  using ByteOrder::LE::get32;
   t->kind = get32(info, 0);
   t->size = get32(info, 4);
   if (!copyText(name, sizeof name, false, &t->name) ||

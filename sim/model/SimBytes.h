@@ -1,4 +1,5 @@
-// Little-endian field access on the simulated host's side.  The model keeps
+// Bounded field access on the simulated host's side, over the shared
+// byte-order primitives.  The model keeps
 // its own copy of the record offsets, so a layout slip on either side shows
 // up in the end-to-end cases instead of cancelling out.
 #pragma once
@@ -8,29 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "byteorder/ByteOrder.h"
+
 namespace Sim::Bytes {
 
 inline uint32_t get32(const std::vector<uint8_t>& b, size_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<uint32_t>(b[off]) | (static_cast<uint32_t>(b[off + 1]) << 8) |
-         (static_cast<uint32_t>(b[off + 2]) << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
+  if (off > b.size() || b.size() - off < 4) return 0;
+  return ByteOrder::LE::get32(b.data(), off);
 }
 
 inline void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  ByteOrder::LE::put16(p, 0, v);
 }
-
 inline void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  ByteOrder::LE::put32(p, 0, v);
 }
-
 inline void put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  ByteOrder::LE::put64(p, 0, v);
 }
 
 inline void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
-  if (off + 4 <= b.size()) put32(b.data() + off, v);
+  if (off <= b.size() && b.size() - off >= 4) put32(b.data() + off, v);
 }
 
 // Text up to the first NUL within [off, off + width).

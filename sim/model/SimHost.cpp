@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Handlers.h"
+#include "byteorder/ByteOrder.h"
 
 namespace Sim {
 
@@ -12,15 +13,13 @@ using Platform::DeviceKind;
 
 uint32_t SimRequest::headerLength() const {
   if (call_.header.size() != Platform::kIoctlHeaderSize) return 0;
-  const uint8_t* h = call_.header.data() + Platform::kHeaderLengthOffset;
-  return static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
-         (static_cast<uint32_t>(h[2]) << 16) | (static_cast<uint32_t>(h[3]) << 24);
+  return ByteOrder::LE::get32(call_.header.data(), Platform::kHeaderLengthOffset);
 }
 
 void SimRequest::setStatus(int32_t status) {
   if (call_.header.size() != Platform::kIoctlHeaderSize) return;
-  uint8_t* s = call_.header.data() + Platform::kHeaderStatusOffset;
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<uint8_t>(static_cast<uint32_t>(status) >> (8 * i));
+  ByteOrder::LE::put32(call_.header.data(), Platform::kHeaderStatusOffset,
+                       static_cast<uint32_t>(status));
 }
 
 void SimRequest::fail(int err) {

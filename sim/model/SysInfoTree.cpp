@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqNodes.h"
 #include "zuksysinfo/KiqStatus.h"
@@ -11,24 +12,6 @@ namespace Sim {
 
 namespace {
 
-// Little-endian access within vectors the caller sized.
-namespace LE {
-uint32_t get32(const uint8_t* p, size_t off) {
-  p += off;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t get64(const uint8_t* p, size_t off) {
-  return get32(p, off) | (static_cast<uint64_t>(get32(p, off + 4)) << 32);
-}
-void put32(uint8_t* p, size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put64(uint8_t* p, size_t off, uint64_t v) {
-  put32(p, off, static_cast<uint32_t>(v));
-  put32(p, off + 4, static_cast<uint32_t>(v >> 32));
-}
-}  // namespace LE
 using Platform::HvArg;
 using Platform::HvCall;
 
@@ -58,16 +41,16 @@ struct Arg {
 
 bool parseArgs(const std::vector<uint8_t>& block, std::vector<Arg>* args) {
   if (block.size() < kHeader) return false;
-  const uint32_t count = LE::get32(block.data(), 8);
+  const uint32_t count = ByteOrder::LE::get32(block.data(), 8);
   if (count > (block.size() - kHeader) / kEntry) return false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = block.data() + kHeader + kEntry * i;
     Arg a;
-    if (LE::get32(e, 0) == 0) {
-      a.value = LE::get64(e, 4);
+    if (ByteOrder::LE::get32(e, 0) == 0) {
+      a.value = ByteOrder::LE::get64(e, 4);
     } else {
-      const uint64_t off = LE::get64(e, 28);
-      const uint32_t len = LE::get32(e, 36);
+      const uint64_t off = ByteOrder::LE::get64(e, 28);
+      const uint32_t len = ByteOrder::LE::get32(e, 36);
       if (len == 0 || off > block.size() || len > block.size() - off) return false;
       const char* p = reinterpret_cast<const char*>(block.data() + off);
       if (p[len - 1] != '\0') return false;
@@ -130,7 +113,7 @@ void SysInfoTree::hypervisorCall(HvCall& c) const {
 
 void SysInfoTree::interfaceChecksum(HvCall& c) const {
   if (!shapeIs(c, {HvArg::Out}) || c.args[0].data.size() != 4) return fail(c, KIQ_BAD_ARGUMENT);
-  LE::put32(c.args[0].data.data(), 0, kKiqSyscallApiChecksum);
+  ByteOrder::LE::put32(c.args[0].data.data(), 0, kKiqSyscallApiChecksum);
 }
 
 void SysInfoTree::definitionsVersion(HvCall& c) const {
@@ -185,18 +168,18 @@ void SysInfoTree::get(HvCall& c) const {
     case kHashes:
       for (uint32_t i = 0; i < kiqMaxNodes; ++i) {
         const uint32_t k = kernelIdOf(i);
-        if (k < kMaxKernelNodes) LE::put64(dst, k * 8, KiqNode_Checksum(i));
+        if (k < kMaxKernelNodes) ByteOrder::LE::put64(dst, k * 8, KiqNode_Checksum(i));
       }
-      LE::put32(dst, kMaxKernelNodes * 8, kiqMaxNodes);
+      ByteOrder::LE::put32(dst, kMaxKernelNodes * 8, kiqMaxNodes);
       break;
     case kUptime:
-      LE::put64(dst, 0, 86400);
+      ByteOrder::LE::put64(dst, 0, 86400);
       break;
     case kGroupInfo:
       if ((vm = vmOf(c.args[2].data)) == nullptr || !vm->hasGroupInfo)
         return fail(c, KIQ_NOT_FOUND);
       std::memset(dst, 0, size);
-      LE::put32(dst, 0, vm->vmId);
+      ByteOrder::LE::put32(dst, 0, vm->vmId);
       break;
     case kDisplayName:
       if ((vm = vmOf(c.args[2].data)) == nullptr) return fail(c, KIQ_NOT_FOUND);
@@ -205,20 +188,20 @@ void SysInfoTree::get(HvCall& c) const {
       break;
     case kCartel:
       if ((vm = vmOf(c.args[2].data)) == nullptr || !vm->hasCartelId) return fail(c, KIQ_NOT_FOUND);
-      LE::put32(dst, 0, static_cast<uint32_t>(vm->cartelId));
+      ByteOrder::LE::put32(dst, 0, static_cast<uint32_t>(vm->cartelId));
       break;
     case kVcpuState: {
       std::vector<Arg> args;
       if ((vm = vmOf(c.args[2].data)) == nullptr || !parseArgs(c.args[2].data, &args) ||
           args.size() != 2 || !args[1].isInt || args[1].value >= vm->vcpus)
         return fail(c, KIQ_NOT_FOUND);
-      LE::put32(dst, 0, 1);  // running
+      ByteOrder::LE::put32(dst, 0, 1);  // running
       break;
     }
     default:
       return fail(c, KIQ_NOT_FOUND);
   }
-  if (asBlob) LE::put32(out.data(), 4, size);
+  if (asBlob) ByteOrder::LE::put32(out.data(), 4, size);
 }
 
 // 0x4AD: node, module, parameters, checksum low and high, parameter size,
@@ -234,9 +217,9 @@ void SysInfoTree::list(HvCall& c) const {
   std::vector<uint8_t>& block = c.args[6].data;
   if (block.size() < kHeader) return fail(c, KIQ_BAD_ARGUMENT);
   uint8_t* b = block.data();
-  const uint64_t capacity = LE::get32(b, 16);
+  const uint64_t capacity = ByteOrder::LE::get32(b, 16);
   const uint64_t entriesSize = kHeader + kEntry * capacity;
-  if (LE::get32(b, 20) != entriesSize || entriesSize > block.size())
+  if (ByteOrder::LE::get32(b, 20) != entriesSize || entriesSize > block.size())
     return fail(c, KIQ_BAD_ARGUMENT);
 
   std::vector<uint64_t> instances;
@@ -250,19 +233,19 @@ void SysInfoTree::list(HvCall& c) const {
     return fail(c, KIQ_NOT_FOUND);
   }
   if (instances.size() > capacity && !listedCountOverride) {
-    LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
+    ByteOrder::LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
     return fail(c, KIQ_LIST_TOO_SMALL);
   }
   for (size_t i = 0; i < instances.size() && i < capacity; ++i) {
     uint8_t* e = b + kHeader + kEntry * i;
     std::memset(e, 0, kEntry);
-    LE::put64(e, 4, instances[i]);
+    ByteOrder::LE::put64(e, 4, instances[i]);
   }
   const uint32_t listed = listedCountOverride ? static_cast<uint32_t>(*listedCountOverride)
                                               : static_cast<uint32_t>(instances.size());
-  LE::put32(b, 8, listed);
-  LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
-  LE::put32(b, 24, 0);
+  ByteOrder::LE::put32(b, 8, listed);
+  ByteOrder::LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
+  ByteOrder::LE::put32(b, 24, 0);
 }
 
 }  // namespace Sim

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmdHeader.h"
 #include "kernel/QrelFWLibHandle.h"
 #include "kernel/QrelFWMsgBuf.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtil.h"
@@ -118,9 +118,9 @@ bool CQrelFWCmd::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   uint32_t bodyLength = 0;
   if (!writeBody(header + FWCmdHeader_t::kSize, size - FWCmdHeader_t::kSize, &bodyLength, 0))
     return false;
-  LE::put32(header, FWCmdHeader_t::kBodyLength, bodyLength);
-  LE::put16(header, FWCmdHeader_t::kOpcode, static_cast<uint16_t>(getOpcode()));
-  LE::put32(header, FWCmdHeader_t::kStatus, 0);
+  ByteOrder::LE::put32(header, FWCmdHeader_t::kBodyLength, bodyLength);
+  ByteOrder::LE::put16(header, FWCmdHeader_t::kOpcode, static_cast<uint16_t>(getOpcode()));
+  ByteOrder::LE::put32(header, FWCmdHeader_t::kStatus, 0);
   if (written) *written = bodyLength + FWCmdHeader_t::kSize;
   return true;
 }
@@ -191,7 +191,7 @@ FWStatus_t CQrelFWCmd::eval(FWLibHandle_t lib, void** reply, uint32_t* replySize
     for (int attempt = 1;; ++attempt) {
       status = lib->send(block, blockSize, mPort.isGiven() ? &mPort : nullptr, param);
       if (status != FW_STATUS_OK) break;
-      status = LE::get32(header, FWCmdHeader_t::kStatus);
+      status = ByteOrder::LE::get32(header, FWCmdHeader_t::kStatus);
       if (status == FW_STATUS_OK) {
         *reply = header + FWCmdHeader_t::kSize;
         *replySize = size;

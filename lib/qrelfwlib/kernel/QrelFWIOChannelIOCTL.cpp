@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelIoctlHeader.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -38,8 +38,8 @@ FWStatus_t CQrelFWIOChannelIOCTL::request(const pyx_port_t* port, void* message,
   FWIoctlMsg_t block;
   std::memset(block.raw, 0, sizeof block.raw);
   if (port) std::memcpy(block.raw + FWIoctlMsg_t::kPort, port->raw, pyx_port_t::kSize);
-  LE::put32(block.raw, FWIoctlMsg_t::kLength, length);
-  LE::putPtr(block.raw, FWIoctlMsg_t::kAddress, message);
+  ByteOrder::LE::put32(block.raw, FWIoctlMsg_t::kLength, length);
+  ByteOrder::LE::putPtr(block.raw, FWIoctlMsg_t::kAddress, message);
   FWIoctlHeader_t header(FWIoctlMsg_t::kRequest, FWIoctlMsg_t::kSize, block.raw);
 
   errno = 0;

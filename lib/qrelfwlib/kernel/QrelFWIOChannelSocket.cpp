@@ -3,11 +3,11 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmdHeader.h"
 #include "kernel/QrelFWMsgBuf.h"
 #include "kernel/QrelFWSocketFactory.h"
 #include "sockets/SocketException.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -109,29 +109,29 @@ FWStatus_t CQrelFWIOChannelSocket::request(const pyx_port_t* /*port*/, void* mes
   if (m == nullptr || length < 4) return FW_SOCKET_TOO_SHORT;
   if (!FWMsgHeader_t::hasMagic(m)) return FW_SOCKET_BAD_MAGIC;
   if (length < FWMsgHeader_t::kSize) return FW_SOCKET_TOO_SHORT;
-  const uint32_t bodyLength = LE::get32(m, FWMsgHeader_t::kBodyLength);
+  const uint32_t bodyLength = ByteOrder::LE::get32(m, FWMsgHeader_t::kBodyLength);
   if (bodyLength != length - FWMsgHeader_t::kSize) return FW_SOCKET_BAD_LENGTH;
-  if (LE::get16(m, FWMsgHeader_t::kCommandCount) != 1) return FW_STATUS_NOT_SUPPORTED;
+  if (ByteOrder::LE::get16(m, FWMsgHeader_t::kCommandCount) != 1) return FW_STATUS_NOT_SUPPORTED;
   // The command header itself must lie within the message.
   if (length < kHeaders) return FW_SOCKET_BAD_LENGTH;
   uint8_t* cmd = m + FWMsgHeader_t::kSize;
-  const uint32_t cmdLength = LE::get32(cmd, FWCmdHeader_t::kBodyLength);
+  const uint32_t cmdLength = ByteOrder::LE::get32(cmd, FWCmdHeader_t::kBodyLength);
   if (cmdLength != length - kHeaders) return FW_SOCKET_BAD_LENGTH;
   if (!mSocket) return FW_STATUS_SOCKET_ERROR;
 
-  const uint32_t size = requestSize(LE::get16(cmd, FWCmdHeader_t::kOpcode));
+  const uint32_t size = requestSize(ByteOrder::LE::get16(cmd, FWCmdHeader_t::kOpcode));
   uint64_t sendLength = length;
   if (size != 0) {
-    LE::put32(cmd, FWCmdHeader_t::kBodyLength, size);
-    LE::put32(m, FWMsgHeader_t::kBodyLength, size + kHeaders);
+    ByteOrder::LE::put32(cmd, FWCmdHeader_t::kBodyLength, size);
+    ByteOrder::LE::put32(m, FWMsgHeader_t::kBodyLength, size + kHeaders);
     const uint64_t framed = static_cast<uint64_t>(size) + kHeaders + FWMsgHeader_t::kSize;
     if (framed < sendLength) sendLength = framed;
   }
   FWStatus_t status = FW_STATUS_OK;
   try {
     uint32_t sent = mSocket->sendAll(m, static_cast<uint32_t>(sendLength));
-    LE::put32(cmd, FWCmdHeader_t::kBodyLength, cmdLength);
-    LE::put32(m, FWMsgHeader_t::kBodyLength, bodyLength);
+    ByteOrder::LE::put32(cmd, FWCmdHeader_t::kBodyLength, cmdLength);
+    ByteOrder::LE::put32(m, FWMsgHeader_t::kBodyLength, bodyLength);
     if (sent != sendLength || mSocket->recvAll(m, length) != length) {
       Log(LOG_WARNING, "[WARN] socket peer did not answer within %u ms\n",
           static_cast<unsigned>(g_replyTimeoutMs));
@@ -142,8 +142,8 @@ FWStatus_t CQrelFWIOChannelSocket::request(const pyx_port_t* /*port*/, void* mes
     status = FW_STATUS_SOCKET_ERROR;
   }
   if (status != FW_STATUS_OK) {
-    LE::put32(cmd, FWCmdHeader_t::kBodyLength, cmdLength);
-    LE::put32(m, FWMsgHeader_t::kBodyLength, bodyLength);
+    ByteOrder::LE::put32(cmd, FWCmdHeader_t::kBodyLength, cmdLength);
+    ByteOrder::LE::put32(m, FWMsgHeader_t::kBodyLength, bodyLength);
     drop();
   }
   return status;

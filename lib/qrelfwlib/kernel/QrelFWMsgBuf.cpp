@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmdHeader.h"
 #include "locks/LockException.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -50,18 +50,19 @@ CQrelFWMsgBuf* CQrelFWMsgBuf::newMsgBuf(uint32_t type) {
 void CQrelFWMsgBuf::writeHeader(void* header) {
   std::memset(header, 0, FWMsgHeader_t::kSize);
   std::memcpy(header, kMagicText, sizeof kMagicText);
-  LE::put8(header, FWMsgHeader_t::kMajor, FWMsgHeader_t::kMajorVersion);
-  LE::put8(header, FWMsgHeader_t::kMinor, FWMsgHeader_t::kMinorVersion);
-  LE::put8(header, FWMsgHeader_t::kType, FWMsgHeader_t::kTypeRequest);
-  LE::put8(header, FWMsgHeader_t::kCategory, FWMsgHeader_t::kCategoryFirewall);
-  LE::put32(header, FWMsgHeader_t::kSequence, nextSequence());
+  ByteOrder::LE::put8(header, FWMsgHeader_t::kMajor, FWMsgHeader_t::kMajorVersion);
+  ByteOrder::LE::put8(header, FWMsgHeader_t::kMinor, FWMsgHeader_t::kMinorVersion);
+  ByteOrder::LE::put8(header, FWMsgHeader_t::kType, FWMsgHeader_t::kTypeRequest);
+  ByteOrder::LE::put8(header, FWMsgHeader_t::kCategory, FWMsgHeader_t::kCategoryFirewall);
+  ByteOrder::LE::put32(header, FWMsgHeader_t::kSequence, nextSequence());
 }
 
 void CQrelFWMsgBuf::addCommand(void* header, uint32_t size) {
-  LE::put16(header, FWMsgHeader_t::kCommandCount,
-            static_cast<uint16_t>(LE::get16(header, FWMsgHeader_t::kCommandCount) + 1));
-  LE::put32(header, FWMsgHeader_t::kBodyLength,
-            LE::get32(header, FWMsgHeader_t::kBodyLength) + size);
+  ByteOrder::LE::put16(
+      header, FWMsgHeader_t::kCommandCount,
+      static_cast<uint16_t>(ByteOrder::LE::get16(header, FWMsgHeader_t::kCommandCount) + 1));
+  ByteOrder::LE::put32(header, FWMsgHeader_t::kBodyLength,
+                       ByteOrder::LE::get32(header, FWMsgHeader_t::kBodyLength) + size);
 }
 
 void CQrelFWMsgBuf::traceMessage(const void* message, uint32_t length) {
@@ -72,26 +73,26 @@ void CQrelFWMsgBuf::traceMessage(const void* message, uint32_t length) {
   traceLine(FWMsgHeader_t::hasMagic(m) ? ". ok   : message signature found"
                                        : ". error: message signature not found");
   traceLine(". ok   : body length is %d",
-            static_cast<int>(LE::get32(m, FWMsgHeader_t::kBodyLength)));
+            static_cast<int>(ByteOrder::LE::get32(m, FWMsgHeader_t::kBodyLength)));
   traceLine(". ok   : message sequence is %d",
-            static_cast<int>(LE::get32(m, FWMsgHeader_t::kSequence)));
-  traceLine(". ok   : message major version is %d", LE::get8(m, FWMsgHeader_t::kMajor));
-  traceLine(". ok   : message minor version is %d", LE::get8(m, FWMsgHeader_t::kMinor));
-  const uint8_t type = LE::get8(m, FWMsgHeader_t::kType);
+            static_cast<int>(ByteOrder::LE::get32(m, FWMsgHeader_t::kSequence)));
+  traceLine(". ok   : message major version is %d", ByteOrder::LE::get8(m, FWMsgHeader_t::kMajor));
+  traceLine(". ok   : message minor version is %d", ByteOrder::LE::get8(m, FWMsgHeader_t::kMinor));
+  const uint8_t type = ByteOrder::LE::get8(m, FWMsgHeader_t::kType);
   if (type == FWMsgHeader_t::kTypeRequest)
     traceLine(". ok   : message type is request");
   else if (type == FWMsgHeader_t::kTypeResponse)
     traceLine(". ok   : message type is response");
   else
     traceLine(". error: message type is unknown (%d)", type);
-  const uint8_t category = LE::get8(m, FWMsgHeader_t::kCategory);
+  const uint8_t category = ByteOrder::LE::get8(m, FWMsgHeader_t::kCategory);
   if (category == FWMsgHeader_t::kCategoryFirewall)
     traceLine(". ok   : message category is firewall");
   else
     traceLine(". fail: message category is unknown (%d)", category);
-  const uint16_t count = LE::get16(m, FWMsgHeader_t::kCommandCount);
+  const uint16_t count = ByteOrder::LE::get16(m, FWMsgHeader_t::kCommandCount);
   traceLine(". ok   : message contains %d commads", count);
-  const uint16_t padding = LE::get16(m, FWMsgHeader_t::kPadding);
+  const uint16_t padding = ByteOrder::LE::get16(m, FWMsgHeader_t::kPadding);
   if (padding == 0)
     traceLine(". ok   : message padding is zero");
   else
@@ -103,10 +104,10 @@ void CQrelFWMsgBuf::traceMessage(const void* message, uint32_t length) {
   for (int n = 1; n <= count; ++n) {
     traceLine(". ok   : command no. %d", n);
     traceLine(". ok   : command body has %d bytes",
-              static_cast<int>(LE::get32(cmd, FWCmdHeader_t::kBodyLength)));
-    traceLine(". ok   : command is %d", LE::get16(cmd, FWCmdHeader_t::kOpcode));
+              static_cast<int>(ByteOrder::LE::get32(cmd, FWCmdHeader_t::kBodyLength)));
+    traceLine(". ok   : command is %d", ByteOrder::LE::get16(cmd, FWCmdHeader_t::kOpcode));
     traceLine(". ok   : command status %d",
-              static_cast<int>(LE::get32(cmd, FWCmdHeader_t::kStatus)));
+              static_cast<int>(ByteOrder::LE::get32(cmd, FWCmdHeader_t::kStatus)));
   }
 }
 
@@ -167,7 +168,7 @@ bool CQrelFWSimpleMsgBuf::release(void* body) {
   uint8_t* header = headerOf(body);
   if (detail())
     Log(LOG_DEBUG, "[DEBUG(%s)] released message buffer [%u].\n", LogName(FW_LOG_MSGBUF),
-        LE::get32(header, FWMsgHeader_t::kBodyLength));
+        ByteOrder::LE::get32(header, FWMsgHeader_t::kBodyLength));
   std::free(header);
   return true;
 }
@@ -181,12 +182,12 @@ bool CQrelFWSimpleMsgBuf::validate(void* body, uint32_t size) {
   }
   const uint8_t* header = headerOf(body);
   if (!FWMsgHeader_t::hasMagic(header) ||
-      LE::get8(header, FWMsgHeader_t::kMajor) != FWMsgHeader_t::kMajorVersion ||
-      LE::get8(header, FWMsgHeader_t::kCategory) != FWMsgHeader_t::kCategoryFirewall) {
+      ByteOrder::LE::get8(header, FWMsgHeader_t::kMajor) != FWMsgHeader_t::kMajorVersion ||
+      ByteOrder::LE::get8(header, FWMsgHeader_t::kCategory) != FWMsgHeader_t::kCategoryFirewall) {
     Log(LOG_WARNING, "[WARN] message buffer [%u] has a bad signature\n", size);
     return false;
   }
-  if (size != 0 && LE::get32(header, FWMsgHeader_t::kBodyLength) != size) {
+  if (size != 0 && ByteOrder::LE::get32(header, FWMsgHeader_t::kBodyLength) != size) {
     Log(LOG_WARNING, "[WARN] message buffer [%u] has a bad size\n", size);
     return false;
   }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 
 struct FWIoctlHeader_t {
   static constexpr size_t kSize = 20;
@@ -20,15 +20,15 @@ struct FWIoctlHeader_t {
 
   FWIoctlHeader_t() { std::memset(raw, 0, sizeof raw); }
   FWIoctlHeader_t(uint32_t command, uint32_t length, const void* data) : FWIoctlHeader_t() {
-    QrelFirewall::LE::put32(raw, 0, command);
-    QrelFirewall::LE::put32(raw, 8, length);
-    QrelFirewall::LE::putPtr(raw, 12, data);
+    ByteOrder::LE::put32(raw, 0, command);
+    ByteOrder::LE::put32(raw, 8, length);
+    ByteOrder::LE::putPtr(raw, 12, data);
   }
 
-  uint32_t command() const { return QrelFirewall::LE::get32(raw, 0); }
-  int32_t status() const { return static_cast<int32_t>(QrelFirewall::LE::get32(raw, 4)); }
-  uint32_t length() const { return QrelFirewall::LE::get32(raw, 8); }
-  void* data() const { return QrelFirewall::LE::getPtr(raw, 12); }
+  uint32_t command() const { return ByteOrder::LE::get32(raw, 0); }
+  int32_t status() const { return static_cast<int32_t>(ByteOrder::LE::get32(raw, 4)); }
+  uint32_t length() const { return ByteOrder::LE::get32(raw, 8); }
+  void* data() const { return ByteOrder::LE::getPtr(raw, 12); }
 };
 
 static_assert(sizeof(FWIoctlHeader_t) == FWIoctlHeader_t::kSize);

@@ -2,32 +2,30 @@
 
 #include <cstring>
 
-#include "support/ByteOrder.h"
-
-using namespace QrelFirewall;
+#include "byteorder/ByteOrder.h"
 
 void pyx_port_t::clear() {
   std::memset(raw, 0, sizeof raw);
 }
 
 std::string pyx_port_t::id() const {
-  return LE::getText(raw, kIdOffset, kIdWidth);
+  return ByteOrder::LE::getText(raw, kIdOffset, kIdWidth);
 }
 
 void pyx_port_t::setId(std::string_view id, size_t maxChars) {
-  LE::putText(raw, kIdOffset, kIdWidth, id, maxChars);
+  ByteOrder::LE::putText(raw, kIdOffset, kIdWidth, id, maxChars);
 }
 
 std::string pyx_port_t::agent() const {
-  return LE::getText(raw, kAgentOffset, kAgentWidth);
+  return ByteOrder::LE::getText(raw, kAgentOffset, kAgentWidth);
 }
 
 void pyx_port_t::setAgent(std::string_view agent, size_t maxChars) {
-  LE::putText(raw, kAgentOffset, kAgentWidth, agent, maxChars);
+  ByteOrder::LE::putText(raw, kAgentOffset, kAgentWidth, agent, maxChars);
 }
 
 uint32_t pyx_port_t::indexTypeWord() const {
-  return LE::get32(raw, kIndexTypeOffset);
+  return ByteOrder::LE::get32(raw, kIndexTypeOffset);
 }
 
 uint32_t pyx_port_t::index() const {
@@ -35,7 +33,8 @@ uint32_t pyx_port_t::index() const {
 }
 
 void pyx_port_t::setIndex(uint32_t index) {
-  LE::put32(raw, kIndexTypeOffset, (indexTypeWord() & 0xFF000000u) | (index & 0x00FFFFFFu));
+  ByteOrder::LE::put32(raw, kIndexTypeOffset,
+                       (indexTypeWord() & 0xFF000000u) | (index & 0x00FFFFFFu));
 }
 
 uint32_t pyx_port_t::type() const {
@@ -43,5 +42,6 @@ uint32_t pyx_port_t::type() const {
 }
 
 void pyx_port_t::setType(uint32_t type) {
-  LE::put32(raw, kIndexTypeOffset, (indexTypeWord() & 0xF0FFFFFFu) | ((type & 0xFu) << 24));
+  ByteOrder::LE::put32(raw, kIndexTypeOffset,
+                       (indexTypeWord() & 0xF0FFFFFFu) | ((type & 0xFu) << 24));
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -14,9 +14,9 @@ CQrelFWAddrSetID::CQrelFWAddrSetID(const char* id, bool negate) : CQrelFWAddress
 
 CQrelFWAddrSetID::CQrelFWAddrSetID(const FWAddress_t* record)
     : CQrelFWAddress(recordNegated(record)) {
-  uint16_t type = LE::get16(record->raw, kTypeOffset);
+  uint16_t type = ByteOrder::LE::get16(record->raw, kTypeOffset);
   if (type != FW_OBJ_ADDRSET_ID) throw CInvalidAddressException("invalid address type", type);
-  setId(LE::getText(record->raw, kPayloadOffset, FWAddrSetID_t::kSize).c_str());
+  setId(ByteOrder::LE::getText(record->raw, kPayloadOffset, FWAddrSetID_t::kSize).c_str());
 }
 
 void CQrelFWAddrSetID::setId(const char* id) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWAddressEther.h"
@@ -15,7 +16,6 @@
 #include "model/QrelFWAddressIPv6CIDR.h"
 #include "model/QrelFWAddressIPv6Range.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -24,10 +24,10 @@ namespace QrelFirewall {
 bool CQrelFWAddress::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (size < getMsgSize()) return false;
   uint8_t* record = static_cast<uint8_t*>(buf);
-  LE::put16(record, kTypeOffset, static_cast<uint16_t>(getType()));
-  uint8_t flags = LE::get8(record, kFlagsOffset);
+  ByteOrder::LE::put16(record, kTypeOffset, static_cast<uint16_t>(getType()));
+  uint8_t flags = ByteOrder::LE::get8(record, kFlagsOffset);
   flags = static_cast<uint8_t>((flags & ~kFlagNegate) | (m_negate ? kFlagNegate : 0));
-  LE::put8(record, kFlagsOffset, flags);
+  ByteOrder::LE::put8(record, kFlagsOffset, flags);
   writePayload(record);
   if (written) *written = getMsgSize();
   return true;
@@ -40,7 +40,7 @@ bool CQrelFWAddress::compare(const CQrelFWAddress* other) const {
 }
 
 bool CQrelFWAddress::recordNegated(const FWAddress_t* record) {
-  return (LE::get8(record->raw, kFlagsOffset) & kFlagNegate) != 0;
+  return (ByteOrder::LE::get8(record->raw, kFlagsOffset) & kFlagNegate) != 0;
 }
 
 const char* CQrelFWAddress::recordTypeName(uint32_t type) {
@@ -51,7 +51,7 @@ const char* CQrelFWAddress::recordTypeName(uint32_t type) {
 }
 
 CQrelFWAddress* CQrelFWAddress::newFromMsgBuf(const FWAddress_t* record) {
-  uint16_t type = LE::get16(record->raw, kTypeOffset);
+  uint16_t type = ByteOrder::LE::get16(record->raw, kTypeOffset);
   if (LogLevel(FW_LOG_ADDRESS) > 1) {
     Log(LOG_DEBUG, "[DEBUG(%s)] %s: address type is %s\n", LogName(FW_LOG_ADDRESS), "newFromMsgBuf",
         recordTypeName(type));

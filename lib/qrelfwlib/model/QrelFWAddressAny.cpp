@@ -1,7 +1,7 @@
 #include "model/QrelFWAddressAny.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 
 namespace QrelFirewall {
 
@@ -14,7 +14,7 @@ uint32_t CQrelFWAddressAny::getType() const {
 
 bool CQrelFWAddressAny::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (size < getMsgSize()) return false;
-  LE::put16(buf, kTypeOffset, static_cast<uint16_t>(getType()));
+  ByteOrder::LE::put16(buf, kTypeOffset, static_cast<uint16_t>(getType()));
   if (written) *written = getMsgSize();
   return true;
 }

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/AddressText.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWUtil.h"
 
@@ -51,7 +51,7 @@ CQrelFWAddressIPv4CIDR::CQrelFWAddressIPv4CIDR(in_addr address, uint8_t prefix, 
 CQrelFWAddressIPv4CIDR::CQrelFWAddressIPv4CIDR(const FWAddress_t* record)
     : CQrelFWAddress(recordNegated(record)) {
   std::memcpy(&m_address, record->raw + kPayloadOffset, 4);
-  m_prefix = LE::get8(record->raw, kPrefixOffset);
+  m_prefix = ByteOrder::LE::get8(record->raw, kPrefixOffset);
   check();
 }
 
@@ -78,7 +78,7 @@ void CQrelFWAddressIPv4CIDR::writePayload(uint8_t* record) const {
   in_addr network;
   network.s_addr = htonl(ntohl(m_address.s_addr) & mask);
   std::memcpy(record + kPayloadOffset, &network, 4);
-  LE::put8(record, kPrefixOffset, m_prefix);
+  ByteOrder::LE::put8(record, kPrefixOffset, m_prefix);
 }
 
 bool CQrelFWAddressIPv4CIDR::comparePayload(const CQrelFWAddress* other) const {

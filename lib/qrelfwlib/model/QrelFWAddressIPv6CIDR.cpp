@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/AddressText.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWUtil.h"
 
@@ -51,7 +51,7 @@ CQrelFWAddressIPv6CIDR::CQrelFWAddressIPv6CIDR(in6_addr address, uint8_t prefix,
 CQrelFWAddressIPv6CIDR::CQrelFWAddressIPv6CIDR(const FWAddress_t* record)
     : CQrelFWAddress(recordNegated(record)) {
   std::memcpy(&m_address, record->raw + kPayloadOffset, 16);
-  m_prefix = LE::get8(record->raw, kPrefixOffset);
+  m_prefix = ByteOrder::LE::get8(record->raw, kPrefixOffset);
   check();
 }
 
@@ -80,7 +80,7 @@ void CQrelFWAddressIPv6CIDR::writePayload(uint8_t* record) const {
     uint8_t mask = bits >= 8 ? 0xff : bits <= 0 ? 0 : static_cast<uint8_t>(0xff << (8 - bits));
     network[i] = m_address.s6_addr[i] & mask;
   }
-  LE::put8(record, kPrefixOffset, m_prefix);
+  ByteOrder::LE::put8(record, kPrefixOffset, m_prefix);
 }
 
 bool CQrelFWAddressIPv6CIDR::comparePayload(const CQrelFWAddress* other) const {

@@ -1,7 +1,7 @@
 #include "model/QrelFWIDList.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -40,7 +40,7 @@ bool CQrelFWIDList::toMessage(void* buf, uint32_t size, uint32_t* written) const
   if (getMsgSize() > size) return false;
   uint32_t off = 0;
   for (uint32_t id : m_ids) {
-    LE::put32(buf, off, id);
+    ByteOrder::LE::put32(buf, off, id);
     off += 4;
   }
   if (written) *written = off;

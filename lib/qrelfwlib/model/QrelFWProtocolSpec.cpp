@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "byteorder/ByteOrder.h"
 #include "model/NetOrder.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
 #include "model/QrelFWProtocolSpecL4Port.h"
@@ -10,7 +11,6 @@
 #include "model/QrelFWProtocolSpecL4PortSet.h"
 #include "model/QrelFWProtocolSpecTCPFlags.h"
 #include "model/QrelFWProtocolSpecTCPOptions.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWUtil.h"
 
@@ -50,7 +50,7 @@ bool CQrelFWProtocolSpec::beginPayload(void* buf, uint32_t size, uint32_t* writt
 
 CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int size) {
   if (size == 0 || size == 1) return nullptr;
-  uint16_t header = LE::get16(rec, 0);
+  uint16_t header = ByteOrder::LE::get16(rec, 0);
   uint8_t direction = header & 3;
   bool negate = (header & 4) != 0;
   uint32_t kind = (header >> 3) & 0xff;
@@ -72,20 +72,24 @@ CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int siz
       for (uint32_t i = 0; i < CQrelFWProtocolSpecL4PortSet::kMaxSlots; ++i) {
         slots[i] = NET::get16(p, 2 + 2 * i);
       }
-      uint16_t bitmap = static_cast<uint16_t>(LE::get32(p, 32) & 0xffff);
-      return new CQrelFWProtocolSpecL4PortSet(direction, slots, LE::get8(p, 0) & 0x0f, bitmap,
-                                              negate);
+      uint16_t bitmap = static_cast<uint16_t>(ByteOrder::LE::get32(p, 32) & 0xffff);
+      return new CQrelFWProtocolSpecL4PortSet(direction, slots, ByteOrder::LE::get8(p, 0) & 0x0f,
+                                              bitmap, negate);
     }
     case kTCPFlags:
       return new CQrelFWProtocolSpecTCPFlags(
-          direction, static_cast<uint16_t>(LE::get8(p, 0) | ((LE::get8(p, 1) & 1) << 8)), negate);
+          direction,
+          static_cast<uint16_t>(ByteOrder::LE::get8(p, 0) | ((ByteOrder::LE::get8(p, 1) & 1) << 8)),
+          negate);
     case kTCPOptions:
-      return new CQrelFWProtocolSpecTCPOptions(direction, p + 2, LE::get16(p, 0), negate);
+      return new CQrelFWProtocolSpecTCPOptions(direction, p + 2, ByteOrder::LE::get16(p, 0),
+                                               negate);
     default:  // kICMPType
-      if (LE::get8(p, 0) & 2) {
-        return new CQrelFWProtocolSpecICMPType(direction, LE::get8(p, 4), LE::get8(p, 5), negate);
+      if (ByteOrder::LE::get8(p, 0) & 2) {
+        return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4),
+                                               ByteOrder::LE::get8(p, 5), negate);
       }
-      return new CQrelFWProtocolSpecICMPType(direction, LE::get8(p, 4), negate);
+      return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4), negate);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "model/QrelFWProtocolSpecDSCP.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -17,7 +17,7 @@ uint32_t CQrelFWProtocolSpecDSCP::getType() const {
 
 bool CQrelFWProtocolSpecDSCP::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put16(buf, 0, static_cast<uint16_t>(m_value << 5));
+  ByteOrder::LE::put16(buf, 0, static_cast<uint16_t>(m_value << 5));
   return true;
 }
 

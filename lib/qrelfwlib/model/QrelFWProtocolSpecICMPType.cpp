@@ -1,7 +1,7 @@
 #include "model/QrelFWProtocolSpecICMPType.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 
 namespace QrelFirewall {
 
@@ -26,9 +26,9 @@ std::string CQrelFWProtocolSpecICMPType::toString() const {
 
 bool CQrelFWProtocolSpecICMPType::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put8(buf, 0, static_cast<uint8_t>(1 | (m_hasCode ? 2 : 0)));
-  LE::put8(buf, 4, m_type);
-  LE::put8(buf, 5, m_hasCode ? m_code : 0);
+  ByteOrder::LE::put8(buf, 0, static_cast<uint8_t>(1 | (m_hasCode ? 2 : 0)));
+  ByteOrder::LE::put8(buf, 4, m_type);
+  ByteOrder::LE::put8(buf, 5, m_hasCode ? m_code : 0);
   return true;
 }
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "byteorder/ByteOrder.h"
 #include "model/NetOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWUtil.h"
 
@@ -113,7 +113,7 @@ std::string CQrelFWProtocolSpecL4PortSet::toString() const {
 
 bool CQrelFWProtocolSpecL4PortSet::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put8(buf, 0, static_cast<uint8_t>(getSlotCount()));
+  ByteOrder::LE::put8(buf, 0, static_cast<uint8_t>(getSlotCount()));
   uint32_t slot = 0, bitmap = 0;
   for (uint32_t r : m_ranges) {
     bitmap |= 1u << slot;
@@ -121,7 +121,7 @@ bool CQrelFWProtocolSpecL4PortSet::toMessage(void* buf, uint32_t size, uint32_t*
     NET::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r >> 16));
   }
   for (uint16_t p : m_ports) NET::put16(buf, kSlotsOffset + 2 * slot++, p);
-  LE::put32(buf, kBitmapOffset, bitmap);
+  ByteOrder::LE::put32(buf, kBitmapOffset, bitmap);
   return true;
 }
 

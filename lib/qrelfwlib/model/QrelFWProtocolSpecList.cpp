@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "model/QrelFWProtocolSpecDSCP.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -13,7 +13,7 @@ namespace QrelFirewall {
 namespace {
 
 uint32_t headerKind(const uint8_t* area, uint32_t off) {
-  return (LE::get16(area, off) >> 3) & 0xff;
+  return (ByteOrder::LE::get16(area, off) >> 3) & 0xff;
 }
 
 void traceWrite(const char* what) {
@@ -103,7 +103,7 @@ bool CQrelFWProtocolSpecList::writePortArea(uint8_t* area) const {
     uint32_t type = spec->getType();
     if (type < FW_OBJ_PROTOSPEC_L4PORT || type > FW_OBJ_PROTOSPEC_L4PORT_SET) continue;
     if (headerKind(area, 0) != kNone) throw CDuplicateProtocolSpecException(static_cast<int>(type));
-    LE::put16(area, 0, spec->recordHeader());
+    ByteOrder::LE::put16(area, 0, spec->recordHeader());
     spec->toMessage(area + kHeaderSize, kPortAreaSize - kHeaderSize, nullptr);
     traceWrite(names[type - FW_OBJ_PROTOSPEC_L4PORT]);
   }
@@ -120,7 +120,7 @@ bool CQrelFWProtocolSpecList::writeConnectionArea(uint8_t* area) const {
         if (held != kNone && held != spec->getSpecKind()) {
           throw CDuplicateProtocolSpecException(static_cast<int>(type));
         }
-        LE::put16(area, 4, spec->recordHeader());
+        ByteOrder::LE::put16(area, 4, spec->recordHeader());
         spec->toMessage(area + 6, 6, nullptr);
         traceWrite(type == FW_OBJ_PROTOSPEC_TCP_FLAGS ? "tcp flags" : "icmp type");
         break;
@@ -130,19 +130,19 @@ bool CQrelFWProtocolSpecList::writeConnectionArea(uint8_t* area) const {
         if (held != kNone && held != kTCPOptions) {
           throw CDuplicateProtocolSpecException(static_cast<int>(type));
         }
-        LE::put16(area, 12, spec->recordHeader());
+        ByteOrder::LE::put16(area, 12, spec->recordHeader());
         spec->toMessage(area + 14, 42, nullptr);
         traceWrite("tcp options");
         break;
       }
       case FW_OBJ_PROTOSPEC_STATELESS:
-        LE::put8(area, 0, LE::get8(area, 0) | 1);
+        ByteOrder::LE::put8(area, 0, ByteOrder::LE::get8(area, 0) | 1);
         traceWrite("stateless");
         break;
       case FW_OBJ_PROTOSPEC_DSCP: {
         uint16_t value = static_cast<const CQrelFWProtocolSpecDSCP*>(spec.get())->getValue();
-        uint16_t word = LE::get16(area, 0);
-        LE::put16(area, 0, static_cast<uint16_t>((word & ~(0x3f << 5)) | (value << 5)));
+        uint16_t word = ByteOrder::LE::get16(area, 0);
+        ByteOrder::LE::put16(area, 0, static_cast<uint16_t>((word & ~(0x3f << 5)) | (value << 5)));
         traceWrite("dscp");
         break;
       }

@@ -1,7 +1,7 @@
 #include "model/QrelFWProtocolSpecStateless.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 
 namespace QrelFirewall {
 
@@ -11,7 +11,7 @@ uint32_t CQrelFWProtocolSpecStateless::getType() const {
 
 bool CQrelFWProtocolSpecStateless::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put8(buf, 0, 1);
+  ByteOrder::LE::put8(buf, 0, 1);
   return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -26,8 +26,8 @@ std::string CQrelFWProtocolSpecTCPFlags::toString() const {
 
 bool CQrelFWProtocolSpecTCPFlags::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put8(buf, 0, static_cast<uint8_t>(m_flags & 0xff));
-  LE::put8(buf, 1, static_cast<uint8_t>((m_flags >> 8) & 1));
+  ByteOrder::LE::put8(buf, 0, static_cast<uint8_t>(m_flags & 0xff));
+  ByteOrder::LE::put8(buf, 1, static_cast<uint8_t>((m_flags >> 8) & 1));
   return true;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -33,7 +33,7 @@ std::string CQrelFWProtocolSpecTCPOptions::toString() const {
 
 bool CQrelFWProtocolSpecTCPOptions::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  LE::put16(buf, 0, static_cast<uint16_t>(m_length));
+  ByteOrder::LE::put16(buf, 0, static_cast<uint16_t>(m_length));
   std::memcpy(static_cast<uint8_t*>(buf) + 2, m_options, m_length);
   return true;
 }

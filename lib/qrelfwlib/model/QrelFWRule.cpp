@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWObjectType.h"
 #include "model/QrelFWProtocolSpecDSCP.h"
 #include "model/QrelFWProtocolSpecStateless.h"
 #include "model/QrelFWRuleActionPlain.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -213,18 +213,18 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (size < getMsgSize()) return false;
   uint8_t* r = static_cast<uint8_t*>(buf);
   std::memset(r, 0, getMsgSize());
-  LE::put32(r, kIdOffset, m_id);
-  LE::put32(r, kPositionOffset, static_cast<uint32_t>(m_position));
+  ByteOrder::LE::put32(r, kIdOffset, m_id);
+  ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(m_position));
   uint8_t flags = static_cast<uint8_t>(m_direction << 6);
   uint8_t af = static_cast<uint8_t>(m_af & 3);
   uint8_t marks = 0;
-  LE::putText(r, kTagOffset, kTagSize, m_tag);
+  ByteOrder::LE::putText(r, kTagOffset, kTagSize, m_tag);
 
   if (m_protocol->isLayer3()) flags |= kLayer3;
   if (m_protocol->isDefined()) {
     flags |= kProtoDefined;
     if (m_protocol->isLayer3()) {
-      LE::put16(r, kProtocolOffset, m_protocol->getNumber());
+      ByteOrder::LE::put16(r, kProtocolOffset, m_protocol->getNumber());
     } else {
       r[kProtocolOffset] = static_cast<uint8_t>(m_protocol->getNumber() >> 8);
       r[kProtocolOffset + 1] = static_cast<uint8_t>(m_protocol->getNumber());
@@ -271,19 +271,19 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
     m_srcPorts->toMessage(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source port: %d.\n", LogName(FW_LOG_RULE),
-          (LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
+          (ByteOrder::LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
     }
   }
   if (m_dstPorts) {
     m_dstPorts->toMessage(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule destination port: %d.\n", LogName(FW_LOG_RULE),
-          (LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
+          (ByteOrder::LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
     }
   }
-  LE::put8(r, kFlagsOffset, flags);
-  LE::put8(r, kAfOffset, af);
-  LE::put8(r, kMarksOffset, marks);
+  ByteOrder::LE::put8(r, kFlagsOffset, flags);
+  ByteOrder::LE::put8(r, kAfOffset, af);
+  ByteOrder::LE::put8(r, kMarksOffset, marks);
   if (traceOn(0)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule: %d.\n", LogName(FW_LOG_RULE),
         static_cast<int>(m_id));
@@ -313,13 +313,13 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
   auto srcPorts = std::make_unique<CQrelFWProtocolSpecList>(1);
   auto dstPorts = std::make_unique<CQrelFWProtocolSpecList>(2);
   auto connection = std::make_unique<CQrelFWProtocolSpecList>(0);
-  uint8_t flags = LE::get8(r, kFlagsOffset);
+  uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
   bool layer3 = (flags & kLayer3) != 0;
 
   std::unique_ptr<CQrelFWProtocol> protocol;
   if (flags & kProtoDefined) {
     uint16_t number =
-        layer3 ? LE::get16(r, kProtocolOffset)
+        layer3 ? ByteOrder::LE::get16(r, kProtocolOffset)
                : static_cast<uint16_t>((r[kProtocolOffset] << 8) | r[kProtocolOffset + 1]);
     protocol =
         std::make_unique<CQrelFWProtocol>(true, number, layer3, (flags & kProtoNegated) != 0);
@@ -359,7 +359,7 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
     trace("reading session stateless flag");
     connection->add(new CQrelFWProtocolSpecStateless());
   }
-  uint8_t dscp = static_cast<uint8_t>((LE::get16(area, 0) >> 5) & 0x3f);
+  uint8_t dscp = static_cast<uint8_t>((ByteOrder::LE::get16(area, 0) >> 5) & 0x3f);
   if (dscp) {
     trace("reading session dscp value");
     connection->add(new CQrelFWProtocolSpecDSCP(dscp));
@@ -374,10 +374,10 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
       CQrelFWRuleAction::newFromMsgBuf(r + kActionOffset, FWRuleAction_t::kSize, &consumed));
 
   uint32_t direction = flags >> 6;
-  std::unique_ptr<CQrelFWRule> rule(
-      new CQrelFWRule(LE::get32(r, kIdOffset), static_cast<int32_t>(LE::get32(r, kPositionOffset)),
-                      direction, protocol.get(), connection.get(), src.get(), srcPorts.get(),
-                      dst.get(), dstPorts.get(), action.get()));
+  std::unique_ptr<CQrelFWRule> rule(new CQrelFWRule(
+      ByteOrder::LE::get32(r, kIdOffset),
+      static_cast<int32_t>(ByteOrder::LE::get32(r, kPositionOffset)), direction, protocol.get(),
+      connection.get(), src.get(), srcPorts.get(), dst.get(), dstPorts.get(), action.get()));
   // The rule owns the parts from here on.
   protocol.release();
   connection.release();
@@ -387,9 +387,9 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
   dstPorts.release();
   action.release();
 
-  uint8_t marks = LE::get8(r, kMarksOffset);
+  uint8_t marks = ByteOrder::LE::get8(r, kMarksOffset);
   if (marks & kInternal) rule->setInternal();
-  uint32_t af = LE::get8(r, kAfOffset) & 3;
+  uint32_t af = ByteOrder::LE::get8(r, kAfOffset) & 3;
   if (af != 0) {
     if (marks & kAfDerived) {
       if (traceOn(1)) {
@@ -404,7 +404,7 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
       rule->setAddressFamily(af);
     }
   }
-  rule->setTag(LE::getText(r, kTagOffset, kTagSize).c_str());
+  rule->setTag(ByteOrder::LE::getText(r, kTagOffset, kTagSize).c_str());
   return rule.release();
 }
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "model/QrelFWRuleActionDNAT.h"
 #include "model/QrelFWRuleActionJumpto.h"
 #include "model/QrelFWRuleActionMacRewrite.h"
 #include "model/QrelFWRuleActionPlain.h"
 #include "model/QrelFWRuleActionSNAT.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -89,24 +89,24 @@ bool CQrelFWRuleAction::toMessage(void* buf, uint32_t size, uint32_t* written) c
   if (size < getMsgSize()) return false;
   uint8_t* record = static_cast<uint8_t*>(buf);
   std::memset(record, 0, getMsgSize());
-  LE::put8(record, kIdOffset, static_cast<uint8_t>(getActionId()));
+  ByteOrder::LE::put8(record, kIdOffset, static_cast<uint8_t>(getActionId()));
   writeTarget(record);
   uint8_t flags = (m_log ? kFlagLog : 0) | (m_copy ? kFlagCopy : 0) | (m_noflow ? kFlagNoflow : 0);
   if (m_hasDynapp) {
     flags |= kFlagDynapp;
-    LE::put8(record, kDynappOffset,
-             static_cast<uint8_t>((m_dynapp_flags & 0x0f) | ((m_dynapp & 0x0f) << 4)));
-    LE::put8(record, kDynappOffset + 1, static_cast<uint8_t>((m_dynapp >> 4) & 0x0f));
+    ByteOrder::LE::put8(record, kDynappOffset,
+                        static_cast<uint8_t>((m_dynapp_flags & 0x0f) | ((m_dynapp & 0x0f) << 4)));
+    ByteOrder::LE::put8(record, kDynappOffset + 1, static_cast<uint8_t>((m_dynapp >> 4) & 0x0f));
   }
-  LE::put8(record, kFlagsOffset, flags);
+  ByteOrder::LE::put8(record, kFlagsOffset, flags);
   if (written) *written = getMsgSize();
   return true;
 }
 
 CQrelFWRuleAction* CQrelFWRuleAction::newFromMsgBuf(const FWRuleAction_t* record) {
   const uint8_t* r = record->raw;
-  uint8_t id = LE::get8(r, kIdOffset);
-  uint8_t flags = LE::get8(r, kFlagsOffset);
+  uint8_t id = ByteOrder::LE::get8(r, kIdOffset);
+  uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
   if (flags > 0x0f) throw CInvalidRuleActionException(id);
   std::unique_ptr<CQrelFWRuleAction> action;
   switch (id) {
@@ -147,8 +147,8 @@ CQrelFWRuleAction* CQrelFWRuleAction::newFromMsgBuf(const FWRuleAction_t* record
   if (flags & kFlagCopy) action->setCopy();
   if (flags & kFlagNoflow) action->setNoflow();
   if (flags & kFlagDynapp) {
-    uint8_t low = LE::get8(r, kDynappOffset);
-    uint32_t app = ((LE::get8(r, kDynappOffset + 1) & 0x0f) << 4) | (low >> 4);
+    uint8_t low = ByteOrder::LE::get8(r, kDynappOffset);
+    uint32_t app = ((ByteOrder::LE::get8(r, kDynappOffset + 1) & 0x0f) << 4) | (low >> 4);
     if (LogLevel(FW_LOG_RULE) >= 2) {
       Log(LOG_DEBUG, "[DEBUG(%s)] m_dynapp_flags: 0x%x, m_dynapp: %d\n", LogName(FW_LOG_RULE),
           low & 0x0f, app);

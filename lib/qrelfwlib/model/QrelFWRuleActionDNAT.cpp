@@ -1,8 +1,8 @@
 #include "model/QrelFWRuleActionDNAT.h"
 
+#include "byteorder/ByteOrder.h"
 #include "model/NetOrder.h"
 #include "model/QrelFWRuleActionSNAT.h"
-#include "support/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -61,9 +61,9 @@ CQrelFWRuleActionDNAT::CQrelFWRuleActionDNAT(const FWRuleAction_t* record)
       m_poolOption(0),
       m_persist(0) {
   const uint8_t* r = record->raw;
-  uint8_t portFlags = LE::get8(r, kPortFlagsOffset);
+  uint8_t portFlags = ByteOrder::LE::get8(r, kPortFlagsOffset);
   m_poolOption = (portFlags >> 2) & 0x0f;
-  m_persist = LE::get16(r, kPersistOffset);
+  m_persist = ByteOrder::LE::get16(r, kPersistOffset);
   if (portFlags & kHasPort) {
     m_hasPort = 1;
     m_port = NET::get16(r, kPortOffset);
@@ -101,7 +101,7 @@ std::string CQrelFWRuleActionDNAT::targetText() const {
 void CQrelFWRuleActionDNAT::writeTarget(uint8_t* record) const {
   m_natAddress->toMessage(record, FWAddress_t::kSize, nullptr);
   uint8_t portFlags = static_cast<uint8_t>((m_poolOption & 0x0f) << 2);
-  LE::put16(record, kPersistOffset, m_persist);
+  ByteOrder::LE::put16(record, kPersistOffset, m_persist);
   if (m_hasPort) {
     portFlags |= kHasPort;
     NET::put16(record, kPortOffset, m_port);
@@ -110,7 +110,7 @@ void CQrelFWRuleActionDNAT::writeTarget(uint8_t* record) const {
       NET::put16(record, kPortEndOffset, m_portEnd);
     }
   }
-  LE::put8(record, kPortFlagsOffset, portFlags);
+  ByteOrder::LE::put8(record, kPortFlagsOffset, portFlags);
 }
 
 }  // namespace QrelFirewall

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -13,7 +13,7 @@ CQrelFWRuleActionJumpto::CQrelFWRuleActionJumpto(const char* target) {
 }
 
 CQrelFWRuleActionJumpto::CQrelFWRuleActionJumpto(const FWRuleAction_t* record)
-    : m_target(LE::getText(record->raw, 0, kTargetSize)) {}
+    : m_target(ByteOrder::LE::getText(record->raw, 0, kTargetSize)) {}
 
 void CQrelFWRuleActionJumpto::writeTarget(uint8_t* record) const {
   std::memcpy(record, m_target.data(), m_target.size());

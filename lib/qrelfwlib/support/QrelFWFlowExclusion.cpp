@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtil.h"
 #include "support/UtilText.h"
@@ -122,7 +122,7 @@ std::string vnicText(const uint8_t* r, uint32_t present, uint32_t vnicBit, uint3
   char text[64];
   const uint8_t* u = r + uuidOff;
   if (present & vnicBit) {
-    vnicid2string(u, static_cast<int32_t>(LE::get32(r, indexOff)), text, sizeof text);
+    vnicid2string(u, static_cast<int32_t>(ByteOrder::LE::get32(r, indexOff)), text, sizeof text);
     return text;
   }
   if (present & vmBit) {
@@ -135,8 +135,8 @@ std::string vnicText(const uint8_t* r, uint32_t present, uint32_t vnicBit, uint3
 ExclusionTexts describe(const FWFlowExclusion_t* record) {
   using F = FWFlowExclusion_t;
   const uint8_t* r = record->raw;
-  uint32_t present = LE::get32(r, F::kPresentOffset);
-  uint32_t negate = LE::get32(r, F::kNegateOffset);
+  uint32_t present = ByteOrder::LE::get32(r, F::kPresentOffset);
+  uint32_t negate = ByteOrder::LE::get32(r, F::kNegateOffset);
   bool ipv6 = (present & F::kIPv6) != 0;
   ExclusionTexts t;
   auto set = [&](int i, uint32_t bit, std::string text) {

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "Commands.h"
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/FakeSysInfoKernel.h"
 
 namespace {
 
 using FakeKernel::Installed;
 using FakeKernel::Kernel;
-namespace LE = QrelFirewall::LE;
 
 struct Result {
   int rc;
@@ -75,13 +74,13 @@ TEST_F(AddOrDeleteFilterTest, CreatesAndActivatesOnTheVmOfTheWorld) {
   EXPECT_EQ(kernel.filterCalls(), (Calls{{0x43e, 5, 0, 1}, {0x43d, 5, 0, 1}}));
   std::vector<uint8_t> config = lastConfig(kernel);
   ASSERT_EQ(config.size(), 48u);  // header only: no parameters
-  EXPECT_EQ(LE::getText(config.data(), 0, 40), "ostrel-sfw");
-  EXPECT_EQ(LE::get32(config.data(), 40), 0u);
+  EXPECT_EQ(ByteOrder::LE::getText(config.data(), 0, 40), "ostrel-sfw");
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 40), 0u);
   // A long agent name is taken, but only its first 39 characters are sent.
   const std::string agent = std::string(39, 'a') + "bcdef";
   EXPECT_EQ(add({"-w", "5", "-v", "0", "-f", "1", "-a", agent}).rc, 0);
   config = lastConfig(kernel);
-  EXPECT_EQ(LE::getText(config.data(), 0, 40), std::string(39, 'a'));
+  EXPECT_EQ(ByteOrder::LE::getText(config.data(), 0, 40), std::string(39, 'a'));
   EXPECT_EQ(config[39], 0);
 }
 
@@ -143,7 +142,9 @@ TEST_F(AddOrDeleteFilterTest, EachSystemInformationFailureHasItsMessage) {
       // A list answer whose entry claims data outside the list is refused
       // as a whole.
       {"malformed list",
-       [](Kernel& k) { k.listTamper = [](uint8_t* b, uint32_t) { LE::put32(b + 64 + 40, 0, 1); }; },
+       [](Kernel& k) {
+         k.listTamper = [](uint8_t* b, uint32_t) { ByteOrder::LE::put32(b + 64 + 40, 0, 1); };
+       },
        "ERROR: no memory for KIQ instance list\n"},
   };
   for (const Case& c : cases) {
@@ -178,12 +179,12 @@ TEST_F(AddOrDeleteFilterTest, FilterParametersFillTheirSlots) {
   EXPECT_EQ(add(opts).rc, 0);
   std::vector<uint8_t> config = lastConfig(kernel);
   ASSERT_EQ(config.size(), 48u + 2 * 260);
-  EXPECT_EQ(LE::get32(config.data(), 40), 2u);
-  EXPECT_EQ(LE::get32(config.data(), 44), 1u);
-  EXPECT_EQ(LE::get32(config.data(), 48), 0u);
-  EXPECT_EQ(LE::getText(config.data(), 52, 256), std::string(255, 'p'));
-  EXPECT_EQ(LE::get32(config.data(), 48 + 260), 1u);
-  EXPECT_EQ(LE::getText(config.data(), 48 + 260 + 4, 256), "second");
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 40), 2u);
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 44), 1u);
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 48), 0u);
+  EXPECT_EQ(ByteOrder::LE::getText(config.data(), 52, 256), std::string(255, 'p'));
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 48 + 260), 1u);
+  EXPECT_EQ(ByteOrder::LE::getText(config.data(), 48 + 260 + 4, 256), "second");
 
   std::vector<std::string> all = kTarget;
   const char* letters = "0123456789ABCDEF";
@@ -191,7 +192,7 @@ TEST_F(AddOrDeleteFilterTest, FilterParametersFillTheirSlots) {
   EXPECT_EQ(add(all).rc, 0);
   config = lastConfig(kernel);
   EXPECT_EQ(config.size(), 4208u);
-  EXPECT_EQ(LE::get32(config.data(), 48 + 15 * 260), 15u);
+  EXPECT_EQ(ByteOrder::LE::get32(config.data(), 48 + 15 * 260), 15u);
 }
 
 TEST_F(AddOrDeleteFilterTest, OptionErrors) {
@@ -249,7 +250,7 @@ TEST_F(AddOrDeleteFilterTest, DeleteDestroysThenDeactivatesWithoutTheAgent) {
   EXPECT_EQ(kernel.filterCalls(), (Calls{{0x43e, 5, 0, 1}, {0x43d, 5, 0, 1}}));
   std::vector<uint8_t> config = lastConfig(kernel);
   ASSERT_EQ(config.size(), 48u + 260);
-  EXPECT_EQ(LE::getText(config.data(), 0, 40), "");
+  EXPECT_EQ(ByteOrder::LE::getText(config.data(), 0, 40), "");
   // No system-information call is made for a delete.
   for (const auto& c : kernel.log) EXPECT_TRUE(c.call == 0x43e || c.call == 0x43d);
 

@@ -15,15 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
-#include "support/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqNodes.h"
 #include "zuksysinfo/KiqParams.h"
 
 namespace FakeKernel {
-
-namespace LE = QrelFirewall::LE;
 
 struct Vm {
   uint32_t id;
@@ -81,7 +79,7 @@ class Kernel : public Platform::Host {
     }
     switch (c.call) {
       case 0x400:
-        LE::put32(c.args[0].data.data(), 0, ifaceChecksum);
+        ByteOrder::LE::put32(c.args[0].data.data(), 0, ifaceChecksum);
         return;
       case 0x4AE:
         answerVersion(c);
@@ -124,14 +122,14 @@ class Kernel : public Platform::Host {
   static std::vector<Arg> parseArgs(const std::vector<uint8_t>& block) {
     std::vector<Arg> args;
     if (block.size() < 64) return args;
-    uint32_t count = LE::get32(block.data(), 8);
+    uint32_t count = ByteOrder::LE::get32(block.data(), 8);
     for (uint32_t i = 0; i < count && 64 + 40 * (i + 1) <= block.size(); ++i) {
       const uint8_t* e = block.data() + 64 + 40 * i;
-      if (LE::get32(e, 0) == 0) {
-        args.push_back({true, LE::get64(e, 4), ""});
+      if (ByteOrder::LE::get32(e, 0) == 0) {
+        args.push_back({true, ByteOrder::LE::get64(e, 4), ""});
       } else {
-        uint64_t off = LE::get64(e, 28);
-        uint32_t len = LE::get32(e, 36);
+        uint64_t off = ByteOrder::LE::get64(e, 28);
+        uint32_t len = ByteOrder::LE::get32(e, 36);
         std::string text;
         if (off + len <= block.size() && len > 0)
           text.assign(reinterpret_cast<const char*>(block.data() + off), len - 1);
@@ -152,7 +150,9 @@ class Kernel : public Platform::Host {
       std::memcpy(buf.data(), t, n);
       buf[n] = 0;
     };
-    auto u32 = [](Platform::HvWireArg& a, uint32_t v) { LE::put32(a.data.data(), 0, v); };
+    auto u32 = [](Platform::HvWireArg& a, uint32_t v) {
+      ByteOrder::LE::put32(a.data.data(), 0, v);
+    };
     const uint64_t module = c.args[0].value;
     switch (c.call) {
       case 0x4B0: {
@@ -191,20 +191,20 @@ class Kernel : public Platform::Host {
         uint8_t* info = c.args[2].data.data();
         if (module != 7) break;
         if (type == 3) {
-          LE::put32(info, 0, KIQ_KIND_STRUCT);
-          LE::put32(info, 4, 4);
-          LE::put32(info, 8, 1);
+          ByteOrder::LE::put32(info, 0, KIQ_KIND_STRUCT);
+          ByteOrder::LE::put32(info, 4, 4);
+          ByteOrder::LE::put32(info, 8, 1);
           text(c.args[3].data, "dropStats");
         } else if (type == 1) {
-          LE::put32(info, 0, KIQ_KIND_ENUM);
-          LE::put32(info, 4, 4);
-          LE::put32(info, 8, 2);
+          ByteOrder::LE::put32(info, 0, KIQ_KIND_ENUM);
+          ByteOrder::LE::put32(info, 4, 4);
+          ByteOrder::LE::put32(info, 8, 2);
           info[12] = 1;
           text(c.args[3].data, "dropReason");
           text(c.args[5].data, "why a packet was dropped");
         } else if (type == 9) {
-          LE::put32(info, 0, KIQ_KIND_ARRAY);
-          LE::put32(info, 8, 9);
+          ByteOrder::LE::put32(info, 0, KIQ_KIND_ARRAY);
+          ByteOrder::LE::put32(info, 8, 9);
           text(c.args[3].data, "loop");
         } else {
           break;
@@ -264,7 +264,8 @@ class Kernel : public Platform::Host {
   void answerGet(Platform::HvCall& c) {
     std::vector<uint8_t>& out = c.args[7].data;
     if (c.args[0].value == 5001 && c.args[1].value == 7 && out.size() == 4) {
-      LE::put32(out.data(), 0, 77 + static_cast<uint32_t>(parseArgs(c.args[2].data).size()));
+      ByteOrder::LE::put32(out.data(), 0,
+                           77 + static_cast<uint32_t>(parseArgs(c.args[2].data).size()));
       return;
     }
     const uint32_t node = compiledId(static_cast<uint32_t>(c.args[0].value));
@@ -285,9 +286,10 @@ class Kernel : public Platform::Host {
         if (out.size() < 16388) break;
         for (uint32_t i = 0; i < kiqMaxNodes; ++i) {
           uint32_t k = kernelId.empty() ? i : kernelId[i];
-          if (k < 2048 && i != unlistedNode) LE::put64(out.data(), k * 8, KiqNode_Checksum(i));
+          if (k < 2048 && i != unlistedNode)
+            ByteOrder::LE::put64(out.data(), k * 8, KiqNode_Checksum(i));
         }
-        LE::put32(out.data(), 16384, kiqMaxNodes);
+        ByteOrder::LE::put32(out.data(), 16384, kiqMaxNodes);
         return;
       }
       case 543:
@@ -298,20 +300,21 @@ class Kernel : public Platform::Host {
       case 545:
         vm = findVm(args);
         if (vm == nullptr || out.size() != 4) break;
-        LE::put32(out.data(), 0, static_cast<uint32_t>(vm->cartel));
+        ByteOrder::LE::put32(out.data(), 0, static_cast<uint32_t>(vm->cartel));
         return;
       case 3: {  // uptime, also as a data buffer {capacity, length, data}
         const bool blob = c.args[6].value == 3;
         const size_t at = blob ? 8 : 0;
         if (out.size() < at + 8) break;
-        LE::put64(out.data(), at, 123456789);
-        if (blob) LE::put32(out.data(), 4, 8);
+        ByteOrder::LE::put64(out.data(), at, 123456789);
+        if (blob) ByteOrder::LE::put32(out.data(), 4, 8);
         if (getTamper) getTamper(out);
         return;
       }
       case 547:
         if (args.size() != 2 || out.size() != 4) break;
-        LE::put32(out.data(), 0, static_cast<uint32_t>(args[0].value * 10 + args[1].value));
+        ByteOrder::LE::put32(out.data(), 0,
+                             static_cast<uint32_t>(args[0].value * 10 + args[1].value));
         return;
       default:
         break;
@@ -344,13 +347,13 @@ class Kernel : public Platform::Host {
       return;
     }
     uint8_t* b = block.data();
-    const uint32_t capacity = LE::get32(b, 16);
+    const uint32_t capacity = ByteOrder::LE::get32(b, 16);
     listCapacities.push_back(capacity);
-    const uint32_t entries = LE::get32(b, 20);
-    const uint32_t inlineCap = LE::get32(b, 28);
+    const uint32_t entries = ByteOrder::LE::get32(b, 20);
+    const uint32_t inlineCap = ByteOrder::LE::get32(b, 28);
     if (instances.size() > capacity) {
-      LE::put32(b, 12,
-                claimedInstances ? claimedInstances : static_cast<uint32_t>(instances.size()));
+      ByteOrder::LE::put32(
+          b, 12, claimedInstances ? claimedInstances : static_cast<uint32_t>(instances.size()));
       c.status = KIQ_LIST_TOO_SMALL;
       return;
     }
@@ -366,21 +369,21 @@ class Kernel : public Platform::Host {
       uint8_t* e = b + 64 + 40 * i;
       std::memset(e, 0, 40);
       if (instances[i].isInt) {
-        LE::put64(e, 4, instances[i].value);
+        ByteOrder::LE::put64(e, 4, instances[i].value);
         continue;
       }
       const uint32_t len = static_cast<uint32_t>(instances[i].text.size() + 1);
-      LE::put32(e, 0, 1);
-      LE::put64(e, 12, LE::get64(b, 40));  // the block's own address
-      LE::put64(e, 28, next);
-      LE::put32(e, 36, len);
+      ByteOrder::LE::put32(e, 0, 1);
+      ByteOrder::LE::put64(e, 12, ByteOrder::LE::get64(b, 40));  // the block's own address
+      ByteOrder::LE::put64(e, 28, next);
+      ByteOrder::LE::put32(e, 36, len);
       std::memcpy(b + next, instances[i].text.c_str(), len);
       next += len;
     }
-    LE::put32(b, 8, static_cast<uint32_t>(instances.size()));
-    LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
-    LE::put32(b, 24, used);
-    if (inlineCap != 0) LE::put64(b, 32, next);
+    ByteOrder::LE::put32(b, 8, static_cast<uint32_t>(instances.size()));
+    ByteOrder::LE::put32(b, 12, static_cast<uint32_t>(instances.size()));
+    ByteOrder::LE::put32(b, 24, used);
+    if (inlineCap != 0) ByteOrder::LE::put64(b, 32, next);
     if (listTamper) listTamper(b, static_cast<uint32_t>(block.size()));
   }
 };

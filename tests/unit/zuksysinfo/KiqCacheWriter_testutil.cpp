@@ -5,13 +5,11 @@
 #include <fstream>
 
 #include "KiqCacheWriter.h"
+#include "byteorder/ByteOrder.h"
 #include "gtest/gtest.h"
-#include "support/ByteOrder.h"
 #include "zuksysinfo/KiqCache.h"
 
 namespace KiqCacheTest {
-
-namespace LE = QrelFirewall::LE;
 using namespace KiqCacheLayout;
 
 namespace {
@@ -30,8 +28,8 @@ class Out {
   }
   uint32_t text(const std::string& s) { return bytes(s.c_str(), s.size() + 1); }
   uint32_t optText(const char* s) { return s && *s ? text(s) : 0; }
-  void u32(uint32_t off, uint32_t v) { LE::put32(f_.data(), off, v); }
-  void u64(uint32_t off, uint64_t v) { LE::put64(f_.data(), off, v); }
+  void u32(uint32_t off, uint32_t v) { ByteOrder::LE::put32(f_.data(), off, v); }
+  void u64(uint32_t off, uint64_t v) { ByteOrder::LE::put64(f_.data(), off, v); }
   std::vector<uint8_t>& data() { return f_; }
 
  private:

@@ -9,13 +9,12 @@
 #include <string>
 
 #include "KiqCacheWriter.h"
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
 
 namespace {
 
 using namespace KiqCacheTest;
-namespace LE = QrelFirewall::LE;
 
 struct ListDeleter {
   void operator()(KiqParamList* h) const { KiqParam_Destroy(h); }
@@ -27,7 +26,7 @@ constexpr uint32_t kPortset = 601, kNumPorts = 602, kStats = 603;
 
 std::vector<uint8_t> u32Bytes(uint32_t v) {
   std::vector<uint8_t> b(4);
-  LE::put32(b.data(), 0, v);
+  ByteOrder::LE::put32(b.data(), 0, v);
   return b;
 }
 
@@ -103,7 +102,7 @@ class KiqCacheTest : public ::testing::Test {
   uint32_t cartelOf(int64_t vm, KIQ_Status* st) {
     uint8_t out[4] = {};
     *st = KiqCache_Get(kCartel, 0, args({Arg::i(vm)}).get(), out, 4);
-    return LE::get32(out, 0);
+    return ByteOrder::LE::get32(out, 0);
   }
 };
 
@@ -125,14 +124,14 @@ TEST_F(KiqCacheTest, AnswersRecordedCallsThroughTheClient) {
   uint8_t cartel[4];
   List vm12 = args({Arg::i(12)});
   EXPECT_EQ(Kiq_Get(kCartel, vm12.get(), cartel, 4), KIQ_OK);
-  EXPECT_EQ(LE::get32(cartel, 0), 501u);  // the first of two recorded answers
+  EXPECT_EQ(ByteOrder::LE::get32(cartel, 0), 501u);  // the first of two recorded answers
   ASSERT_EQ(Kiq_GetInstanceList(kPortset, nullptr, &raw), KIQ_OK);
   List portsets(raw);
   const char* name = nullptr;
   EXPECT_EQ(KiqParam_GetString(portsets.get(), 0, &name), KIQ_OK);
   EXPECT_STREQ(name, "dvs1");
   EXPECT_EQ(Kiq_Get(kNumPorts, args({Arg::s("dvs1")}).get(), cartel, 4), KIQ_OK);
-  EXPECT_EQ(LE::get32(cartel, 0), 7u);
+  EXPECT_EQ(ByteOrder::LE::get32(cartel, 0), 7u);
   // Extra leading arguments are taken below a node that allows them.
   uint8_t stats[8];
   EXPECT_EQ(Kiq_Get(kStats, args({Arg::i(3), Arg::s("dvs1")}).get(), stats, 8), KIQ_OK);
@@ -179,7 +178,7 @@ TEST_F(KiqCacheTest, GetChecksNodeArgumentsAndLength) {
   for (Case& c : cases)
     EXPECT_EQ(KiqCache_Get(c.node, c.module, c.params.get(), out, c.len), c.want) << c.what;
   EXPECT_EQ(KiqCache_Get(5001, 7, args({}).get(), out, 4), KIQ_OK);
-  EXPECT_EQ(LE::get32(out, 0), 3u);
+  EXPECT_EQ(ByteOrder::LE::get32(out, 0), 3u);
   List list(KiqParam_New(KiqLayout::kListInstance, 4));
   EXPECT_EQ(KiqCache_GetInstanceList(kCartel, 0, args({}).get(), list.get()), KIQ_NOT_FOUND);
 }
@@ -268,7 +267,9 @@ TEST_F(KiqCacheTest, MalformedFilesAreRefusedAtInitialisation) {
   Layout layout;
   const std::vector<uint8_t> good = build(sampleFile(), &layout);
   const uint32_t len = static_cast<uint32_t>(good.size());
-  auto put = [](std::vector<uint8_t>& f, uint32_t off, uint32_t v) { LE::put32(f.data(), off, v); };
+  auto put = [](std::vector<uint8_t>& f, uint32_t off, uint32_t v) {
+    ByteOrder::LE::put32(f.data(), off, v);
+  };
   const Damage cases[] = {
       {"three bytes", [](std::vector<uint8_t>& f, const Layout&) { f.resize(3); }},
       {"trailer not at the end", [](std::vector<uint8_t>& f, const Layout&) { f.push_back(0); }},
@@ -313,7 +314,9 @@ TEST_F(KiqCacheTest, MalformedRecordsAreRefusedAtLookup) {
   Layout layout;
   const std::vector<uint8_t> good = build(sampleFile(), &layout);
   const uint32_t len = static_cast<uint32_t>(good.size());
-  auto put = [](std::vector<uint8_t>& f, uint32_t off, uint32_t v) { LE::put32(f.data(), off, v); };
+  auto put = [](std::vector<uint8_t>& f, uint32_t off, uint32_t v) {
+    ByteOrder::LE::put32(f.data(), off, v);
+  };
   // Which call each damage hits: 0 the cartel get, 1 the ports get, 2 the vm list.
   const std::pair<Damage, int> cases[] = {
       {{"get data outside the file",
@@ -334,21 +337,21 @@ TEST_F(KiqCacheTest, MalformedRecordsAreRefusedAtLookup) {
        0},
       {{"argument chain that loops",
         [&](std::vector<uint8_t>& f, const Layout& l) {
-          uint32_t chain = LE::get32(f.data(), l.at.at("get:0:545:0"));
+          uint32_t chain = ByteOrder::LE::get32(f.data(), l.at.at("get:0:545:0"));
           put(f, chain, chain);
         }},
        0},
       {{"argument text outside the file",
         [&](std::vector<uint8_t>& f, const Layout& l) {
-          uint32_t chain = LE::get32(f.data(), l.at.at("get:0:602:0"));
-          uint32_t entry = LE::get32(f.data(), chain + 4);
+          uint32_t chain = ByteOrder::LE::get32(f.data(), l.at.at("get:0:602:0"));
+          uint32_t entry = ByteOrder::LE::get32(f.data(), chain + 4);
           put(f, entry + 28, len - 2);
         }},
        1},
       {{"argument of an unknown kind",
         [&](std::vector<uint8_t>& f, const Layout& l) {
-          uint32_t chain = LE::get32(f.data(), l.at.at("get:0:545:0"));
-          put(f, LE::get32(f.data(), chain + 4), 9);
+          uint32_t chain = ByteOrder::LE::get32(f.data(), l.at.at("get:0:545:0"));
+          put(f, ByteOrder::LE::get32(f.data(), chain + 4), 9);
         }},
        0},
       {{"instances outside the file",

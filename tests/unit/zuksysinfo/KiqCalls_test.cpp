@@ -48,7 +48,7 @@ TEST(KiqCallsTest, ListsVirtualMachinesAndReadsTheirLeaves) {
   EXPECT_EQ(id, 13u);
   uint8_t cartel[4] = {};
   EXPECT_EQ(Kiq_Get(kCartel, vmParams(13).get(), cartel, 4), KIQ_OK);
-  EXPECT_EQ(QrelFirewall::LE::get32(cartel, 0), 502u);
+  EXPECT_EQ(ByteOrder::LE::get32(cartel, 0), 502u);
   // The integer instances of "vm" need no inline data area, so the first
   // list has the default capacity.
   EXPECT_EQ(k.listCapacities, std::vector<uint32_t>{16});
@@ -64,11 +64,11 @@ TEST(KiqCallsTest, DataBuffersKeepTheirCapacity) {
   KiqBlob* blob = KiqBlob_New(16, nullptr, 0);
   ASSERT_EQ(Kiq_GetBlob(3, nullptr, blob), KIQ_OK);
   EXPECT_EQ(KiqBlob_Length(blob), 8u);
-  EXPECT_EQ(QrelFirewall::LE::get64(KiqBlob_Data(blob), 0), 123456789u);
+  EXPECT_EQ(ByteOrder::LE::get64(KiqBlob_Data(blob), 0), 123456789u);
   // A kernel that rewrites the buffer's header cannot make it larger.
   k.getTamper = [](std::vector<uint8_t>& out) {
-    QrelFirewall::LE::put32(out.data(), 0, 0x10000);
-    QrelFirewall::LE::put32(out.data(), 4, 0x8000);
+    ByteOrder::LE::put32(out.data(), 0, 0x10000);
+    ByteOrder::LE::put32(out.data(), 4, 0x8000);
   };
   EXPECT_EQ(Kiq_GetBlob(3, nullptr, blob), KIQ_BAD_ARGUMENT);
   EXPECT_EQ(KiqBlob_Size(blob), 24u);
@@ -146,19 +146,19 @@ TEST(KiqCallsTest, MalformedListAnswersAreRefused) {
     const char* what;
     std::function<void(uint8_t*, uint32_t)> tamper;
   } cases[] = {
-      {"count above capacity", [](uint8_t* b, uint32_t) { QrelFirewall::LE::put32(b, 8, 5000); }},
-      {"capacity rewritten", [](uint8_t* b, uint32_t) { QrelFirewall::LE::put32(b, 16, 100000); }},
+      {"count above capacity", [](uint8_t* b, uint32_t) { ByteOrder::LE::put32(b, 8, 5000); }},
+      {"capacity rewritten", [](uint8_t* b, uint32_t) { ByteOrder::LE::put32(b, 16, 100000); }},
       {"data offset outside the block",
-       [](uint8_t* b, uint32_t size) { QrelFirewall::LE::put64(b + 64, 28, size + 100); }},
+       [](uint8_t* b, uint32_t size) { ByteOrder::LE::put64(b + 64, 28, size + 100); }},
       {"data length past the next free byte",
-       [](uint8_t* b, uint32_t) { QrelFirewall::LE::put32(b + 64, 36, 4000); }},
+       [](uint8_t* b, uint32_t) { ByteOrder::LE::put32(b + 64, 36, 4000); }},
       {"data pointing elsewhere",
-       [](uint8_t* b, uint32_t) { QrelFirewall::LE::put64(b + 64, 12, 0x1000); }},
-      {"unknown entry kind", [](uint8_t* b, uint32_t) { QrelFirewall::LE::put32(b + 64, 0, 7); }},
+       [](uint8_t* b, uint32_t) { ByteOrder::LE::put64(b + 64, 12, 0x1000); }},
+      {"unknown entry kind", [](uint8_t* b, uint32_t) { ByteOrder::LE::put32(b + 64, 0, 7); }},
       {"two entries sharing their data",
        [](uint8_t* b, uint32_t) {
          // The second entry points into the first one's text, lengths unchanged.
-         QrelFirewall::LE::put64(b + 104, 28, QrelFirewall::LE::get64(b + 64, 28));
+         ByteOrder::LE::put64(b + 104, 28, ByteOrder::LE::get64(b + 64, 28));
        }},
   };
   for (const Case& c : cases) {
@@ -188,7 +188,7 @@ TEST(KiqCallsTest, InstanceWalkReadsTheLeafForEveryTuple) {
   const uint32_t expected[] = {10, 11, 30, 31, 32};  // vm x 10 + vcpu
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(statuses[i], KIQ_OK);
-    EXPECT_EQ(QrelFirewall::LE::get32(data, i * 4), expected[i]);
+    EXPECT_EQ(ByteOrder::LE::get32(data, i * 4), expected[i]);
     EXPECT_EQ(KiqParam_Count(params[i]), 2u);
   }
   Kiq_FreeAllInstances(params, data, statuses, count);
@@ -262,7 +262,7 @@ TEST(KiqVersionTest, DifferentDefinitionsRemapNodeIds) {
   List vms(raw);
   EXPECT_EQ(KiqParam_Count(vms.get()), 1u);
   EXPECT_EQ(Kiq_Get(kCartel, vmParams(7).get(), cartel, 4), KIQ_OK);
-  EXPECT_EQ(QrelFirewall::LE::get32(cartel, 0), 4242u);
+  EXPECT_EQ(ByteOrder::LE::get32(cartel, 0), 4242u);
   std::vector<uint8_t> group(2308);
   EXPECT_EQ(Kiq_Get(kGroupInfo, vmParams(7).get(), group.data(), 2308), KIQ_OK);
 }
@@ -370,7 +370,7 @@ TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
   EXPECT_FALSE(KiqNode_IsValid(5002, 7));
   EXPECT_EQ(KiqNode_Get(5001, 8, &row), KIQ_NOT_FOUND);
   // A fetched row is released whatever id the kernel wrote into it.
-  k.moduleRowTamper = [](uint8_t* record) { QrelFirewall::LE::put32(record, 0, 3); };
+  k.moduleRowTamper = [](uint8_t* record) { ByteOrder::LE::put32(record, 0, 3); };
   ASSERT_EQ(KiqNode_Get(5001, 7, &row), KIQ_OK);
   EXPECT_EQ(row->id, 3u);
   KiqNode_Release(row);
@@ -404,7 +404,7 @@ TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
   KiqParam_AddInt(params.get(), 4);
   uint8_t out[4];
   ASSERT_EQ(Kiq_Get(5001, params.get(), out, 4), KIQ_OK);
-  EXPECT_EQ(QrelFirewall::LE::get32(out, 0), 78u);  // one argument left
+  EXPECT_EQ(ByteOrder::LE::get32(out, 0), 78u);  // one argument left
   List unknown(KiqParam_New(KiqLayout::kListInstance, 1));
   KiqParam_AddString(unknown.get(), "nomod");
   EXPECT_EQ(Kiq_Get(5001, unknown.get(), out, 4), KIQ_NOT_FOUND);

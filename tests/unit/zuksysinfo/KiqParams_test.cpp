@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ TEST(KiqParamTest, GrowableListStartsWithSixteenEntriesThenDoubles) {
 }
 
 TEST(KiqParamTest, BlockBytesAreTheKernelLayout) {
-  namespace LE = QrelFirewall::LE;
   List l(KiqParam_NewWithData(kListInstance, 2, 16));
   ASSERT_TRUE(l);
   ASSERT_EQ(KiqParam_AddInt(l.get(), -2), KIQ_OK);
@@ -50,26 +49,26 @@ TEST(KiqParamTest, BlockBytesAreTheKernelLayout) {
   const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b));
   // Header: type, flags and three zero bytes, count, instances, capacity,
   // header and entries size, data in use, inline capacity, next free, base.
-  EXPECT_EQ(LE::get32(b, 0), 1u);
-  EXPECT_EQ(LE::get32(b, 4), 0u);
-  EXPECT_EQ(LE::get32(b, 8), 2u);
-  EXPECT_EQ(LE::get32(b, 12), 2u);
-  EXPECT_EQ(LE::get32(b, 16), 2u);
-  EXPECT_EQ(LE::get32(b, 20), 144u);
-  EXPECT_EQ(LE::get32(b, 24), 3u);
-  EXPECT_EQ(LE::get32(b, 28), 16u);
-  EXPECT_EQ(LE::get64(b, 32), 147u);
-  EXPECT_EQ(LE::get64(b, 40), address);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 0), 1u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 4), 0u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 8), 2u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 12), 2u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 16), 2u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 20), 144u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 24), 3u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 28), 16u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 32), 147u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 40), address);
   // Entry 0: an integer; entry 1: inline data at its offset from the block.
-  EXPECT_EQ(LE::get32(b, 64), 0u);
-  EXPECT_EQ(LE::get64(b, 68), 0xFFFFFFFFFFFFFFFEull);
-  EXPECT_EQ(LE::get64(b, 76), 0u);
-  EXPECT_EQ(LE::get32(b, 104), 1u);
-  EXPECT_EQ(LE::get64(b, 108), 0u);
-  EXPECT_EQ(LE::get64(b, 116), address);
-  EXPECT_EQ(LE::get64(b, 124), 0u);
-  EXPECT_EQ(LE::get64(b, 132), 144u);
-  EXPECT_EQ(LE::get32(b, 140), 3u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 64), 0u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 68), 0xFFFFFFFFFFFFFFFEull);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 76), 0u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 104), 1u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 108), 0u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 116), address);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 124), 0u);
+  EXPECT_EQ(ByteOrder::LE::get64(b, 132), 144u);
+  EXPECT_EQ(ByteOrder::LE::get32(b, 140), 3u);
   EXPECT_EQ(std::memcmp(b + 144, "ab", 3), 0);
   EXPECT_EQ(KiqParam_UsedSize(l.get()), 147u);
   EXPECT_EQ(KiqParam_AllocSize(l.get()), 160u);
@@ -160,7 +159,7 @@ TEST(KiqParamTest, LongStringsSplitIntoPiecesAndReassemble) {
   EXPECT_EQ(total, 5000);
   const uint32_t lengths[] = {2048, 2048, 904};
   for (uint32_t i = 0; i < 3; ++i)
-    EXPECT_EQ(QrelFirewall::LE::get32(KiqParam_Entry(l.get(), 2 + i), kDataLength), lengths[i]);
+    EXPECT_EQ(ByteOrder::LE::get32(KiqParam_Entry(l.get(), 2 + i), kDataLength), lengths[i]);
   std::vector<char> buf(5000);
   uint32_t next = 0;
   ASSERT_EQ(KiqParam_GetLongString(l.get(), 1, 5000, &next, buf.data()), KIQ_OK);

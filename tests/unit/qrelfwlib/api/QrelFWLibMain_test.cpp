@@ -37,8 +37,9 @@ FWStatus_t countThrough(FWLibHandle_t lib, uint32_t* count) {
 class LibMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim.host.libraryOpcodes().add(
-        1, 4, [](Sim::SimHost&, Sim::LibraryCommand& cmd) { LE::put32(cmd.body(), 0, 42); });
+    sim.host.libraryOpcodes().add(1, 4, [](Sim::SimHost&, Sim::LibraryCommand& cmd) {
+      ByteOrder::LE::put32(cmd.body(), 0, 42);
+    });
   }
   InProcessHost sim;
 };
@@ -242,7 +243,8 @@ TEST_F(LibMainTest, SeveralHandlesAtOnceEachNumberTheirOwnMessages) {
     std::vector<uint32_t> out;
     FILE* f = std::fopen(path, "rb");
     uint8_t m[36];
-    while (f && std::fread(m, 1, sizeof m, f) == sizeof m) out.push_back(LE::get32(m, 8));
+    while (f && std::fread(m, 1, sizeof m, f) == sizeof m)
+      out.push_back(ByteOrder::LE::get32(m, 8));
     if (f) std::fclose(f);
     return out;
   };

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmd.h"
 #include "model/LibrarySocketPeer.h"
 #include "model/SimHost.h"
-#include "support/ByteOrder.h"
 
 namespace QrelFirewall::testing {
 
@@ -41,7 +41,7 @@ class TestCmd : public CQrelFWCmd {
   }
   void parseReply(void* reply, uint32_t size) override {
     ++parsed;
-    if (size >= 4) firstWord = LE::get32(reply, 0);
+    if (size >= 4) firstWord = ByteOrder::LE::get32(reply, 0);
   }
 
   int parsed = 0;

@@ -44,8 +44,8 @@ FWStatus_t scriptRequest(void* channel, void* message, uint32_t length, uint32_t
   s->params.push_back(param);
   if (s->channelFailure) return s->channelFailure;
   uint32_t status = s->next < s->statuses.size() ? s->statuses[s->next++] : 0;
-  LE::put32(message, 28, status);
-  LE::put32(message, 32, 0xC0FFEE);  // the kernel's answer over the body
+  ByteOrder::LE::put32(message, 28, status);
+  ByteOrder::LE::put32(message, 32, 0xC0FFEE);  // the kernel's answer over the body
   return 0;
 }
 const FWGenericIOOps_t kScriptOps{scriptInit, scriptExit, scriptRequest, nullptr};
@@ -77,17 +77,18 @@ TEST_F(CmdTest, FramesOneCommandAfterTheMessageHeader) {
   ASSERT_EQ(script.messages.size(), 1u);
   const std::vector<uint8_t>& m = script.messages[0];
   ASSERT_EQ(m.size(), 20u + 12u + 8u);
-  EXPECT_EQ(LE::get32(m.data(), 4), 20u) << "message body length covers the command header";
-  EXPECT_EQ(LE::get16(m.data(), 16), 1u);
-  EXPECT_EQ(LE::get32(m.data(), 20), 8u) << "command body length";
-  EXPECT_EQ(LE::get16(m.data(), 24), 2u) << "opcode";
-  EXPECT_EQ(LE::get32(m.data(), 28), 0u) << "status in a request";
+  EXPECT_EQ(ByteOrder::LE::get32(m.data(), 4), 20u)
+      << "message body length covers the command header";
+  EXPECT_EQ(ByteOrder::LE::get16(m.data(), 16), 1u);
+  EXPECT_EQ(ByteOrder::LE::get32(m.data(), 20), 8u) << "command body length";
+  EXPECT_EQ(ByteOrder::LE::get16(m.data(), 24), 2u) << "opcode";
+  EXPECT_EQ(ByteOrder::LE::get32(m.data(), 28), 0u) << "status in a request";
   EXPECT_EQ(m[32], 0x77);
   EXPECT_EQ(script.params[0], 5u);
   EXPECT_EQ(size, 8u);
   EXPECT_EQ(cmd.parsed, 1);
   EXPECT_EQ(cmd.firstWord, 0xC0FFEEu) << "parseReply sees the kernel's answer";
-  EXPECT_EQ(LE::get32(reply, 0), 0xC0FFEEu);
+  EXPECT_EQ(ByteOrder::LE::get32(reply, 0), 0xC0FFEEu);
   EXPECT_TRUE(cmd.releaseReply(lib.get(), reply));
 }
 

@@ -37,7 +37,7 @@ void registerCount(Sim::SimHost& host, uint32_t* calls = nullptr) {
   host.libraryOpcodes().add(kCountOpcode, kCountBody,
                             [calls](Sim::SimHost&, Sim::LibraryCommand& cmd) {
                               if (calls) ++*calls;
-                              LE::put32(cmd.body(), 0, 42 + cmd.portIndex());
+                              ByteOrder::LE::put32(cmd.body(), 0, 42 + cmd.portIndex());
                             });
 }
 
@@ -69,13 +69,13 @@ FWStatus_t statusOf(Fn&& fn) {
 std::vector<uint8_t> message(uint32_t opcode, uint32_t body) {
   std::vector<uint8_t> m(32 + body, 0);
   std::memcpy(m.data(), "QREL", 4);
-  LE::put32(m.data(), 4, 12 + body);
+  ByteOrder::LE::put32(m.data(), 4, 12 + body);
   m[12] = 1;
   m[13] = 1;
   m[15] = 1;
-  LE::put16(m.data(), 16, 1);
-  LE::put32(m.data(), 20, body);
-  LE::put16(m.data(), 24, static_cast<uint16_t>(opcode));
+  ByteOrder::LE::put16(m.data(), 16, 1);
+  ByteOrder::LE::put32(m.data(), 20, body);
+  ByteOrder::LE::put16(m.data(), 24, static_cast<uint16_t>(opcode));
   return m;
 }
 
@@ -183,7 +183,7 @@ TEST_F(SocketChannelTest, LongerBodiesSendOnlyTheRequestAndTwentyBytesMore) {
       9, 300,
       [&](Sim::SimHost&, Sim::LibraryCommand& cmd) {
         seenSize = cmd.bodySize();
-        LE::put32(cmd.body(), 296, 0xABCD);
+        ByteOrder::LE::put32(cmd.body(), 296, 0xABCD);
       },
       [](const uint8_t*, uint32_t) { return 300u; });
   LoopbackPeer peer(&host);
@@ -193,7 +193,7 @@ TEST_F(SocketChannelTest, LongerBodiesSendOnlyTheRequestAndTwentyBytesMore) {
   uint32_t size = 0;
   ASSERT_EQ(cmd.eval(lib.get(), &reply, &size, 0), FW_STATUS_OK);
   EXPECT_EQ(seenSize, 300u);
-  EXPECT_EQ(LE::get32(reply, 296), 0xABCDu);
+  EXPECT_EQ(ByteOrder::LE::get32(reply, 296), 0xABCDu);
   EXPECT_TRUE(cmd.releaseReply(lib.get(), reply));
 }
 
@@ -211,11 +211,11 @@ TEST_F(SocketChannelTest, RefusesMalformedMessagesWithoutSending) {
   auto badMagic = base;
   badMagic[0] = 'X';
   auto twoCommands = base;
-  LE::put16(twoCommands.data(), 16, 2);
+  ByteOrder::LE::put16(twoCommands.data(), 16, 2);
   auto badBodyLength = base;
-  LE::put32(badBodyLength.data(), 4, 99);
+  ByteOrder::LE::put32(badBodyLength.data(), 4, 99);
   auto badCmdLength = base;
-  LE::put32(badCmdLength.data(), 20, 3);
+  ByteOrder::LE::put32(badCmdLength.data(), 20, 3);
   cases.push_back({"bad magic", badMagic, 36, FW_SOCKET_BAD_MAGIC});
   cases.push_back({"two commands", twoCommands, 36, FW_STATUS_NOT_SUPPORTED});
   cases.push_back({"body length", badBodyLength, 36, FW_SOCKET_BAD_LENGTH});
@@ -224,7 +224,7 @@ TEST_F(SocketChannelTest, RefusesMalformedMessagesWithoutSending) {
   cases.push_back({"shorter than its magic", base, 3, FW_SOCKET_TOO_SHORT});
   auto headerOnly = message(kCountOpcode, 0);
   headerOnly.resize(24);
-  LE::put32(headerOnly.data(), 4, 4);
+  ByteOrder::LE::put32(headerOnly.data(), 4, 4);
   cases.push_back({"no room for the command header", headerOnly, 24, FW_SOCKET_BAD_LENGTH});
   for (Case& c : cases) {
     EXPECT_EQ(channel.request(nullptr, c.m.data(), c.length, 0), c.status) << c.what;
@@ -334,7 +334,7 @@ TEST_F(FileChannelTest, RecordsPortAndMessageBackToBack) {
   EXPECT_EQ(std::memcmp(data.data() + 100, "QREL", 4), 0);
   EXPECT_EQ(data[100 + 32], 0x11);
   EXPECT_EQ(std::memcmp(data.data() + 140, "QREL", 4), 0);
-  EXPECT_EQ(LE::get16(data.data(), 140 + 24), 3u);
+  EXPECT_EQ(ByteOrder::LE::get16(data.data(), 140 + 24), 3u);
   EXPECT_EQ(data[140 + 32], 0x22);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../support/LogCapture.h"
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 using namespace QrelFirewall;
@@ -55,12 +55,12 @@ TEST_F(MsgBufTest, NumbersMessagesPerBufferObject) {
   void* b = nullptr;
   ASSERT_TRUE(buf->allocate(&a, 4));
   ASSERT_TRUE(buf->allocate(&b, 4));
-  EXPECT_EQ(LE::get32(headerOf(a), 8), 0u);
-  EXPECT_EQ(LE::get32(headerOf(b), 8), 1u);
+  EXPECT_EQ(ByteOrder::LE::get32(headerOf(a), 8), 0u);
+  EXPECT_EQ(ByteOrder::LE::get32(headerOf(b), 8), 1u);
   std::unique_ptr<CQrelFWMsgBuf> other(CQrelFWMsgBuf::newMsgBuf(0));
   void* c = nullptr;
   ASSERT_TRUE(other->allocate(&c, 4));
-  EXPECT_EQ(LE::get32(headerOf(c), 8), 0u) << "a new buffer object starts again at 0";
+  EXPECT_EQ(ByteOrder::LE::get32(headerOf(c), 8), 0u) << "a new buffer object starts again at 0";
   EXPECT_TRUE(buf->release(a));
   EXPECT_TRUE(buf->release(b));
   EXPECT_TRUE(other->release(c));
@@ -75,7 +75,7 @@ TEST_F(MsgBufTest, ThreadsAllocatingAtOnceGetDistinctSequenceNumbers) {
       for (int i = 0; i < kEach; ++i) {
         void* body = nullptr;
         if (!buf->allocate(&body, 8)) return;
-        seen[t].push_back(LE::get32(headerOf(body), 8));
+        seen[t].push_back(ByteOrder::LE::get32(headerOf(body), 8));
         buf->release(body);
       }
     });
@@ -99,8 +99,8 @@ TEST_F(MsgBufTest, EmptyBodyIsAOneCommandMessageOfTwentyBytes) {
   ASSERT_TRUE(buf->getMessage(body, 0, &message, &length));
   EXPECT_EQ(message, headerOf(body));
   EXPECT_EQ(length, 20u);
-  EXPECT_EQ(LE::get32(message, 4), 0u);
-  EXPECT_EQ(LE::get16(message, 16), 1u);
+  EXPECT_EQ(ByteOrder::LE::get32(message, 4), 0u);
+  EXPECT_EQ(ByteOrder::LE::get16(message, 16), 1u);
   EXPECT_TRUE(buf->release(body));
 }
 
@@ -182,9 +182,9 @@ TEST(MsgBufTrace, DescribesEveryHeaderField) {
   std::unique_ptr<CQrelFWMsgBuf> buf(CQrelFWMsgBuf::newMsgBuf(0));
   void* body = nullptr;
   ASSERT_TRUE(buf->allocate(&body, 12));
-  LE::put32(body, 0, 0);
-  LE::put16(body, 4, 2);
-  LE::put32(body, 8, 0);
+  ByteOrder::LE::put32(body, 0, 0);
+  ByteOrder::LE::put16(body, 4, 2);
+  ByteOrder::LE::put32(body, 8, 0);
   uint8_t* header = headerOf(body);
   header[14] = 7;
   header[18] = 1;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWProtocol.h"
 #include "model/QrelFWProtocolSpecDSCP.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
@@ -16,7 +17,6 @@
 #include "model/QrelFWProtocolSpecTCPFlags.h"
 #include "model/QrelFWProtocolSpecTCPOptions.h"
 #include "qrelfwlib/model/ModelTest.h"
-#include "support/ByteOrder.h"
 
 namespace QrelFirewall {
 namespace {
@@ -26,7 +26,7 @@ using Spec = std::unique_ptr<CQrelFWProtocolSpec>;
 
 // Writes a spec as a rule area writes it (header, then payload) and reads it back.
 std::string headerAndPayload(const CQrelFWProtocolSpec& s, uint8_t* area) {
-  LE::put16(area, 0, s.recordHeader());
+  ByteOrder::LE::put16(area, 0, s.recordHeader());
   uint32_t written = 0;
   EXPECT_TRUE(s.toMessage(area + 2, s.getMsgSize(), &written));
   EXPECT_EQ(written, s.getMsgSize());
@@ -145,13 +145,13 @@ TEST(ProtocolSpec, PortSetHoldsFifteenSlots) {
 TEST(ProtocolSpec, PortSetPayloadIsCheckedWhenRead) {
   auto payload = [](uint8_t count, std::vector<uint16_t> slots, uint32_t bitmap) {
     std::vector<uint8_t> area(38, 0);
-    LE::put16(area.data(), 0, static_cast<uint16_t>(1 | (3 << 3)));
+    ByteOrder::LE::put16(area.data(), 0, static_cast<uint16_t>(1 | (3 << 3)));
     area[2] = count;
     for (size_t i = 0; i < slots.size(); ++i) {
       area[4 + 2 * i] = static_cast<uint8_t>(slots[i] >> 8);
       area[5 + 2 * i] = static_cast<uint8_t>(slots[i]);
     }
-    LE::put32(area.data(), 34, bitmap);
+    ByteOrder::LE::put32(area.data(), 34, bitmap);
     return area;
   };
   auto read = [](std::vector<uint8_t> area) {
@@ -175,19 +175,19 @@ TEST(ProtocolSpec, ReaderChecksSizesAndKinds) {
   uint8_t rec[44] = {};
   EXPECT_EQ(CQrelFWProtocolSpec::newFromMsgBuf(rec, 1), nullptr);
   EXPECT_EQ(CQrelFWProtocolSpec::newFromMsgBuf(rec, 44), nullptr);  // kind 0
-  LE::put16(rec, 0, 2 << 3);
+  ByteOrder::LE::put16(rec, 0, 2 << 3);
   EXPECT_EQ(refusal([&] { delete CQrelFWProtocolSpec::newFromMsgBuf(rec, 2); }),
             (Refusal{9, "expect 6 byte in message buffer, but only get 0 bytes"}));
-  LE::put16(rec, 0, 5 << 3);
+  ByteOrder::LE::put16(rec, 0, 5 << 3);
   EXPECT_EQ(refusal([&] { delete CQrelFWProtocolSpec::newFromMsgBuf(rec, 43); }),
             (Refusal{9, "expect 42 byte in message buffer, but only get 41 bytes"}));
-  LE::put16(rec, 2, 41);
+  ByteOrder::LE::put16(rec, 2, 41);
   EXPECT_EQ(refusal([&] { delete CQrelFWProtocolSpec::newFromMsgBuf(rec, 44); }),
             (Refusal{39, "TCP options is too long: 41"}));
-  LE::put16(rec, 0, 7 << 3);
+  ByteOrder::LE::put16(rec, 0, 7 << 3);
   EXPECT_EQ(refusal([&] { delete CQrelFWProtocolSpec::newFromMsgBuf(rec, 44); }),
             (Refusal{41, "unknown protocol spec type: 7"}));
-  LE::put16(rec, 0, 3 | (1 << 3));
+  ByteOrder::LE::put16(rec, 0, 3 | (1 << 3));
   EXPECT_EQ(refusal([&] { delete CQrelFWProtocolSpec::newFromMsgBuf(rec, 44); }),
             (Refusal{41, "invalid protocol spec dir (0-2): 3"}));
 }

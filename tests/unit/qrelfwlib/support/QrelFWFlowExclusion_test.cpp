@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/ByteOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
@@ -57,8 +57,8 @@ F ipv4Record() {
   F r{};
   uint32_t present = F::kSrcMac | F::kEthertypes | F::kSrcIp | F::kDstIp | F::kDstIpRange |
                      F::kProtocols | F::kSrcPort | F::kDstPort | F::kSrcVnic | F::kDstVm;
-  LE::put32(r.raw, F::kPresentOffset, present);
-  LE::put32(r.raw, F::kNegateOffset, F::kSrcMac | F::kDstIp | F::kDstIpRange);
+  ByteOrder::LE::put32(r.raw, F::kPresentOffset, present);
+  ByteOrder::LE::put32(r.raw, F::kNegateOffset, F::kSrcMac | F::kDstIp | F::kDstIpRange);
   const uint8_t mac[6] = {0, 0x11, 0x22, 0x33, 0x44, 0x55};
   std::memcpy(r.raw + F::kSrcMacOffset, mac, 6);
   std::memset(r.raw + F::kSrcMacMaskOffset, 0xff, 6);
@@ -79,7 +79,7 @@ F ipv4Record() {
   std::memcpy(r.raw + F::kDstPortLowOffset, &lo, 2);
   std::memcpy(r.raw + F::kDstPortHighOffset, &hi, 2);
   std::memcpy(r.raw + F::kSrcUuidOffset, kUuid, 16);
-  LE::put32(r.raw, F::kSrcIndexOffset, 3);
+  ByteOrder::LE::put32(r.raw, F::kSrcIndexOffset, 3);
   std::memcpy(r.raw + F::kDstUuidOffset, kUuid, 16);
   return r;
 }
@@ -145,7 +145,7 @@ TEST(PrintFlowExclusion, LongRowColumns) {
 
   // An IPv6 range of 79 characters is cut so one blank still ends its column.
   F v6{};
-  LE::put32(v6.raw, F::kPresentOffset, F::kIPv6 | F::kSrcIp | F::kSrcIpRange);
+  ByteOrder::LE::put32(v6.raw, F::kPresentOffset, F::kIPv6 | F::kSrcIp | F::kSrcIpRange);
   inet_pton(AF_INET6, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe", v6.raw + F::kSrcIpOffset);
   inet_pton(AF_INET6, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", v6.raw + F::kSrcIPv6MaskOffset);
   row = printLong(v6);
