@@ -3,7 +3,8 @@
 # over /run (where the simulated host's socket lives) and a throw-away overlay
 # over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on PATH.
 # Nothing on the machine changes, and every process started inside ends when
-# the command does.
+# the command does.  Run as any user: without root it first enters a user
+# namespace in which it is root, so the mounts stay its own.
 #
 # usage: private-world.sh BUILD_DIR COMMAND [ARGS...]
 # The command finds a scratch folder in $QREL_WORK.
@@ -13,8 +14,13 @@ shift
 work=$(mktemp -d /tmp/qrelworld.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(--user --map-root-user)
+fi
+
 export QREL_BUILD_DIR="$build_dir" QREL_WORK="$work"
-unshare --mount --pid --fork --mount-proc --propagation private bash -c '
+unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private bash -c '
   set -e
   mount -t tmpfs tmpfs /run
   mkdir -p "$QREL_WORK/etc-upper" "$QREL_WORK/etc-work"
