@@ -59,6 +59,8 @@ class KernelBackend final : public KiqBackend {
 
   KIQ_Status setValue(const KiqNodeArgs& a, const uint64_t* value, uint32_t valueLen, void* out,
                       uint32_t outLen) override {
+    // The kernel answers a set of a value into the caller's buffer.
+    if (out == nullptr) return KIQ_BAD_ARGUMENT;
     return reportFailure(
         KiqSys::set(targetOf(a), KiqSys::kOpSetValue, value, valueLen, out, outLen));
   }
