@@ -18,6 +18,18 @@ bool roundTrip(int fd, const Wire::Writer& request, std::vector<uint8_t>& reply)
   return Wire::writeFrame(fd, request.data()) && Wire::readFrame(fd, reply);
 }
 
+// False when the reply is not a well-formed answer.
+template <typename Call>
+bool parseAnswer(const std::vector<uint8_t>& reply, Call (*parse)(Wire::Reader&), Call& answer) {
+  try {
+    Wire::Reader r(reply);
+    answer = parse(r);
+  } catch (const Wire::WireError&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SimSocketBackend& SimSocketBackend::instance() {
@@ -58,17 +70,13 @@ bool SimSocketBackend::exchange(int fd, const OpenDevice&, DeviceCall& call) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!roundTrip(fd, w, reply)) return false;
   }
-  try {
-    Wire::Reader r(reply);
-    DeviceCall answer = Wire::getDeviceCall(r);
-    call.result = answer.result;
-    call.error = answer.error;
-    call.header = std::move(answer.header);
-    call.block = std::move(answer.block);
-    call.buffers = std::move(answer.buffers);
-  } catch (const Wire::WireError&) {
-    return false;
-  }
+  DeviceCall answer;
+  if (!parseAnswer(reply, Wire::getDeviceCall, answer)) return false;
+  call.result = answer.result;
+  call.error = answer.error;
+  call.header = std::move(answer.header);
+  call.block = std::move(answer.block);
+  call.buffers = std::move(answer.buffers);
   return true;
 }
 
@@ -82,15 +90,11 @@ bool SimSocketBackend::exchange(HvCall& call) {
   const bool answered = roundTrip(fd, w, reply);
   ::close(fd);
   if (!answered) return false;
-  try {
-    Wire::Reader r(reply);
-    HvCall answer = Wire::getHvCall(r);
-    call.status = answer.status;
-    call.error = answer.error;
-    call.args = std::move(answer.args);
-  } catch (const Wire::WireError&) {
-    return false;
-  }
+  HvCall answer;
+  if (!parseAnswer(reply, Wire::getHvCall, answer)) return false;
+  call.status = answer.status;
+  call.error = answer.error;
+  call.args = std::move(answer.args);
   return true;
 }
 
