@@ -199,6 +199,7 @@ KIQ_Status KiqNode_GetInputType(uint32_t node, uint32_t module, const KiqTypeDef
   return KiqBackend_Current().moduleType(node, module, 2, type);
 }
 
+// Always the kernel's count: a cache file records none.
 uint32_t KiqNode_ModuleNodeCount(uint32_t module) {
   uint32_t count = 0;
   if (KiqSys::moduleNodeCount(module, &count) != KIQ_OK) return 0;
