@@ -12,12 +12,15 @@
 namespace Platform::Wire {
 
 void Writer::u32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  const size_t at = buf_.size();
+  buf_.resize(at + 4);
+  ByteOrder::LE::put32(buf_.data(), at, v);
 }
 
 void Writer::u64(uint64_t v) {
-  u32(static_cast<uint32_t>(v));
-  u32(static_cast<uint32_t>(v >> 32));
+  const size_t at = buf_.size();
+  buf_.resize(at + 8);
+  ByteOrder::LE::put64(buf_.data(), at, v);
 }
 
 void Writer::bytes(const std::vector<uint8_t>& b) {
@@ -41,16 +44,16 @@ uint8_t Reader::u8() {
 
 uint32_t Reader::u32() {
   need(4);
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(buf_[pos_ + i]) << (8 * i);
+  const uint32_t v = ByteOrder::LE::get32(buf_.data(), pos_);
   pos_ += 4;
   return v;
 }
 
 uint64_t Reader::u64() {
-  uint64_t lo = u32();
-  uint64_t hi = u32();
-  return lo | (hi << 32);
+  need(8);
+  const uint64_t v = ByteOrder::LE::get64(buf_.data(), pos_);
+  pos_ += 8;
+  return v;
 }
 
 std::vector<uint8_t> Reader::bytes() {

@@ -89,3 +89,13 @@ size_t KiqStrLCopy(char* dst, const char* src, size_t size) {
   dst[n] = '\0';
   return len;
 }
+
+KIQ_Status KiqBlock::settleBlob(KiqBlob* blob, uint32_t capacity, KIQ_Status st) {
+  uint8_t* b = raw(blob);
+  put32(b, 0, capacity);
+  if (get32(b, 4) > capacity) {
+    put32(b, 4, 0);
+    if (st == KIQ_OK) st = KIQ_BAD_ARGUMENT;
+  }
+  return st;
+}

@@ -44,4 +44,11 @@ inline KIQ_Status entryForRead(KiqParamHandle h, uint32_t index, uint32_t kind, 
 
 void dropEntryData(uint8_t* block, uint32_t index);
 
+// Empties a list the caller wants filled, freeing any separate buffers.
+void emptyList(KiqParamHandle h);
+
+// A data buffer travels whole, header included: whatever came back, its
+// capacity stays the caller's, and a length beyond it is refused.
+KIQ_Status settleBlob(KiqBlob* blob, uint32_t capacity, KIQ_Status st);
+
 }  // namespace KiqBlock

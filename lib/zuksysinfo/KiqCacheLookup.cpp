@@ -23,6 +23,10 @@ namespace {
 
 constexpr KIQ_Status kCorrupt = KIQ_NO_RECORDED_CALLS;
 constexpr int kMaxTypeDepth = 16;
+// Types copied for one lookup, counting every type, field and enum value:
+// types that share their parts may name far more copies than the file
+// holds, and a real node's type is far below this.
+constexpr uint32_t kMaxTypeCopies = 1u << 16;
 constexpr uint32_t kMaxDepth = 64;
 
 // Makes a stored parameter entry usable in place: a data entry's base becomes
@@ -296,9 +300,23 @@ KIQ_Status copyText(const State& s, uint32_t off, bool optional, const char** ou
   return KiqStrDup(text, &copy) == KIQ_OK ? (*out = copy, KIQ_OK) : KIQ_NO_MEMORY;
 }
 
-KIQ_Status copyType(const State& s, uint32_t off, int depth, const KiqTypeDef** out) {
+// What is left of a lookup's kMaxTypeCopies.
+class CopyBudget {
+ public:
+  bool take(uint64_t n) {
+    if (n > left_) return false;
+    left_ -= static_cast<uint32_t>(n);
+    return true;
+  }
+
+ private:
+  uint32_t left_ = kMaxTypeCopies;
+};
+
+KIQ_Status copyType(const State& s, uint32_t off, int depth, CopyBudget& budget,
+                    const KiqTypeDef** out) {
   *out = nullptr;
-  if (depth > kMaxTypeDepth || !s.fits(off, kTypeRecordSize)) return kCorrupt;
+  if (depth > kMaxTypeDepth || !s.fits(off, kTypeRecordSize) || !budget.take(1)) return kCorrupt;
   auto* t = static_cast<KiqTypeDef*>(kiqAllocFunc(sizeof(KiqTypeDef)));
   if (t == nullptr) return KIQ_NO_MEMORY;
   new (t) KiqTypeDef{};
@@ -310,10 +328,10 @@ KIQ_Status copyType(const State& s, uint32_t off, int depth, const KiqTypeDef** 
   const uint32_t count = s.u32(off + 16);
   const uint32_t members = s.u32(off + 20);
   if (st == KIQ_OK && t->kind == KIQ_KIND_ARRAY) {
-    st = copyType(s, count, depth + 1, &t->element);
+    st = copyType(s, count, depth + 1, budget, &t->element);
     t->elementTypeId = members;
   } else if (st == KIQ_OK && t->kind == KIQ_KIND_STRUCT && count > 0) {
-    if (!s.fits(members, uint64_t{kFieldRecordSize} * count)) {
+    if (!s.fits(members, uint64_t{kFieldRecordSize} * count) || !budget.take(count)) {
       st = kCorrupt;
     } else {
       t->fields = static_cast<KiqStructField*>(kiqAllocFunc(sizeof(KiqStructField) * count));
@@ -329,11 +347,11 @@ KIQ_Status copyType(const State& s, uint32_t off, int depth, const KiqTypeDef** 
         f.offset = s.u32(fo + 12);
         st = copyText(s, s.u32(fo), false, &f.name);
         if (st == KIQ_OK) st = copyText(s, s.u32(fo + 16), true, &f.description);
-        if (st == KIQ_OK) st = copyType(s, s.u32(fo + 4), depth + 1, &f.type);
+        if (st == KIQ_OK) st = copyType(s, s.u32(fo + 4), depth + 1, budget, &f.type);
       }
     }
   } else if (st == KIQ_OK && t->kind == KIQ_KIND_ENUM && count > 0) {
-    if (!s.fits(members, uint64_t{kEnumRecordSize} * count)) {
+    if (!s.fits(members, uint64_t{kEnumRecordSize} * count) || !budget.take(count)) {
       st = kCorrupt;
     } else {
       t->values = static_cast<KiqEnumValue*>(kiqAllocFunc(sizeof(KiqEnumValue) * count));
@@ -371,5 +389,6 @@ KIQ_Status KiqCache_GetType(uint32_t node, uint32_t module, const KiqTypeDef** t
   if (row == 0) return KIQ_BAD_ARGUMENT;
   const uint32_t typeOff = s.u32(row + kRowGetType);
   if (typeOff == 0) return KIQ_OK;
-  return copyType(s, typeOff, 0, type);
+  CopyBudget budget;
+  return copyType(s, typeOff, 0, budget, type);
 }

@@ -1,20 +1,14 @@
-// Get, set and list calls: argument preparation, the route to the kernel or
-// the cache, and the instance listing that grows its list until it fits.
-#include <cstring>
-
-#include "KiqBlockAccess.h"
-#include "KiqSyscalls.h"
+// Get, set and list calls: argument preparation, the hand-over to the
+// backend that answers, and the instance listing that grows its list until
+// it fits.
+#include "KiqBackend.h"
 #include "misc/Panic.h"
 #include "zuksysinfo/Kiq.h"
-#include "zuksysinfo/KiqCache.h"
 #include "zuksysinfo/KiqNodes.h"
 
 using namespace KiqLayout;
-using namespace KiqBlock;
 
 namespace {
-
-bool g_cacheOn = false;
 
 constexpr uint32_t kPerInstanceBytes = 128;
 constexpr uint32_t kMaxPerInstanceBytes = 2048;
@@ -70,73 +64,12 @@ KIQ_Status Prepared::prepare(uint32_t node, KiqParamHandle params) {
   return KIQ_OK;
 }
 
-KiqSys::NodeTarget targetOf(uint32_t node, const Prepared& args) {
-  return KiqSys::NodeTarget{node, args.module(), KiqNode_Checksum(node),
-                            KiqParam_Block(args.list()), KiqParam_UsedSize(args.list())};
+KiqNodeArgs argsOf(uint32_t node, const Prepared& args) {
+  return KiqNodeArgs{node, args.module(), args.list()};
 }
 
 KIQ_Status reportFailure(KIQ_Status st) {
   if (st != KIQ_OK) FailureHook();
-  return st;
-}
-
-// Empties a list the caller wants filled, freeing any separate buffers.
-void emptyList(KiqParamHandle h) {
-  while (KiqParam_Count(h) > 0) KiqParam_RemoveLast(h);
-  uint8_t* b = h->block;
-  put32(b, kInstances, 0);
-  put32(b, kDataUsed, 0);
-  const uint32_t inlineCap = get32(b, kInlineCapacity);
-  put64(b, kNextFree, inlineCap != 0 ? get32(b, kEntriesSize) : 0);
-}
-
-// The kernel answers a list call by rewriting the list block in place.  Its
-// answer is accepted only when the block still has the shape the client made
-// and every entry stays inside it; otherwise the list is emptied again.
-KIQ_Status kernelList(uint32_t node, const Prepared& args, KiqParamHandle out) {
-  emptyList(out);
-  uint8_t* b = out->block;
-  const uint32_t type = get32(b, kType);
-  const uint8_t flags = get8(b, kFlags);
-  const uint32_t capacity = get32(b, kCapacity);
-  const uint32_t inlineCap = get32(b, kInlineCapacity);
-  const uint32_t entriesSize = get32(b, kEntriesSize);
-  KIQ_Status st = KiqSys::list(targetOf(node, args), b, entriesSize + inlineCap);
-  put32(b, kType, type);
-  put8(b, kFlags, flags);
-  if (st == KIQ_OK && KiqParam_ValidateReply(out, capacity, inlineCap) != KIQ_OK)
-    st = KIQ_BAD_ARGUMENT;
-  if (st != KIQ_OK) {
-    const uint32_t instances = get32(b, kInstances);
-    std::memset(b + kHeaderSize, 0, entriesSize - kHeaderSize);
-    put32(b, kCount, 0);
-    put32(b, kCapacity, capacity);
-    put32(b, kEntriesSize, entriesSize);
-    put32(b, kInlineCapacity, inlineCap);
-    put64(b, kBase, addressOf(b));
-    emptyList(out);
-    if (st == KIQ_LIST_TOO_SMALL) put32(b, kInstances, instances);
-  }
-  return reportFailure(st);
-}
-
-KIQ_Status getListPrepared(uint32_t node, const Prepared& args, KiqParamHandle out) {
-  if (g_cacheOn) {
-    emptyList(out);
-    return KiqCache_GetInstanceList(node, args.module(), args.list(), out);
-  }
-  return kernelList(node, args, out);
-}
-
-// A data buffer travels whole, header included: whatever came back, its
-// capacity stays the caller's, and a length beyond it is refused.
-KIQ_Status settleBlob(KiqBlob* blob, uint32_t capacity, KIQ_Status st) {
-  uint8_t* raw = KiqBlob_Raw(blob);
-  put32(raw, 0, capacity);
-  if (get32(raw, 4) > capacity) {
-    put32(raw, 4, 0);
-    if (st == KIQ_OK) st = KIQ_BAD_ARGUMENT;
-  }
   return st;
 }
 
@@ -146,28 +79,12 @@ uint64_t entriesBytes(uint64_t capacity) {
 
 }  // namespace
 
-bool Kiq_CacheOn() {
-  return g_cacheOn;
-}
-
-KIQ_Status Kiq_UseCache(const char* path, int32_t logLevel) {
-  KIQ_Status st = KiqCache_Init(path, logLevel);
-  if (st == KIQ_OK) g_cacheOn = true;
-  return st;
-}
-
-void Kiq_StopCache() {
-  KiqCache_Cleanup();
-  g_cacheOn = false;
-}
-
 KIQ_Status Kiq_Get(uint32_t node, KiqParamHandle params, void* out, uint32_t outLen) {
   if (out == nullptr && outLen != 0) return KIQ_BAD_ARGUMENT;
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn) return KiqCache_Get(node, args.module(), args.list(), out, outLen);
-  return reportFailure(KiqSys::getData(targetOf(node, args), KiqSys::kOpGet, out, outLen));
+  return KiqBackend_Current().get(argsOf(node, args), out, outLen);
 }
 
 KIQ_Status Kiq_GetBlob(uint32_t node, KiqParamHandle params, KiqBlob* blob) {
@@ -175,22 +92,14 @@ KIQ_Status Kiq_GetBlob(uint32_t node, KiqParamHandle params, KiqBlob* blob) {
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  const uint32_t capacity = KiqBlob_Size(blob) - 8;
-  if (g_cacheOn) {
-    st = KiqCache_Get(node, args.module(), args.list(), KiqBlob_Raw(blob), KiqBlob_Size(blob));
-    return settleBlob(blob, capacity, st);
-  }
-  st = KiqSys::getData(targetOf(node, args), KiqSys::kOpGetBlob, KiqBlob_Raw(blob),
-                       KiqBlob_Size(blob));
-  return reportFailure(settleBlob(blob, capacity, st));
+  return KiqBackend_Current().getBlob(argsOf(node, args), blob);
 }
 
 KIQ_Status Kiq_Call(uint32_t node, KiqParamHandle params, uint32_t arg) {
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn) return KiqCache_Call();
-  return reportFailure(KiqSys::nodeCall(targetOf(node, args), arg));
+  return KiqBackend_Current().call(argsOf(node, args), arg);
 }
 
 KIQ_Status Kiq_SetList(uint32_t node, KiqParamHandle params, KiqParamHandle input, void* out,
@@ -199,19 +108,7 @@ KIQ_Status Kiq_SetList(uint32_t node, KiqParamHandle params, KiqParamHandle inpu
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn) return KiqCache_SetList();
-  // The input travels packed; none is an empty plain list.
-  KiqParamHandle temp = nullptr;
-  if (input == nullptr)
-    temp = KiqParam_New(kListPlain, 0);
-  else if (!KiqParam_IsPacked(input))
-    temp = KiqParam_Copy(input, 0);
-  if ((input == nullptr || !KiqParam_IsPacked(input)) && temp == nullptr) return KIQ_NO_MEMORY;
-  KiqParamHandle in = temp != nullptr ? temp : input;
-  st = KiqSys::set(targetOf(node, args), KiqSys::kOpSetList, KiqParam_Block(in),
-                   KiqParam_UsedSize(in), out, outLen);
-  if (temp != nullptr) KiqParam_Destroy(temp);
-  return reportFailure(st);
+  return KiqBackend_Current().setList(argsOf(node, args), input, out, outLen);
 }
 
 KIQ_Status Kiq_SetValue(uint32_t node, KiqParamHandle params, const uint64_t* value,
@@ -220,9 +117,7 @@ KIQ_Status Kiq_SetValue(uint32_t node, KiqParamHandle params, const uint64_t* va
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn) return KiqCache_SetValue();
-  return reportFailure(
-      KiqSys::set(targetOf(node, args), KiqSys::kOpSetValue, value, valueLen, out, outLen));
+  return KiqBackend_Current().setValue(argsOf(node, args), value, valueLen, out, outLen);
 }
 
 KIQ_Status Kiq_SetBlob(uint32_t node, KiqParamHandle params, KiqBlob* in, KiqBlob* out) {
@@ -230,12 +125,7 @@ KIQ_Status Kiq_SetBlob(uint32_t node, KiqParamHandle params, KiqBlob* in, KiqBlo
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  if (g_cacheOn) return KiqCache_SetValue();
-  const uint32_t outCapacity = out ? KiqBlob_Size(out) - 8 : 0;
-  st = KiqSys::set(targetOf(node, args), KiqSys::kOpSetBlob, KiqBlob_Raw(in), KiqBlob_Size(in),
-                   out ? KiqBlob_Raw(out) : nullptr, out ? KiqBlob_Size(out) : 0);
-  if (out != nullptr) st = settleBlob(out, outCapacity, st);
-  return reportFailure(st);
+  return KiqBackend_Current().setBlob(argsOf(node, args), in, out);
 }
 
 KIQ_Status Kiq_GetList(uint32_t node, KiqParamHandle params, KiqParamHandle out) {
@@ -243,7 +133,7 @@ KIQ_Status Kiq_GetList(uint32_t node, KiqParamHandle params, KiqParamHandle out)
   Prepared args;
   KIQ_Status st = args.prepare(node, params);
   if (st != KIQ_OK) return st;
-  return getListPrepared(node, args, out);
+  return KiqBackend_Current().list(argsOf(node, args), out);
 }
 
 KIQ_Status Kiq_GetInstances(uint32_t node, KiqParamHandle params, uint32_t initialCount,
@@ -270,7 +160,7 @@ KIQ_Status Kiq_GetInstances(uint32_t node, KiqParamHandle params, uint32_t initi
     // A list without data gets at least the default capacity.
     capacity = KiqParam_Capacity(list);
     if (attempt == 0) previousTotal = entriesBytes(capacity) + capacity * perInstance;
-    st = getListPrepared(node, args, list);
+    st = KiqBackend_Current().list(argsOf(node, args), list);
     if (st == KIQ_OK) {
       *out = list;
       return KIQ_OK;
@@ -312,6 +202,5 @@ KIQ_Status Kiq_GetInstanceList(uint32_t node, KiqParamHandle params, KiqParamHan
 KIQ_Status Kiq_GetModuleId(const char* name, uint32_t* id) {
   if (name == nullptr || id == nullptr) return KIQ_BAD_ARGUMENT;
   *id = kKiqNone;
-  if (g_cacheOn) return KiqCache_GetModuleId(name, id);
-  return reportFailure(KiqSys::moduleId(name, id));
+  return KiqBackend_Current().moduleId(name, id);
 }

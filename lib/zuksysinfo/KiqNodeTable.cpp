@@ -248,3 +248,7 @@ void KiqNode_DecodeRecord(const uint8_t* r, KiqNodeInfo* n) {
   n->reserved = get32(r, 49);
   n->checksum = get64(r, 53);
 }
+
+uint32_t KiqNode_Index(uint32_t node) {
+  return node >= kKiqModuleNodeBase ? node - kKiqModuleNodeBase : node;
+}

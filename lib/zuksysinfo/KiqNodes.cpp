@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "KiqBackend.h"
 #include "KiqSyscalls.h"
-#include "zuksysinfo/Kiq.h"
-#include "zuksysinfo/KiqCache.h"
 
 namespace {
 
@@ -33,9 +32,8 @@ KIQ_Status fetchModuleRow(uint32_t node, uint32_t module, const KiqNodeInfo** ou
   new (row) KiqNodeInfo{};
   std::memset(name, 0, kKiqNameBufferSize);
   uint8_t record[kKiqNodeRecordSize] = {};
-  KIQ_Status st = Kiq_CacheOn()
-                      ? KiqCache_GetNodeRow(node, module, record, name, kKiqNameBufferSize)
-                      : KiqSys::moduleNodeRecord(node, module, record, name, kKiqNameBufferSize);
+  KIQ_Status st =
+      KiqBackend_Current().moduleNodeRecord(node, module, record, name, kKiqNameBufferSize);
   if (st != KIQ_OK) {
     kiqFreeFunc(row);
     kiqFreeFunc(name);
@@ -59,10 +57,6 @@ uint32_t nextSibling(uint32_t id, uint32_t module, KIQ_Status* st) {
 }
 
 }  // namespace
-
-uint32_t KiqNode_Index(uint32_t node) {
-  return node >= kKiqModuleNodeBase ? node - kKiqModuleNodeBase : node;
-}
 
 KIQ_Status KiqNode_Get(uint32_t node, uint32_t module, const KiqNodeInfo** row) {
   if (row == nullptr) return KIQ_BAD_ARGUMENT;
@@ -110,8 +104,7 @@ int64_t KiqNode_FirstChild(const KiqNodeInfo* row, uint32_t module) {
   if (row == nullptr) return -1;
   if (row->moduleRoot) {
     uint32_t first = kKiqNone;
-    KIQ_Status st = Kiq_CacheOn() ? KiqCache_GetFirstChild(module, &first)
-                                  : KiqSys::moduleFirstNode(module, &first);
+    KIQ_Status st = KiqBackend_Current().moduleFirstNode(module, &first);
     if (st != KIQ_OK || first == kKiqNone) return -1;
     return first;
   }
@@ -180,21 +173,6 @@ KIQ_Status KiqNode_FindChild(const KiqNodeInfo* row, uint32_t module, const char
   return KIQ_NOT_FOUND;
 }
 
-namespace {
-
-KIQ_Status moduleType(uint32_t node, uint32_t module, int which, const KiqTypeDef** type) {
-  if (Kiq_CacheOn() && which == 0) return KiqCache_GetType(node, module, type);
-  const KiqNodeInfo* row = nullptr;
-  KIQ_Status st = KiqNode_Get(node, module, &row);
-  if (st != KIQ_OK) return st;
-  uint32_t typeId = which == 0 ? row->getTypeId : which == 1 ? row->setOutTypeId : row->setInTypeId;
-  KiqNode_Release(row);
-  if (typeId == kKiqNone) return KIQ_OK;
-  return KiqType_Fetch(module, typeId, type);
-}
-
-}  // namespace
-
 KIQ_Status KiqNode_GetDataType(uint32_t node, uint32_t module, int which, const KiqTypeDef** type) {
   if (type == nullptr || (which != 0 && which != 1)) return KIQ_BAD_ARGUMENT;
   *type = nullptr;
@@ -205,7 +183,7 @@ KIQ_Status KiqNode_GetDataType(uint32_t node, uint32_t module, int which, const 
     *type = which == 0 ? row->getType : row->setOutType;
     return KIQ_OK;
   }
-  return moduleType(node, module, which, type);
+  return KiqBackend_Current().moduleType(node, module, which, type);
 }
 
 KIQ_Status KiqNode_GetInputType(uint32_t node, uint32_t module, const KiqTypeDef** type) {
@@ -218,9 +196,10 @@ KIQ_Status KiqNode_GetInputType(uint32_t node, uint32_t module, const KiqTypeDef
     *type = row->setInType;
     return KIQ_OK;
   }
-  return moduleType(node, module, 2, type);
+  return KiqBackend_Current().moduleType(node, module, 2, type);
 }
 
+// Always the kernel's count: a cache file records none.
 uint32_t KiqNode_ModuleNodeCount(uint32_t module) {
   uint32_t count = 0;
   if (KiqSys::moduleNodeCount(module, &count) != KIQ_OK) return 0;
@@ -232,12 +211,10 @@ uint32_t KiqNode_ModuleOfParams(const KiqNodeInfo* row, KiqParamHandle params, u
   const char* name = nullptr;
   uint32_t id = kKiqNone;
   if (KiqParam_GetString(params, entry, &name) != KIQ_OK) return kKiqNone;
-  if (Kiq_GetModuleId(name, &id) != KIQ_OK) return kKiqNone;
+  if (KiqBackend_Current().moduleId(name, &id) != KIQ_OK) return kKiqNone;
   return id;
 }
 
 bool KiqNode_IsValid(uint32_t node, uint32_t module) {
-  if (Kiq_CacheOn()) return KiqCache_IsValidNode(node, module);
-  if (node < kKiqModuleNodeBase) return node < kiqMaxNodes;
-  return KiqNode_Index(node) < KiqNode_ModuleNodeCount(module);
+  return KiqBackend_Current().isValidNode(node, module);
 }

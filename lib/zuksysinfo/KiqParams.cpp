@@ -178,6 +178,15 @@ void dropEntryData(uint8_t* block, uint32_t index) {
   put32(e, kDataLength, 0);
 }
 
+void emptyList(KiqParamHandle h) {
+  while (KiqParam_Count(h) > 0) KiqParam_RemoveLast(h);
+  uint8_t* b = h->block;
+  put32(b, kInstances, 0);
+  put32(b, kDataUsed, 0);
+  const uint32_t inlineCap = get32(b, kInlineCapacity);
+  put64(b, kNextFree, inlineCap != 0 ? get32(b, kEntriesSize) : 0);
+}
+
 }  // namespace KiqBlock
 
 KiqParamHandle KiqParam_Create(uint32_t type, uint32_t capacity, uint32_t dataBytes,

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KiqBackend.h"
 #include "byteorder/ByteOrder.h"
 #include "misc/HashTable.h"
-#include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqNodes.h"
 
 namespace {
@@ -41,12 +41,16 @@ bool KiqRemap_Active() {
   return g_active;
 }
 
-void KiqRemap_Enable() {
+void KiqRemap_Enable(KiqBackend& kernel) {
   if (g_table != nullptr) return;
   auto* hashes = static_cast<uint8_t*>(kiqAllocFunc(kHashesSize));
   if (hashes == nullptr) return;
   std::memset(hashes, 0, kHashesSize);
-  KIQ_Status st = Kiq_Get(kHashesNode, nullptr, hashes, kHashesSize);
+  KIQ_Status st = KIQ_NO_MEMORY;
+  if (KiqParamHandle none = KiqParam_New(KiqLayout::kListInstance, 0); none != nullptr) {
+    st = kernel.get(KiqNodeArgs{kHashesNode, 0, none}, hashes, kHashesSize);
+    KiqParam_Destroy(none);
+  }
   const uint32_t count = ByteOrder::LE::get32(hashes, kMaxKernelNodes * 8);
   // A count beyond the checksum array is a broken answer: stay off.
   if (st != KIQ_OK || count > kMaxKernelNodes) {

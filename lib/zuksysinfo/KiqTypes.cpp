@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "KiqBackend.h"
 #include "KiqSyscalls.h"
 #include "byteorder/ByteOrder.h"
 #include "zuksysinfo/KiqNodes.h"
@@ -144,4 +145,15 @@ void KiqType_Free(const KiqTypeDef* type) {
   kiqFreeFunc(const_cast<char*>(t->name));
   kiqFreeFunc(const_cast<char*>(t->description));
   kiqFreeFunc(t);
+}
+
+KIQ_Status KiqType_FetchForRecord(const uint8_t* record, uint32_t module, int which,
+                                  const KiqTypeDef** type) {
+  KiqNodeInfo row{};
+  KiqNode_DecodeRecord(record, &row);
+  const uint32_t typeId = which == 0   ? row.getTypeId
+                          : which == 1 ? row.setOutTypeId
+                                       : row.setInTypeId;
+  if (typeId == kKiqNone) return KIQ_OK;
+  return KiqType_Fetch(module, typeId, type);
 }

@@ -5,14 +5,17 @@
 // hypervisor system calls, the platform's fork-exec, and the VM-socket device.
 // The system's own code never calls open/ioctl/close on a device directly.
 //
-// Backends are chosen per call, in this order:
+// Backends are chosen per open and per hypervisor call, in this order:
 //   1. native: the device path is a character device, so it is opened and
 //      driven with the real open/ioctl/close.  Hypervisor calls have no
 //      native backend on this build and fail with ENOSYS.
-//   2. hosted: a simulated host answers.  Either one was installed in this
-//      process (`installHost`, used by unit tests), or the simulated host's
-//      socket exists at kSimSocketPath and every call is forwarded to it.
-//   3. neither: open fails with ENOENT, as on a host without the module.
+//   2. simulated: the simulated host's socket exists at kSimSocketPath and
+//      every call is forwarded to it.
+//   3. neither: open fails with ENOENT, as on a host without the module, and
+//      hypervisor calls with ENOSYS.
+// A unit test may install an in-process host (`installHost`); while one is
+// installed it answers every call, ahead of the machine's own devices.  A
+// descriptor stays with the backend that opened it.
 //
 // A hosted device never touches the caller's memory.  For each device
 // request the seam knows the data block's length and every buffer the block
@@ -121,8 +124,9 @@ class Host {
   virtual void hypervisorCall(HvCall& call) = 0;
 };
 
-// Installs (or, with null, removes) an in-process host.  It takes precedence
-// over the simulated host's socket but not over a real character device.
+// Installs (or, with null, removes) an in-process host, which then answers
+// every call.  A device it opened fails its requests with EIO once it is
+// removed.
 void installHost(Host* host);
 
 }  // namespace Platform

@@ -57,6 +57,47 @@ TEST(PlatformSeam, WithoutAnyHostDevicesAreMissingAndHypervisorAbsent) {
   EXPECT_EQ(r.error, ENOSYS);
 }
 
+// /dev/null is a character device: natively opened and driven, unless a
+// test host is installed, which then answers ahead of it.
+TEST(PlatformSeam, CharacterDeviceIsNativeUnlessATestHostIsInstalled) {
+  int fd = deviceOpen("/dev/null", O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint32_t answer = 0;
+  errno = 0;
+  EXPECT_EQ(deviceRequest(fd, 1977, &answer), -1);
+  EXPECT_EQ(errno, ENOTTY) << "the real ioctl answered";
+  EXPECT_EQ(deviceClose(fd), 0);
+
+  RecordingHost host;
+  host.answer = [](DeviceCall& call) { call.result = 0; };
+  fd = deviceOpen("/dev/null", O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(host.opens, 1);
+  EXPECT_EQ(deviceRequest(fd, 1977, &answer), 0);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.lastPath, "/dev/null");
+  EXPECT_EQ(deviceClose(fd), 0);
+}
+
+// A device whose host went away fails its requests; it never calls a host
+// that is gone.
+TEST(PlatformSeam, RequestAfterTheHostWasRemovedFails) {
+  int fd = -1;
+  {
+    RecordingHost host;
+    fd = deviceOpen("/dev/qrel", O_RDWR);
+    ASSERT_GE(fd, 0);
+  }
+  uint8_t block[116] = {};
+  uint8_t header[20] = {};
+  put32(header + 8, 116);
+  put64(header + 12, reinterpret_cast<uintptr_t>(block));
+  errno = 0;
+  EXPECT_EQ(deviceRequest(fd, 20, header), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(deviceClose(fd), 0);
+}
+
 TEST(PlatformSeam, HostRefusesUnknownDeviceAndReportsErrors) {
   RecordingHost host;
   errno = 0;

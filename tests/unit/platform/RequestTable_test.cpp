@@ -5,15 +5,26 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/RecordingHost_testutil.h"
 
 using namespace Platform;
+
+namespace Platform {
+
+// A row prints as its name, not as the bytes of the structure (with a
+// pointer among them).
+void PrintTo(const RequestLayout& row, std::ostream* os) {
+  *os << row.what;
+}
+
+}  // namespace Platform
 
 namespace {
 
@@ -49,10 +60,8 @@ class RequestRow : public ::testing::TestWithParam<RequestLayout> {};
 
 TEST_P(RequestRow, MarshalsBlockAndBuffersWithinTheirLengths) {
   const RequestLayout& row = GetParam();
-  struct stat st;
-  if (stat(pathOf(row.device), &st) == 0 && S_ISCHR(st.st_mode)) {
-    GTEST_SKIP() << "a real device answers here";
-  }
+  // Installed, the in-process host answers even where the machine has the
+  // device itself.
   RecordingHost host;
 
   // The block and its buffer sit inside guard bytes that must never change.
@@ -118,15 +127,18 @@ TEST_P(RequestRow, MarshalsBlockAndBuffersWithinTheirLengths) {
   }
 }
 
-std::string rowName(const ::testing::TestParamInfo<RequestLayout>& info) {
-  const char* dev = info.param.device == DeviceKind::Qrel       ? "qrel"
-                    : info.param.device == DeviceKind::Portsift ? "portsift"
-                                                                : "vsock";
-  return std::string(dev) + "_" + std::to_string(info.param.request);
+// "qrel_15", "portsifttbl_3", "vsock_1976".
+std::string rowName(DeviceKind device, uint32_t request) {
+  const std::string path = pathOf(device);
+  return path.substr(path.rfind('/') + 1) + "_" + std::to_string(request);
+}
+
+std::string layoutName(const ::testing::TestParamInfo<RequestLayout>& info) {
+  return rowName(info.param.device, info.param.request);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRequests, RequestRow, ::testing::ValuesIn(layoutsBegin(), layoutsEnd()),
-                         rowName);
+                         layoutName);
 
 // The layouts as the records give them, written out independently of the
 // table: a slipped size or offset there shows up here.
@@ -177,6 +189,10 @@ constexpr ExpectedRow kExpected[] = {
     {DeviceKind::Vsock, 1977, false, 4, -1, -1},
 };
 
+void PrintTo(const ExpectedRow& want, std::ostream* os) {
+  *os << rowName(want.device, want.request);
+}
+
 class ExpectedLayout : public ::testing::TestWithParam<ExpectedRow> {};
 
 TEST_P(ExpectedLayout, TableRowMatchesTheRecord) {
@@ -195,10 +211,7 @@ TEST_P(ExpectedLayout, TableRowMatchesTheRecord) {
 }
 
 std::string expectedName(const ::testing::TestParamInfo<ExpectedRow>& info) {
-  const char* dev = info.param.device == DeviceKind::Qrel       ? "qrel"
-                    : info.param.device == DeviceKind::Portsift ? "portsift"
-                                                                : "vsock";
-  return std::string(dev) + "_" + std::to_string(info.param.request);
+  return rowName(info.param.device, info.param.request);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ExpectedLayout, ::testing::ValuesIn(kExpected), expectedName);

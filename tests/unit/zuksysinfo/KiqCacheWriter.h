@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,20 @@ struct File {
 struct Layout {
   uint32_t header = 0;
   std::map<std::string, uint32_t> at;  // "module:<id>", "node:<id>:<index>", "get:<index>:<n>", ...
+};
+
+// `levels` structure types, each with `fields` fields of the next one, the
+// last one's of a scalar: the file holds each type once, a copy that follows
+// the fields makes fields^levels of the scalar.
+class TypeChain {
+ public:
+  TypeChain(uint32_t levels, uint32_t fields);
+  const KiqTypeDef* root() const { return &types_.front(); }
+
+ private:
+  std::deque<KiqTypeDef> types_;
+  std::deque<std::vector<KiqStructField>> fields_;
+  std::deque<std::string> names_;
 };
 
 // A node of the compiled table, recorded with its own checksum and get size.

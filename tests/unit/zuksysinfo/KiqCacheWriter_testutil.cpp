@@ -169,6 +169,22 @@ uint32_t writeNode(Out& o, uint32_t module, const Node& n, uint32_t next, Layout
 
 }  // namespace
 
+TypeChain::TypeChain(uint32_t levels, uint32_t fields) {
+  // Built from the scalar up, so every field's type already has its place.
+  types_.push_front(KiqTypeDef{"u8", KIQ_KIND_SCALAR, 1, "%u", 0, nullptr, 0, nullptr, nullptr, 0});
+  for (uint32_t level = levels; level-- > 0;) {
+    const KiqTypeDef* next = &types_.front();
+    std::vector<KiqStructField>& list = fields_.emplace_front();
+    for (uint32_t i = 0; i < fields; ++i) {
+      const std::string& name = names_.emplace_back(std::string(1, static_cast<char>('a' + i)));
+      list.push_back(KiqStructField{name.c_str(), next, level + 1, i * next->size, nullptr});
+    }
+    const std::string& name = names_.emplace_back("t" + std::to_string(level));
+    types_.push_front(KiqTypeDef{name.c_str(), KIQ_KIND_STRUCT, fields * next->size, nullptr,
+                                 fields, nullptr, 0, list.data(), nullptr, 0});
+  }
+}
+
 Node compiledNode(uint32_t id) {
   const KiqNodeInfo& row = kiqNodesLookupTab()[id];
   return Node{id, row.checksum, true, row, row.getSize, {}, {}};

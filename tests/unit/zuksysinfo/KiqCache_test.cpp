@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "FakeSysInfoKernel.h"
 #include "KiqCacheWriter.h"
 #include "byteorder/ByteOrder.h"
 #include "zuksysinfo/Kiq.h"
@@ -145,6 +147,46 @@ TEST_F(KiqCacheTest, AnswersRecordedCallsThroughTheClient) {
   EXPECT_FALSE(Kiq_CacheOn());
 }
 
+// Once the file is in use, every call it records is answered from it: the
+// kernel sees none, whichever part of the client asks.  Stopping the cache
+// sends the calls to the kernel again.
+TEST_F(KiqCacheTest, AFileInUseAnswersEveryCallWithoutTheKernel) {
+  FakeKernel::Kernel kernel;
+  FakeKernel::Installed installed(kernel);
+  ASSERT_EQ(Kiq_UseCache(writeTemp(build(sampleFile()), "nokernel").c_str(), -1), KIQ_OK);
+  char version[21];
+  const char* ours = nullptr;
+  EXPECT_EQ(Kiq_CheckVersion(version, sizeof version, &ours), KIQ_OK);
+  uint8_t out[4];
+  EXPECT_EQ(Kiq_Get(kCartel, args({Arg::i(11)}).get(), out, 4), KIQ_OK);
+  KiqParamHandle raw = nullptr;
+  ASSERT_EQ(Kiq_GetInstanceList(kVm, nullptr, &raw), KIQ_OK);
+  KiqParam_Destroy(raw);
+  const KiqNodeInfo* row = nullptr;
+  ASSERT_EQ(KiqNode_Get(5001, 7, &row), KIQ_OK);
+  EXPECT_STREQ(row->name, "drops");
+  KiqNode_Release(row);
+  EXPECT_TRUE(KiqNode_IsValid(5001, 7));
+  EXPECT_FALSE(KiqNode_IsValid(5002, 7));
+  ASSERT_EQ(KiqNode_Get(5000, 7, &row), KIQ_OK);
+  EXPECT_EQ(KiqNode_FirstChild(row, 7), 5001);
+  KiqNode_Release(row);
+  const KiqTypeDef* type = nullptr;
+  EXPECT_EQ(KiqNode_GetDataType(5001, 7, 0, &type), KIQ_OK);
+  EXPECT_EQ(type, nullptr);
+  List params = args({Arg::s("netmod")});
+  EXPECT_EQ(Kiq_Get(5001, params.get(), out, 4), KIQ_OK);
+  EXPECT_EQ(ByteOrder::LE::get32(out, 0), 3u);
+  uint64_t value = 1;
+  EXPECT_EQ(Kiq_SetValue(kCartel, nullptr, &value, 8, out, 4), KIQ_NOT_IMPLEMENTED);
+  EXPECT_TRUE(kernel.log.empty()) << kernel.log.size() << " calls reached the kernel";
+
+  Kiq_StopCache();
+  uint32_t id = 0;
+  EXPECT_EQ(Kiq_GetModuleId("netmod", &id), KIQ_OK);
+  EXPECT_EQ(kernel.log.size(), 1u);
+}
+
 TEST_F(KiqCacheTest, GetChecksNodeArgumentsAndLength) {
   ASSERT_EQ(init(build(sampleFile())), KIQ_OK);
   KIQ_Status st = 0;
@@ -243,6 +285,55 @@ TEST_F(KiqCacheTest, VersionModulesTypesAndLifecycle) {
   KiqCache_Cleanup();
   EXPECT_FALSE(KiqCache_Initialized());
   EXPECT_EQ(init(build(sampleFile())), KIQ_OK);
+}
+
+// Sixteen structure types of three fields each, chained: 1.8 KB on disk,
+// 3^16 scalars when copied.  The copy stops at its bound and the file is
+// refused as damaged, at once; a chain of ordinary size still copies whole.
+TEST_F(KiqCacheTest, TypesThatFanOutPastTheirBoundAreRefusedQuickly) {
+  struct Case {
+    uint32_t levels;
+    KIQ_Status want;
+  } cases[] = {{4, KIQ_OK}, {16, KIQ_NO_RECORDED_CALLS}};
+  for (const Case& c : cases) {
+    const TypeChain chain(c.levels, 3);
+    File f;
+    Module net{7, "netmod", 4, {}};
+    Node leaf{1, 0x78, true, {}, 4, {}, {}};
+    leaf.row.id = 5001;
+    leaf.row.leaf = 1;
+    leaf.row.parent = 5000;
+    leaf.row.name = "fan";
+    leaf.row.getType = chain.root();
+    net.nodes = {leaf};
+    f.modules.push_back(net);
+    const std::vector<uint8_t> bytes = build(f);
+    if (c.levels == 16) {
+      EXPECT_LT(bytes.size(), 2048u);
+    }
+    ASSERT_EQ(init(bytes), KIQ_OK) << c.levels;
+    const KiqTypeDef* type = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KiqCache_GetType(5001, 7, &type), c.want) << c.levels;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.levels;
+    if (c.want == KIQ_OK) {
+      // Down the first field of each level: every level is a full copy.
+      const KiqTypeDef* t = type;
+      for (uint32_t level = 0; level < c.levels; ++level) {
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->memberCount, 3u);
+        EXPECT_STREQ(t->fields[2].name, "c");
+        t = t->fields[2].type;
+      }
+      ASSERT_NE(t, nullptr);
+      EXPECT_STREQ(t->name, "u8");
+      EXPECT_EQ(type->size, 81u);
+    } else {
+      EXPECT_EQ(type, nullptr);
+    }
+    KiqType_Free(type);
+    KiqCache_Cleanup();
+  }
 }
 
 TEST_F(KiqCacheTest, OpenFstatAndMmapFailuresAreNeverSuccess) {

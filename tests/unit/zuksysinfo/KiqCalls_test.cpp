@@ -58,6 +58,35 @@ TEST(KiqCallsTest, ListsVirtualMachinesAndReadsTheirLeaves) {
   EXPECT_EQ(Kiq_GetInstanceList(kVm, nullptr, nullptr), KIQ_BAD_ARGUMENT);
 }
 
+// A set of a value needs the value and the buffer the kernel answers into;
+// without either nothing is sent.
+TEST(KiqCallsTest, SetValueNeedsItsValueAndOutputBuffer) {
+  Kernel k;
+  k.vms = {{11, 500}};
+  Installed in(k);
+  uint64_t value = 7;
+  uint8_t out[8] = {};
+  struct Case {
+    const char* what;
+    const uint64_t* value;
+    void* out;
+    uint32_t outLen;
+    KIQ_Status want;
+  } cases[] = {
+      {"no output buffer", &value, nullptr, 0, KIQ_BAD_ARGUMENT},
+      {"no output buffer of a length", &value, nullptr, 8, KIQ_BAD_ARGUMENT},
+      {"no value", nullptr, out, 8, KIQ_BAD_ARGUMENT},
+      // The stand-in kernel knows no set, so a call that reaches it gets its refusal.
+      {"both given", &value, out, 8, KIQ_NOT_IMPLEMENTED},
+  };
+  for (const Case& c : cases) {
+    k.log.clear();
+    EXPECT_EQ(Kiq_SetValue(kCartel, vmParams(11).get(), c.value, 8, c.out, c.outLen), c.want)
+        << c.what;
+    EXPECT_EQ(k.log.size(), c.want == KIQ_BAD_ARGUMENT ? 0u : 1u) << c.what;
+  }
+}
+
 TEST(KiqCallsTest, DataBuffersKeepTheirCapacity) {
   Kernel k;
   Installed in(k);

@@ -15,6 +15,7 @@ KIQ_Status Kiq_GetBlob(uint32_t node, KiqParamHandle params, KiqBlob* blob);
 KIQ_Status Kiq_Call(uint32_t node, KiqParamHandle params, uint32_t arg);
 KIQ_Status Kiq_SetList(uint32_t node, KiqParamHandle params, KiqParamHandle input, void* out,
                        uint32_t outLen);
+// Needs the value and, where the kernel answers, the output buffer.
 KIQ_Status Kiq_SetValue(uint32_t node, KiqParamHandle params, const uint64_t* value,
                         uint32_t valueLen, void* out, uint32_t outLen);
 KIQ_Status Kiq_SetBlob(uint32_t node, KiqParamHandle params, KiqBlob* in, KiqBlob* out);

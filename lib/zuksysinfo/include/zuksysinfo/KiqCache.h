@@ -75,6 +75,9 @@ bool KiqCache_IsValidNode(uint32_t node, uint32_t module);
 // Copies the 61-byte record of the node's stored row and its name.
 KIQ_Status KiqCache_GetNodeRow(uint32_t node, uint32_t module, uint8_t* record, char* name,
                                uint32_t nameLen);
+// A copy of the node's get type.  A type whose copy would take more than a
+// bounded number of types, fields and values (parts shared over and over)
+// is refused like any damaged record, with KIQ_NO_RECORDED_CALLS.
 KIQ_Status KiqCache_GetType(uint32_t node, uint32_t module, const KiqTypeDef** type);
 KIQ_Status KiqCache_GetFirstChild(uint32_t module, uint32_t* child);
 KIQ_Status KiqCache_SetList();

@@ -122,7 +122,6 @@ void Kiq_FreeAllInstances(KiqParamHandle* params, uint8_t* data, KIQ_Status* sta
 // After the kernel reported different definitions: compiled ids are
 // translated to the kernel's ids through the node checksums.
 bool KiqRemap_Active();
-void KiqRemap_Enable();
 uint32_t KiqRemap_Node(uint32_t node);
 // Drops the table (tests run several kernels in one process).
 void KiqRemap_Reset();
