@@ -29,7 +29,8 @@ std::string CQrelFWCmdCreateAddrSet::toString() const {
 bool CQrelFWCmdCreateAddrSet::writeBody(void* buf, uint32_t size, uint32_t* written,
                                         uint32_t) const {
   uint32_t total = 0;
-  if (!CmdBody::begin(buf, size, getMsgSize(), kHeaderSize, &total)) return false;
+  // The address writers leave bytes they do not own as they find them.
+  if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), &total)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
   uint32_t recordBytes = 0;
   if (!m_addrs->toMessage(body + kHeaderSize, size - kHeaderSize, &recordBytes)) return false;

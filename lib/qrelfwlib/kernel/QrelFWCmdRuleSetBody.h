@@ -22,7 +22,8 @@ inline bool WriteRuleSetBody(void* buf, uint32_t size, const FWRuleSetID_t* name
                              const CQrelFWRuleList& rules, uint32_t* written) {
   if (buf == nullptr || size < RuleSetBodySize(rules)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
-  std::memset(body, 0, kFWRuleSetBodyHeader);
+  // The record writers leave bytes they do not own as they find them.
+  std::memset(body, 0, RuleSetBodySize(rules));
   if (name) std::memcpy(body + 64, name->id, FWRuleSetID_t::kSize);
   uint32_t ruleBytes = 0;
   if (!rules.toMessage(body + kFWRuleSetBodyHeader, size - kFWRuleSetBodyHeader, &ruleBytes))

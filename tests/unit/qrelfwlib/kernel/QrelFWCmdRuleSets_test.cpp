@@ -328,7 +328,7 @@ TEST(RuleSetCommands, CreateRuleSetSendsItsRulesAndKeepsTheTransaction) {
     const std::vector<uint8_t>& body = peer.bodies[0];
     ASSERT_EQ(body.size(), 820u);
     EXPECT_EQ(hex(body.data(), 128, 5), "02 00 00 00 03");
-    uint8_t record[330];
+    uint8_t record[330] = {};
     uint32_t written = 0;
     ASSERT_TRUE(rules->getRule(1)->toMessage(record, sizeof record, &written));
     EXPECT_EQ(std::memcmp(body.data() + 160 + 330, record, 330), 0) << "rules in list order";
