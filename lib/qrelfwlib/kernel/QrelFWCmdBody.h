@@ -1,4 +1,4 @@
-// Small pieces shared by the command classes' body writers and reply readers.
+// Helpers shared by the command classes' body writers and reply readers.
 #pragma once
 
 #include <cstdint>
