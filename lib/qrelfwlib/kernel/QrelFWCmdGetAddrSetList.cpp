@@ -1,0 +1,27 @@
+#include "kernel/QrelFWCmdGetAddrSetList.h"
+
+#include "kernel/QrelFWCmdBody.h"
+#include "kernel/QrelFWCmdReplyPrinter.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+CQrelFWCmdGetAddrSetList::CQrelFWCmdGetAddrSetList(const pyx_port_t* port, FWAddrSetType_t type,
+                                                   uint32_t count, uint32_t start)
+    : CQrelFWCmdAddrSetListQuery(port, type, count, start, kEntrySize,
+                                 "invalid number of addrset id to retrieve") {}
+
+std::string CQrelFWCmdGetAddrSetList::toString() const {
+  return "describe list of addrset " + portToString("of") + CmdBody::fromText(m_word);
+}
+
+void CQrelFWCmdGetAddrSetList::parseReply(void* reply, uint32_t) {
+  CQrelFWCmdReplyPrinter printer;
+  printer.debug("[DEBUG(%s)] retrieved %d addrsets\n", LogName(FW_LOG_CMD),
+                static_cast<int>(ByteOrder::LE::get32(reply, 12)));
+  const uint32_t n = CmdBody::returned(reply, 12, m_count);
+  for (uint32_t i = 0; i < n; ++i)
+    printer.print("%s\n", CmdBody::name(reply, entryOffset(i), kEntrySize).c_str());
+}
+
+}  // namespace QrelFirewall

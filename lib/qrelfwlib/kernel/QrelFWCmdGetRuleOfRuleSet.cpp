@@ -1,0 +1,31 @@
+#include "kernel/QrelFWCmdGetRuleOfRuleSet.h"
+
+#include "kernel/QrelFWCmdRecordText.h"
+#include "kernel/QrelFWCmdReplyPrinter.h"
+#include "kernel/QrelFWCmdRuleType.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+std::string CQrelFWCmdGetRuleOfRuleSet::textPrefix() const {
+  return std::string("describe ") + RuleTypeWord(m_ruleType) + "rule of ruleset ";
+}
+
+void CQrelFWCmdGetRuleOfRuleSet::parseReply(void* reply, uint32_t) {
+  CQrelFWCmdReplyPrinter printer;
+  const uint32_t n = returnedEntries(reply, printer, "rules");
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto* record =
+        reinterpret_cast<const FWRule_t*>(static_cast<const uint8_t*>(reply) + entryOffset(i));
+    std::string text;
+    FWStatus_t status = RenderRecordText(record, FW_GetRuleString, &text);
+    if (status != FW_STATUS_OK) {
+      printer.debug("[DEBUG(%s)] failed to convert rule #%d: %d\n", LogName(FW_LOG_CMD),
+                    static_cast<int>(i), static_cast<int>(status));
+      continue;
+    }
+    printer.print("%s\n", text.c_str());
+  }
+}
+
+}  // namespace QrelFirewall
