@@ -62,6 +62,14 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
     std::printf("got the include extries for %s\n", agent);
   }
 
+  // Entries were counted but none came: nothing can be cleared.
+  if (fetch.filled() == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: the %s table of %s returned no entries although its size is %u\n",
+                 req.kind, agent, fetch.size());
+    return 1;
+  }
+
   rc = fetch.requestDelete(fd);
   if (rc < 0) {
     std::printf("failed to delete the %s entries: %d, %d\n", req.kind, rc, errno);
