@@ -1,7 +1,7 @@
 // addfilter, deletefilter: per-vNIC filters of the hypervisor's packet-filter
 // framework, created (and activated) or destroyed (and deactivated) by the
-// two calls of FilterCalls.h.  addfilter first finds the virtual machine whose cartel
-// id is the world id in the kernel's system-information tree.
+// two calls of FilterCalls.h.  addfilter first finds the virtual machine
+// whose cartel id is the world id in the kernel's system-information tree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

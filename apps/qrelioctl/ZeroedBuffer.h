@@ -1,4 +1,4 @@
-// Zeroed memory for the kernel to fill, sized by a word the kernel answered.
+// Zeroed heap memory, mostly for the kernel to fill at a size it answered.
 // calloc, not a filled vector: its fresh pages cost nothing until written, so
 // a size of gigabytes is not touched before the kernel refuses it.
 #pragma once
