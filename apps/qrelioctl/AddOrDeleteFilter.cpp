@@ -1,19 +1,16 @@
 // addfilter, deletefilter: per-vNIC filters of the hypervisor's packet-filter
-// framework, created (and activated) or destroyed (and deactivated) by two
-// hypervisor calls.  addfilter first finds the virtual machine whose cartel
-// id is the world id in the kernel's system-information tree.
-#include <getopt.h>
-
-#include <cerrno>
+// framework, created (and activated) or destroyed (and deactivated) by the
+// two calls of FilterCalls.h.  addfilter first finds the virtual machine
+// whose cartel id is the world id in the kernel's system-information tree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "Commands.h"
+#include "FilterCalls.h"
 #include "Options.h"
+#include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
-#include "platform/Platform.h"
 #include "zuksysinfo/Kiq.h"
 #include "zuksysinfo/KiqParams.h"
 
@@ -53,9 +50,6 @@ static_assert(kSlotsOffset + kMaxParams * kSlotSize == kConfigSize);
 constexpr size_t kAgentBufferSize = 100;
 constexpr size_t kBuildDateSize = 21;
 
-constexpr uint32_t kCallCreateOrDestroy = 0x43e;
-constexpr uint32_t kCallActivateOrDeactivate = 0x43d;
-
 // System-information nodes: the instances of "vm" and two leaves below it.
 constexpr uint32_t kNodeVm = 542;
 constexpr uint32_t kNodeVmmGroupInfo = 543;
@@ -63,12 +57,6 @@ constexpr uint32_t kNodeCartelId = 545;
 constexpr uint32_t kVmmGroupInfoSize = 2308;
 
 enum class Mode { Create, Delete };
-
-struct FilterTarget {
-  int32_t worldId = 0;
-  int32_t vnicIndex = 0;
-  int32_t filterIndex = 0;
-};
 
 // A decimal option value as the tool's 32-bit `long` takes it: text beyond
 // its range saturates instead of wrapping into a small number.
@@ -85,37 +73,13 @@ int slotOfOption(int c) {
   return -1;
 }
 
-// The status of a hypervisor call; its error number goes to errno.
-uint32_t hvCall(uint32_t call, Platform::HvArg* args, size_t n) {
-  Platform::HvResult r = Platform::hypervisorCall(call, args, n);
-  if (r.error != 0) errno = r.error;
-  return r.status;
-}
-
-// Create (agent set) or destroy (agent empty) on 0x43e; the configuration
-// travels as the buffer its 8-byte call block describes.
-uint32_t createOrDestroy(const FilterTarget& t, const uint8_t* config, uint32_t length) {
-  Platform::HvArg args[] = {Platform::HvArg::val(static_cast<uint32_t>(t.worldId)),
-                            Platform::HvArg::val(static_cast<uint32_t>(t.vnicIndex)),
-                            Platform::HvArg::val(static_cast<uint32_t>(t.filterIndex)),
-                            Platform::HvArg::in(config, length)};
-  return hvCall(kCallCreateOrDestroy, args, 4);
-}
-
-uint32_t activateOrDeactivate(const FilterTarget& t) {
-  Platform::HvArg args[] = {Platform::HvArg::val(static_cast<uint32_t>(t.worldId)),
-                            Platform::HvArg::val(static_cast<uint32_t>(t.vnicIndex)),
-                            Platform::HvArg::val(static_cast<uint32_t>(t.filterIndex))};
-  return hvCall(kCallActivateOrDeactivate, args, 3);
-}
-
 int deleteFilter(const FilterTarget& t, const uint8_t* config, uint32_t length) {
-  uint32_t st = createOrDestroy(t, config, length);
+  uint32_t st = CreateOrDestroyFilter(t, config, length);
   if (st != 0) {
     std::fprintf(stderr, "ERROR: failed to delete filter: %d\n", static_cast<int>(st));
     return 1;
   }
-  st = activateOrDeactivate(t);
+  st = ActivateOrDeactivateFilter(t);
   if (st != 0) {
     std::fprintf(stderr, "ERROR: failed to deactivate filter: %d\n", static_cast<int>(st));
     return 1;
@@ -182,13 +146,13 @@ int createFilters(const FilterTarget& t, const char* agent, uint8_t* config, uin
     if (rc != 0 || cartelId != t.worldId) continue;
 
     ByteOrder::LE::putText(config, kAgentOffset, kAgentWidth, agent, kAgentWidth - 1);
-    uint32_t st = createOrDestroy(t, config, length);
+    uint32_t st = CreateOrDestroyFilter(t, config, length);
     if (st != 0) {
       std::fprintf(stderr, "ERROR: failed to create filter: %d\n", static_cast<int>(st));
       rc = 1;
       break;
     }
-    st = activateOrDeactivate(t);
+    st = ActivateOrDeactivateFilter(t);
     if (st != 0) {
       std::fprintf(stderr, "ERROR: failed to activate filter: %d\n", static_cast<int>(st));
       rc = 1;
@@ -200,69 +164,56 @@ int createFilters(const FilterTarget& t, const char* agent, uint8_t* config, uin
 
 int addOrDeleteFilter(int argc, char** argv, Mode mode) {
   char agent[kAgentBufferSize] = {};
-  uint8_t* config = static_cast<uint8_t*>(std::calloc(1, kConfigSize));
+  ZeroedBuffer configBuffer = AllocateZeroed(kConfigSize);
+  uint8_t* config = configBuffer.get();
   if (config == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for filter config\n");
     return 1;
   }
-  struct Freer {
-    uint8_t* p;
-    ~Freer() { std::free(p); }
-  } freer{config};
 
-  const CommandUsage usage(kAddOrDeleteFilterUsage, argv);
+  OptionLoop options(argc, argv,
+                     "hw:v:f:a:o:0:1:2:3:4:5:6:7:8:9:A:B:C:D:E:F:", kAddOrDeleteFilterUsage);
   FilterTarget target;
   bool haveWorld = false, haveVnic = false, haveFilter = false, haveAgent = false;
   int paramCount = 0;
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "hw:v:f:a:o:0:1:2:3:4:5:6:7:8:9:A:B:C:D:E:F:")) != -1) {
-    const int slot = slotOfOption(c);
+  const auto status = options.run([&](int option, const char* value) {
+    const int slot = slotOfOption(option);
     if (slot >= 0) {
       ++paramCount;
       const size_t at = kSlotsOffset + kSlotSize * static_cast<size_t>(slot);
       ByteOrder::LE::put32(config, at, static_cast<uint32_t>(slot));
-      ByteOrder::LE::putText(config, at + 4, kSlotTextWidth, optarg, kSlotTextWidth - 1);
-      continue;
+      ByteOrder::LE::putText(config, at + 4, kSlotTextWidth, value, kSlotTextWidth - 1);
+      return OptionVerdict::Taken;
     }
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
+    switch (option) {
       case 'w':
-        target.worldId = decimalOption(optarg);
+        target.worldId = decimalOption(value);
         haveWorld = true;
-        break;
+        return OptionVerdict::Taken;
       case 'v':
-        target.vnicIndex = decimalOption(optarg);
+        target.vnicIndex = decimalOption(value);
         haveVnic = true;
-        break;
+        return OptionVerdict::Taken;
       case 'f':
-        target.filterIndex = decimalOption(optarg);
+        target.filterIndex = decimalOption(value);
         haveFilter = true;
-        break;
+        return OptionVerdict::Taken;
       case 'a':
-        if (std::strlen(optarg) > kAgentBufferSize - 1) {
-          std::fprintf(stderr, "ERROR: invalid agent name %s", optarg);
-          return 1;
+        if (!AcceptText(value, kAgentBufferSize - 1, "ERROR: invalid agent name %s")) {
+          return OptionVerdict::Failed;
         }
-        std::strcpy(agent, optarg);
+        std::snprintf(agent, sizeof agent, "%s", value);
         haveAgent = true;
-        break;
+        return OptionVerdict::Taken;
       case 'o': {
-        const auto policy = static_cast<uint32_t>(decimalOption(optarg));
+        const auto policy = static_cast<uint32_t>(decimalOption(value));
         ByteOrder::LE::put32(config, kPolicyOffset, policy);
-        if (policy > 1) {
-          usage.print();
-          return 1;
-        }
-        break;
+        return policy > 1 ? OptionVerdict::Refused : OptionVerdict::Taken;
       }
-      default:
-        usage.print();
-        return 1;
     }
-  }
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
 
   // The configuration has 16 slots: more parameter options cannot be sent.
   if (paramCount > kMaxParams) {
@@ -279,10 +230,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
   ByteOrder::LE::put32(config, kParamCountOffset, static_cast<uint32_t>(paramCount));
   const auto length = static_cast<uint32_t>(kSlotsOffset + kSlotSize * paramCount);
 
-  if (!haveVnic || !haveWorld || !haveAgent || !haveFilter) {
-    usage.print();
-    return 1;
-  }
+  if (!haveVnic || !haveWorld || !haveAgent || !haveFilter) return options.refuse();
   if (mode == Mode::Delete) return deleteFilter(target, config, length);
   return createFilters(target, agent, config, length);
 }

@@ -1,21 +1,15 @@
 // createagent, destroyagent: filter agents of the firewall module.
-#include <getopt.h>
-
-#include <cstdio>
-#include <cstring>
-
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "Options.h"
-#include "ServiceRecords.h"
+#include "Requests.h"
 #include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
 namespace {
 
-constexpr size_t kAgentBlockSize = 100;
-constexpr size_t kMaxAgent = 99;
+constexpr size_t kMaxAgent = kAgentBlockSize - 1;
 
 const char kCreateAgentUsage[] =
     "Create an agent.\n\n"
@@ -29,50 +23,32 @@ const char kDestroyAgentUsage[] =
     "    -a <string> : agent name\n"
     "    -h          : this help message\n";
 
-enum class AgentMode { Create, Destroy };
-
-int CreateOrDestroyAgent(int argc, char** argv, AgentMode mode) {
-  const CommandUsage usage(mode == AgentMode::Create ? kCreateAgentUsage : kDestroyAgentUsage,
-                           argv);
+int CreateOrDestroyAgent(int argc, char** argv, FirewallRequest request) {
+  OptionLoop options(argc, argv,
+                     "ha:", request == kReqCreateAgent ? kCreateAgentUsage : kDestroyAgentUsage);
   uint8_t block[kAgentBlockSize] = {};
   bool haveAgent = false;
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "ha:")) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
-      case 'a':
-        if (!AcceptAgentName(optarg, kMaxAgent)) return 1;
-        ByteOrder::LE::putText(block, 0, kAgentBlockSize, optarg, kMaxAgent);
-        haveAgent = true;
-        break;
-      default:
-        usage.print();
-        return 1;
-    }
-  }
-  if (!haveAgent) {
-    usage.print();
-    return 1;
-  }
-  const unsigned request = mode == AgentMode::Create ? kReqCreateAgent : kReqDestroyAgent;
-  int fd = OpenDevice(kFirewallDevice);
-  FWIoctlHeader_t header(request, kAgentBlockSize, block);
-  SendIoctl(fd, request, &header);
-  CloseDevice(fd);
+  const auto status = options.run([&](int /*'a'*/, const char* value) {
+    if (!AcceptText(value, kMaxAgent, kInvalidAgentName)) return OptionVerdict::Failed;
+    ByteOrder::LE::putText(block, 0, kAgentBlockSize, value, kMaxAgent);
+    haveAgent = true;
+    return OptionVerdict::Taken;
+  });
+  if (status) return *status;
+  if (!haveAgent) return options.refuse();
+
+  SendOnlyRequest(request, block, kAgentBlockSize);
   return 0;
 }
 
 }  // namespace
 
 int CreateAgent(int argc, char** argv) {
-  return CreateOrDestroyAgent(argc, argv, AgentMode::Create);
+  return CreateOrDestroyAgent(argc, argv, kReqCreateAgent);
 }
 
 int DestroyAgent(int argc, char** argv) {
-  return CreateOrDestroyAgent(argc, argv, AgentMode::Destroy);
+  return CreateOrDestroyAgent(argc, argv, kReqDestroyAgent);
 }
 
 }  // namespace Qrelioctl

@@ -1,21 +1,14 @@
 // clrpsftable: removes an agent's dynamic filter creation entries from the
 // filter framework's include and exclude tables.
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <new>
-#include <vector>
 
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "FilterLookup.h"
-#include "FilterTableWalk.h"
+#include "FilterTableFetch.h"
 #include "NumberOption.h"
 #include "Options.h"
-#include "byteorder/ByteOrder.h"
-#include "platform/Platform.h"
 
 namespace Qrelioctl {
 
@@ -30,18 +23,16 @@ const char kUsage[] =
     "    -e          : only clear excl tables\n"
     "    -h          : this help message\n";
 
+// The tables' blocks take 39 characters of it.
 constexpr size_t kAgentBuffer = 100;
 constexpr size_t kMaxAgent = kAgentBuffer - 1;
-constexpr size_t kMaxBlockAgent = TableDataBlock::kAgentWidth - 1;
 
 // Reads the table and hands exactly what was read back to the delete
 // request.  0 when the table is clear afterwards (or was), else 1.
 int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) {
-  const FilterTableRequests& req = RequestsOf(table);
-  uint8_t sizeBlock[TableSizeBlock::kSize] = {};
-  ByteOrder::LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent,
-                         kMaxBlockAgent);
-  int rc = Platform::deviceRequest(fd, req.size, sizeBlock);
+  FilterTableFetch fetch(table, agent);
+  const FilterTableRequests& req = fetch.requests();
+  int rc = fetch.requestSize(fd);
   if (rc < 0) {
     int err = errno;
     if (err == ENOENT) {
@@ -51,26 +42,18 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
     std::printf("failed to get %s size: %d, %d\n", req.kind, rc, err);
     return 1;
   }
-  const uint32_t size = ByteOrder::LE::get32(sizeBlock, TableSizeBlock::kBytes);
-  if (size == 0) {
+  if (fetch.size() == 0) {
     std::printf("Entries for %s already cleared\n", agent);
     return 0;
   }
-  if (verbose > 1) std::printf("buflen: %u\n", size);
+  if (verbose > 1) std::printf("buflen: %u\n", fetch.size());
 
-  // Zeroed, so no byte the module did not write can travel to the delete.
-  std::vector<uint8_t> entries;
-  try {
-    entries.assign(size, 0);
-  } catch (const std::bad_alloc&) {
+  if (!fetch.allocate()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: no memory for %s table of size %u\n", req.kind, fetch.size());
     return 1;
   }
-  uint8_t dataBlock[TableDataBlock::kSize] = {};
-  ByteOrder::LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent,
-                         kMaxBlockAgent);
-  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
-  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, size);
-  rc = Platform::deviceRequest(fd, req.get, dataBlock);
+  rc = fetch.requestEntries(fd);
   if (rc < 0) {
     std::printf("failed to get current %s entries: %d, %d\n", req.kind, rc, errno);
     return 1;
@@ -79,11 +62,15 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
     std::printf("got the include extries for %s\n", agent);
   }
 
-  // The delete gets the bytes the get filled, never more than the buffer.
-  const uint32_t filled = ByteOrder::LE::get32(dataBlock, TableDataBlock::kLength);
-  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, filled < size ? filled : size);
-  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
-  rc = Platform::deviceRequest(fd, req.remove, dataBlock);
+  // Entries were counted but none came: nothing can be cleared.
+  if (fetch.filled() == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: the %s table of %s returned no entries although its size is %u\n",
+                 req.kind, agent, fetch.size());
+    return 1;
+  }
+
+  rc = fetch.requestDelete(fd);
   if (rc < 0) {
     std::printf("failed to delete the %s entries: %d, %d\n", req.kind, rc, errno);
     return 1;
@@ -103,38 +90,27 @@ int ClearFilterTables(int argc, char** argv) {
   std::snprintf(agent, sizeof agent, "%s", kDefaultAgent);
   int verbose = 0;
   bool includeOnly = false, excludeOnly = false;
-  const CommandUsage usage(kUsage, argv);
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt_long(argc, argv, "hv:a:ie", kLong, nullptr)) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
+  OptionLoop options(argc, argv, "hv:a:ie", kUsage, kLong);
+  const auto status = options.run([&](int option, const char* value) {
+    switch (option) {
       case 'v':
-        if (!AddVerboseLevel(optarg, &verbose)) {
-          usage.print();
-          return 1;
-        }
-        break;
+        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
       case 'a':
-        if (std::strlen(optarg) > kMaxAgent) {
-          std::fprintf(stderr, "ERROR: agent name too long");
-          return 1;
+        if (!AcceptText(value, kMaxAgent, "ERROR: agent name too long")) {
+          return OptionVerdict::Failed;
         }
-        std::snprintf(agent, sizeof agent, "%s", optarg);
-        break;
+        std::snprintf(agent, sizeof agent, "%s", value);
+        return OptionVerdict::Taken;
       case 'i':
         includeOnly = true;
-        break;
+        return OptionVerdict::Taken;
       case 'e':
         excludeOnly = true;
-        break;
-      default:
-        usage.print();
-        return 1;
+        return OptionVerdict::Taken;
     }
-  }
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
   if (includeOnly && excludeOnly) {
     std::fprintf(stderr, "-i and -e are mutually exclusive, clearing both is default\n");
     return 1;
@@ -146,14 +122,10 @@ int ClearFilterTables(int argc, char** argv) {
 
   int fd = OpenDevice(kFilterTableDevice);
   int result = 0;
-  if (!excludeOnly) {
-    result = ClearFilterTable(fd, FilterTable::Include, agent, verbose);
-    if (result != 0) {
-      CloseDevice(fd);
-      return result;
-    }
+  if (!excludeOnly) result = ClearFilterTable(fd, FilterTable::Include, agent, verbose);
+  if (result == 0 && !includeOnly) {
+    result = ClearFilterTable(fd, FilterTable::Exclude, agent, verbose);
   }
-  if (!includeOnly) result = ClearFilterTable(fd, FilterTable::Exclude, agent, verbose);
   CloseDevice(fd);
   return result;
 }

@@ -21,30 +21,36 @@ int OpenDevice(const char* path) {
   return fd;
 }
 
-namespace {
-
-// The request's argument is the header (firewall device) or the block itself
-// (table device); a refused call ends the process alike.
-void sendOrExit(int devId, unsigned request, void* argument) {
-  assert(devId >= 0);
-  if (Platform::deviceRequest(devId, request, argument) < 0) {
-    int err = errno;
-    std::fflush(stdout);  // what the command printed before comes first
-    std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
-                 std::strerror(err));
-    Platform::deviceClose(devId);
-    std::exit(1);
-  }
+void EndAfterFailedRequest(int devId, unsigned request) {
+  int err = errno;
+  std::fflush(stdout);  // what the command printed before comes first
+  std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
+               std::strerror(err));
+  Platform::deviceClose(devId);
+  std::exit(1);
 }
-
-}  // namespace
 
 void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
-  sendOrExit(devId, request, header);
+  assert(devId >= 0);
+  if (Platform::deviceRequest(devId, request, header) < 0) EndAfterFailedRequest(devId, request);
 }
 
-void SendTableRequest(int devId, unsigned request, void* block) {
-  sendOrExit(devId, request, block);
+int32_t SendRequest(int devId, FirewallRequest request, void* block, uint32_t length) {
+  FWIoctlHeader_t header(HeaderCommandWord(request), length, block);
+  SendIoctl(devId, request, &header);
+  return header.status();
+}
+
+int32_t SendOnlyRequest(FirewallRequest request, void* block, uint32_t length) {
+  int fd = OpenDevice(kFirewallDevice);
+  int32_t status = SendRequest(fd, request, block, length);
+  CloseDevice(fd);
+  return status;
+}
+
+int TryTableRequest(int devId, TableRequest request, void* block) {
+  assert(devId >= 0);
+  return Platform::deviceRequest(devId, request, block);
 }
 
 void CloseDevice(int devId) {

@@ -1,16 +1,14 @@
 // setexportversion, getexportversion: the tapwalk export version of a filter
-// (request 19).  The header's length covers the fixed part (108 bytes); the
-// 32-bit value follows it.
-#include <getopt.h>
-
-#include <climits>
+// (request 19).  The header's length covers the fixed part; the 32-bit value
+// follows it.
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "NumberOption.h"
 #include "Options.h"
+#include "Requests.h"
 #include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
@@ -18,9 +16,6 @@ namespace Qrelioctl {
 namespace {
 
 namespace ExportRequest {
-constexpr unsigned kRequest = 19;
-constexpr uint32_t kHeaderLength = 108;
-constexpr size_t kSize = 112;
 constexpr size_t kFilter = 0, kFilterWidth = 100, kOperation = 100, kValueLength = 104,
                  kValue = 108;
 constexpr uint32_t kSet = 0xc0044471, kGet = 0xc0044470;
@@ -46,7 +41,6 @@ enum class Mode { Set, Get };
 int ExportVersion(int argc, char** argv, Mode mode) {
   using namespace ExportRequest;
   const bool set = mode == Mode::Set;
-  const CommandUsage usage(set ? kSetUsage : kGetUsage, argv);
   // getexportversion has no --export: it is an unknown option there.
   static const option kSetLong[] = {{"help", no_argument, nullptr, 'h'},
                                     {"verbose", optional_argument, nullptr, 'v'},
@@ -61,35 +55,23 @@ int ExportVersion(int argc, char** argv, Mode mode) {
   int verbose = 0;
   long long version = 0;
   bool haveVersion = false;
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt_long(argc, argv, set ? "hv::f:e:" : "hv::f:", set ? kSetLong : kGetLong,
-                          nullptr)) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
+  OptionLoop options(argc, argv, set ? "hv::f:e:" : "hv::f:", set ? kSetUsage : kGetUsage,
+                     set ? kSetLong : kGetLong);
+  const auto status = options.run([&](int option, const char* value) {
+    switch (option) {
       case 'v':
-        if (!AddVerboseLevel(optarg, &verbose)) {
-          usage.print();
-          return 1;
-        }
-        break;
+        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
       case 'f':
-        std::snprintf(filter, sizeof filter, "%s", optarg);
-        break;
+        std::snprintf(filter, sizeof filter, "%s", value);
+        return OptionVerdict::Taken;
       case 'e':
-        if (!ParseInteger(optarg, 10, INT32_MIN, INT32_MAX, &version)) {
-          usage.print();
-          return 1;
-        }
+        if (!ParseInteger(value, 10, INT32_MIN, INT32_MAX, &version)) return OptionVerdict::Refused;
         haveVersion = true;
-        break;
-      default:
-        usage.print();
-        return 1;
+        return OptionVerdict::Taken;
     }
-  }
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
   if (verbose > 0) {
     std::printf("verbose level : %d\n", verbose);
     std::printf("portsift filter: %s\n", filter);
@@ -104,16 +86,13 @@ int ExportVersion(int argc, char** argv, Mode mode) {
     return 1;
   }
 
-  uint8_t block[kSize] = {};
+  uint8_t block[kExportVersionBlockSize] = {};
   ByteOrder::LE::putText(block, kFilter, kFilterWidth, filter, kFilterWidth - 1);
   ByteOrder::LE::put32(block, kOperation, set ? kSet : kGet);
   ByteOrder::LE::put32(block, kValueLength, 4);
   ByteOrder::LE::put32(block, kValue, set ? static_cast<uint32_t>(version) : 0);
-  int fd = OpenDevice(kFirewallDevice);
-  FWIoctlHeader_t header(kRequest, kHeaderLength, block);
-  SendIoctl(fd, kRequest, &header);
-  const int32_t status = header.status();
-  if (status == 0) {
+  const int32_t answer = SendOnlyRequest(kReqExportVersion, block, kExportVersionHeaderLength);
+  if (answer == 0) {
     if (set) {
       std::printf("Set export version to %d\n", static_cast<int>(version));
     } else {
@@ -124,10 +103,9 @@ int ExportVersion(int argc, char** argv, Mode mode) {
     std::fprintf(stderr,
                  set ? "ERROR: Failed to set export version: %d\n"
                      : "ERROR: Failed to get export version: %d\n",
-                 status);
+                 answer);
   }
-  CloseDevice(fd);
-  return status == 0 ? 0 : 1;
+  return answer == 0 ? 0 : 1;
 }
 
 }  // namespace

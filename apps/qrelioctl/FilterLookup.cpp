@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "DeviceAccess.h"
 #include "Printers.h"
+#include "Requests.h"
+#include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
 #include "kernel/QrelFilterRecord.h"
 
@@ -21,6 +21,12 @@ namespace Qrelioctl {
 namespace {
 
 constexpr size_t kMaxName = 99;
+
+// The library's filter record and list block are the ones these requests carry.
+static_assert(kFilterListBlockSize == FilterListBlock::kSize);
+static_assert(kFilterRecordSize == FilterRecord::kSize);
+static_assert(kReqFilterCount == QrelFirewall::kReqFilterCount);
+static_assert(kReqFilterList == QrelFirewall::kReqFilterList);
 
 bool hasSharedPrefix(const char* name) {
   return strncasecmp(name, kSharedAddrSetPrefix, std::strlen(kSharedAddrSetPrefix)) == 0;
@@ -79,15 +85,14 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   }
 
   int fd = OpenDevice(kFirewallDevice);
-  uint8_t block[FilterListBlock::kSize] = {};
+  uint8_t block[kFilterListBlockSize] = {};
   if (agent != nullptr) {
     ByteOrder::LE::putText(block, FilterListBlock::kAgent, FilterListBlock::kAgentWidth, agent,
                            FilterListBlock::kAgentWidth);
   }
-  FWIoctlHeader_t countReq(kReqFilterCount, FilterListBlock::kSize, block);
-  SendIoctl(fd, kReqFilterCount, &countReq);
-  if (countReq.status() != 0) {
-    std::fprintf(stderr, "ERROR: ioctl failed to get filter count: %d\n", countReq.status());
+  int32_t answer = SendRequest(fd, kReqFilterCount, block, kFilterListBlockSize);
+  if (answer != 0) {
+    std::fprintf(stderr, "ERROR: ioctl failed to get filter count: %d\n", answer);
     CloseDevice(fd);
     return 1;
   }
@@ -97,17 +102,14 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
     CloseDevice(fd);
     return 1;
   }
-  uint64_t size64 = static_cast<uint64_t>(count) * FilterRecord::kSize;
+  uint64_t size64 = static_cast<uint64_t>(count) * kFilterRecordSize;
   if (size64 > UINT32_MAX) {
     std::fprintf(stderr, "ERROR: invalid filter count: %d\n", static_cast<int>(count));
     CloseDevice(fd);
     return 1;
   }
   const uint32_t size = static_cast<uint32_t>(size64);
-  // calloc, not a filled vector: a count from the kernel can ask for
-  // gigabytes, and zero pages from calloc cost nothing until written.
-  std::unique_ptr<uint8_t, decltype(&std::free)> records(
-      static_cast<uint8_t*>(std::calloc(size, 1)), &std::free);
+  ZeroedBuffer records = AllocateZeroed(size);
   if (records == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for getting filters: %d\n", static_cast<int>(size));
     CloseDevice(fd);
@@ -116,10 +118,9 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
 
   ByteOrder::LE::put32(block, FilterListBlock::kBufferSize, size);
   ByteOrder::LE::putPtr(block, FilterListBlock::kBuffer, records.get());
-  FWIoctlHeader_t listReq(kReqFilterList, FilterListBlock::kSize, block);
-  SendIoctl(fd, kReqFilterList, &listReq);
-  if (listReq.status() != 0) {
-    std::fprintf(stderr, "ERROR: ioctl failed to get filters: %d\n", listReq.status());
+  answer = SendRequest(fd, kReqFilterList, block, kFilterListBlockSize);
+  if (answer != 0) {
+    std::fprintf(stderr, "ERROR: ioctl failed to get filters: %d\n", answer);
     CloseDevice(fd);
     return 1;
   }
@@ -129,7 +130,7 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   uint32_t walk = answered < count ? answered : count;
   bool found = false;
   for (uint32_t i = 0; i < walk; ++i) {
-    const uint8_t* rec = records.get() + static_cast<size_t>(i) * FilterRecord::kSize;
+    const uint8_t* rec = records.get() + static_cast<size_t>(i) * kFilterRecordSize;
     if (agent != nullptr) {
       std::string recAgent = ByteOrder::LE::getText(rec, FilterRecord::kAgent, kMaxName);
       if (strncasecmp(recAgent.c_str(), agent, kMaxName) != 0) continue;

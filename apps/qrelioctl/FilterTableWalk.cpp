@@ -84,8 +84,10 @@ void printEntry(uint8_t type, const uint8_t* p, size_t len) {
 }  // namespace
 
 const FilterTableRequests& RequestsOf(FilterTable table) {
-  static const FilterTableRequests kExclude{3, 4, 2, "exclude"};
-  static const FilterTableRequests kInclude{8, 9, 7, "include"};
+  static const FilterTableRequests kExclude{kReqExcludeTableSize, kReqGetExcludeEntries,
+                                            kReqDeleteExcludeEntries, "exclude"};
+  static const FilterTableRequests kInclude{kReqIncludeTableSize, kReqGetIncludeEntries,
+                                            kReqDeleteIncludeEntries, "include"};
   return table == FilterTable::Exclude ? kExclude : kInclude;
 }
 

@@ -9,22 +9,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Requests.h"
+
 namespace Qrelioctl {
 
 namespace TableSizeBlock {
-inline constexpr size_t kSize = 44;
+inline constexpr size_t kSize = kTableSizeBlockSize;
 inline constexpr size_t kAgent = 0, kAgentWidth = 40, kBytes = 40;
 }  // namespace TableSizeBlock
 
 namespace TableDataBlock {
-inline constexpr size_t kSize = 52;
+inline constexpr size_t kSize = kTableDataBlockSize;
 inline constexpr size_t kAgent = 0, kAgentWidth = 40, kBuffer = 40, kLength = 48;
 }  // namespace TableDataBlock
 
 enum class FilterTable { Exclude, Include };
 
 struct FilterTableRequests {
-  unsigned size, get, remove;
+  TableRequest size, get, remove;
   const char* kind;  // "exclude", "include"
 };
 

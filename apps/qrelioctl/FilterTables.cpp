@@ -1,20 +1,11 @@
 // getfiltertables: the filter framework's exclude and include tables of an
 // agent, from the table device.
-#include <fcntl.h>
-#include <getopt.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <new>
-#include <vector>
 
 #include "Commands.h"
 #include "DeviceAccess.h"
-#include "FilterTableWalk.h"
+#include "FilterTableFetch.h"
 #include "Options.h"
-#include "byteorder/ByteOrder.h"
-#include "platform/Platform.h"
 
 namespace Qrelioctl {
 
@@ -32,70 +23,41 @@ enum class Shown { Empty, Listed, Malformed, NoMemory };
 
 // Asks for the table's size, fetches and prints it.
 Shown showTable(int fd, FilterTable table, const char* agent) {
-  const FilterTableRequests& req = RequestsOf(table);
-  uint8_t sizeBlock[TableSizeBlock::kSize] = {};
-  ByteOrder::LE::putText(sizeBlock, TableSizeBlock::kAgent, TableSizeBlock::kAgentWidth, agent,
-                         kMaxAgent);
-  SendTableRequest(fd, req.size, sizeBlock);
-  const uint32_t size = ByteOrder::LE::get32(sizeBlock, TableSizeBlock::kBytes);
-  if (size == 0) return Shown::Empty;
-
-  std::vector<uint8_t> entries;
-  try {
-    entries.assign(size, 0);
-  } catch (const std::bad_alloc&) {
+  FilterTableFetch fetch(table, agent);
+  const FilterTableRequests& req = fetch.requests();
+  if (fetch.requestSize(fd) < 0) EndAfterFailedRequest(fd, req.size);
+  if (fetch.size() == 0) return Shown::Empty;
+  if (!fetch.allocate()) {
+    std::fflush(stdout);
     std::fprintf(stderr, "ERROR: no memory for %s table of size %d\n", req.kind,
-                 static_cast<int>(size));
+                 static_cast<int>(fetch.size()));
     return Shown::NoMemory;
   }
-  uint8_t dataBlock[TableDataBlock::kSize] = {};
-  ByteOrder::LE::putText(dataBlock, TableDataBlock::kAgent, TableDataBlock::kAgentWidth, agent,
-                         kMaxAgent);
-  ByteOrder::LE::putPtr(dataBlock, TableDataBlock::kBuffer, entries.data());
-  ByteOrder::LE::put32(dataBlock, TableDataBlock::kLength, size);
-  SendTableRequest(fd, req.get, dataBlock);
+  if (fetch.requestEntries(fd) < 0) EndAfterFailedRequest(fd, req.get);
 
-  // The module lowers the length to what it filled; never walk past the buffer.
-  const uint32_t filled = ByteOrder::LE::get32(dataBlock, TableDataBlock::kLength);
+  // The module lowers the length to what it filled; the walk never passes
+  // the buffer, whatever length it claims.
   std::printf(
       table == FilterTable::Exclude ? "Exclude Table (size = %d)\n" : "Include Table (size = %d)\n",
-      static_cast<int>(filled));
-  const size_t walk = filled < size ? filled : size;
-  return PrintFilterTableEntries(table, entries.data(), walk) ? Shown::Listed : Shown::Malformed;
+      static_cast<int>(fetch.answered()));
+  return PrintFilterTableEntries(table, fetch.entries(), fetch.filled()) ? Shown::Listed
+                                                                         : Shown::Malformed;
 }
 
 }  // namespace
 
 int GetFilterTables(int argc, char** argv) {
   const char* agent = nullptr;
-  const CommandUsage usage(kUsage, argv);
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "ha:")) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
-      case 'a':
-        if (!AcceptAgentName(optarg, kMaxAgent)) return 1;
-        agent = optarg;
-        break;
-      default:
-        usage.print();
-        return 1;
-    }
-  }
-  if (agent == nullptr) {
-    usage.print();
-    return 1;
-  }
+  OptionLoop options(argc, argv, "ha:", kUsage);
+  const auto status = options.run([&](int /*'a'*/, const char* value) {
+    if (!AcceptText(value, kMaxAgent, kInvalidAgentName)) return OptionVerdict::Failed;
+    agent = value;
+    return OptionVerdict::Taken;
+  });
+  if (status) return *status;
+  if (agent == nullptr) return options.refuse();
 
-  int fd = Platform::deviceOpen(kFilterTableDevice, O_RDWR);
-  if (fd < 0) {
-    std::fprintf(stderr, "ERROR: failed to open device %s: %s\n", kFilterTableDevice,
-                 std::strerror(errno));
-    return 1;
-  }
+  int fd = OpenDevice(kFilterTableDevice);
   int result = 0;
   Shown exclude = showTable(fd, FilterTable::Exclude, agent);
   if (exclude == Shown::NoMemory) {

@@ -1,9 +1,4 @@
 // getfilters, getfwfilters: the filters that the kernel module holds.
-#include <getopt.h>
-
-#include <cstdio>
-#include <cstring>
-
 #include "Commands.h"
 #include "FilterLookup.h"
 #include "Options.h"
@@ -19,31 +14,27 @@ const char kListFiltersUsage[] =
     "    -s          : print statistics\n"
     "    -h          : this help message\n";
 
+constexpr size_t kMaxAgent = 99;
+
 }  // namespace
 
 int ListFilters(int argc, char** argv) {
   const char* agent = nullptr;
   bool withStats = false;
-  const CommandUsage usage(kListFiltersUsage, argv);
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "ha:s")) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
+  OptionLoop options(argc, argv, "ha:s", kListFiltersUsage);
+  const auto status = options.run([&](int option, const char* value) {
+    switch (option) {
       case 'a':
-        if (!AcceptAgentName(optarg, 99)) return 1;
-        agent = optarg;
-        break;
+        if (!AcceptText(value, kMaxAgent, kInvalidAgentName)) return OptionVerdict::Failed;
+        agent = value;
+        return OptionVerdict::Taken;
       case 's':
         withStats = true;
-        break;
-      default:
-        usage.print();
-        return 1;
+        return OptionVerdict::Taken;
     }
-  }
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
   return GetFilters(kListFilters, agent, nullptr, nullptr, withStats);
 }
 

@@ -1,27 +1,52 @@
 #include "Options.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstring>
 
 namespace Qrelioctl {
 
-bool AcceptAgentName(const char* name, size_t maxChars) {
-  if (std::strlen(name) <= maxChars) return true;
-  std::fprintf(stderr, "ERROR: invalid agent name %s\n", name);
-  return false;
-}
+OptionLoop::OptionLoop(int argc, char** argv, const char* optstring, const char* usageText,
+                       const option* longOptions)
+    : argc_(argc),
+      argv_(argv),
+      optstring_(optstring),
+      longOptions_(longOptions),
+      usage_(usageText),
+      program_(argv[0]),
+      command_(argv[1]) {}
 
-void ResetOptionParsing() {
+std::optional<int> OptionLoop::run(const Take& take) {
+  // A process runs one handler, unit tests run many: each parse starts afresh.
   optind = 0;
+  int c;
+  while ((c = longOptions_ ? getopt_long(argc_, argv_, optstring_, longOptions_, nullptr)
+                           : getopt(argc_, argv_, optstring_)) != -1) {
+    if (c == 'h') {
+      std::printf(usage_, program_, command_);
+      return 0;
+    }
+    if (c == '?' || c == ':') return refuse();
+    switch (take(c, optarg)) {
+      case OptionVerdict::Taken:
+        break;
+      case OptionVerdict::Refused:
+        return refuse();
+      case OptionVerdict::Failed:
+        return 1;
+    }
+  }
+  return std::nullopt;
 }
 
-CommandUsage::CommandUsage(const char* text, char** argv)
-    : text_(text), program_(argv[0]), command_(argv[1]) {}
+int OptionLoop::refuse() const {
+  std::printf(usage_, program_, command_);
+  return 1;
+}
 
-void CommandUsage::print() const {
-  std::printf(text_, program_, command_);
+bool AcceptText(const char* text, size_t maxChars, const char* tooLong) {
+  if (std::strlen(text) <= maxChars) return true;
+  std::fprintf(stderr, tooLong, text);
+  return false;
 }
 
 }  // namespace Qrelioctl

@@ -1,30 +1,57 @@
 // Option parsing shared by the handlers.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstddef>
+#include <functional>
+#include <optional>
 
 namespace Qrelioctl {
 
-// Handlers parse with getopt over the whole argument vector; this makes each
-// parse start afresh (a process runs one handler, unit tests run many).
-void ResetOptionParsing();
+// What a handler makes of one of its options.
+enum class OptionVerdict {
+  Taken,
+  Refused,  // the value is not one the command takes: the usage, status 1
+  Failed,   // the handler printed its own message: status 1
+};
 
-// An agent name given with -a: at most maxChars characters, else
-// "ERROR: invalid agent name ..." and false.
-bool AcceptAgentName(const char* name, size_t maxChars);
-
-// A usage text whose two %s are the program path and the command word, both
-// taken before getopt permutes the vector (it moves the command word, a
-// non-option, while it parses).
-class CommandUsage {
+// One getopt pass over a command's arguments, with what every command does
+// alike: -h prints the usage (status 0); an unknown option or one without its
+// argument gets getopt's own line, then the usage (status 1).  The command
+// keeps its own option string, long options and usage text, whose two %s are
+// the program path and the command word.
+class OptionLoop {
  public:
-  CommandUsage(const char* text, char** argv);
-  void print() const;
+  using Take = std::function<OptionVerdict(int option, const char* value)>;
+
+  OptionLoop(int argc, char** argv, const char* optstring, const char* usageText,
+             const option* longOptions = nullptr);
+
+  // Hands every other option to `take`.  Nothing when all were taken, else
+  // the command's exit status.
+  std::optional<int> run(const Take& take);
+
+  // The usage for a required option that is missing; status 1.
+  int refuse() const;
 
  private:
-  const char* text_;
+  int argc_;
+  char** argv_;
+  const char* optstring_;
+  const option* longOptions_;
+  const char* usage_;
+  // Taken before getopt permutes the vector (it moves the command word, a
+  // non-option, while it parses).
   const char* program_;
   const char* command_;
 };
+
+// An option's text that must fit a field of maxChars characters; else
+// `tooLong` (a format whose %s, if any, is the text) on standard error.
+bool AcceptText(const char* text, size_t maxChars, const char* tooLong);
+
+// The message most commands give for an -a agent name that does not fit.
+inline constexpr const char* kInvalidAgentName = "ERROR: invalid agent name %s\n";
 
 }  // namespace Qrelioctl

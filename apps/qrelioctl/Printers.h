@@ -7,14 +7,11 @@
 
 namespace Qrelioctl {
 
-inline constexpr size_t kServiceInstanceRecordSize = 293;
-inline constexpr size_t kServiceProfileRecordSize = 292;
-inline constexpr size_t kIpDiscoveryBlockSize = 149;
-
 void PrintFilter(const uint8_t* record, bool withStats);
 // The 293-byte instance and 292-byte profile records of ServiceRecords.h.
 void PrintServiceInstance(const uint8_t* record);
 void PrintServiceProfile(const uint8_t* record);
+// The discovered-IP statistics block (kIpDiscoveryBlockSize bytes).
 void PrintIpDiscoveryStats(const uint8_t* block);
 
 // TCP state names for the flow printer; at most 15 characters.

@@ -3,29 +3,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "DeviceAccess.h"
+#include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
 
 namespace Qrelioctl {
 
 namespace {
 
-// Sends the get request over `records` and prints what came back: never more
-// records than the buffer holds, whatever count the module answers.
-uint32_t fetchAndPrint(const RecordQuery& q, int fd, uint8_t* query, std::vector<uint8_t>& records,
+// Sends the get request over `capacity` records at `records` and prints what
+// came back: never more records than the buffer holds, whatever count the
+// module answers.
+uint32_t fetchAndPrint(const RecordQuery& q, int fd, uint8_t* query, uint8_t* records,
                        uint32_t capacity) {
   ByteOrder::LE::put32(query, q.countOffset, 0);
-  ByteOrder::LE::put32(query, q.lengthOffset, static_cast<uint32_t>(records.size()));
-  ByteOrder::LE::putPtr(query, q.bufferOffset, records.data());
-  FWIoctlHeader_t get(0, static_cast<uint32_t>(q.querySize), query);
-  SendIoctl(fd, q.getRequest, &get);
+  ByteOrder::LE::put32(query, q.lengthOffset, static_cast<uint32_t>(capacity * q.recordSize));
+  ByteOrder::LE::putPtr(query, q.bufferOffset, records);
+  SendRequest(fd, q.getRequest, query, static_cast<uint32_t>(q.querySize));
   uint32_t answered = ByteOrder::LE::get32(query, q.countOffset);
   uint32_t shown = answered < capacity ? answered : capacity;
-  for (uint32_t i = 0; i < shown; ++i)
-    q.print(records.data() + static_cast<size_t>(i) * q.recordSize);
+  for (uint32_t i = 0; i < shown; ++i) q.print(records + static_cast<size_t>(i) * q.recordSize);
   return shown;
 }
 
@@ -38,7 +37,7 @@ int RunRecordQuery(const RecordQuery& q, const char* key) {
   int fd = OpenDevice(kFirewallDevice);
   if (key != nullptr) {
     std::vector<uint8_t> one(q.recordSize, 0);
-    if (fetchAndPrint(q, fd, query.data(), one, 1) == 0) {
+    if (fetchAndPrint(q, fd, query.data(), one.data(), 1) == 0) {
       // Nothing found: a zeroed record is not one to show.
       std::fprintf(stderr, q.notFoundFormat, key);
       CloseDevice(fd);
@@ -48,24 +47,19 @@ int RunRecordQuery(const RecordQuery& q, const char* key) {
     return 0;
   }
 
-  FWIoctlHeader_t count(0, static_cast<uint32_t>(q.querySize), query.data());
-  SendIoctl(fd, q.countRequest, &count);
+  SendRequest(fd, q.countRequest, query.data(), static_cast<uint32_t>(q.querySize));
   uint32_t n = ByteOrder::LE::get32(query.data(), q.countOffset);
   std::printf(q.countFormat, n);
   if (n != 0) {
     // The buffer's length travels in a 32-bit field: a count it cannot hold
     // is refused before anything is allocated.
     uint64_t bytes = static_cast<uint64_t>(n) * q.recordSize;
-    std::vector<uint8_t> records;
+    ZeroedBuffer records;
     int err = 0;
     if (bytes > UINT32_MAX) {
       err = EOVERFLOW;
-    } else {
-      try {
-        records.assign(static_cast<size_t>(bytes), 0);
-      } catch (const std::bad_alloc&) {
-        err = ENOMEM;
-      }
+    } else if ((records = AllocateZeroed(static_cast<size_t>(bytes))) == nullptr) {
+      err = ENOMEM;
     }
     if (err != 0) {
       std::fflush(stdout);
@@ -73,7 +67,7 @@ int RunRecordQuery(const RecordQuery& q, const char* key) {
       CloseDevice(fd);
       return 1;
     }
-    fetchAndPrint(q, fd, query.data(), records, n);
+    fetchAndPrint(q, fd, query.data(), records.get(), n);
   }
   CloseDevice(fd);
   return 0;

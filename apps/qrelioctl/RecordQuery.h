@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Requests.h"
+
 namespace Qrelioctl {
 
 struct RecordQuery {
-  unsigned countRequest;
-  unsigned getRequest;
+  FirewallRequest countRequest;
+  FirewallRequest getRequest;
   size_t querySize;
   size_t keyWidth;  // the key is the query's first field
   size_t countOffset, lengthOffset, bufferOffset;

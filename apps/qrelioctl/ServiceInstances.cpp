@@ -1,9 +1,7 @@
 // createinstance, replaceinstance, destroyinstance: service instances of the
 // firewall module, sent as one 293-byte record.
-#include <getopt.h>
-
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "Commands.h"
 #include "DeviceAccess.h"
@@ -40,96 +38,74 @@ const char kDestroyUsage[] = "Destroy a service instance.\n\n" QREL_INSTANCE_USA
 
 #undef QREL_INSTANCE_USAGE_BODY
 
-enum InstanceMode : unsigned {
-  kCreate = kReqCreateInstance,
-  kReplace = kReqReplaceInstance,
-  kDestroy = kReqDestroyInstance,
-};
-
 constexpr size_t kMaxId = 31, kMaxName = 63;
 constexpr long long kMaxSlot = 15;
 
-int ManageServiceInstance(int argc, char** argv, InstanceMode mode) {
+int ManageServiceInstance(int argc, char** argv, FirewallRequest request) {
   using namespace InstanceRecord;
-  const CommandUsage usage(mode == kCreate    ? kCreateUsage
-                           : mode == kReplace ? kReplaceUsage
-                                              : kDestroyUsage,
-                           argv);
+  OptionLoop options(argc, argv, "fhi:n:d:s:t:",
+                     request == kReqCreateInstance    ? kCreateUsage
+                     : request == kReqReplaceInstance ? kReplaceUsage
+                                                      : kDestroyUsage);
   uint8_t rec[kSize] = {};
   bool haveId = false, haveTransport = false;
-  long long number = 0;
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "fhi:n:d:s:t:")) != -1) {
-    switch (c) {
-      case 'h':
-        usage.print();
-        return 0;
+  const auto status = options.run([&](int option, const char* value) {
+    long long number = 0;
+    switch (option) {
       case 'i':
-        if (std::strlen(optarg) > kMaxId) {
-          std::fprintf(stderr, "ERROR: invalid instance id %s\n", optarg);
-          return 1;
+        if (!AcceptText(value, kMaxId, "ERROR: invalid instance id %s\n")) {
+          return OptionVerdict::Failed;
         }
-        ByteOrder::LE::putText(rec, kId, kIdWidth, optarg, kMaxId);
+        ByteOrder::LE::putText(rec, kId, kIdWidth, value, kMaxId);
         haveId = true;
-        break;
+        return OptionVerdict::Taken;
       case 'n':
-        if (std::strlen(optarg) > kMaxName) {
-          std::fprintf(stderr, "ERROR: invalid instance name %s\n", optarg);
-          return 1;
+        if (!AcceptText(value, kMaxName, "ERROR: invalid instance name %s\n")) {
+          return OptionVerdict::Failed;
         }
-        ByteOrder::LE::putText(rec, kName, kNameWidth, optarg, kMaxName);
-        break;
+        ByteOrder::LE::putText(rec, kName, kNameWidth, value, kMaxName);
+        return OptionVerdict::Taken;
       case 's':
-        if (!ParseInteger(optarg, 10, 0, kMaxSlot, &number)) {
+        if (!ParseInteger(value, 10, 0, kMaxSlot, &number)) {
           std::fprintf(stderr, "ERROR: invalid slot number, expected 0 to 15\n");
-          return 1;
+          return OptionVerdict::Failed;
         }
         ByteOrder::LE::put32(rec, kSlot, static_cast<uint32_t>(number));
-        break;
+        return OptionVerdict::Taken;
       case 'd':
         // Stored as given: the module decides what it accepts.
-        if (!ParseInteger(optarg, 10, INT32_MIN, UINT32_MAX, &number)) {
-          usage.print();
-          return 1;
-        }
+        if (!ParseInteger(value, 10, INT32_MIN, UINT32_MAX, &number)) return OptionVerdict::Refused;
         ByteOrder::LE::put32(rec, kDeployType, static_cast<uint32_t>(number));
-        break;
+        return OptionVerdict::Taken;
       case 'f':
         ByteOrder::LE::put32(rec, kFlagged, 1);
-        break;
+        return OptionVerdict::Taken;
       case 't':
-        if (ParseTransportSpec(optarg, rec) != 0) return 1;
+        if (ParseTransportSpec(value, rec) != 0) return OptionVerdict::Failed;
         haveTransport = true;
-        break;
-      default:
-        usage.print();
-        return 1;
+        return OptionVerdict::Taken;
     }
-  }
-  if (!haveId || (mode != kDestroy && !haveTransport)) {
-    usage.print();
-    return 1;
-  }
-  int fd = OpenDevice(kFirewallDevice);
-  FWIoctlHeader_t header(mode, kSize, rec);
-  SendIoctl(fd, mode, &header);
-  CloseDevice(fd);
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
+  if (!haveId || (request != kReqDestroyInstance && !haveTransport)) return options.refuse();
+
+  SendOnlyRequest(request, rec, kSize);
   return 0;
 }
 
 }  // namespace
 
 int CreateInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kCreate);
+  return ManageServiceInstance(argc, argv, kReqCreateInstance);
 }
 
 int ReplaceInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kReplace);
+  return ManageServiceInstance(argc, argv, kReqReplaceInstance);
 }
 
 int DestroyInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kDestroy);
+  return ManageServiceInstance(argc, argv, kReqDestroyInstance);
 }
 
 }  // namespace Qrelioctl

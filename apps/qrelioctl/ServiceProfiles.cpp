@@ -1,10 +1,5 @@
 // createprofile, destroyprofile: the service profile of a filter, sent as one
 // 292-byte record.
-#include <getopt.h>
-
-#include <cstdio>
-#include <cstring>
-
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "Options.h"
@@ -31,15 +26,16 @@ const char kDestroyProfileUsage[] =
     "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
     "    -h          : this help message\n";
 
-enum class ProfileMode { Create, Destroy };
-
+// The record's text fields, one option each; given[] follows this order.
 struct TextField {
   char option;
   size_t offset, width;
   const char* tooLong;
 };
 
-const TextField kFields[] = {
+enum Field { kProfileId, kInstanceId, kFilterName, kVendorTemplate, kVendorProvided, kFieldCount };
+
+const TextField kFields[kFieldCount] = {
     {'p', ProfileRecord::kId, ProfileRecord::kIdWidth, "ERROR: invalid profile id %s\n"},
     {'i', ProfileRecord::kInstance, ProfileRecord::kInstanceWidth,
      "ERROR: invalid instance id %s\n"},
@@ -50,59 +46,41 @@ const TextField kFields[] = {
      "ERROR: invalid vendor provided template id %s\n"},
 };
 
-const TextField* fieldOf(int option) {
-  for (const TextField& f : kFields) {
-    if (f.option == option) return &f;
-  }
-  return nullptr;
-}
-
-int CreateOrDestroyProfile(int argc, char** argv, ProfileMode mode) {
-  const CommandUsage usage(mode == ProfileMode::Create ? kCreateProfileUsage : kDestroyProfileUsage,
-                           argv);
+int CreateOrDestroyProfile(int argc, char** argv, FirewallRequest request) {
+  const bool create = request == kReqCreateProfile;
+  OptionLoop options(argc, argv,
+                     "hp:i:f:v:t:", create ? kCreateProfileUsage : kDestroyProfileUsage);
   uint8_t rec[ProfileRecord::kSize] = {};
-  bool given[128] = {};
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, "hp:i:f:v:t:")) != -1) {
-    if (c == 'h') {
-      usage.print();
-      return 0;
+  bool given[kFieldCount] = {};
+  const auto status = options.run([&](int option, const char* value) {
+    for (size_t n = 0; n < kFieldCount; ++n) {
+      const TextField& f = kFields[n];
+      if (f.option != option) continue;
+      if (!AcceptText(value, f.width - 1, f.tooLong)) return OptionVerdict::Failed;
+      ByteOrder::LE::putText(rec, f.offset, f.width, value, f.width - 1);
+      given[n] = true;
+      return OptionVerdict::Taken;
     }
-    const TextField* f = fieldOf(c);
-    if (f == nullptr) {
-      usage.print();
-      return 1;
-    }
-    if (std::strlen(optarg) > f->width - 1) {
-      std::fprintf(stderr, f->tooLong, optarg);
-      return 1;
-    }
-    ByteOrder::LE::putText(rec, f->offset, f->width, optarg, f->width - 1);
-    given[static_cast<unsigned char>(c)] = true;
-  }
-  const bool ok = mode == ProfileMode::Create ? given['i'] && given['p'] && given['f']
-                                              : given['f'] && !given['i'] && !given['p'];
-  if (!ok) {
-    usage.print();
-    return 1;
-  }
-  const unsigned request = mode == ProfileMode::Create ? kReqCreateProfile : kReqDestroyProfile;
-  int fd = OpenDevice(kFirewallDevice);
-  FWIoctlHeader_t header(request, ProfileRecord::kSize, rec);
-  SendIoctl(fd, request, &header);
-  CloseDevice(fd);
+    return OptionVerdict::Refused;
+  });
+  if (status) return *status;
+  // Destroy names the filter alone.
+  const bool complete = create ? given[kInstanceId] && given[kProfileId] && given[kFilterName]
+                               : given[kFilterName] && !given[kInstanceId] && !given[kProfileId];
+  if (!complete) return options.refuse();
+
+  SendOnlyRequest(request, rec, ProfileRecord::kSize);
   return 0;
 }
 
 }  // namespace
 
 int CreateProfile(int argc, char** argv) {
-  return CreateOrDestroyProfile(argc, argv, ProfileMode::Create);
+  return CreateOrDestroyProfile(argc, argv, kReqCreateProfile);
 }
 
 int DestroyProfile(int argc, char** argv) {
-  return CreateOrDestroyProfile(argc, argv, ProfileMode::Destroy);
+  return CreateOrDestroyProfile(argc, argv, kReqDestroyProfile);
 }
 
 }  // namespace Qrelioctl

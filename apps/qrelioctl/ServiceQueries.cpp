@@ -1,10 +1,5 @@
 // getinstances, getprofiles: the service instances and profiles the firewall
 // module holds.
-#include <getopt.h>
-
-#include <cstdio>
-#include <cstring>
-
 #include "Commands.h"
 #include "Options.h"
 #include "Printers.h"
@@ -56,26 +51,15 @@ const RecordQuery kProfiles = {kReqCountProfiles,
 // One option naming the record; its error when the text is too long.
 int GetRecords(int argc, char** argv, const char* usageText, char option, size_t maxLength,
                const char* tooLong, const RecordQuery& query) {
-  const CommandUsage usage(usageText, argv);
   const char optstring[] = {'h', option, ':', '\0'};
+  OptionLoop options(argc, argv, optstring, usageText);
   const char* key = nullptr;
-  ResetOptionParsing();
-  int c;
-  while ((c = getopt(argc, argv, optstring)) != -1) {
-    if (c == 'h') {
-      usage.print();
-      return 0;
-    }
-    if (c != option) {
-      usage.print();
-      return 1;
-    }
-    if (std::strlen(optarg) > maxLength) {
-      std::fprintf(stderr, tooLong, optarg);
-      return 1;
-    }
-    key = optarg;
-  }
+  const auto status = options.run([&](int /*option*/, const char* value) {
+    if (!AcceptText(value, maxLength, tooLong)) return OptionVerdict::Failed;
+    key = value;
+    return OptionVerdict::Taken;
+  });
+  if (status) return *status;
   return RunRecordQuery(query, key);
 }
 

@@ -1,5 +1,5 @@
 // The service-instance and service-profile records and their query blocks on
-// the firewall device (requests 1-5 and 8-12).  All integers little-endian,
+// the firewall device (requests 1-5 and 8-12 of Requests.h).  All integers little-endian,
 // texts NUL-terminated inside their fields.
 //
 // Instance record, 293 bytes, no gaps.  The two transport forms share bytes
@@ -11,13 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Printers.h"
+#include "Requests.h"
 
 namespace Qrelioctl {
 
 namespace InstanceRecord {
-inline constexpr size_t kSize = kServiceInstanceRecordSize;
-static_assert(kSize == 293);
+inline constexpr size_t kSize = kInstanceRecordSize;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kName = 32, kNameWidth = 64;
 inline constexpr size_t kSlot = 96;
@@ -38,14 +37,13 @@ inline constexpr uint32_t kHoke = 1, kGuxnet3 = 2, kMacred = 3, kGre = 4, kNone 
 }  // namespace InstanceRecord
 
 namespace InstanceQuery {
-inline constexpr size_t kSize = 48;
+inline constexpr size_t kSize = kInstanceQuerySize;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kCount = 32, kLength = 36, kBuffer = 40;
 }  // namespace InstanceQuery
 
 namespace ProfileRecord {
-inline constexpr size_t kSize = kServiceProfileRecordSize;
-static_assert(kSize == 292);
+inline constexpr size_t kSize = kProfileRecordSize;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kInstance = 32, kInstanceWidth = 32;
 inline constexpr size_t kFilter = 64, kFilterWidth = 100;
@@ -53,23 +51,9 @@ inline constexpr size_t kVendorTemplate = 164, kVendorProvided = 228, kTemplateW
 }  // namespace ProfileRecord
 
 namespace ProfileQuery {
-inline constexpr size_t kSize = 116;
+inline constexpr size_t kSize = kProfileQuerySize;
 inline constexpr size_t kFilter = 0, kFilterWidth = 100;
 inline constexpr size_t kCount = 100, kLength = 104, kBuffer = 108;
 }  // namespace ProfileQuery
-
-enum ServiceRequest : unsigned {
-  kReqCreateInstance = 1,
-  kReqReplaceInstance = 2,
-  kReqDestroyInstance = 3,
-  kReqCountInstances = 4,
-  kReqGetInstances = 5,
-  kReqCreateProfile = 8,
-  kReqDestroyProfile = 10,
-  kReqCountProfiles = 11,
-  kReqGetProfiles = 12,
-  kReqCreateAgent = 23,
-  kReqDestroyAgent = 24,
-};
 
 }  // namespace Qrelioctl

@@ -120,6 +120,27 @@ A get that claims more than the buffer: the delete is held to the buffer.
   $ qrelsim received --device portsift 2 | sed -n '5p'
   0030: 0c 00 00 00
 
+A get that fills nothing although the size counted entries clears nothing:
+that is a failure, and the tables keep their entries.
+
+  $ sim_load "$HOSTS/tables.json"
+  $ qrelsim fault --device portsift 9 count 0
+  $ qrelioctl clrpsftable --verbose -a ostrel-sfw
+  verbose level : 1
+  portsift agent: ostrel-sfw
+  got the include extries for ostrel-sfw
+  ERROR: the include table of ostrel-sfw returned no entries although its size is 74
+  [1]
+  $ qrelsim fault --device portsift 4 count 0
+  $ qrelioctl clrpsftable -e -a exclude-only
+  ERROR: the exclude table of exclude-only returned no entries although its size is 12
+  [1]
+  $ qrelioctl getfiltertables -a ostrel-sfw | grep Table
+  Exclude Table (size = 35)
+  Include Table (size = 74)
+  $ qrelioctl getfiltertables -a exclude-only | head -1
+  Exclude Table (size = 12)
+
 Failures of each request are reported on standard output; a failing include
 table leaves the exclude table alone.
 

@@ -112,7 +112,8 @@ the buffer is not walked past.
   
   Include table is empty.
   $ qrelsim fault --device portsift 9 count 3
-  $ qrelioctl getfiltertables -a ostrel-sfw 2>&1 | tail -4
+  $ qrelioctl getfiltertables -a ostrel-sfw > out 2>&1; echo "exit $?"; tail -4 out
+  exit 1
   
   Include Table (size = 3)
   ERROR: malformed entry at offset 0 in include table
@@ -137,6 +138,7 @@ The device calls fail.
   ERROR: ioctl cmd 8 failed on device 3: Input/output error
   [1]
   $ qrelsim fault --device portsift 9 errno 5
-  $ qrelioctl getfiltertables -a ostrel-sfw 2>&1 | tail -2
+  $ qrelioctl getfiltertables -a ostrel-sfw > out 2>&1; echo "exit $?"; tail -2 out
+  exit 1
   
   ERROR: ioctl cmd 9 failed on device 3: Input/output error

@@ -37,7 +37,8 @@ Usage texts; -s and -f are taken but not shown.
   $ qrelioctl getinstances -x > /dev/null
   qrelioctl: invalid option -- 'x'
   [1]
-  $ qrelioctl createinstance -q 2>&1 | head -3
+  $ qrelioctl createinstance -q > out 2>&1; echo "exit $?"; head -3 out
+  exit 1
   qrelioctl: invalid option -- 'q'
   Create a service instance.
   
@@ -125,7 +126,7 @@ MAC redirect written with doubled, leading and trailing '=' is the plain one;
 a repeated -t replaces the earlier transport whole.
 
   $ qrelioctl replaceinstance -i si-new -t 4=1.1.1.1=7=7=7=ff:ff:ff:ff:ff:ff=1 -t ==3==10.9.8.7==00:50:56:0d:0e:0f==0==
-  $ qrelioctl getinstances -i si-new | tail -5
+  $ qrelioctl getinstances -i si-new > out && tail -5 out
   Protocol                 : 3
   Address Str              : 10.9.8.7
   MACRED Gtway Mac         : 00:50:56:0d:0e:0f
@@ -140,7 +141,7 @@ Protocols without options say so; an instance without a transport record.
   No options for GUXNET3.
   $ qrelioctl createinstance -i si-none -t 11
   No protocol.
-  $ qrelioctl getinstances -i si-none | tail -3
+  $ qrelioctl getinstances -i si-none > out && tail -3 out
   -- Transport --
   Protocol                 : 11
   

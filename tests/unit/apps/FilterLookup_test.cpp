@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/CommandArgs_testutil.h"
 #include "platform/RecordingHost_testutil.h"
 
 using namespace Qrelioctl;
@@ -173,19 +174,6 @@ TEST(GetFilters, WalksNoMoreThanBothCountsAllow) {
               c.rc ? std::string("ERROR: failed to find filter in kernel: ") + c.filter + "\n" : "")
         << c.listed;
   }
-}
-
-// Resident memory of this process in kB, from /proc.
-long residentKb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  long kb = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-  }
-  std::fclose(f);
-  return kb;
 }
 
 // A count of a million filters asks for 642 MB.  The buffer is allocated but

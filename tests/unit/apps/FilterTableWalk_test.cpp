@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "byteorder/ByteOrder.h"
+
 using namespace Qrelioctl;
 
 namespace {
@@ -31,7 +33,8 @@ Walk walk(FilterTable table, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> entry(uint8_t type, std::vector<uint8_t> payload, int lengthWord = -1) {
   uint16_t len =
       lengthWord < 0 ? static_cast<uint16_t>(payload.size()) : static_cast<uint16_t>(lengthWord);
-  std::vector<uint8_t> e{type, static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8)};
+  std::vector<uint8_t> e{type, 0, 0};
+  ByteOrder::LE::put16(e.data(), 1, len);
   e.insert(e.end(), payload.begin(), payload.end());
   return e;
 }

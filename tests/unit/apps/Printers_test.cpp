@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "Requests.h"
+
 using namespace Qrelioctl;
 
 namespace {

@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "Commands.h"
+#include "apps/CommandArgs_testutil.h"
+#include "byteorder/ByteOrder.h"
 #include "platform/RecordingHost_testutil.h"
 
 using namespace Qrelioctl;
 
 namespace {
-
-// An argument vector the handlers may permute.
-class Args {
- public:
-  explicit Args(const std::vector<std::string>& words) : words_(words) {
-    for (auto& w : words_) ptrs_.push_back(w.data());
-    ptrs_.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words_.size()); }
-  char** argv() { return ptrs_.data(); }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> ptrs_;
-};
 
 using Handler = int (*)(int, char**);
 
@@ -49,15 +36,13 @@ Outcome run(Handler handler, const std::vector<std::string>& words) {
 }
 
 void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+  ByteOrder::LE::put32(b.data(), off, v);
 }
 void putText(std::vector<uint8_t>& b, size_t off, const std::string& s) {
   std::memcpy(b.data() + off, s.data(), s.size());
 }
 uint32_t get32(const std::vector<uint8_t>& b, size_t off) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | b[off + i];
-  return v;
+  return ByteOrder::LE::get32(b.data(), off);
 }
 
 // The instance record as the module reads it, built from its layout alone.

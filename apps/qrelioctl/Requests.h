@@ -1,0 +1,77 @@
+// Every request the front end sends to the firewall device and to the
+// filter-table device, and the size of each block and record they carry.
+// Field layouts live beside the code that reads them; the numbers live here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Qrelioctl {
+
+// Firewall device: the argument is the 20-byte request header, whose length
+// word gives the block's size.
+enum FirewallRequest : unsigned {
+  kReqCreateInstance = 1,
+  kReqReplaceInstance = 2,
+  kReqDestroyInstance = 3,
+  kReqCountInstances = 4,
+  kReqGetInstances = 5,
+  kReqCreateProfile = 8,
+  kReqDestroyProfile = 10,
+  kReqCountProfiles = 11,
+  kReqGetProfiles = 12,
+  kReqExportVersion = 19,
+  kReqFilterCount = 20,
+  kReqFilterList = 21,
+  kReqCreateAgent = 23,
+  kReqDestroyAgent = 24,
+};
+
+// The header's command word is the request number, but 0 on the count and
+// get requests of instances and profiles.
+constexpr uint32_t HeaderCommandWord(FirewallRequest request) {
+  switch (request) {
+    case kReqCountInstances:
+    case kReqGetInstances:
+    case kReqCountProfiles:
+    case kReqGetProfiles:
+      return 0;
+    default:
+      return request;
+  }
+}
+
+// Filter-table device: the argument is the block itself.
+enum TableRequest : unsigned {
+  kReqDeleteExcludeEntries = 2,
+  kReqExcludeTableSize = 3,
+  kReqGetExcludeEntries = 4,
+  kReqDeleteIncludeEntries = 7,
+  kReqIncludeTableSize = 8,
+  kReqGetIncludeEntries = 9,
+};
+
+// Requests 1-3, and each record request 5 returns.
+inline constexpr size_t kInstanceRecordSize = 293;
+// Requests 4 and 5.
+inline constexpr size_t kInstanceQuerySize = 48;
+// Requests 8 and 10, and each record request 12 returns.
+inline constexpr size_t kProfileRecordSize = 292;
+// Requests 11 and 12.
+inline constexpr size_t kProfileQuerySize = 116;
+// Request 19: the header's length covers the fixed part only; the kernel
+// reads and writes the 32-bit value that follows it.
+inline constexpr size_t kExportVersionBlockSize = 112;
+inline constexpr uint32_t kExportVersionHeaderLength = 108;
+// Requests 20 and 21, and each record request 21 returns.
+inline constexpr size_t kFilterListBlockSize = 116;
+inline constexpr size_t kFilterRecordSize = 642;
+// Requests 23 and 24: the agent name.
+inline constexpr size_t kAgentBlockSize = 100;
+// The discovered-IP statistics block.
+inline constexpr size_t kIpDiscoveryBlockSize = 149;
+// Table requests 3 and 8; 2, 4, 7 and 9.
+inline constexpr size_t kTableSizeBlockSize = 44;
+inline constexpr size_t kTableDataBlockSize = 52;
+
+}  // namespace Qrelioctl
