@@ -17,7 +17,13 @@ namespace {
 const Command kCommands[] = {
   {ListFilters, "getfilters",   "get list of filters"},
   {ListFilters, "getfwfilters", "obsolete, use getfilters instead"},
+  {GetRules,    "getrules",     "get rules of a filter"},
+  {GetRules,    "getfwrules",   "obsolete, use getrules instead"},
+  {GetRules,    "getrulesets",  "get rules of a filter"},
+  {GetAddrSets, "getaddrsets",  "get addrsets of a filter"},
+  {GetAddrSets, "getfwaddrsets", "obsolete, use getaddrsets instead"},
   {Usage,       "help",         "standard help message"},
+  {DeleteRules, "deleterules",  "delete all rules of a ruleset"},
   {AddFilter,   "addfilter",    "add a filter"},
   {DeleteFilter, "deletefilter", "delete a filter"},
   {GetFilterTables, "getfiltertables", "get include and exclude list"},

@@ -6,6 +6,13 @@ namespace Qrelioctl {
 // getfilters, getfwfilters
 int ListFilters(int argc, char** argv);
 
+// getrules, getfwrules, getrulesets
+int GetRules(int argc, char** argv);
+// getaddrsets, getfwaddrsets
+int GetAddrSets(int argc, char** argv);
+// deleterules
+int DeleteRules(int argc, char** argv);
+
 // addfilter, deletefilter
 int AddFilter(int argc, char** argv);
 int DeleteFilter(int argc, char** argv);

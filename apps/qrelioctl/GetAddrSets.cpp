@@ -1,0 +1,185 @@
+// getaddrsets, getfwaddrsets: the address sets of a filter with their
+// members and statistics.
+#include <cstdio>
+#include <cstring>
+
+#include "AddrSetPrinters.h"
+#include "Commands.h"
+#include "LibraryCommand.h"
+#include "ZeroedBuffer.h"
+#include "qrelfw/FWAddrSets.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetAddrSetsUsage[] =
+    "Get addrsets of a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -m <string> : verbose log component name or id\n"
+    "    -a <string> : addrset to get addresses\n"
+    "    -s <table|entry|all|clear> : retrieve addrset stats\n"
+    "    -o          : always use original filter\n"
+    "    -h          : this help message\n";
+
+constexpr size_t kMaxAddrSetName = 35;
+constexpr const char* kPrefix = "addrset ";
+
+struct StatsOptions {
+  bool table = false;
+  bool entry = false;
+  bool clear = false;
+
+  // Values are matched by their beginning, so "tables" is "table".
+  void take(const char* value) {
+    auto startsWith = [value](const char* word) {
+      return std::strncmp(value, word, std::strlen(word)) == 0;
+    };
+    if (startsWith("table")) table = true;
+    if (startsWith("entry")) entry = true;
+    if (startsWith("all")) table = entry = true;
+    if (startsWith("clear")) clear = true;
+  }
+};
+
+void useSharedPort(pyx_port_t* port) {
+  port->setId("ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff", 63);
+  port->setIndex(0xFFFFFF);
+  port->setType(pyx_port_t::kVnic);
+}
+
+// The statistics table of every set, or of the one set asked for followed
+// by its members.
+int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats,
+                    const FWAddrSetID_t* only) {
+  ZeroedBuffer buffer = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetStat_t::kSize);
+  if (buffer == nullptr) {
+    std::fprintf(stderr, "ERROR: no memory for getting %d addrset stats\n",
+                 static_cast<int>(count));
+    return 1;
+  }
+  auto* records = reinterpret_cast<FWAddrSetStat_t*>(buffer.get());
+  uint32_t got = 0;
+  FWStatus_t status =
+      FW_GetAddrSetStatList(lib, port, nullptr, 0, count, stats.clear ? 1 : 0, records, &got);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to get %d address sets stats: %s\n",
+                 static_cast<int>(count), FW_GetErrorString(status));
+    return 1;
+  }
+
+  if (only != nullptr) {
+    for (uint32_t i = 0; i < got; ++i) {
+      const char* name = reinterpret_cast<const char*>(records[i].raw);
+      if (std::strncmp(name, only->id, FWAddrSetID_t::kSize) != 0) continue;
+      PrintAddrSetStat(&records[i]);
+      return PrintAddrSet(lib, port, *only, kPrefix, stats.entry, true, stats.clear ? 1 : 0);
+    }
+    std::fprintf(stderr, "ERROR: failed to find stats for address set %s\n", only->id);
+    return 1;
+  }
+
+  uint32_t shown = got;
+  if (got == 0) {
+    // No statistics kept: a zero record per set.
+    ZeroedBuffer names = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetID_t::kSize);
+    if (names == nullptr) {
+      std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
+      return 1;
+    }
+    status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &shown);
+    if (status != FW_STATUS_OK) {
+      std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
+                   FW_GetErrorString(status));
+      return 1;
+    }
+  }
+  for (uint32_t i = 0; i < shown; ++i) PrintAddrSetStat(&records[i]);
+  return 0;
+}
+
+int printAllSets(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats) {
+  ZeroedBuffer names = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetID_t::kSize);
+  if (names == nullptr) {
+    std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
+    return 1;
+  }
+  uint32_t got = 0;
+  const FWStatus_t status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &got);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
+                 FW_GetErrorString(status));
+    return 1;
+  }
+  for (uint32_t i = 0; i < got; ++i) {
+    FWAddrSetID_t id;
+    std::memcpy(id.id, names.get() + static_cast<size_t>(i) * FWAddrSetID_t::kSize,
+                FWAddrSetID_t::kSize);
+    PrintAddrSet(lib, port, id, kPrefix, stats.entry, i == 0, stats.clear ? 1 : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int GetAddrSets(int argc, char** argv) {
+  LibraryCommand command;
+  FWAddrSetID_t name{};
+  bool hasName = false;
+  StatsOptions stats;
+  bool keepOwnPort = false;
+  OptionLoop options(argc, argv, "hv::m:f:a:s:o", kGetAddrSetsUsage);
+  const auto early = options.run([&](int option, const char* value) {
+    switch (option) {
+      case 'a':
+        if (!AcceptText(value, kMaxAddrSetName, "ERROR: invalid addrset name %s\n"))
+          return OptionVerdict::Failed;
+        name = FWAddrSetID_t{};
+        std::memcpy(name.id, value, std::strlen(value));
+        hasName = true;
+        return OptionVerdict::Taken;
+      case 's':
+        stats.take(value);
+        return OptionVerdict::Taken;
+      case 'o':
+        keepOwnPort = true;
+        return OptionVerdict::Taken;
+    }
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissing);
+    return options.refuse();
+  }
+  if (!command.open()) return 1;
+  FWLibHandle_t lib = command.lib();
+  pyx_port_t* port = command.port();
+
+  uint32_t shared = 0;
+  if (FW_GetSharedAddrSet(lib, port, nullptr, &shared) == FW_STATUS_OK && shared != 0 &&
+      !keepOwnPort) {
+    std::printf("addrset is shared for this filter\n");
+    useSharedPort(port);
+  }
+
+  if (hasName && !stats.table)
+    return PrintAddrSet(lib, port, name, kPrefix, stats.entry, true, stats.clear ? 1 : 0);
+
+  uint32_t count = 0;
+  const FWStatus_t status = FW_GetAddrSetCount(lib, port, nullptr, 0, &count);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to get addrset count: %s\n", FW_GetErrorString(status));
+    return 1;
+  }
+  if (count == 0) {
+    std::printf("No address sets.\n");
+    return 1;
+  }
+  if (stats.table) return printStatsTable(lib, port, count, stats, hasName ? &name : nullptr);
+  return printAllSets(lib, port, count, stats);
+}
+
+}  // namespace Qrelioctl

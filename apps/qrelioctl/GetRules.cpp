@@ -1,0 +1,119 @@
+// getrules, getfwrules, getrulesets: the rulesets of a filter with their
+// rules, statistics or load-balancing state.
+#include <strings.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Commands.h"
+#include "FieldText.h"
+#include "LibraryCommand.h"
+#include "RuleSetPrinting.h"
+#include "qrelfw/FWRuleSets.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetRulesUsage[] =
+    "Get rules of rulesets of a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -m <string> : verbose log component name or id\n"
+    "    -r <string> : ruleset to get rules\n"
+    "    -s          : print statistics\n"
+    "    -d          : print DLB info\n"
+    "    -h          : this help message\n";
+
+constexpr size_t kMaxRuleSetName = 63;
+
+enum class Mode { Rules, Stats, Dlb };
+
+}  // namespace
+
+int GetRules(int argc, char** argv) {
+  LibraryCommand command;
+  const char* only = nullptr;
+  bool stats = false;
+  bool dlb = false;
+  OptionLoop options(argc, argv, "hv::m:f:r:sd", kGetRulesUsage);
+  const auto early = options.run([&](int option, const char* value) {
+    switch (option) {
+      case 'r':
+        if (!AcceptText(value, kMaxRuleSetName, "ERROR: invalid ruleset name %s\n"))
+          return OptionVerdict::Failed;
+        only = value;
+        return OptionVerdict::Taken;
+      case 's':
+        stats = true;
+        return OptionVerdict::Taken;
+      case 'd':
+        dlb = true;
+        return OptionVerdict::Taken;
+    }
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissing);
+    return options.refuse();
+  }
+  if (!command.open()) return 1;
+  const Mode mode = dlb ? Mode::Dlb : (stats ? Mode::Stats : Mode::Rules);
+  FWLibHandle_t lib = command.lib();
+  pyx_port_t* port = command.port();
+
+  uint32_t count = 0;
+  FWStatus_t status = FW_GetRuleSetCount(lib, port, nullptr, &count);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to get total rulesets: %s\n", FW_GetErrorString(status));
+    return 1;
+  }
+  if (count == 0) {
+    std::printf("No rules.\n");
+    return 0;
+  }
+
+  FWRuleSetID_t layer3{};
+  FWRuleSetID_t layer2{};
+  uint32_t word = 0;
+  status = FW_GetRootRuleSet(lib, port, nullptr, &layer3, &layer2, &word);
+  if (status != FW_STATUS_OK) {
+    // No line end: scripts may match these bytes as they always were.
+    std::fprintf(stderr, "ERROR: failed to get root ruleset: %s", FW_GetErrorString(status));
+    return 1;
+  }
+  if (layer3.id[0] == '\0' && layer2.id[0] == '\0') {
+    std::printf("No root rule set.\n");
+    return 0;
+  }
+
+  for (uint32_t i = 0; i < count; ++i) {
+    FWRuleSetID_t name{};
+    uint32_t got = 0;
+    status = FW_GetRuleSetList(lib, port, nullptr, 1, i, &name, &got);
+    if (status != FW_STATUS_OK || got != 1) {
+      std::fprintf(stderr, "ERROR: failed to get #%d ruleset: %s\n", static_cast<int>(i),
+                   FW_GetErrorString(status));
+      return 1;
+    }
+    if (only != nullptr &&
+        strncasecmp(FieldText(name.id, FWRuleSetID_t::kSize).c_str(), only, kMaxRuleSetName) != 0)
+      continue;
+    switch (mode) {
+      case Mode::Rules:
+        PrintRuleSetRules(lib, port, name);
+        break;
+      case Mode::Stats:
+        PrintRuleSetStats(lib, port, name);
+        break;
+      case Mode::Dlb:
+        PrintRuleSetDlb(lib, port, name);
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

@@ -1,0 +1,64 @@
+#include "LibraryCommand.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "FirewallLib.h"
+#include "NumberOption.h"
+#include "qrelfw/FWTextUtil.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+constexpr size_t kMaxFilterName = 99;
+
+}  // namespace
+
+LibraryCommand::LibraryCommand() {
+  std::strcpy(agent_, kDefaultAgent);
+  port_.clear();
+}
+
+LibraryCommand::~LibraryCommand() {
+  if (lib_ != nullptr) FW_Exit(lib_);
+}
+
+std::optional<OptionVerdict> LibraryCommand::take(int option, const char* value) {
+  switch (option) {
+    case 'f':
+      return takeFilter(value);
+    case 'v':
+      return AddVerboseLevel(value, &verbose_) ? OptionVerdict::Taken : OptionVerdict::Refused;
+    case 'm':
+      if (QrelFirewall::string2logcomponent(value, &component_)) return OptionVerdict::Taken;
+      std::fprintf(stderr, "ERROR: bad component id %s\n", value);
+      return OptionVerdict::Failed;
+  }
+  return std::nullopt;
+}
+
+OptionVerdict LibraryCommand::takeFilter(const char* name) {
+  if (!AcceptText(name, kMaxFilterName, "ERROR: invalid filter name %s\n"))
+    return OptionVerdict::Failed;
+  std::memset(filter_, 0, sizeof filter_);
+  std::strcpy(filter_, name);
+  hasFilter_ = true;
+  if (GetAgentFromFilter(filter_, sizeof filter_, agent_) != 0) {
+    std::fprintf(stderr, "ERROR: failed to read agent name from filter %s\n", filter_);
+    return OptionVerdict::Failed;
+  }
+  if (GetFilters(kLookupFilter, agent_, filter_, &port_, false) != 0) return OptionVerdict::Failed;
+  return OptionVerdict::Taken;
+}
+
+bool LibraryCommand::open() {
+  if (verbose_ != 0) {
+    std::printf("verbose level : %d\n", verbose_);
+    std::printf("portsift agent: %s\n", port_.agent().c_str());
+    FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+  }
+  return OpenFirewallLib(&lib_) == 0;
+}
+
+}  // namespace Qrelioctl

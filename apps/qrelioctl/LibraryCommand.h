@@ -1,0 +1,51 @@
+// What every handler that works through the firewall library shares: the
+// -f, -v and -m options, the verbose lines, and the library handle from
+// opening to FW_Exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "FilterLookup.h"
+#include "Options.h"
+#include "qrelfw/FWLib.h"
+
+namespace Qrelioctl {
+
+class LibraryCommand {
+ public:
+  LibraryCommand();
+  ~LibraryCommand();
+  LibraryCommand(const LibraryCommand&) = delete;
+  LibraryCommand& operator=(const LibraryCommand&) = delete;
+
+  // -f looks the filter up at once (a later -f repeats it); -v adds to the
+  // verbose level; -m picks the log component.  Nothing for other options.
+  std::optional<OptionVerdict> take(int option, const char* value);
+
+  bool hasFilter() const { return hasFilter_; }
+  const char* filterName() const { return filter_; }
+
+  // After the options: the verbose lines and level when asked for, then the
+  // library.  False when it does not open (its error is printed).
+  bool open();
+
+  FWLibHandle_t lib() const { return lib_; }
+  pyx_port_t* port() { return &port_; }
+
+ private:
+  OptionVerdict takeFilter(const char* name);
+
+  char filter_[100] = {};
+  char agent_[100] = {};
+  bool hasFilter_ = false;
+  pyx_port_t port_;
+  int verbose_ = 0;
+  uint32_t component_ = 255;
+  FWLibHandle_t lib_ = nullptr;
+};
+
+// The message of the handlers that need -f and were not given it.
+inline constexpr const char* kFilterMissing = "ERROR: filter is missing.\n";
+
+}  // namespace Qrelioctl

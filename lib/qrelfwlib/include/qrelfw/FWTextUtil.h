@@ -1,0 +1,18 @@
+// Text conversions of the library's utilities that its callers use too:
+// the -m log component argument and a flow's TLS attribute text.
+#pragma once
+
+#include <cstdint>
+
+namespace QrelFirewall {
+
+// A number (0..63 or 255, decimal, hexadecimal or octal), "all" (255) or one
+// of the preset component names, any case.  False otherwise.
+bool string2logcomponent(const char* text, uint32_t* id);
+
+// A flow's TLS attribute text (`length` bytes, at most 24) as readable
+// version and cipher-suite names in `out`; false when it does not decode.
+// The names are those FW_Initialize loads.
+bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize);
+
+}  // namespace QrelFirewall
