@@ -12,7 +12,7 @@
 #include "model/QrelFWProtocolSpecTCPFlags.h"
 #include "model/QrelFWProtocolSpecTCPOptions.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 

@@ -7,7 +7,7 @@
 #include "model/NetOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 

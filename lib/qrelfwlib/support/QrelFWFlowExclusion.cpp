@@ -1,5 +1,7 @@
 // Flow-exclusion records: the ethertype and protocol list parsers and the two
 // record printers (a compact line and a fixed-width table row).
+#include "support/QrelFWFlowExclusion.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -10,7 +12,8 @@
 
 #include "byteorder/ByteOrder.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
+#include "support/QrelFWUtilUuid.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {

@@ -1,9 +1,9 @@
 // The lookup3 hashes (hashlittle, hashlittle2) on little-endian data.  The key
 // is read byte by byte, so any alignment works and nothing past the key's end
 // is touched.
-#include <cstdint>
+#include "support/QrelFWHash.h"
 
-#include "support/QrelFWUtil.h"
+#include <cstdint>
 
 namespace QrelFirewall {
 

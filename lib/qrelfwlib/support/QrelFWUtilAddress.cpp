@@ -1,5 +1,7 @@
 // Address texts: single addresses, networks and ranges, address:port, MACs
 // with masks, and address records rendered as text.
+#include "support/QrelFWUtilAddress.h"
+
 #include <arpa/inet.h>
 
 #include <cctype>
@@ -8,7 +10,7 @@
 #include <string>
 
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {

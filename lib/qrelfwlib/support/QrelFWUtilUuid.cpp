@@ -1,4 +1,6 @@
 // UUIDs, vNIC ids, container ids and switch-port texts.
+#include "support/QrelFWUtilUuid.h"
+
 #include <strings.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "kernel/QrelPyxPort.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {

@@ -1,3 +1,5 @@
+#include "support/QrelFWUtilUuid.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "kernel/QrelPyxPort.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {
