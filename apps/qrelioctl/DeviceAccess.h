@@ -6,7 +6,7 @@
 // caller checks it and prints its own message.
 #pragma once
 
-#include "kernel/QrelIoctlHeader.h"
+#include "qrelfw/FWIoctlHeader.h"
 
 namespace Qrelioctl {
 

@@ -12,7 +12,7 @@
 #include "DeviceAccess.h"
 #include "Printers.h"
 #include "byteorder/ByteOrder.h"
-#include "kernel/QrelFilterRecord.h"
+#include "qrelfw/FWFilterRecord.h"
 
 using namespace QrelFirewall;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
 #include "support/UtilText.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
