@@ -42,7 +42,10 @@ bool ipv6NotAbove(const in6_addr& first, const in6_addr& last) {
 }
 
 bool macBelow(const uint8_t* first, const uint8_t* last) {
-  return std::memcmp(first, last, 6) < 0;
+  for (int i = 5; i >= 0; --i) {
+    if (first[i] != last[i]) return first[i] < last[i];
+  }
+  return false;
 }
 
 bool split(const char* text, char separator, std::string* head, std::string* tail) {
