@@ -417,9 +417,8 @@ TEST(Rule, RecordsGetTheSameChecks) {
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&b); }),
             (Refusal{33, "unknown address type: 10"}));
   FWRule_t c = recordOf(v4rule);
-  c.raw[246] = 4 << 3;  // tcp options in the flags slot and again in the options slot
+  c.raw[246] = 5 << 3;  // tcp options in the flags slot and again in the options slot
   c.raw[254] = 5 << 3;
-  c.raw[246] = 5 << 3;
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&c); }),
             (Refusal{41, "duplicate definition of protocol spec of tcp options"}));
 }
