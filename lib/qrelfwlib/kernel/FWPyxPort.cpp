@@ -1,4 +1,4 @@
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 
 #include <cstring>
 

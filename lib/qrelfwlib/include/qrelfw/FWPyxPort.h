@@ -10,6 +10,7 @@
 // write the little-endian fields at their offsets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
