@@ -1,5 +1,6 @@
 #include "ControlTool.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "HexDump.h"
@@ -107,7 +108,12 @@ int showReceived(SimHost& host, DeviceKind device, uint32_t number, std::string&
         out = dumpCall(*call);
         return 0;
       }
-    } else if (const Platform::DeviceCall* call = host.journal().lastRequest(device, number)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%#x", number);
+      out = std::string("qrelsim: no call ") + name + " received\n";
+      return 1;
+    }
+    if (const Platform::DeviceCall* call = host.journal().lastRequest(device, number)) {
       out = dumpRequest(*call);
       return 0;
     }
