@@ -95,7 +95,7 @@ void Journal::answered(size_t number, const Platform::DeviceCall& call) {
   }
 }
 
-size_t Journal::arrived(const Platform::HvCall& call) {
+size_t Journal::arrived(const Platform::HvCall& call, bool known) {
   std::ostringstream line;
   line << "hv " << hex(call.call);
   if (namesWorld(call.call) && !call.args.empty() && call.args[0].kind == Platform::HvArg::Value)
@@ -106,7 +106,7 @@ size_t Journal::arrived(const Platform::HvCall& call) {
     line << (first ? " buffers " : ",") << arg.data.size();
     first = false;
   }
-  calls_[call.call] = call;
+  if (known) calls_[call.call] = call;
   return add(line.str());
 }
 

@@ -32,7 +32,8 @@ class Journal {
                  const RequestLayout* layout);
   void answered(size_t line, const Platform::DeviceCall& call);
 
-  size_t arrived(const Platform::HvCall& call);
+  // Only calls the host knows are kept for lastCall().
+  size_t arrived(const Platform::HvCall& call, bool known);
   void answered(size_t line, const Platform::HvCall& call);
 
   // The whole journal, one line each, oldest first.

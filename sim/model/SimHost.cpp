@@ -69,7 +69,7 @@ void SimHost::answer(DeviceKind kind, Platform::DeviceCall& call) {
 
 void SimHost::hypervisorCall(Platform::HvCall& call) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const size_t line = journal_.arrived(call);
+  const size_t line = journal_.arrived(call, hypervisor_.count(call.call) != 0);
   try {
     answer(call);
   } catch (const std::exception& e) {
