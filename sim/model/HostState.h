@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,12 @@ struct SimVm {
   uint32_t worldId = 0;
   Uuid uuid{};
   std::vector<SimVnic> vnics;
-  nlohmann::json raw;  // the VM's whole description, for fields other parts read
+  // The VM in the system-information tree.
+  uint32_t vmId = 0;
+  int32_t cartelId = 0;
+  uint32_t vcpus = 1;
+  bool hasGroupInfo = true;  // else the kernel cannot read its "vmmGroupInfo"
+  bool hasCartelId = true;   // nor its "guxCartelID"
 };
 
 // A service instance or profile as the module holds it: the record it was
@@ -71,6 +77,10 @@ struct HostState {
   // "kernelDefinitions": "other": the system-information definitions differ
   // from the client's.
   bool otherKernelDefinitions = false;
+  // What the system-information interface answers: its checksum and the
+  // kernel's version text (defaults: the client's checksum, SysInfoTree's text).
+  std::optional<uint32_t> interfaceChecksum;
+  std::optional<std::string> kernelVersion;
   std::vector<SimServiceInstance> instances;
   std::vector<SimServiceProfile> profiles;
   std::map<std::string, SimFilterTables> filterTables;

@@ -20,7 +20,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kBlockLength = 112;
 constexpr uint32_t kPortVnic = 1;
 
 bool framingOk(const std::vector<uint8_t>& m) {
@@ -70,7 +69,7 @@ void libraryMessage(SimHost& host, SimRequest& req) {
 }  // namespace
 
 void registerLibraryMessageHandlers(SimHost& host) {
-  host.registerDevice(Platform::DeviceKind::Qrel, 15, kBlockLength, libraryMessage);
+  host.registerDevice(Platform::DeviceKind::Qrel, 15, libraryMessage);
 }
 
 }  // namespace Sim
