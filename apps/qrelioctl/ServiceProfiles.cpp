@@ -81,8 +81,12 @@ int CreateOrDestroyProfile(int argc, char** argv, ProfileMode mode) {
     ByteOrder::LE::putText(rec, f->offset, f->width, optarg, f->width - 1);
     given[static_cast<unsigned char>(c)] = true;
   }
-  const bool ok = mode == ProfileMode::Create ? given['i'] && given['p'] && given['f']
-                                              : given['f'] && !given['i'] && !given['p'];
+  const bool ok = mode == ProfileMode::Create ? given[static_cast<unsigned char>('i')] &&
+                                                    given[static_cast<unsigned char>('p')] &&
+                                                    given[static_cast<unsigned char>('f')]
+                                              : given[static_cast<unsigned char>('f')] &&
+                                                    !given[static_cast<unsigned char>('i')] &&
+                                                    !given[static_cast<unsigned char>('p')];
   if (!ok) {
     usage.print();
     return 1;

@@ -18,8 +18,8 @@ namespace Sim {
 namespace {
 
 constexpr size_t kAgent = 0, kAgentWidth = 40;
-constexpr size_t kSize = 40;                  // size block
-constexpr size_t kBuffer = 40, kLength = 48;  // data block
+constexpr size_t kSize = 40;    // size block
+constexpr size_t kLength = 48;  // data block
 
 enum class Table { Include, Exclude };
 
