@@ -25,10 +25,11 @@ namespace Fuzz {
 
 class ScriptedKernel : public Platform::Host {
  public:
-  // The largest number a data block's word answers.  A size or count word
-  // makes the front end zero-fill that many records or bytes; beyond this,
-  // each run would spend its time filling memory instead of walking replies.
-  static constexpr uint32_t kLargestBlockWord = 0x3FFF;
+  // The largest number a data block's word answers.  A count or size word
+  // makes the front end allocate, fill and print that many records or bytes;
+  // a few hundred already run past every buffer, and more would only slow
+  // each run down.
+  static constexpr uint32_t kLargestBlockWord = 0x1FF;
 
   explicit ScriptedKernel(FuzzedDataProvider& input) : input_(input) {
     Platform::installHost(this);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora under fuzz/corpus/<target>/: a few small, valid
-inputs per fuzz target, built from the layouts the targets read.  Run it
-again after changing a layout; the output is the same on every run."""
+"""Writes the seed corpora under fuzz/corpus/<target>/ (a few small, valid
+inputs per fuzz target, built from the layouts the targets read) and the
+inputs of fuzz/findings/.  Run it again after changing a layout; the output
+is the same on every run."""
 
 import hashlib
 import json
@@ -273,6 +274,41 @@ def sys_info_seeds():
     }
 
 
+def type_chain(levels, fields):
+    """SysInfoReplies_fuzz input: a kernel whose type 1 is a structure of
+    `fields` fields of type 2, and so on down to a scalar type `levels`,
+    each answer given once (the scripted kernel repeats it).  Fetching type
+    1 asks about fields ** (levels - 1) types."""
+    front, tail, seen = bytearray(), [], set()
+
+    def answer(outs):
+        tail.append(0)  # status: done
+        for data in outs:
+            tail.append(len(data))
+            front.extend(data)
+
+    def fetch(t):
+        if ("t", t) not in seen:
+            seen.add(("t", t))
+            kind, count = (2, fields) if t < levels else (0, 0)
+            answer([u32(kind) + u32(4) + u32(count) + u32(0), b"T%d\0" % t, b""])
+        if t == levels:
+            return
+        for i in range(fields):
+            if ("f", t, i) not in seen:
+                seen.add(("f", t, i))
+                answer([u32(t + 1), u32(4 * i), b"f%d\0" % i, b""])
+                fetch(t + 1)
+
+    fetch(1)
+    # Bytes are taken from the front, numbers from the back.
+    return u8(4) + u32(1) + bytes(front) + bytes(reversed(tail))
+
+
+def findings():
+    return {"SysInfoReplies-type-chain-16x3": type_chain(16, 3)}
+
+
 # ---- files -----------------------------------------------------------------
 
 
@@ -345,6 +381,11 @@ TARGETS = {
 
 
 def main():
+    findings_dir = os.path.join(HERE, "findings")
+    os.makedirs(findings_dir, exist_ok=True)
+    for name, data in findings().items():
+        with open(os.path.join(findings_dir, name), "wb") as f:
+            f.write(data)
     for target, make in TARGETS.items():
         folder = os.path.join(CORPUS, target)
         shutil.rmtree(folder, ignore_errors=True)
