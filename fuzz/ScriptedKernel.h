@@ -41,7 +41,8 @@ class ScriptedKernel : public Platform::Host {
   void deviceRequest(const std::string&, Platform::DeviceCall& call) override {
     call.result = 0;
     call.error = 0;
-    if (call.header.size() >= 8) ByteOrder::LE::put32(call.header.data(), 4, status());
+    if (call.header.size() >= kHeaderStatus + 4)
+      ByteOrder::LE::put32(call.header.data(), kHeaderStatus, status());
     overwrite(call.block);
     for (size_t at = 0; at + 4 <= call.block.size(); at += 4) {
       const uint32_t word = ByteOrder::LE::get32(call.block.data(), at);
@@ -76,6 +77,8 @@ class ScriptedKernel : public Platform::Host {
 
  private:
   static constexpr uint32_t kInterfaceChecksumCall = 0x400;
+  // The kernel's status word in a firewall request's header.
+  static constexpr size_t kHeaderStatus = 4;
 
   // Mostly success; else one of the statuses the callers tell apart, or any.
   uint32_t status() {
