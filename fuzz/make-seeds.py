@@ -271,6 +271,9 @@ def sys_info_seeds():
         "module-node": u8(3) + u32(1),
         "type": u8(4) + u32(0x10003),
         "all-instances": u8(5) + u32(0),
+        # Sixteen levels of three fields: refused once the fetch has made its
+        # share of calls, instead of 3^15 calls.
+        "type-chain-16x3": type_chain(16, 3),
     }
 
 
@@ -306,7 +309,8 @@ def type_chain(levels, fields):
 
 
 def findings():
-    return {"SysInfoReplies-type-chain-16x3": type_chain(16, 3)}
+    """Inputs of faults not mended yet (none at present)."""
+    return {}
 
 
 # ---- files -----------------------------------------------------------------
@@ -363,7 +367,9 @@ def sim_host_file_seeds():
     }
     dump = lambda d: json.dumps(d, sort_keys=True).encode()
     return {"demo.json": demo_bytes, "small.json": dump(small), "tables.json": dump(tables),
-            "services.json": dump(services), "empty.json": b"{}"}
+            "services.json": dump(services), "empty.json": b"{}",
+            # A number that is not a whole number in range is refused.
+            "float-world-id": b'{"vms":[{"worldId":1e30,"uuid":"00112233445566778899aabbccddeeff"}]}'}
 
 
 TARGETS = {
