@@ -7,11 +7,13 @@
 // is answered: "bad state" while that fault lasts, "kernel unsupported" for
 // an opcode without a handler, "bad message" for a body smaller than the
 // opcode needs, else what the opcode's handler says (0 unless it sets one).
+// The all-ff port of index 0xFFFFFF names the host-wide address-set store.
 #include <strings.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "FirewallOpcodes.h"
 #include "Handlers.h"
 #include "SimBytes.h"
 #include "SimHost.h"
@@ -52,10 +54,13 @@ void libraryMessage(SimHost& host, SimRequest& req) {
   const LibraryCommand asGiven(message, req.block().data());
   const bool typed = asGiven.portType() != 0;
   if (typed && (asGiven.portType() != kPortVnic ||
-                !knownVnic(host.state(), asGiven.portId(), asGiven.portIndex())))
+                (!knownVnic(host.state(), asGiven.portId(), asGiven.portIndex()) &&
+                 !isSharedStorePort(asGiven))))
     return req.fail(ENOENT);
   // Handlers see no port at all when the request named none.
   LibraryCommand cmd(message, typed ? req.block().data() : nullptr);
+  cmd.countOverride = req.countOverride;
+  cmd.namesWithoutNul = req.namesWithoutNul;
 
   message[Msg::kType] = 1;  // response
   if (req.badState) return cmd.setStatus(Msg::kStatusBadState);

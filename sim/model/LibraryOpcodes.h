@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class LibraryCommand {
   uint32_t portIndex() const;
   std::string portId() const;
   std::string portAgent() const;
+
+  // Faults taken for the request that carries the command: the counts it
+  // answers say this, and names fill their fields without a NUL.
+  std::optional<int64_t> countOverride;
+  bool namesWithoutNul = false;
 
  private:
   std::vector<uint8_t>& message_;
