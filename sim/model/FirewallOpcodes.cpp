@@ -32,7 +32,7 @@ SimFirewall* firewallOf(SimHost& host, const LibraryCommand& cmd) {
   for (SimFilter& f : host.state().filters) {
     if (!f.active || f.vnicIndex != cmd.portIndex()) continue;
     if (strcasecmp(uuidSpaced(f.vmUuid).c_str(), cmd.portId().c_str()) != 0) continue;
-    if (agent.empty() || f.agent == agent) return &f.firewall;
+    if (agent.empty() || strcasecmp(f.agent.c_str(), agent.c_str()) == 0) return &f.firewall;
   }
   return nullptr;
 }

@@ -196,4 +196,28 @@ TEST_F(FirewallRuleSets, FaultsShapeTheAnswer) {
   EXPECT_EQ(std::count(roots.body.begin(), roots.body.begin() + 128, 0), 0);
 }
 
+TEST_F(FirewallRuleSets, FaultsCanWaitForAnOpcode) {
+  std::string out;
+  ASSERT_EQ(host.control({"fault", "--opcode", "8", "15", "cmdstatus", "28"}, out), 0) << out;
+  ASSERT_EQ(host.control({"fault", "--opcode", "2", "15", "count", "7"}, out), 0) << out;
+  ASSERT_EQ(host.control({"faults"}, out), 0);
+  EXPECT_EQ(out, "qrel 15 opcode 8 cmdstatus 28 x1\nqrel 15 opcode 2 count 7 x1\n");
+
+  const Answer count = send(host, 1, Body(4), kA1);
+  EXPECT_EQ(count.status, 0u);
+  EXPECT_EQ(count.word(0), 1u) << "another opcode is not touched";
+  const std::vector<uint8_t> rules = Body(72).name(0, 64, "rs1");
+  EXPECT_EQ(send(host, 8, rules, kA1).status, 28u);
+  EXPECT_EQ(send(host, 8, rules, kA1).status, 0u) << "used once";
+  EXPECT_EQ(send(host, 2, Body(12 + 64).word(0, 1), kA1).word(8), 7u);
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"fault", "--opcode", "8", "20", "cmdstatus", "1"},
+      {"fault", "--device", "portsift", "--opcode", "8", "15", "errno", "5"},
+      {"fault", "--opcode", "65536", "15", "errno", "5"},
+      {"fault", "15", "cmdstatus"},
+  };
+  for (const auto& args : refused) EXPECT_NE(host.control(args, out), 0) << args[2];
+}
+
 }  // namespace
