@@ -1,8 +1,13 @@
 // Every ruleset and address-set opcode takes a body of exactly the size its
 // count makes, computed without wrapping, and needs a port's firewall.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "FirewallHost.h"
+#include "model/LibrarySocketPeer.h"
 
 using namespace SimTest;
 
@@ -63,6 +68,44 @@ TEST_F(FirewallBodySizes, WithoutAPortsFirewallTheAnswerIs21) {
     EXPECT_EQ(send(host, s.opcode, body, otherAgent).status, 21u) << s.opcode;
     EXPECT_NE(send(host, s.opcode, body, kSharedPort).status, 21u) << s.opcode;
   }
+}
+
+// Over the socket channel the request of opcode 19 is its first 12 bytes
+// (the length fields say so) and 20 bytes more follow; the peer sizes the
+// whole body from the count in them.
+TEST_F(FirewallBodySizes, TheSocketPeerSizesTheBodyFromItsCount) {
+  std::vector<uint8_t> request(32 + 12 + 20, 0);
+  std::memcpy(request.data(), "QREL", 4);
+  LE::put32(request.data(), 4, 12 + 32);
+  request[12] = 1;
+  request[15] = 1;
+  LE::put16(request.data(), 16, 1);
+  LE::put32(request.data(), 20, 12);
+  LE::put16(request.data(), 24, 19);
+  LE::put32(request.data(), 32 + 4, 3);  // room for three names
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  timeval bound{5, 0};
+  ::setsockopt(fds[0], SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  std::thread peer([&] {
+    Sim::serveLibrarySocket(host, fds[1]);
+    ::close(fds[1]);
+  });
+  ASSERT_EQ(::send(fds[0], request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  std::vector<uint8_t> answer(32 + 16 + 36 * 3);
+  size_t got = 0;
+  while (got < answer.size()) {
+    const ssize_t n = ::recv(fds[0], answer.data() + got, answer.size() - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::shutdown(fds[0], SHUT_RDWR);
+  peer.join();
+  ::close(fds[0]);
+  ASSERT_EQ(got, answer.size());
+  EXPECT_EQ(LE::get32(answer.data(), 20), 16u + 36u * 3u) << "the whole body";
+  EXPECT_EQ(LE::get32(answer.data(), 28), 21u) << "the socket carries no port";
 }
 
 }  // namespace
