@@ -9,6 +9,9 @@
 //
 //   host.libraryOpcodes().add(2, 8, getRuleSetList);
 //
+// (the ruleset and address-set opcodes go through addFirewallOpcode, in
+// FirewallOpcodes.h, which adds the exact body size and the port's filter).
+//
 // The body must hold at least `minBody` bytes or the command is answered
 // "bad message" without running the handler.  `bodySize` tells the socket
 // peer how large the whole body of a request is (its reply's size), from
