@@ -3,8 +3,9 @@
 //   qrelsim wait [SECONDS]           wait until the daemon answers
 //   qrelsim load FILE                replace the host state from a description
 //   qrelsim show                     print the state as JSON
-//   qrelsim fault [--device D] N KIND [VALUE] [TIMES]   (D: qrel, portsift, vsock, hv)
-//                                    the next TIMES requests N get the fault
+//   qrelsim fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]
+//                                    the next TIMES requests N get the fault (D: qrel,
+//                                    portsift, vsock, hv; O: a request-15 opcode)
 //   qrelsim faults | clear-faults    list or drop pending faults
 //   qrelsim received [--device D] N  hex dump of the last request N received
 //                                    (D hv: the arguments of the last call N)
@@ -35,10 +36,11 @@ const char kUsage[] =
     "  wait [SECONDS]                 wait until the simulated host answers (default 5)\n"
     "  load FILE                      replace the host state from a host description\n"
     "  show                           print the state as JSON\n"
-    "  fault [--device D] N KIND [VALUE] [TIMES]\n"
+    "  fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]\n"
     "                                 the next TIMES requests N on device D (qrel, portsift,\n"
     "                                 vsock, hv) get the fault: errno E, status S, count N,\n"
-    "                                 nonul or badstate\n"
+    "                                 nonul, badstate or cmdstatus S; with O only request 15's\n"
+    "                                 messages of opcode O\n"
     "  faults | clear-faults          list or drop pending faults\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"

@@ -35,8 +35,9 @@ std::string showState(const HostState& state) {
 std::string listFaults(const FaultList& faults) {
   std::ostringstream text;
   for (const Fault& f : faults.list()) {
-    text << deviceName(f.device) << " " << f.request << " " << faultKindName(f.kind) << " "
-         << f.value << " x" << f.times << "\n";
+    text << deviceName(f.device) << " " << f.request << " ";
+    if (f.opcode) text << "opcode " << *f.opcode << " ";
+    text << faultKindName(f.kind) << " " << f.value << " x" << f.times << "\n";
   }
   return text.str();
 }
@@ -76,16 +77,19 @@ std::string dumpCall(const Platform::HvCall& call) {
   return text.str();
 }
 
-int addFault(SimHost& host, DeviceKind device, uint32_t request,
+int addFault(SimHost& host, DeviceKind device, std::optional<uint32_t> opcode, uint32_t request,
              const std::vector<std::string>& args, size_t at, std::string& out) {
   Fault f;
   f.device = device;
   f.request = request;
+  f.opcode = opcode;
+  if (opcode && (device != DeviceKind::Qrel || request != 15))
+    return refuse(out, "an opcode names a library message: request 15 on qrel");
   if (args.size() <= at || !parseFaultKind(args[at], f.kind))
-    return refuse(out, "fault kind must be errno, status, count, nonul or badstate");
+    return refuse(out, "fault kind must be errno, status, count, nonul, badstate or cmdstatus");
   size_t next = at + 1;
-  const bool needsValue =
-      f.kind == FaultKind::Errno || f.kind == FaultKind::Status || f.kind == FaultKind::Count;
+  const bool needsValue = f.kind == FaultKind::Errno || f.kind == FaultKind::Status ||
+                          f.kind == FaultKind::Count || f.kind == FaultKind::CommandStatus;
   if (needsValue) {
     if (args.size() <= next || !parseNumber(args[next], f.value))
       return refuse(out, "fault needs a value");
@@ -160,18 +164,27 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
   }
   if (cmd != "fault" && cmd != "received") return refuse(out, "unknown command");
 
-  // Both take an optional --device NAME first, then the request number.
+  // Both take an optional --device NAME first (a fault also --opcode O),
+  // then the request number.
   size_t at = 1;
   DeviceKind device = DeviceKind::Qrel;
+  std::optional<uint32_t> opcode;
   if (args.size() > at + 1 && args[at] == "--device") {
     if (!parseDeviceName(args[at + 1], device)) return refuse(out, "unknown device");
+    at += 2;
+  }
+  if (cmd == "fault" && args.size() > at + 1 && args[at] == "--opcode") {
+    int64_t value = 0;
+    if (!parseNumber(args[at + 1], value) || value < 0 || value > 0xFFFF)
+      return refuse(out, "opcode must be 0 to 65535");
+    opcode = static_cast<uint32_t>(value);
     at += 2;
   }
   int64_t request = 0;
   if (args.size() <= at || !parseNumber(args[at], request) || request < 0 || request > UINT32_MAX)
     return refuse(out, "missing request number");
   const auto number = static_cast<uint32_t>(request);
-  if (cmd == "fault") return addFault(host, device, number, args, at + 1, out);
+  if (cmd == "fault") return addFault(host, device, opcode, number, args, at + 1, out);
   return showReceived(host, device, number, out);
 }
 

@@ -73,7 +73,7 @@ void loadSysInfoIdentity(const nlohmann::json& jvm, size_t position, const std::
   }
 }
 
-SimFilter loadFilter(const nlohmann::json& jf, const SimVm& vm, const SimVnic& vnic,
+SimFilter loadFilter(const nlohmann::json& jf, const SimVm& vm, const SimVnic& vnic, uint32_t clock,
                      const std::string& where) {
   SimFilter filter;
   filter.agent = field<std::string>(jf, "agent", "ostrel-sfw", where);
@@ -92,6 +92,7 @@ SimFilter loadFilter(const nlohmann::json& jf, const SimVm& vm, const SimVnic& v
     throw std::runtime_error(where + ": 'stats' must be an array of at most 20 numbers");
   for (size_t i = 0; i < stats.size(); ++i)
     filter.stats[i] = HostFields::integer<uint64_t>(stats[i], where, "stats");
+  filter.firewall = loadFirewall(jf, clock, where);
   return filter;
 }
 
@@ -109,6 +110,7 @@ HostState loadHostDescription(const nlohmann::json& doc) {
     state.interfaceChecksum = field<uint32_t>(doc, "interfaceChecksum", 0, "host");
   if (doc.contains("kernelVersion"))
     state.kernelVersion = field<std::string>(doc, "kernelVersion", "", "host");
+  loadFirewallDescription(doc, state);
   const nlohmann::json& vms = HostFields::array(doc, "vms", "host");
   for (size_t v = 0; v < vms.size(); ++v) {
     const auto& jvm = vms[v];
@@ -130,7 +132,7 @@ HostState loadHostDescription(const nlohmann::json& doc) {
       const nlohmann::json& filters = HostFields::array(jn, "filters", nwhere);
       for (size_t f = 0; f < filters.size(); ++f) {
         const std::string fwhere = nwhere + ".filters[" + std::to_string(f) + "]";
-        state.filters.push_back(loadFilter(filters[f], vm, vnic, fwhere));
+        state.filters.push_back(loadFilter(filters[f], vm, vnic, state.clock, fwhere));
       }
       vm.vnics.push_back(vnic);
     }
@@ -164,6 +166,7 @@ nlohmann::json dumpHostState(const HostState& state) {
   }
   dumpServiceState(state, doc);
   dumpFilterTables(state, doc);
+  dumpFirewallState(state, doc);
   return doc;
 }
 

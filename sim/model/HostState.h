@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "FirewallState.h"
+
 namespace Sim {
 
 using Uuid = std::array<uint8_t, 16>;
@@ -29,6 +31,7 @@ struct SimFilter {
   bool active = true;
   bool destroying = false;  // destroyed by the hypervisor, gone once deactivated
   int32_t exportVersion = 0;
+  SimFirewall firewall;
 };
 
 struct SimVnic {
@@ -84,6 +87,12 @@ struct HostState {
   std::vector<SimServiceInstance> instances;
   std::vector<SimServiceProfile> profiles;
   std::map<std::string, SimFilterTables> filterTables;
+  // The host-wide address sets that filters share.
+  SimFirewall sharedStore;
+  // The module's time in seconds, pinned by the host file.
+  uint32_t clock = 1000000;
+  // The last transaction id a create answered.
+  uint32_t transactionId = 0;
 };
 
 // Text forms the hypervisor uses for UUIDs.
@@ -107,5 +116,9 @@ void loadServiceDescription(const nlohmann::json& doc, HostState& state);
 void dumpServiceState(const HostState& state, nlohmann::json& doc);
 void loadFilterTables(const nlohmann::json& doc, HostState& state);
 void dumpFilterTables(const HostState& state, nlohmann::json& doc);
+// The firewall state (FirewallHostFile.cpp): per filter, and the host's.
+SimFirewall loadFirewall(const nlohmann::json& filter, uint32_t clock, const std::string& where);
+void loadFirewallDescription(const nlohmann::json& doc, HostState& state);
+void dumpFirewallState(const HostState& state, nlohmann::json& doc);
 
 }  // namespace Sim

@@ -32,6 +32,7 @@ class SimRequest {
   std::optional<int64_t> countOverride;
   bool namesWithoutNul = false;
   bool badState = false;
+  std::optional<uint32_t> commandStatus;
 
  private:
   Platform::DeviceKind device_;
