@@ -14,6 +14,7 @@ build-test: deps
 
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) bash scripts/fuzz-replay.sh
 	@bash scripts/check-format.sh
 
 build-demo: deps
@@ -29,12 +30,15 @@ format:
 check-format:
 	@bash scripts/check-format.sh
 
-# Each fuzz target for FUZZ_SECONDS (not part of `make test`).
+# Each fuzz target for FUZZ_SECONDS, starting from its seeds (fuzz/corpus/,
+# read only) and the inputs of earlier sessions (build/fuzz/corpus/).
 FUZZ_SECONDS ?= 30
-fuzz:
-	@bash scripts/install-deps.sh fuzz
+fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS)
-	@for t in build/fuzz/fuzz/*_fuzz; do echo "== $$t"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 || exit 1; done
+	@for t in build/fuzz/fuzz/*_fuzz; do n=$$(basename $$t); echo "== $$n"; \
+	  mkdir -p build/fuzz/corpus/$$n; \
+	  dict=; [ -f fuzz/$$n.dict ] && dict=-dict=fuzz/$$n.dict; \
+	  $$t build/fuzz/corpus/$$n fuzz/corpus/$$n $$dict -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=8192 || exit 1; done

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWHash.h"
+#include "support/QrelFWRange.h"
 
 using namespace QrelFirewall;
 

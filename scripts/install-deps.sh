@@ -10,14 +10,10 @@ packages=(
   nlohmann-json3-dev
   python3 python3-cram
   clang-format
+  clang libclang-rt-14-dev  # the fuzz targets, which `make test` replays
   util-linux mount procps
   netbase
 )
-
-# `install-deps.sh fuzz` adds the compiler the fuzz targets need.
-if [ "${1:-}" = "fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

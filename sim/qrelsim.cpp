@@ -3,11 +3,15 @@
 //   qrelsim wait [SECONDS]           wait until the daemon answers
 //   qrelsim load FILE                replace the host state from a description
 //   qrelsim show                     print the state as JSON
-//   qrelsim fault [--device D] N KIND [VALUE] [TIMES]   (D: qrel, portsift, vsock, hv)
-//                                    the next TIMES requests N get the fault
+//   qrelsim fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]
+//                                    the next TIMES requests N get the fault (D: qrel,
+//                                    portsift, vsock, hv; O: a request-15 opcode)
 //   qrelsim faults | clear-faults    list or drop pending faults
 //   qrelsim received [--device D] N  hex dump of the last request N received
+//                                    (D hv: the arguments of the last call N)
+//   qrelsim journal                  every request and call since the last load
 //   qrelsim stop                     stop the daemon
+//   qrelsim help | -h                this usage
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +30,22 @@ using namespace Platform::Wire;
 namespace {
 
 const char* g_socketPath = Platform::kSimSocketPath;
+
+const char kUsage[] =
+    "usage: qrelsim [--socket PATH] COMMAND\n"
+    "  wait [SECONDS]                 wait until the simulated host answers (default 5)\n"
+    "  load FILE                      replace the host state from a host description\n"
+    "  show                           print the state as JSON\n"
+    "  fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]\n"
+    "                                 the next TIMES requests N on device D (qrel, portsift,\n"
+    "                                 vsock, hv) get the fault: errno E, status S, count N,\n"
+    "                                 nonul, badstate or cmdstatus S; with O only request 15's\n"
+    "                                 messages of opcode O\n"
+    "  faults | clear-faults          list or drop pending faults\n"
+    "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
+    "  journal                        every request and call received since the last load\n"
+    "  stop                           stop the simulated host\n"
+    "  help                           this text\n";
 
 int runControl(const std::vector<std::string>& args) {
   int fd = connectSim(g_socketPath);
@@ -84,10 +104,12 @@ int main(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) {
-    std::fprintf(stderr,
-                 "usage: qrelsim [--socket PATH] "
-                 "wait|load|show|fault|faults|clear-faults|received|stop ...\n");
+    std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (args[0] == "help" || args[0] == "-h" || args[0] == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (args[0] == "wait") return waitForDaemon(args.size() > 1 ? std::atof(args[1].c_str()) : 5.0);
   if (args[0] == "load") {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Requests.h"
-#include "kernel/QrelIoctlHeader.h"
+#include "qrelfw/FWIoctlHeader.h"
 
 namespace Qrelioctl {
 

@@ -12,7 +12,7 @@
 #include "Requests.h"
 #include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
-#include "kernel/QrelFilterRecord.h"
+#include "qrelfw/FWFilterRecord.h"
 
 using namespace QrelFirewall;
 

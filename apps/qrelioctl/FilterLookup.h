@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 
 namespace Qrelioctl {
 

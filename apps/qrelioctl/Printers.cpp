@@ -8,7 +8,7 @@
 
 #include "ServiceRecords.h"
 #include "byteorder/ByteOrder.h"
-#include "kernel/QrelFilterRecord.h"
+#include "qrelfw/FWFilterRecord.h"
 
 using namespace QrelFirewall;
 

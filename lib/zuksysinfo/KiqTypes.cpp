@@ -12,6 +12,23 @@ namespace {
 // Types may refer to each other; a kernel answer that loops is cut off here.
 constexpr int kMaxTypeDepth = 16;
 
+// The depth alone does not bound the work: sixteen levels of structures of
+// three fields each would be 3^15 calls.  One fetch makes at most this many
+// calls (type, field and value lookups together) before it gives up.
+constexpr uint32_t kMaxTypeCalls = 16384;
+
+class CallBudget {
+ public:
+  bool take() {
+    if (left_ == 0) return false;
+    --left_;
+    return true;
+  }
+
+ private:
+  uint32_t left_ = kMaxTypeCalls;
+};
+
 bool isCompiled(const KiqTypeDef* t) {
   const KiqTypeDef* tab = kiqTypeDefsLookupTab();
   return t >= tab && t < tab + kiqMaxTypeDefs;
@@ -31,9 +48,11 @@ bool copyText(const char* buf, size_t size, bool nullWhenEmpty, const char** out
   return true;
 }
 
-KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, const KiqTypeDef** out);
+KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, CallBudget& budget,
+                 const KiqTypeDef** out);
 
-KIQ_Status fetchFields(uint32_t module, uint32_t typeId, int depth, KiqTypeDef* t) {
+KIQ_Status fetchFields(uint32_t module, uint32_t typeId, int depth, CallBudget& budget,
+                       KiqTypeDef* t) {
   if (t->memberCount == 0) return KIQ_OK;
   t->fields = static_cast<KiqStructField*>(kiqAllocFunc(sizeof(KiqStructField) * t->memberCount));
   if (t->fields == nullptr) return KIQ_NO_MEMORY;
@@ -41,19 +60,20 @@ KIQ_Status fetchFields(uint32_t module, uint32_t typeId, int depth, KiqTypeDef* 
   for (uint32_t i = 0; i < t->memberCount; ++i) {
     char name[kKiqNameBufferSize] = {}, desc[kKiqNameBufferSize] = {};
     KiqStructField& f = t->fields[i];
+    if (!budget.take()) return KIQ_LIMIT_EXCEEDED;
     KIQ_Status st = KiqSys::structField(module, typeId, i, &f.typeId, &f.offset, name, sizeof name,
                                         desc, sizeof desc);
     if (st != KIQ_OK) return st;
     if (!copyText(name, sizeof name, false, &f.name) ||
         !copyText(desc, sizeof desc, true, &f.description))
       return KIQ_NO_MEMORY;
-    st = fetch(module, f.typeId, depth + 1, &f.type);
+    st = fetch(module, f.typeId, depth + 1, budget, &f.type);
     if (st != KIQ_OK) return st;
   }
   return KIQ_OK;
 }
 
-KIQ_Status fetchValues(uint32_t module, uint32_t typeId, KiqTypeDef* t) {
+KIQ_Status fetchValues(uint32_t module, uint32_t typeId, CallBudget& budget, KiqTypeDef* t) {
   if (t->memberCount == 0) return KIQ_OK;
   t->values = static_cast<KiqEnumValue*>(kiqAllocFunc(sizeof(KiqEnumValue) * t->memberCount));
   if (t->values == nullptr) return KIQ_NO_MEMORY;
@@ -61,6 +81,7 @@ KIQ_Status fetchValues(uint32_t module, uint32_t typeId, KiqTypeDef* t) {
   for (uint32_t i = 0; i < t->memberCount; ++i) {
     char name[kKiqNameBufferSize] = {}, desc[kKiqNameBufferSize] = {};
     KiqEnumValue& v = t->values[i];
+    if (!budget.take()) return KIQ_LIMIT_EXCEEDED;
     KIQ_Status st =
         KiqSys::enumValue(module, typeId, i, &v.value, name, sizeof name, desc, sizeof desc);
     if (st != KIQ_OK) return st;
@@ -74,9 +95,10 @@ KIQ_Status fetchValues(uint32_t module, uint32_t typeId, KiqTypeDef* t) {
 // Members are fetched one call each: a count beyond this is not believed.
 constexpr uint32_t kMaxMembers = 4096;
 
-KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, const KiqTypeDef** out) {
+KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, CallBudget& budget,
+                 const KiqTypeDef** out) {
   *out = nullptr;
-  if (depth > kMaxTypeDepth) return KIQ_LIMIT_EXCEEDED;
+  if (depth > kMaxTypeDepth || !budget.take()) return KIQ_LIMIT_EXCEEDED;
   auto* t = static_cast<KiqTypeDef*>(kiqAllocFunc(sizeof(KiqTypeDef)));
   if (t == nullptr) return KIQ_NO_MEMORY;
   new (t) KiqTypeDef{};
@@ -102,11 +124,11 @@ KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, const KiqTypeDef**
   if (t->kind == KIQ_KIND_ENUM) t->enumFlag = info[12];
   if (st == KIQ_OK && t->kind == KIQ_KIND_ARRAY) {
     t->elementTypeId = get32(info, 8);
-    st = fetch(module, t->elementTypeId, depth + 1, &t->element);
+    st = fetch(module, t->elementTypeId, depth + 1, budget, &t->element);
   } else if (st == KIQ_OK && t->kind == KIQ_KIND_STRUCT) {
-    st = fetchFields(module, typeId, depth, t);
+    st = fetchFields(module, typeId, depth, budget, t);
   } else if (st == KIQ_OK && t->kind == KIQ_KIND_ENUM) {
-    st = fetchValues(module, typeId, t);
+    st = fetchValues(module, typeId, budget, t);
   }
   if (st != KIQ_OK) {
     KiqType_Free(t);
@@ -120,7 +142,8 @@ KIQ_Status fetch(uint32_t module, uint32_t typeId, int depth, const KiqTypeDef**
 
 KIQ_Status KiqType_Fetch(uint32_t module, uint32_t typeId, const KiqTypeDef** type) {
   if (type == nullptr) return KIQ_BAD_ARGUMENT;
-  return fetch(module, typeId, 0, type);
+  CallBudget budget;
+  return fetch(module, typeId, 0, budget, type);
 }
 
 void KiqType_Free(const KiqTypeDef* type) {

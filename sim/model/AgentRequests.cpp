@@ -10,8 +10,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kBlockLength = 100;
-
 void createAgent(SimHost& host, SimRequest& req) {
   std::string name = Bytes::text(req.block(), 0, 100);
   auto& agents = host.state().agents;
@@ -31,8 +29,8 @@ void destroyAgent(SimHost& host, SimRequest& req) {
 }  // namespace
 
 void registerAgentHandlers(SimHost& host) {
-  host.registerDevice(Platform::DeviceKind::Qrel, 23, kBlockLength, createAgent);
-  host.registerDevice(Platform::DeviceKind::Qrel, 24, kBlockLength, destroyAgent);
+  host.registerDevice(Platform::DeviceKind::Qrel, 23, createAgent);
+  host.registerDevice(Platform::DeviceKind::Qrel, 24, destroyAgent);
 }
 
 }  // namespace Sim

@@ -14,7 +14,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kHeaderLength = 108;
 constexpr size_t kName = 0, kNameWidth = 100, kOperation = 100, kValueLength = 104, kValue = 108;
 constexpr uint32_t kSet = 0xc0044471, kGet = 0xc0044470;
 
@@ -40,7 +39,7 @@ void exportVersion(SimHost& host, SimRequest& req) {
 }  // namespace
 
 void registerExportVersionHandlers(SimHost& host) {
-  host.registerDevice(Platform::DeviceKind::Qrel, 19, kHeaderLength, exportVersion);
+  host.registerDevice(Platform::DeviceKind::Qrel, 19, exportVersion);
 }
 
 }  // namespace Sim

@@ -12,10 +12,11 @@ void FaultList::clear() {
   faults_.clear();
 }
 
-std::optional<Fault> FaultList::take(Platform::DeviceKind device, uint32_t request,
-                                     FaultKind kind) {
+std::optional<Fault> FaultList::take(Platform::DeviceKind device, uint32_t request, FaultKind kind,
+                                     std::optional<uint32_t> opcode) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->opcode && it->opcode != opcode) continue;
     if (it->device == device && it->request == request && it->kind == kind) {
       Fault f = *it;
       if (--it->times == 0) faults_.erase(it);
@@ -35,11 +36,10 @@ struct KindName {
   FaultKind kind;
   const char* name;
 };
-constexpr KindName kKinds[] = {{FaultKind::Errno, "errno"},
-                               {FaultKind::Status, "status"},
-                               {FaultKind::Count, "count"},
-                               {FaultKind::NoNul, "nonul"},
-                               {FaultKind::BadState, "badstate"}};
+constexpr KindName kKinds[] = {
+    {FaultKind::Errno, "errno"},       {FaultKind::Status, "status"},
+    {FaultKind::Count, "count"},       {FaultKind::NoNul, "nonul"},
+    {FaultKind::BadState, "badstate"}, {FaultKind::CommandStatus, "cmdstatus"}};
 }  // namespace
 
 bool parseFaultKind(const std::string& word, FaultKind& kind) {

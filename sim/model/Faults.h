@@ -5,8 +5,10 @@
 //   count N      the answer's count field says N (larger than the buffer, say)
 //   nonul        names in the answer fill their whole field, without a NUL
 //   badstate     a library message is answered with status "bad state"
+//   cmdstatus S  a library message's command is answered status S
 //
-// Each fault applies to the next `times` requests of its number on its device.
+// Each fault applies to the next `times` requests of its number on its device;
+// one with an opcode only to library messages (request 15) of that opcode.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 
 namespace Sim {
 
-enum class FaultKind { Errno, Status, Count, NoNul, BadState };
+enum class FaultKind { Errno, Status, Count, NoNul, BadState, CommandStatus };
 
 struct Fault {
   Platform::DeviceKind device = Platform::DeviceKind::Qrel;
@@ -27,14 +29,17 @@ struct Fault {
   FaultKind kind = FaultKind::Errno;
   int64_t value = 0;
   uint32_t times = 1;
+  std::optional<uint32_t> opcode = std::nullopt;
 };
 
 class FaultList {
  public:
   void add(const Fault& f);
   void clear();
-  // Takes (consumes one use of) the first fault of this kind for the request.
-  std::optional<Fault> take(Platform::DeviceKind device, uint32_t request, FaultKind kind);
+  // Takes (consumes one use of) the first fault of this kind for the request;
+  // `opcode` is the library message's, when the request carries one.
+  std::optional<Fault> take(Platform::DeviceKind device, uint32_t request, FaultKind kind,
+                            std::optional<uint32_t> opcode = std::nullopt);
   std::vector<Fault> list() const;
 
  private:

@@ -9,7 +9,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kBlockLength = 116;
 constexpr size_t kRecordSize = 642;
 
 // Filter-list block
@@ -70,8 +69,8 @@ void filterList(SimHost& host, SimRequest& req) {
 }  // namespace
 
 void registerFilterListHandlers(SimHost& host) {
-  host.registerDevice(Platform::DeviceKind::Qrel, 0x14, kBlockLength, filterCount);
-  host.registerDevice(Platform::DeviceKind::Qrel, 0x15, kBlockLength, filterList);
+  host.registerDevice(Platform::DeviceKind::Qrel, 0x14, filterCount);
+  host.registerDevice(Platform::DeviceKind::Qrel, 0x15, filterList);
 }
 
 }  // namespace Sim

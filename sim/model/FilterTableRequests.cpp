@@ -12,14 +12,15 @@
 #include "Handlers.h"
 #include "SimBytes.h"
 #include "SimHost.h"
+#include "byteorder/ByteOrder.h"
 
 namespace Sim {
 
 namespace {
 
 constexpr size_t kAgent = 0, kAgentWidth = 40;
-constexpr size_t kSize = 40;                  // size block
-constexpr size_t kBuffer = 40, kLength = 48;  // data block
+constexpr size_t kSize = 40;    // size block
+constexpr size_t kLength = 48;  // data block
 
 enum class Table { Include, Exclude };
 
@@ -68,7 +69,7 @@ void tableDelete(SimHost& host, SimRequest& req, Table which) {
   size_t at = 0;
   while (at < length) {
     if (length - at < 3) return req.fail(EINVAL);
-    size_t size = 3 + (buffer[at + 1] | (buffer[at + 2] << 8));
+    size_t size = 3 + ByteOrder::LE::get16(buffer.data(), at + 1);
     if (size > length - at) return req.fail(EINVAL);
     std::vector<uint8_t> entry(buffer.begin() + at, buffer.begin() + at + size);
     auto it = std::find(remaining.begin(), remaining.end(), entry);
@@ -96,12 +97,12 @@ void remove(SimHost& host, SimRequest& req) {
 
 void registerFilterTableHandlers(SimHost& host) {
   using Platform::DeviceKind;
-  host.registerDevice(DeviceKind::Portsift, 2, 0, remove<Table::Exclude>);
-  host.registerDevice(DeviceKind::Portsift, 3, 0, size<Table::Exclude>);
-  host.registerDevice(DeviceKind::Portsift, 4, 0, get<Table::Exclude>);
-  host.registerDevice(DeviceKind::Portsift, 7, 0, remove<Table::Include>);
-  host.registerDevice(DeviceKind::Portsift, 8, 0, size<Table::Include>);
-  host.registerDevice(DeviceKind::Portsift, 9, 0, get<Table::Include>);
+  host.registerDevice(DeviceKind::Portsift, 2, remove<Table::Exclude>);
+  host.registerDevice(DeviceKind::Portsift, 3, size<Table::Exclude>);
+  host.registerDevice(DeviceKind::Portsift, 4, get<Table::Exclude>);
+  host.registerDevice(DeviceKind::Portsift, 7, remove<Table::Include>);
+  host.registerDevice(DeviceKind::Portsift, 8, size<Table::Include>);
+  host.registerDevice(DeviceKind::Portsift, 9, get<Table::Include>);
 }
 
 }  // namespace Sim

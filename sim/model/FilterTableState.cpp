@@ -14,14 +14,19 @@
 // length word that differs from it ("length"), to seed malformed tables.
 #include <stdexcept>
 
+#include "HostFields.h"
 #include "HostState.h"
+#include "byteorder/ByteOrder.h"
 
 namespace Sim {
 
 namespace {
 
+using HostFields::field;
+
 void append32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  out.resize(out.size() + 4);
+  ByteOrder::LE::put32(out.data(), out.size() - 4, v);
 }
 
 std::vector<uint8_t> hexBytes(const std::string& hex, const std::string& where) {
@@ -40,36 +45,36 @@ std::vector<uint8_t> hexBytes(const std::string& hex, const std::string& where) 
 }
 
 std::vector<uint8_t> payloadOf(const nlohmann::json& j, uint8_t type, const std::string& where) {
-  if (j.contains("payload")) return hexBytes(j.at("payload").get<std::string>(), where);
+  if (j.contains("payload")) return hexBytes(field<std::string>(j, "payload", "", where), where);
   std::vector<uint8_t> out;
   auto uuid = [&]() {
     Uuid u{};
-    std::string text = j.value("uuid", "");
+    std::string text = field<std::string>(j, "uuid", "", where);
     if (!parseUuid(text, u)) throw std::runtime_error(where + ": bad uuid '" + text + "'");
     out.insert(out.end(), u.begin(), u.end());
   };
   switch (type) {
     case 0:
     case 5: {
-      std::string name = j.value("switch", "");
+      std::string name = field<std::string>(j, "switch", "", where);
       out.assign(name.begin(), name.end());
       out.push_back(0);
       break;
     }
     case 1:
       uuid();
-      append32(out, j.value("index", 0u));
+      append32(out, field<uint32_t>(j, "index", 0, where));
       break;
     case 2:
       uuid();
-      append32(out, j.value("port", 0u));
+      append32(out, field<uint32_t>(j, "port", 0, where));
       break;
     case 3:
       uuid();
       break;
     case 4:
       uuid();
-      out.push_back(static_cast<uint8_t>(j.value("index", 0u)));
+      out.push_back(field<uint8_t>(j, "index", 0, where));
       break;
     default:
       break;
@@ -82,18 +87,20 @@ std::vector<std::vector<uint8_t>> loadTable(const nlohmann::json& entries,
   std::vector<std::vector<uint8_t>> table;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string ewhere = where + "[" + std::to_string(i) + "]";
-    try {
-      const auto& j = entries[i];
-      uint8_t type = j.at("type").get<uint8_t>();
-      std::vector<uint8_t> payload = payloadOf(j, type, ewhere);
-      uint16_t length = j.value("length", static_cast<uint16_t>(payload.size()));
-      std::vector<uint8_t> entry{type, static_cast<uint8_t>(length),
-                                 static_cast<uint8_t>(length >> 8)};
-      entry.insert(entry.end(), payload.begin(), payload.end());
-      table.push_back(std::move(entry));
-    } catch (const nlohmann::json::exception&) {
+    const auto& j = entries[i];
+    if (!j.is_object() || !j.contains("type"))
       throw std::runtime_error(ewhere + ": an entry needs a numeric 'type'");
-    }
+    const uint8_t type = field<uint8_t>(j, "type", 0, ewhere);
+    std::vector<uint8_t> payload = payloadOf(j, type, ewhere);
+    if (payload.size() > UINT16_MAX)
+      throw std::runtime_error(ewhere + ": the payload is longer than its length word can say");
+    const uint16_t length =
+        field<uint16_t>(j, "length", static_cast<uint16_t>(payload.size()), ewhere);
+    std::vector<uint8_t> entry(3);
+    entry[0] = type;
+    ByteOrder::LE::put16(entry.data(), 1, length);
+    entry.insert(entry.end(), payload.begin(), payload.end());
+    table.push_back(std::move(entry));
   }
   return table;
 }
@@ -107,8 +114,8 @@ void loadFilterTables(const nlohmann::json& doc, HostState& state) {
   for (const auto& [agent, j] : tables.items()) {
     const std::string where = "filterTables." + agent;
     SimFilterTables t;
-    t.include = loadTable(j.value("include", nlohmann::json::array()), where + ".include");
-    t.exclude = loadTable(j.value("exclude", nlohmann::json::array()), where + ".exclude");
+    t.include = loadTable(HostFields::array(j, "include", where), where + ".include");
+    t.exclude = loadTable(HostFields::array(j, "exclude", where), where + ".exclude");
     state.filterTables[agent] = std::move(t);
   }
 }

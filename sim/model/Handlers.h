@@ -17,4 +17,9 @@ void registerExportVersionHandlers(SimHost& host);
 void registerFilterTableHandlers(SimHost& host);
 void registerLibraryMessageHandlers(SimHost& host);
 
+// Opcodes of the library messages (request 15).
+void registerRuleSetOpcodes(SimHost& host);
+void registerRuleQueryOpcodes(SimHost& host);
+void registerAddrSetOpcodes(SimHost& host);
+
 }  // namespace Sim

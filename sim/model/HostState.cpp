@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "HostFields.h"
+
 namespace Sim {
 
 std::string uuidSpaced(const Uuid& u) {
@@ -47,14 +49,51 @@ std::string defaultFilterName(uint32_t worldId, uint32_t vnicIndex, const std::s
 
 namespace {
 
-template <typename T>
-T field(const nlohmann::json& obj, const char* key, T fallback, const std::string& where) {
-  if (!obj.contains(key)) return fallback;
-  try {
-    return obj.at(key).get<T>();
-  } catch (const nlohmann::json::exception&) {
-    throw std::runtime_error(where + ": field '" + key + "' has the wrong type");
+using HostFields::field;
+
+std::vector<std::string> agentsOf(const nlohmann::json& doc) {
+  std::vector<std::string> agents;
+  const nlohmann::json& list = HostFields::array(doc, "agents", "host");
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string())
+      throw std::runtime_error("host: 'agents[" + std::to_string(i) + "]' must be a text");
+    agents.push_back(list[i].get<std::string>());
   }
+  return agents;
+}
+
+void loadSysInfoIdentity(const nlohmann::json& jvm, size_t position, const std::string& where,
+                         SimVm& vm) {
+  vm.vmId = field<uint32_t>(jvm, "vmId", static_cast<uint32_t>(100 + position), where);
+  vm.cartelId = field<int32_t>(jvm, "cartelId", static_cast<int32_t>(vm.worldId), where);
+  vm.vcpus = field<uint32_t>(jvm, "vcpus", 1, where);
+  for (const auto& leaf : HostFields::array(jvm, "sysInfoMissing", where)) {
+    if (leaf == "vmmGroupInfo") vm.hasGroupInfo = false;
+    if (leaf == "guxCartelID") vm.hasCartelId = false;
+  }
+}
+
+SimFilter loadFilter(const nlohmann::json& jf, const SimVm& vm, const SimVnic& vnic, uint32_t clock,
+                     const std::string& where) {
+  SimFilter filter;
+  filter.agent = field<std::string>(jf, "agent", "ostrel-sfw", where);
+  filter.slot = field<uint32_t>(jf, "slot", 2, where);
+  filter.worldId = vm.worldId;
+  filter.vmUuid = vm.uuid;
+  filter.vnicIndex = vnic.index;
+  filter.name = field<std::string>(
+      jf, "name", defaultFilterName(vm.worldId, vnic.index, filter.agent, filter.slot), where);
+  filter.flowFlags = field<uint32_t>(jf, "flowFlags", 0, where);
+  filter.hash = field<uint16_t>(jf, "hash", 0, where);
+  filter.serviceProfile = field<std::string>(jf, "serviceProfile", "", where);
+  filter.exportVersion = field<int32_t>(jf, "exportVersion", 0, where);
+  const nlohmann::json& stats = HostFields::array(jf, "stats", where);
+  if (stats.size() > filter.stats.size())
+    throw std::runtime_error(where + ": 'stats' must be an array of at most 20 numbers");
+  for (size_t i = 0; i < stats.size(); ++i)
+    filter.stats[i] = HostFields::integer<uint64_t>(stats[i], where, "stats");
+  filter.firewall = loadFirewall(jf, clock, where);
+  return filter;
 }
 
 }  // namespace
@@ -62,24 +101,27 @@ T field(const nlohmann::json& obj, const char* key, T fallback, const std::strin
 HostState loadHostDescription(const nlohmann::json& doc) {
   if (!doc.is_object()) throw std::runtime_error("host description: not a JSON object");
   HostState state;
-  if (doc.contains("agents")) {
-    for (const auto& a : doc.at("agents")) state.agents.push_back(a.get<std::string>());
-  }
+  state.agents = agentsOf(doc);
   const std::string definitions = field<std::string>(doc, "kernelDefinitions", "same", "host");
   if (definitions != "same" && definitions != "other")
     throw std::runtime_error("host: 'kernelDefinitions' must be \"same\" or \"other\"");
   state.otherKernelDefinitions = definitions == "other";
-  const nlohmann::json vms = doc.value("vms", nlohmann::json::array());
+  if (doc.contains("interfaceChecksum"))
+    state.interfaceChecksum = field<uint32_t>(doc, "interfaceChecksum", 0, "host");
+  if (doc.contains("kernelVersion"))
+    state.kernelVersion = field<std::string>(doc, "kernelVersion", "", "host");
+  loadFirewallDescription(doc, state);
+  const nlohmann::json& vms = HostFields::array(doc, "vms", "host");
   for (size_t v = 0; v < vms.size(); ++v) {
     const auto& jvm = vms[v];
     const std::string where = "vms[" + std::to_string(v) + "]";
     SimVm vm;
-    vm.raw = jvm;
     vm.name = field<std::string>(jvm, "name", "vm-" + std::to_string(v), where);
     vm.worldId = field<uint32_t>(jvm, "worldId", 0, where);
     std::string uuid = field<std::string>(jvm, "uuid", "", where);
     if (!parseUuid(uuid, vm.uuid)) throw std::runtime_error(where + ": bad uuid '" + uuid + "'");
-    const nlohmann::json vnics = jvm.value("vnics", nlohmann::json::array());
+    loadSysInfoIdentity(jvm, v, where, vm);
+    const nlohmann::json& vnics = HostFields::array(jvm, "vnics", where);
     for (size_t n = 0; n < vnics.size(); ++n) {
       const auto& jn = vnics[n];
       const std::string nwhere = where + ".vnics[" + std::to_string(n) + "]";
@@ -87,30 +129,10 @@ HostState loadHostDescription(const nlohmann::json& doc) {
       vnic.index = field<uint32_t>(jn, "index", static_cast<uint32_t>(n), nwhere);
       vnic.interfaceName =
           field<std::string>(jn, "interface", "eth" + std::to_string(vnic.index), nwhere);
-      const nlohmann::json filters = jn.value("filters", nlohmann::json::array());
+      const nlohmann::json& filters = HostFields::array(jn, "filters", nwhere);
       for (size_t f = 0; f < filters.size(); ++f) {
-        const auto& jf = filters[f];
         const std::string fwhere = nwhere + ".filters[" + std::to_string(f) + "]";
-        SimFilter filter;
-        filter.agent = field<std::string>(jf, "agent", "ostrel-sfw", fwhere);
-        filter.slot = field<uint32_t>(jf, "slot", 2, fwhere);
-        filter.worldId = vm.worldId;
-        filter.vmUuid = vm.uuid;
-        filter.vnicIndex = vnic.index;
-        filter.name = field<std::string>(
-            jf, "name", defaultFilterName(vm.worldId, vnic.index, filter.agent, filter.slot),
-            fwhere);
-        filter.flowFlags = field<uint32_t>(jf, "flowFlags", 0, fwhere);
-        filter.hash = field<uint16_t>(jf, "hash", 0, fwhere);
-        filter.serviceProfile = field<std::string>(jf, "serviceProfile", "", fwhere);
-        filter.exportVersion = field<int32_t>(jf, "exportVersion", 0, fwhere);
-        if (jf.contains("stats")) {
-          const auto& js = jf.at("stats");
-          if (!js.is_array() || js.size() > filter.stats.size())
-            throw std::runtime_error(fwhere + ": 'stats' must be an array of at most 20 numbers");
-          for (size_t s = 0; s < js.size(); ++s) filter.stats[s] = js[s].get<uint64_t>();
-        }
-        state.filters.push_back(filter);
+        state.filters.push_back(loadFilter(filters[f], vm, vnic, state.clock, fwhere));
       }
       vm.vnics.push_back(vnic);
     }
@@ -144,6 +166,7 @@ nlohmann::json dumpHostState(const HostState& state) {
   }
   dumpServiceState(state, doc);
   dumpFilterTables(state, doc);
+  dumpFirewallState(state, doc);
   return doc;
 }
 

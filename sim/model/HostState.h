@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "FirewallState.h"
 
 namespace Sim {
 
@@ -28,6 +31,7 @@ struct SimFilter {
   bool active = true;
   bool destroying = false;  // destroyed by the hypervisor, gone once deactivated
   int32_t exportVersion = 0;
+  SimFirewall firewall;
 };
 
 struct SimVnic {
@@ -40,7 +44,12 @@ struct SimVm {
   uint32_t worldId = 0;
   Uuid uuid{};
   std::vector<SimVnic> vnics;
-  nlohmann::json raw;  // the VM's whole description, for fields other parts read
+  // The VM in the system-information tree.
+  uint32_t vmId = 0;
+  int32_t cartelId = 0;
+  uint32_t vcpus = 1;
+  bool hasGroupInfo = true;  // else the kernel cannot read its "vmmGroupInfo"
+  bool hasCartelId = true;   // nor its "guxCartelID"
 };
 
 // A service instance or profile as the module holds it: the record it was
@@ -71,9 +80,19 @@ struct HostState {
   // "kernelDefinitions": "other": the system-information definitions differ
   // from the client's.
   bool otherKernelDefinitions = false;
+  // What the system-information interface answers: its checksum and the
+  // kernel's version text (defaults: the client's checksum, SysInfoTree's text).
+  std::optional<uint32_t> interfaceChecksum;
+  std::optional<std::string> kernelVersion;
   std::vector<SimServiceInstance> instances;
   std::vector<SimServiceProfile> profiles;
   std::map<std::string, SimFilterTables> filterTables;
+  // The host-wide address sets that filters share.
+  SimFirewall sharedStore;
+  // The module's time in seconds, pinned by the host file.
+  uint32_t clock = 1000000;
+  // The last transaction id a create answered.
+  uint32_t transactionId = 0;
 };
 
 // Text forms the hypervisor uses for UUIDs.
@@ -97,5 +116,9 @@ void loadServiceDescription(const nlohmann::json& doc, HostState& state);
 void dumpServiceState(const HostState& state, nlohmann::json& doc);
 void loadFilterTables(const nlohmann::json& doc, HostState& state);
 void dumpFilterTables(const HostState& state, nlohmann::json& doc);
+// The firewall state (FirewallHostFile.cpp): per filter, and the host's.
+SimFirewall loadFirewall(const nlohmann::json& filter, uint32_t clock, const std::string& where);
+void loadFirewallDescription(const nlohmann::json& doc, HostState& state);
+void dumpFirewallState(const HostState& state, nlohmann::json& doc);
 
 }  // namespace Sim

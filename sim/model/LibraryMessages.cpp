@@ -4,14 +4,16 @@
 // shorter than its two headers, or whose magic, major version, category,
 // length fields or command count are wrong (EINVAL); a typed port that
 // names no vNIC of the host (ENOENT).  Otherwise the command's status word
-// is answered: "bad state" while that fault lasts, "kernel unsupported" for
-// an opcode without a handler, "bad message" for a body smaller than the
-// opcode needs, else what the opcode's handler says (0 unless it sets one).
+// is answered: "bad state" while that fault lasts, a `cmdstatus` fault's status, "kernel
+// unsupported" for an opcode without a handler, "bad message" for a body smaller than the opcode
+// needs, else what the opcode's handler says (0 unless it sets one). The all-ff port of index
+// 0xFFFFFF names the host-wide address-set store.
 #include <strings.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "FirewallOpcodes.h"
 #include "Handlers.h"
 #include "SimBytes.h"
 #include "SimHost.h"
@@ -20,7 +22,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kBlockLength = 112;
 constexpr uint32_t kPortVnic = 1;
 
 bool framingOk(const std::vector<uint8_t>& m) {
@@ -53,13 +54,17 @@ void libraryMessage(SimHost& host, SimRequest& req) {
   const LibraryCommand asGiven(message, req.block().data());
   const bool typed = asGiven.portType() != 0;
   if (typed && (asGiven.portType() != kPortVnic ||
-                !knownVnic(host.state(), asGiven.portId(), asGiven.portIndex())))
+                (!knownVnic(host.state(), asGiven.portId(), asGiven.portIndex()) &&
+                 !isSharedStorePort(asGiven))))
     return req.fail(ENOENT);
   // Handlers see no port at all when the request named none.
   LibraryCommand cmd(message, typed ? req.block().data() : nullptr);
+  cmd.countOverride = req.countOverride;
+  cmd.namesWithoutNul = req.namesWithoutNul;
 
   message[Msg::kType] = 1;  // response
   if (req.badState) return cmd.setStatus(Msg::kStatusBadState);
+  if (req.commandStatus) return cmd.setStatus(*req.commandStatus);
   const OpcodeEntry* entry = host.libraryOpcodes().find(cmd.opcode());
   if (entry == nullptr) return cmd.setStatus(Msg::kStatusNotSupported);
   if (cmd.bodySize() < entry->minBody) return cmd.setStatus(Msg::kStatusBadMessage);
@@ -70,7 +75,7 @@ void libraryMessage(SimHost& host, SimRequest& req) {
 }  // namespace
 
 void registerLibraryMessageHandlers(SimHost& host) {
-  host.registerDevice(Platform::DeviceKind::Qrel, 15, kBlockLength, libraryMessage);
+  host.registerDevice(Platform::DeviceKind::Qrel, 15, libraryMessage);
 }
 
 }  // namespace Sim

@@ -9,6 +9,9 @@
 //
 //   host.libraryOpcodes().add(2, 8, getRuleSetList);
 //
+// (the ruleset and address-set opcodes go through addFirewallOpcode, in
+// FirewallOpcodes.h, which adds the exact body size and the port's filter).
+//
 // The body must hold at least `minBody` bytes or the command is answered
 // "bad message" without running the handler.  `bodySize` tells the socket
 // peer how large the whole body of a request is (its reply's size), from
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,11 @@ class LibraryCommand {
   uint32_t portIndex() const;
   std::string portId() const;
   std::string portAgent() const;
+
+  // Faults taken for the request that carries the command: the counts it
+  // answers say this, and names fill their fields without a NUL.
+  std::optional<int64_t> countOverride;
+  bool namesWithoutNul = false;
 
  private:
   std::vector<uint8_t>& message_;

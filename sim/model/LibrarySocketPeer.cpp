@@ -10,6 +10,7 @@
 
 #include "SimBytes.h"
 #include "SimHost.h"
+#include "byteorder/ByteOrder.h"
 
 namespace Sim {
 
@@ -95,6 +96,9 @@ bool runMessage(SimHost& host, std::vector<uint8_t>& message) {
   call.hasBlock = true;
   call.block.assign(112, 0);
   Bytes::put32(call.block, 100, static_cast<uint32_t>(message.size()));
+  // The message travels as the block's buffer, so its address must be set;
+  // the host never reads the caller's memory through it.
+  ByteOrder::LE::putPtr(call.block.data(), 104, message.data());
   call.buffers.push_back(std::move(message));
   host.deviceRequest("/dev/qrel", call);
   message = std::move(call.buffers[0]);

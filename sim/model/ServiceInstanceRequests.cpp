@@ -96,11 +96,11 @@ void getInstances(SimHost& host, SimRequest& req) {
 
 void registerServiceInstanceHandlers(SimHost& host) {
   using Platform::DeviceKind;
-  host.registerDevice(DeviceKind::Qrel, 1, kInstanceSize, createInstance);
-  host.registerDevice(DeviceKind::Qrel, 2, kInstanceSize, replaceInstance);
-  host.registerDevice(DeviceKind::Qrel, 3, kInstanceSize, destroyInstance);
-  host.registerDevice(DeviceKind::Qrel, 4, kInstQuerySize, countInstances);
-  host.registerDevice(DeviceKind::Qrel, 5, kInstQuerySize, getInstances);
+  host.registerDevice(DeviceKind::Qrel, 1, createInstance);
+  host.registerDevice(DeviceKind::Qrel, 2, replaceInstance);
+  host.registerDevice(DeviceKind::Qrel, 3, destroyInstance);
+  host.registerDevice(DeviceKind::Qrel, 4, countInstances);
+  host.registerDevice(DeviceKind::Qrel, 5, getInstances);
 }
 
 }  // namespace Sim

@@ -88,11 +88,11 @@ void getProfiles(SimHost& host, SimRequest& req) {
 
 void registerServiceProfileHandlers(SimHost& host) {
   using Platform::DeviceKind;
-  host.registerDevice(DeviceKind::Qrel, 8, kProfileSize, createProfile);
-  host.registerDevice(DeviceKind::Qrel, 9, kProfileSize, createProfile);
-  host.registerDevice(DeviceKind::Qrel, 10, kProfileSize, destroyProfile);
-  host.registerDevice(DeviceKind::Qrel, 11, kProfQuerySize, countProfiles);
-  host.registerDevice(DeviceKind::Qrel, 12, kProfQuerySize, getProfiles);
+  host.registerDevice(DeviceKind::Qrel, 8, createProfile);
+  host.registerDevice(DeviceKind::Qrel, 9, createProfile);
+  host.registerDevice(DeviceKind::Qrel, 10, destroyProfile);
+  host.registerDevice(DeviceKind::Qrel, 11, countProfiles);
+  host.registerDevice(DeviceKind::Qrel, 12, getProfiles);
 }
 
 }  // namespace Sim

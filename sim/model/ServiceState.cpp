@@ -1,6 +1,7 @@
 // Service instances and profiles of a host description:
 //
 //   "serviceInstances": [{"id": "si-1", "name": "ids", "slot": 3, "deployType": 4,
+//                         "markedForDeletion": false,
 //                         "transport": {"protocol": 4, "address": "10.0.0.9", "key": 5,
 //                                       "flags": 0, "encapProto": 25944,
 //                                       "gatewayMac": "00:50:56:01:02:03", "flipDir": 1}}]
@@ -8,6 +9,7 @@
 //                         "vendorTemplate": "vt-1", "vendorProvidedTemplate": "vpt-1"}]
 #include <stdexcept>
 
+#include "HostFields.h"
 #include "HostState.h"
 #include "ServiceRecords.h"
 #include "SimBytes.h"
@@ -18,73 +20,75 @@ namespace {
 
 using namespace ServiceRecord;
 
-template <typename T>
-T get(const nlohmann::json& obj, const char* key, T fallback, const std::string& where) {
-  if (!obj.contains(key)) return fallback;
-  try {
-    return obj.at(key).get<T>();
-  } catch (const nlohmann::json::exception&) {
-    throw std::runtime_error(where + ": field '" + key + "' has the wrong type");
-  }
-}
+using HostFields::field;
 
 void putTransport(uint8_t* rec, const nlohmann::json& t, const std::string& where) {
-  uint32_t protocol = get<uint32_t>(t, "protocol", 11, where);
+  uint32_t protocol = field<uint32_t>(t, "protocol", 11, where);
   Bytes::put32(rec + kInstProtocol, protocol);
   if (protocol != 3 && protocol != 4) return;
-  Bytes::putText(rec + kInstAddress, kInstAddressWidth, get<std::string>(t, "address", "", where));
-  std::string mac = get<std::string>(t, "gatewayMac", "", where);
-  uint8_t flip = get<uint8_t>(t, "flipDir", 0, where);
+  Bytes::putText(rec + kInstAddress, kInstAddressWidth,
+                 field<std::string>(t, "address", "", where));
+  std::string mac = field<std::string>(t, "gatewayMac", "", where);
+  uint8_t flip = field<uint8_t>(t, "flipDir", 0, where);
   if (protocol == 3) {
     rec[kMacredFlip] = flip;
     Bytes::putText(rec + kMacredMac, kMacWidth, mac);
     return;
   }
-  Bytes::put32(rec + kGreKey, get<uint32_t>(t, "key", 0, where));
-  Bytes::put32(rec + kGreFlags, get<uint32_t>(t, "flags", 0, where));
-  Bytes::put32(rec + kGreEncap, get<uint32_t>(t, "encapProto", 0, where));
+  Bytes::put32(rec + kGreKey, field<uint32_t>(t, "key", 0, where));
+  Bytes::put32(rec + kGreFlags, field<uint32_t>(t, "flags", 0, where));
+  Bytes::put32(rec + kGreEncap, field<uint32_t>(t, "encapProto", 0, where));
   Bytes::putText(rec + kGreMac, kMacWidth, mac);
   rec[kGreFlip] = flip;
+}
+
+const nlohmann::json& transportOf(const nlohmann::json& instance, const std::string& where) {
+  static const nlohmann::json none = nlohmann::json::object();
+  if (!instance.is_object() || !instance.contains("transport")) return none;
+  if (!instance.at("transport").is_object())
+    throw std::runtime_error(where + ": field 'transport' must be an object");
+  return instance.at("transport");
 }
 
 }  // namespace
 
 void loadServiceDescription(const nlohmann::json& doc, HostState& state) {
-  const nlohmann::json instances = doc.value("serviceInstances", nlohmann::json::array());
+  const nlohmann::json& instances = HostFields::array(doc, "serviceInstances", "host");
   for (size_t i = 0; i < instances.size(); ++i) {
     const auto& j = instances[i];
     const std::string where = "serviceInstances[" + std::to_string(i) + "]";
     SimServiceInstance inst;
-    inst.id = get<std::string>(j, "id", "", where);
+    inst.id = field<std::string>(j, "id", "", where);
     if (inst.id.empty()) throw std::runtime_error(where + ": field 'id' is missing");
     inst.record.assign(kInstanceSize, 0);
     uint8_t* rec = inst.record.data();
     Bytes::putText(rec + kInstId, kInstIdWidth, inst.id);
-    Bytes::putText(rec + kInstName, kInstNameWidth, get<std::string>(j, "name", "", where));
-    Bytes::put32(rec + kInstSlot, get<uint32_t>(j, "slot", 0, where));
-    Bytes::put32(rec + kInstDeployType, get<uint32_t>(j, "deployType", 0, where));
-    Bytes::put32(rec + kInstFlagged, get<bool>(j, "flagged", false, where) ? 1 : 0);
-    putTransport(rec, j.value("transport", nlohmann::json::object()), where + ".transport");
+    Bytes::putText(rec + kInstName, kInstNameWidth, field<std::string>(j, "name", "", where));
+    Bytes::put32(rec + kInstSlot, field<uint32_t>(j, "slot", 0, where));
+    Bytes::put32(rec + kInstDeployType, field<uint32_t>(j, "deployType", 0, where));
+    Bytes::put32(rec + kInstFlagged, field<bool>(j, "flagged", false, where) ? 1 : 0);
+    putTransport(rec, transportOf(j, where), where + ".transport");
+    inst.markedForDeletion = field<bool>(j, "markedForDeletion", false, where);
     state.instances.push_back(std::move(inst));
   }
 
-  const nlohmann::json profiles = doc.value("serviceProfiles", nlohmann::json::array());
+  const nlohmann::json& profiles = HostFields::array(doc, "serviceProfiles", "host");
   for (size_t i = 0; i < profiles.size(); ++i) {
     const auto& j = profiles[i];
     const std::string where = "serviceProfiles[" + std::to_string(i) + "]";
     SimServiceProfile prof;
-    prof.filter = get<std::string>(j, "filter", "", where);
+    prof.filter = field<std::string>(j, "filter", "", where);
     if (prof.filter.empty()) throw std::runtime_error(where + ": field 'filter' is missing");
-    prof.instanceId = get<std::string>(j, "instance", "", where);
+    prof.instanceId = field<std::string>(j, "instance", "", where);
     prof.record.assign(kProfileSize, 0);
     uint8_t* rec = prof.record.data();
-    Bytes::putText(rec + kProfId, kProfIdWidth, get<std::string>(j, "id", "", where));
+    Bytes::putText(rec + kProfId, kProfIdWidth, field<std::string>(j, "id", "", where));
     Bytes::putText(rec + kProfInstance, kProfInstanceWidth, prof.instanceId);
     Bytes::putText(rec + kProfFilter, kProfFilterWidth, prof.filter);
     Bytes::putText(rec + kProfVendorTemplate, kProfTemplateWidth,
-                   get<std::string>(j, "vendorTemplate", "", where));
+                   field<std::string>(j, "vendorTemplate", "", where));
     Bytes::putText(rec + kProfVendorProvided, kProfTemplateWidth,
-                   get<std::string>(j, "vendorProvidedTemplate", "", where));
+                   field<std::string>(j, "vendorProvidedTemplate", "", where));
     state.profiles.push_back(std::move(prof));
   }
 }

@@ -3,16 +3,15 @@
 // calls, with real state (HostState) seeded from a host description file.
 //
 // Requests arrive already marshalled (Platform::DeviceCall: copies of the
-// header, block and buffers).  Before a handler runs, the host checks what
-// every request must satisfy: a known request number, a block of the table's
-// size, the header's length word where the request fixes it, and the buffers
-// the table names.  Handlers write only into those copies and never resize
-// them, so an answer can never exceed a length the caller gave.
-//
-// Request handlers live one family per file and are registered in
-// Handlers.cpp.  Faults (Faults.h) are applied here, before the handler.
+// header, block and buffers).  Every one is journalled, then checked against
+// the host's own layouts (RequestGate.h); faults are applied
+// (FaultApplication.h) before the handler.  Handlers write only into those
+// copies and never resize them, so an answer can never exceed a length the
+// caller gave.  Request handlers live one family per file and are registered
+// in Handlers.cpp; the control tool's commands are ControlTool.cpp.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,43 +19,18 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceNames.h"
 #include "Faults.h"
 #include "HostState.h"
+#include "Journal.h"
 #include "LibraryOpcodes.h"
+#include "SimRequest.h"
 #include "platform/Platform.h"
 #include "platform/RequestTable.h"
 
 namespace Sim {
 
 class SimHost;
-
-// One device request as a handler sees it.
-class SimRequest {
- public:
-  SimRequest(Platform::DeviceKind device, Platform::DeviceCall& call)
-      : device_(device), call_(call) {}
-
-  Platform::DeviceKind device() const { return device_; }
-  uint32_t number() const { return call_.request; }
-  std::vector<uint8_t>& block() { return call_.block; }
-  // The i-th buffer the block points to; empty when the caller gave none.
-  std::vector<uint8_t>& buffer(size_t i) { return call_.buffers.at(i); }
-  uint32_t headerLength() const;
-
-  // The kernel's status word in the request header (firewall device only).
-  void setStatus(int32_t status);
-  // The device call itself fails with this error number.
-  void fail(int err);
-
-  // Faults that shape the answer, taken for this request before the handler.
-  std::optional<int64_t> countOverride;
-  bool namesWithoutNul = false;
-  bool badState = false;
-
- private:
-  Platform::DeviceKind device_;
-  Platform::DeviceCall& call_;
-};
 
 using DeviceHandler = std::function<void(SimHost&, SimRequest&)>;
 using HypervisorHandler = std::function<void(SimHost&, Platform::HvCall&)>;
@@ -65,7 +39,8 @@ class SimHost : public Platform::Host {
  public:
   SimHost();
 
-  // Replaces the whole state with the one a host description gives.
+  // Replaces the whole state with the one a host description gives; the
+  // journal and pending faults start afresh.
   void load(const nlohmann::json& description);
 
   int openDevice(const std::string& path, int flags) override;
@@ -75,39 +50,39 @@ class SimHost : public Platform::Host {
   // Runs one control command (see qrelsim); returns its exit status.
   int control(const std::vector<std::string>& args, std::string& out);
 
-  // headerLength: the length word the request must carry, 0 for any.
-  void registerDevice(Platform::DeviceKind device, uint32_t request, uint32_t headerLength,
-                      DeviceHandler handler);
+  // The request must be one of the host's layouts (RequestLayouts.h).
+  void registerDevice(Platform::DeviceKind device, uint32_t request, DeviceHandler handler);
   void registerHypervisor(uint32_t call, HypervisorHandler handler);
 
-  // Handlers run with the host's lock held and may use the state freely.
+  // Handlers run with the host's lock held and may use these freely; the
+  // control tool reaches them through locked().
   HostState& state() { return state_; }
   FaultList& faults() { return faults_; }
+  Journal& journal() { return journal_; }
   // Handlers of the library messages' opcodes (request 15, the socket peer).
   OpcodeTable& libraryOpcodes() { return libraryOpcodes_; }
+
+  template <typename Fn>
+  decltype(auto) locked(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fn();
+  }
+
+  void requestStop() { stop_ = true; }
   bool stopRequested() const { return stop_; }
 
  private:
-  struct DeviceEntry {
-    uint32_t headerLength;
-    DeviceHandler handler;
-  };
-  struct Received {
-    std::vector<uint8_t> header;
-    std::vector<uint8_t> block;
-    std::vector<std::vector<uint8_t>> buffers;
-  };
+  void answer(Platform::DeviceKind kind, Platform::DeviceCall& call);
+  void answer(Platform::HvCall& call);
 
   std::mutex mutex_;
   HostState state_;
   FaultList faults_;
+  Journal journal_;
   OpcodeTable libraryOpcodes_;
-  std::map<std::pair<Platform::DeviceKind, uint32_t>, DeviceEntry> devices_;
+  std::map<std::pair<Platform::DeviceKind, uint32_t>, DeviceHandler> devices_;
   std::map<uint32_t, HypervisorHandler> hypervisor_;
-  std::map<std::pair<Platform::DeviceKind, uint32_t>, Received> received_;
-  bool stop_ = false;
+  std::atomic<bool> stop_ = false;
 };
-
-bool parseDeviceName(const std::string& word, Platform::DeviceKind& kind);
 
 }  // namespace Sim

@@ -4,7 +4,8 @@
 // and "vcpus" (default 1); "sysInfoMissing" lists leaves the kernel cannot
 // read for it ("vmmGroupInfo", "guxCartelID").  The host's
 // "kernelDefinitions": "other" makes the kernel's definitions differ from the
-// client's.
+// client's; "interfaceChecksum" and "kernelVersion" replace what the kernel
+// answers to the interface and definitions checks.
 //
 // Faults (device "hv"): "count N" on call 0x4AD makes the next list answer
 // report N instances listed, whatever the list can hold.
@@ -18,34 +19,31 @@ namespace Sim {
 
 namespace {
 
-uint32_t numberOr(const nlohmann::json& obj, const char* key, uint32_t fallback) {
-  if (!obj.is_object() || !obj.contains(key) || !obj.at(key).is_number_integer()) return fallback;
-  return static_cast<uint32_t>(obj.at(key).get<int64_t>());
-}
-
 std::vector<SysInfoVm> sysInfoVms(const HostState& state) {
   std::vector<SysInfoVm> vms;
-  for (size_t i = 0; i < state.vms.size(); ++i) {
-    const SimVm& vm = state.vms[i];
+  for (const SimVm& vm : state.vms) {
     SysInfoVm s;
-    s.vmId = numberOr(vm.raw, "vmId", static_cast<uint32_t>(100 + i));
-    s.cartelId = static_cast<int32_t>(numberOr(vm.raw, "cartelId", vm.worldId));
-    s.vcpus = numberOr(vm.raw, "vcpus", 1);
+    s.vmId = vm.vmId;
+    s.cartelId = vm.cartelId;
+    s.vcpus = vm.vcpus;
     s.name = vm.name;
-    if (vm.raw.is_object() && vm.raw.contains("sysInfoMissing") &&
-        vm.raw.at("sysInfoMissing").is_array()) {
-      for (const auto& leaf : vm.raw.at("sysInfoMissing")) {
-        if (leaf == "vmmGroupInfo") s.hasGroupInfo = false;
-        if (leaf == "guxCartelID") s.hasCartelId = false;
-      }
-    }
+    s.hasGroupInfo = vm.hasGroupInfo;
+    s.hasCartelId = vm.hasCartelId;
     vms.push_back(s);
   }
   return vms;
 }
 
+SysInfoKernel kernelOf(const HostState& state) {
+  SysInfoKernel kernel;
+  kernel.otherDefinitions = state.otherKernelDefinitions;
+  if (state.interfaceChecksum) kernel.interfaceChecksum = *state.interfaceChecksum;
+  kernel.versionText = state.kernelVersion;
+  return kernel;
+}
+
 void answer(SimHost& host, Platform::HvCall& call) {
-  SysInfoTree tree(sysInfoVms(host.state()), host.state().otherKernelDefinitions);
+  SysInfoTree tree(sysInfoVms(host.state()), kernelOf(host.state()));
   if (call.call == 0x4AD) {
     if (auto f = host.faults().take(Platform::DeviceKind::Unknown, call.call, FaultKind::Count))
       tree.listedCountOverride = f->value;

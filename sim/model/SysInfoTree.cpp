@@ -80,12 +80,12 @@ bool SysInfoTree::handles(uint32_t call) {
 }
 
 uint32_t SysInfoTree::kernelIdOf(uint32_t compiled) const {
-  if (!otherDefinitions_ || compiled < 2 || compiled >= kiqMaxNodes) return compiled;
+  if (!kernel_.otherDefinitions || compiled < 2 || compiled >= kiqMaxNodes) return compiled;
   return (compiled - 2 + kIdShift) % (kiqMaxNodes - 2) + 2;
 }
 
 uint32_t SysInfoTree::compiledIdOf(uint32_t kernel) const {
-  if (!otherDefinitions_ || kernel < 2 || kernel >= kiqMaxNodes) return kernel;
+  if (!kernel_.otherDefinitions || kernel < 2 || kernel >= kiqMaxNodes) return kernel;
   return (kernel - 2 + (kiqMaxNodes - 2) - kIdShift) % (kiqMaxNodes - 2) + 2;
 }
 
@@ -113,7 +113,7 @@ void SysInfoTree::hypervisorCall(HvCall& c) const {
 
 void SysInfoTree::interfaceChecksum(HvCall& c) const {
   if (!shapeIs(c, {HvArg::Out}) || c.args[0].data.size() != 4) return fail(c, KIQ_BAD_ARGUMENT);
-  ByteOrder::LE::put32(c.args[0].data.data(), 0, kKiqSyscallApiChecksum);
+  ByteOrder::LE::put32(c.args[0].data.data(), 0, kernel_.interfaceChecksum);
 }
 
 void SysInfoTree::definitionsVersion(HvCall& c) const {
@@ -122,13 +122,14 @@ void SysInfoTree::definitionsVersion(HvCall& c) const {
     return fail(c, KIQ_BAD_ARGUMENT);
   std::vector<uint8_t>& buf = c.args[1].data;
   if (!buf.empty()) {
-    const size_t n = std::min(std::strlen(kVersionText), buf.size() - 1);
-    std::memcpy(buf.data(), kVersionText, n);
+    const std::string text = kernel_.versionText.value_or(kVersionText);
+    const size_t n = std::min(text.size(), buf.size() - 1);
+    std::memcpy(buf.data(), text.data(), n);
     buf[n] = 0;
   }
   const std::vector<uint8_t>& sent = c.args[0].data;
   const bool same = sent.size() >= 32 && std::memcmp(sent.data(), KIQ_DefsMD5Sum, 32) == 0;
-  if (otherDefinitions_ || !same) fail(c, KIQ_DEFS_MISMATCH);
+  if (kernel_.otherDefinitions || !same) fail(c, KIQ_DEFS_MISMATCH);
 }
 
 const SysInfoVm* SysInfoTree::vmOf(const std::vector<uint8_t>& params) const {

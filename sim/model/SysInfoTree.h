@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "zuksysinfo/Kiq.h"
 
 namespace Sim {
 
@@ -29,13 +30,20 @@ struct SysInfoVm {
   bool hasCartelId = true;   // else reading "guxCartelID" fails
 };
 
+// The kernel's side of the version checks.
+struct SysInfoKernel {
+  bool otherDefinitions = false;
+  uint32_t interfaceChecksum = kKiqSyscallApiChecksum;
+  std::optional<std::string> versionText;  // else SysInfoTree::kVersionText
+};
+
 class SysInfoTree {
  public:
   // The kernel's build-date text, as the definitions check returns it.
   static constexpr const char* kVersionText = "Nov 30 2026 08:15:00";
 
-  SysInfoTree(std::vector<SysInfoVm> vms, bool otherDefinitions)
-      : vms_(std::move(vms)), otherDefinitions_(otherDefinitions) {}
+  SysInfoTree(std::vector<SysInfoVm> vms, SysInfoKernel kernel)
+      : vms_(std::move(vms)), kernel_(std::move(kernel)) {}
 
   // A malformed answer for fault injection: the list call reports this many
   // instances as listed, whatever the list holds.
@@ -55,7 +63,7 @@ class SysInfoTree {
   const SysInfoVm* vmOf(const std::vector<uint8_t>& params) const;
 
   std::vector<SysInfoVm> vms_;
-  bool otherDefinitions_;
+  SysInfoKernel kernel_;
 };
 
 }  // namespace Sim

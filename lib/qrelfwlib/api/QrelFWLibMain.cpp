@@ -5,7 +5,7 @@
 #include "api/QrelFWEntryPoint.h"
 #include "kernel/QrelFWIOChannelIOCTL.h"
 #include "kernel/QrelFWLibHandle.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWSslNames.h"
 
 using namespace QrelFirewall;
 

@@ -11,7 +11,7 @@
 #include "kernel/QrelFWMsgBuf.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
 

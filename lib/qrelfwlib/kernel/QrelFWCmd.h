@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
 #include "model/IQrelFWObject.h"
 #include "qrelfw/FWLib.h"
+#include "qrelfw/FWPyxPort.h"
 
 namespace QrelFirewall {
 

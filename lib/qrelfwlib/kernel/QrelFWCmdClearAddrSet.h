@@ -2,22 +2,18 @@
 // 36 in the reply.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdNamed.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearAddrSet : public CQrelFWCmd {
+class CQrelFWCmdClearAddrSet : public CQrelFWCmdNamed<FWAddrSetID_t> {
  public:
-  CQrelFWCmdClearAddrSet(const pyx_port_t* port, FWAddrSetID_t id) : CQrelFWCmd(port), m_id(id) {}
+  CQrelFWCmdClearAddrSet(const pyx_port_t* port, const FWAddrSetID_t& id)
+      : CQrelFWCmdNamed(port, id, "delete all from addrset") {}
 
   uint32_t getOpcode() const override { return 45; }
   uint32_t getMsgSize() const override { return 44; }
-  std::string toString() const override;
-  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
-
- private:
-  FWAddrSetID_t m_id;
 };
 
 }  // namespace QrelFirewall

@@ -1,23 +1,18 @@
 // Empties one ruleset (opcode 6): 0 the name; 64 u32 zero, the kernel's result word in the reply.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdNamed.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearRuleSet : public CQrelFWCmd {
+class CQrelFWCmdClearRuleSet : public CQrelFWCmdNamed<FWRuleSetID_t> {
  public:
-  CQrelFWCmdClearRuleSet(const pyx_port_t* port, FWRuleSetID_t name)
-      : CQrelFWCmd(port), m_name(name) {}
+  CQrelFWCmdClearRuleSet(const pyx_port_t* port, const FWRuleSetID_t& name)
+      : CQrelFWCmdNamed(port, name, "clear rule of ruleset") {}
 
   uint32_t getOpcode() const override { return 6; }
   uint32_t getMsgSize() const override { return 72; }
-  std::string toString() const override;
-  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
-
- private:
-  FWRuleSetID_t m_name;
 };
 
 }  // namespace QrelFirewall

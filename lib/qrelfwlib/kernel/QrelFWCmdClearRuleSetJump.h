@@ -1,23 +1,18 @@
 // Removes a ruleset's jump target (opcode 44); body: the 64-byte name.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdNamed.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearRuleSetJump : public CQrelFWCmd {
+class CQrelFWCmdClearRuleSetJump : public CQrelFWCmdNamed<FWRuleSetID_t> {
  public:
-  CQrelFWCmdClearRuleSetJump(const pyx_port_t* port, FWRuleSetID_t name)
-      : CQrelFWCmd(port), m_name(name) {}
+  CQrelFWCmdClearRuleSetJump(const pyx_port_t* port, const FWRuleSetID_t& name)
+      : CQrelFWCmdNamed(port, name, "clear jumpto of ruleset") {}
 
   uint32_t getOpcode() const override { return 44; }
   uint32_t getMsgSize() const override { return 64; }
-  std::string toString() const override;
-  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
-
- private:
-  FWRuleSetID_t m_name;
 };
 
 }  // namespace QrelFirewall

@@ -2,23 +2,18 @@
 // FW_GetRuleSetJump.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdNamed.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetRuleSetJump : public CQrelFWCmd {
+class CQrelFWCmdGetRuleSetJump : public CQrelFWCmdNamed<FWRuleSetID_t> {
  public:
-  CQrelFWCmdGetRuleSetJump(const pyx_port_t* port, FWRuleSetID_t name)
-      : CQrelFWCmd(port), m_name(name) {}
+  CQrelFWCmdGetRuleSetJump(const pyx_port_t* port, const FWRuleSetID_t& name)
+      : CQrelFWCmdNamed(port, name, "describe jumpto of ruleset") {}
 
   uint32_t getOpcode() const override { return 43; }
   uint32_t getMsgSize() const override { return 128; }
-  std::string toString() const override;
-  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
-
- private:
-  FWRuleSetID_t m_name;
 };
 
 }  // namespace QrelFirewall

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
-#include "support/QrelFWUtil.h"
+#include "qrelfw/FWPyxPort.h"
+#include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWStatus.h"
 
 namespace QrelFirewall {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "byteorder/ByteOrder.h"
-#include "kernel/QrelIoctlHeader.h"
 #include "platform/Platform.h"
+#include "qrelfw/FWIoctlHeader.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 

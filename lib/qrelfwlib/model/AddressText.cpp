@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall::AddressText {
@@ -33,9 +34,7 @@ std::string mac(const uint8_t* m) {
 }
 
 uint32_t ipv6Word(const in6_addr& address, int i) {
-  const uint8_t* p = address.s6_addr + 4 * i;
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  return ByteOrder::BE::get32(address.s6_addr, 4 * static_cast<size_t>(i));
 }
 
 bool ipv6NotAbove(const in6_addr& first, const in6_addr& last) {
@@ -43,7 +42,10 @@ bool ipv6NotAbove(const in6_addr& first, const in6_addr& last) {
 }
 
 bool macBelow(const uint8_t* first, const uint8_t* last) {
-  return std::memcmp(first, last, 6) < 0;
+  for (int i = 5; i >= 0; --i) {
+    if (first[i] != last[i]) return first[i] < last[i];
+  }
+  return false;
 }
 
 bool split(const char* text, char separator, std::string* head, std::string* tail) {

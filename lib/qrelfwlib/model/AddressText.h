@@ -19,9 +19,10 @@ std::string mac(const uint8_t* mac);
 // Word i (0 = first) of an IPv6 address, in host order.
 uint32_t ipv6Word(const in6_addr& address, int i);
 
-// Whole-address orders: IPv6 as one 128-bit number and MACs as 48-bit numbers,
-// both most significant byte first (the wire order).
+// IPv6 as one 128-bit number, most significant byte first (the wire order).
 bool ipv6NotAbove(const in6_addr& first, const in6_addr& last);
+// MACs as 48-bit numbers whose first byte is the least significant: the order
+// the kernel matches MAC ranges in, the same for text, binary and records.
 bool macBelow(const uint8_t* first, const uint8_t* last);
 
 // Splits `text` at the first `separator`; false when there is none.

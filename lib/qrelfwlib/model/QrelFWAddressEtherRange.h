@@ -1,6 +1,7 @@
 // CQrelFWAddressEtherRange: first-last MAC, first strictly below last as
-// 48-bit numbers in wire order (first byte most significant); text "mac " +
-// first + "-" + last.  Record: first at 4, last at 10.
+// 48-bit numbers whose first byte is the least significant (so
+// 00:00:00:00:00:ff-00:00:00:00:01:00 is refused); text "mac " + first + "-" +
+// last.  Record: first at 4, last at 10.
 #pragma once
 
 #include "model/QrelFWAddress.h"

@@ -8,7 +8,8 @@
 #include "model/AddressText.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilAddress.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 

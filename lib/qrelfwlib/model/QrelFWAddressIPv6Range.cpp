@@ -7,7 +7,7 @@
 #include "model/AddressText.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilAddress.h"
 
 namespace QrelFirewall {
 

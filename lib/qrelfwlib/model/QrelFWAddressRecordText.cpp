@@ -1,13 +1,13 @@
-// string2ip and string2mac (declared with the text utilities): plain address
-// text to a 40-byte record, through the address objects so that the text
-// rules are the same as everywhere else.
+// string2ip and string2mac: plain address text to a 40-byte record, through
+// the address objects so that the text rules are the same as everywhere else.
+#include "model/QrelFWAddressRecordText.h"
+
 #include <cstring>
 #include <memory>
 
 #include "model/QrelFWAddress.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 

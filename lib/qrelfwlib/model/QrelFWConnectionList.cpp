@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byteorder/ByteOrder.h"
 #include "model/AddressText.h"
-#include "model/NetOrder.h"
 #include "model/QrelFWIDList.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
@@ -60,8 +60,8 @@ std::string CQrelFWConnectionList::toString() const {
     const uint8_t* dst = r.data() + kDstOffset;
     bool ipv6 = beyondIPv4(src) || beyondIPv4(dst);
     if (!first) text += ",";
-    text += " from " + endpoint(src, NET::get16(r.data(), kSrcPortOffset), ipv6);
-    text += " to " + endpoint(dst, NET::get16(r.data(), kDstPortOffset), ipv6);
+    text += " from " + endpoint(src, ByteOrder::BE::get16(r.data(), kSrcPortOffset), ipv6);
+    text += " to " + endpoint(dst, ByteOrder::BE::get16(r.data(), kDstPortOffset), ipv6);
     first = false;
   }
   return text + "}";

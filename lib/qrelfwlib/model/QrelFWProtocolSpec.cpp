@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
-#include "model/NetOrder.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
 #include "model/QrelFWProtocolSpecL4Port.h"
 #include "model/QrelFWProtocolSpecL4PortRange.h"
@@ -12,7 +11,7 @@
 #include "model/QrelFWProtocolSpecTCPFlags.h"
 #include "model/QrelFWProtocolSpecTCPOptions.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 
@@ -63,14 +62,14 @@ CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int siz
   const uint8_t* p = static_cast<const uint8_t*>(rec) + kHeaderSize;
   switch (kind) {
     case kPort:
-      return new CQrelFWProtocolSpecL4Port(direction, NET::get16(p, 0), negate);
+      return new CQrelFWProtocolSpecL4Port(direction, ByteOrder::BE::get16(p, 0), negate);
     case kPortRange:
-      return new CQrelFWProtocolSpecL4PortRange(direction, NET::get16(p, 0), NET::get16(p, 2),
-                                                negate);
+      return new CQrelFWProtocolSpecL4PortRange(direction, ByteOrder::BE::get16(p, 0),
+                                                ByteOrder::BE::get16(p, 2), negate);
     case kPortSet: {
       uint16_t slots[CQrelFWProtocolSpecL4PortSet::kMaxSlots];
       for (uint32_t i = 0; i < CQrelFWProtocolSpecL4PortSet::kMaxSlots; ++i) {
-        slots[i] = NET::get16(p, 2 + 2 * i);
+        slots[i] = ByteOrder::BE::get16(p, 2 + 2 * i);
       }
       uint16_t bitmap = static_cast<uint16_t>(ByteOrder::LE::get32(p, 32) & 0xffff);
       return new CQrelFWProtocolSpecL4PortSet(direction, slots, ByteOrder::LE::get8(p, 0) & 0x0f,
@@ -78,9 +77,7 @@ CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int siz
     }
     case kTCPFlags:
       return new CQrelFWProtocolSpecTCPFlags(
-          direction,
-          static_cast<uint16_t>(ByteOrder::LE::get8(p, 0) | ((ByteOrder::LE::get8(p, 1) & 1) << 8)),
-          negate);
+          direction, static_cast<uint16_t>(ByteOrder::LE::get16(p, 0) & 0x1ff), negate);
     case kTCPOptions:
       return new CQrelFWProtocolSpecTCPOptions(direction, p + 2, ByteOrder::LE::get16(p, 0),
                                                negate);

@@ -1,9 +1,9 @@
 #include "model/QrelFWProtocolSpecL4Port.h"
 
-#include "model/NetOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 
@@ -27,7 +27,7 @@ std::string CQrelFWProtocolSpecL4Port::toString() const {
 
 bool CQrelFWProtocolSpecL4Port::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  NET::put16(buf, 0, m_port);
+  ByteOrder::BE::put16(buf, 0, m_port);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "model/QrelFWProtocolSpecL4PortRange.h"
 
-#include "model/NetOrder.h"
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 
@@ -31,8 +31,8 @@ std::string CQrelFWProtocolSpecL4PortRange::toString() const {
 
 bool CQrelFWProtocolSpecL4PortRange::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (!beginPayload(buf, size, written)) return false;
-  NET::put16(buf, 0, m_low);
-  NET::put16(buf, 2, m_high);
+  ByteOrder::BE::put16(buf, 0, m_low);
+  ByteOrder::BE::put16(buf, 2, m_high);
   return true;
 }
 

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "byteorder/ByteOrder.h"
-#include "model/NetOrder.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 
@@ -117,10 +116,10 @@ bool CQrelFWProtocolSpecL4PortSet::toMessage(void* buf, uint32_t size, uint32_t*
   uint32_t slot = 0, bitmap = 0;
   for (uint32_t r : m_ranges) {
     bitmap |= 1u << slot;
-    NET::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r & 0xffff));
-    NET::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r >> 16));
+    ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r & 0xffff));
+    ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r >> 16));
   }
-  for (uint16_t p : m_ports) NET::put16(buf, kSlotsOffset + 2 * slot++, p);
+  for (uint16_t p : m_ports) ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, p);
   ByteOrder::LE::put32(buf, kBitmapOffset, bitmap);
   return true;
 }

@@ -226,8 +226,7 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
     if (m_protocol->isLayer3()) {
       ByteOrder::LE::put16(r, kProtocolOffset, m_protocol->getNumber());
     } else {
-      r[kProtocolOffset] = static_cast<uint8_t>(m_protocol->getNumber() >> 8);
-      r[kProtocolOffset + 1] = static_cast<uint8_t>(m_protocol->getNumber());
+      ByteOrder::BE::put16(r, kProtocolOffset, m_protocol->getNumber());
     }
     if (m_protocol->isNegated()) flags |= kProtoNegated;
   }
@@ -318,9 +317,8 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
 
   std::unique_ptr<CQrelFWProtocol> protocol;
   if (flags & kProtoDefined) {
-    uint16_t number =
-        layer3 ? ByteOrder::LE::get16(r, kProtocolOffset)
-               : static_cast<uint16_t>((r[kProtocolOffset] << 8) | r[kProtocolOffset + 1]);
+    uint16_t number = layer3 ? ByteOrder::LE::get16(r, kProtocolOffset)
+                             : ByteOrder::BE::get16(r, kProtocolOffset);
     protocol =
         std::make_unique<CQrelFWProtocol>(true, number, layer3, (flags & kProtoNegated) != 0);
     if (traceOn(1)) {

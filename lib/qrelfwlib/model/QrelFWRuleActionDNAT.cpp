@@ -1,7 +1,6 @@
 #include "model/QrelFWRuleActionDNAT.h"
 
 #include "byteorder/ByteOrder.h"
-#include "model/NetOrder.h"
 #include "model/QrelFWRuleActionSNAT.h"
 #include "support/QrelFWException.h"
 
@@ -66,10 +65,10 @@ CQrelFWRuleActionDNAT::CQrelFWRuleActionDNAT(const FWRuleAction_t* record)
   m_persist = ByteOrder::LE::get16(r, kPersistOffset);
   if (portFlags & kHasPort) {
     m_hasPort = 1;
-    m_port = NET::get16(r, kPortOffset);
+    m_port = ByteOrder::BE::get16(r, kPortOffset);
     if (portFlags & kPortRange) {
       m_portRange = 1;
-      m_portEnd = NET::get16(r, kPortEndOffset);
+      m_portEnd = ByteOrder::BE::get16(r, kPortEndOffset);
       if (m_port > m_portEnd) throw CUnsupportedException("reversed port range");
     }
   }
@@ -104,10 +103,10 @@ void CQrelFWRuleActionDNAT::writeTarget(uint8_t* record) const {
   ByteOrder::LE::put16(record, kPersistOffset, m_persist);
   if (m_hasPort) {
     portFlags |= kHasPort;
-    NET::put16(record, kPortOffset, m_port);
+    ByteOrder::BE::put16(record, kPortOffset, m_port);
     if (m_portRange) {
       portFlags |= kHasPort | kPortRange;
-      NET::put16(record, kPortEndOffset, m_portEnd);
+      ByteOrder::BE::put16(record, kPortEndOffset, m_portEnd);
     }
   }
   ByteOrder::LE::put8(record, kPortFlagsOffset, portFlags);

@@ -1,5 +1,7 @@
 // Flow-exclusion records: the ethertype and protocol list parsers and the two
 // record printers (a compact line and a fixed-width table row).
+#include "support/QrelFWFlowExclusion.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -10,7 +12,8 @@
 
 #include "byteorder/ByteOrder.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
+#include "support/QrelFWUtilUuid.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {
@@ -111,8 +114,8 @@ std::string ipText(const uint8_t* r, bool ipv6, size_t addrOff, size_t v4Second,
 
 std::string portText(const uint8_t* r, size_t lowOff, size_t highOff) {
   // Ports sit in the record in network order.
-  unsigned low = (r[lowOff] << 8) | r[lowOff + 1];
-  unsigned high = (r[highOff] << 8) | r[highOff + 1];
+  unsigned low = ByteOrder::BE::get16(r, lowOff);
+  unsigned high = ByteOrder::BE::get16(r, highOff);
   if (low >= high) return std::to_string(low);
   return std::to_string(low) + "-" + std::to_string(high);
 }
@@ -152,7 +155,7 @@ ExclusionTexts describe(const FWFlowExclusion_t* record) {
     for (size_t i = 0; i < n; ++i) {
       size_t off = F::kEthertypesOffset + 2 * i;
       char item[16];
-      std::snprintf(item, sizeof item, i ? ",0x%04x" : "0x%04x", (r[off] << 8) | r[off + 1]);
+      std::snprintf(item, sizeof item, i ? ",0x%04x" : "0x%04x", ByteOrder::BE::get16(r, off));
       text += item;
     }
     set(2, F::kEthertypes, text);

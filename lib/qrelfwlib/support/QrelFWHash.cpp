@@ -1,9 +1,12 @@
 // The lookup3 hashes (hashlittle, hashlittle2) on little-endian data.  The key
 // is read byte by byte, so any alignment works and nothing past the key's end
 // is touched.
-#include <cstdint>
+#include "support/QrelFWHash.h"
 
-#include "support/QrelFWUtil.h"
+#include <cstdint>
+#include <cstring>
+
+#include "byteorder/ByteOrder.h"
 
 namespace QrelFirewall {
 
@@ -51,11 +54,11 @@ inline void finalMix(uint32_t& a, uint32_t& b, uint32_t& c) {
   c -= rot(b, 24);
 }
 
-// Up to four bytes as a little-endian word.
+// Up to four bytes as a little-endian word; missing high bytes are zero.
 inline uint32_t word(const uint8_t* p, uint32_t n) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < n && i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
+  uint8_t bytes[4] = {};
+  std::memcpy(bytes, p, n < 4 ? n : 4);
+  return ByteOrder::LE::get32(bytes, 0);
 }
 
 }  // namespace

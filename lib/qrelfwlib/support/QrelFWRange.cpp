@@ -2,12 +2,14 @@
 //
 // The walks use arithmetic one size wider than the addresses, so a range that
 // ends at the top of the address space ends the walk instead of wrapping.
+#include "support/QrelFWRange.h"
+
 #include <arpa/inet.h>
 
 #include <cstring>
 
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 

@@ -6,6 +6,8 @@
 // caller's capacities is read and dropped, so the child never waits on a full
 // pipe.  SIGPIPE from a child that closed its input early is kept from the
 // process.
+#include "support/QrelFWRunCommand.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +20,6 @@
 
 #include "platform/Platform.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 

@@ -5,6 +5,8 @@
 // (an atomic step), so a crash or kill at any moment leaves either the old or
 // the new file at path.  The previous file is copied to path.old first.  Both
 // files are created with mode 0600 and never exist with wider permissions.
+#include "support/QrelFWSafeSave.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <string>
 
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 

@@ -1,11 +1,13 @@
 // Names of SSL/TLS protocol versions and cipher suites, and the rendering of
 // a flow record's TLS attribute text.
+#include "support/QrelFWSslNames.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 
 namespace QrelFirewall {
 

@@ -1,5 +1,7 @@
 // Address texts: single addresses, networks and ranges, address:port, MACs
 // with masks, and address records rendered as text.
+#include "support/QrelFWUtilAddress.h"
+
 #include <arpa/inet.h>
 
 #include <cctype>
@@ -7,8 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
+#include "support/QrelFWUtilNumbers.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {
@@ -48,15 +51,11 @@ bool splitNet(const char* text, std::string& first, std::string& second, bool& h
 }
 
 uint64_t upper64(const in6_addr& a) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | a.s6_addr[i];
-  return v;
+  return ByteOrder::BE::get64(a.s6_addr, 0);
 }
 
 uint64_t lower64(const in6_addr& a) {
-  uint64_t v = 0;
-  for (int i = 8; i < 16; ++i) v = (v << 8) | a.s6_addr[i];
-  return v;
+  return ByteOrder::BE::get64(a.s6_addr, 8);
 }
 
 }  // namespace

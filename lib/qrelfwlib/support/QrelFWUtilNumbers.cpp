@@ -1,4 +1,6 @@
 // Numbers, ports, prefix lengths and masks.
+#include "support/QrelFWUtilNumbers.h"
+
 #include <arpa/inet.h>
 
 #include <cctype>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 

@@ -1,4 +1,6 @@
 // Kernel timeout names and timeout value lists.
+#include "support/QrelFWUtilTimeout.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "support/QrelFWLog.h"
-#include "support/QrelFWUtil.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {

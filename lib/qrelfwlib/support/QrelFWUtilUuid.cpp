@@ -1,13 +1,14 @@
 // UUIDs, vNIC ids, container ids and switch-port texts.
+#include "support/QrelFWUtilUuid.h"
+
 #include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
 #include "support/UtilText.h"
 
 namespace QrelFirewall {

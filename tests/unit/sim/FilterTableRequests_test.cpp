@@ -23,6 +23,7 @@ DeviceCall dataRequest(uint32_t request, const char* agent, std::vector<uint8_t>
   call.block.assign(52, 0);
   std::memcpy(call.block.data(), agent, std::strlen(agent));
   std::memcpy(call.block.data() + 48, &length, 4);
+  if (!buffer.empty()) call.block[40] = 0x10;  // the buffer's address: any but 0
   call.buffers.push_back(std::move(buffer));
   return call;
 }

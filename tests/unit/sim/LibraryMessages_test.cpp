@@ -58,6 +58,7 @@ DeviceCall request15(std::vector<uint8_t> m, uint32_t portType = 0, uint32_t ind
     put32(call.block, 96, (portType << 24) | index);
   }
   put32(call.block, 100, static_cast<uint32_t>(m.size()));
+  call.block[104] = 0x10;  // the message's address: any but 0
   call.buffers.push_back(std::move(m));
   return call;
 }

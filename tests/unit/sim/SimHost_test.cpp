@@ -21,15 +21,19 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t off) {
   return v;
 }
 
+// A filter-list request as the seam delivers it: the header names the
+// request, the block the buffer's length and (when there is one) an address.
 DeviceCall filterRequest(uint32_t request, uint32_t headerLength, size_t capacity) {
   DeviceCall call;
   call.request = request;
   call.header.assign(20, 0);
+  std::memcpy(call.header.data(), &request, 4);
   std::memcpy(call.header.data() + 8, &headerLength, 4);
   call.hasBlock = true;
   call.block.assign(116, 0);
   uint32_t cap = static_cast<uint32_t>(capacity);
   std::memcpy(call.block.data() + 104, &cap, 4);
+  if (capacity > 0) call.block[108] = 0x10;
   call.buffers.emplace_back(capacity, 0);
   return call;
 }

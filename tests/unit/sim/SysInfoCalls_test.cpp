@@ -240,3 +240,31 @@ TEST_F(FilterCallsTest, InjectedFaultsShapeOneCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host file's "interfaceChecksum" and "kernelVersion" reach the client's
+// version checks: a checksum mismatch and a version text it does not know.
+TEST(SysInfoSeeding, TheHostFileSetsTheChecksumAndTheVersionText) {
+  SimHost host;
+  host.load(nlohmann::json::parse(
+      R"({"interfaceChecksum": 305419896, "kernelVersion": "build 7 of a kernel"})"));
+  Kiq_ResetProcessState();
+  Platform::installHost(&host);
+  char message[160] = {};
+  EXPECT_EQ(Kiq_CheckSyscallInterface(false, message, sizeof message), 0);
+  EXPECT_STREQ(message,
+               "The system call API checksum does not match (0x12345678 [kernel] != 0x94befc51 "
+               "[user]).");
+
+  host.load(nlohmann::json::parse(R"({"kernelVersion": "build 7 of a kernel"})"));
+  Kiq_ResetProcessState();
+  char version[21];
+  const char* ours = nullptr;
+  EXPECT_EQ(Kiq_CheckVersion(version, sizeof version, &ours), KIQ_OK);
+  EXPECT_STREQ(version, "build 7 of a kernel");
+  Platform::installHost(nullptr);
+  Kiq_ResetProcessState();
+}
+
+}  // namespace

@@ -44,6 +44,10 @@ struct Arg {
 
 class Kernel : public Platform::Host {
  public:
+  // Module 7's types kChainFirst..kChainEnd-1 are structures of three fields
+  // of the next type; kChainEnd is a scalar.
+  static constexpr uint32_t kChainFirst = 100, kChainEnd = 116;
+
   std::vector<Vm> vms;
   std::vector<std::string> portsets;
   uint32_t ifaceChecksum = kKiqSyscallApiChecksum;
@@ -202,6 +206,16 @@ class Kernel : public Platform::Host {
           info[12] = 1;
           text(c.args[3].data, "dropReason");
           text(c.args[5].data, "why a packet was dropped");
+        } else if (type >= kChainFirst && type < kChainEnd) {
+          // A chain of structures, each of three fields of the next type.
+          ByteOrder::LE::put32(info, 0, KIQ_KIND_STRUCT);
+          ByteOrder::LE::put32(info, 4, 12);
+          ByteOrder::LE::put32(info, 8, 3);
+          text(c.args[3].data, "link");
+        } else if (type == kChainEnd) {
+          ByteOrder::LE::put32(info, 0, KIQ_KIND_SCALAR);
+          ByteOrder::LE::put32(info, 4, 4);
+          text(c.args[3].data, "leaf");
         } else if (type == 9) {
           ByteOrder::LE::put32(info, 0, KIQ_KIND_ARRAY);
           ByteOrder::LE::put32(info, 8, 9);
@@ -217,6 +231,13 @@ class Kernel : public Platform::Host {
         text(c.args[4].data, c.args[2].value == 0 ? "filtered" : "overflow");
         return;
       case 0x4B5:
+        if (module == 7 && c.args[1].value >= kChainFirst && c.args[1].value < kChainEnd &&
+            c.args[2].value < 3) {
+          u32(c.args[3], static_cast<uint32_t>(c.args[1].value) + 1);
+          u32(c.args[4], static_cast<uint32_t>(c.args[2].value) * 4);
+          text(c.args[5].data, "next");
+          return;
+        }
         if (module != 7 || c.args[1].value != 3 || c.args[2].value != 0) break;
         u32(c.args[3], 1);
         u32(c.args[4], 0);

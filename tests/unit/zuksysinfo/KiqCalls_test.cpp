@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -425,6 +426,16 @@ TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
   // A type that contains itself is cut off, not followed for ever.
   EXPECT_EQ(KiqType_Fetch(7, 9, &type), KIQ_LIMIT_EXCEEDED);
   EXPECT_EQ(KiqType_Fetch(7, 4, &type), KIQ_NOT_FOUND);
+  // Sixteen levels of three fields each stay within the depth but would
+  // take 3^15 calls: the fetch gives up once it has made its share of them.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(KiqType_Fetch(7, Kernel::kChainFirst, &type), KIQ_LIMIT_EXCEEDED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // A short chain is fetched whole: 3^4 leaves under four levels.
+  ASSERT_EQ(KiqType_Fetch(7, Kernel::kChainEnd - 4, &type), KIQ_OK);
+  EXPECT_EQ(type->fields[2].type->fields[2].type->fields[2].type->fields[2].type->kind,
+            static_cast<uint32_t>(KIQ_KIND_SCALAR));
+  KiqType_Free(type);
 
   // A module node's arguments start with the module's name, which the call
   // turns into the module id.

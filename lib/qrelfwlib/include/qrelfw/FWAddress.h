@@ -18,6 +18,8 @@
 #include <cstring>
 #include <set>
 
+#include "byteorder/ByteOrder.h"
+
 enum FWAddrType_t : uint16_t {
   FW_ADDR_ANY = 0,
   FW_ADDR_IPV4 = 1,
@@ -44,11 +46,8 @@ struct FWAddress_t {
 
   uint8_t raw[kSize];
 
-  uint16_t type() const { return static_cast<uint16_t>(raw[0] | (raw[1] << 8)); }
-  void setType(uint16_t t) {
-    raw[0] = static_cast<uint8_t>(t);
-    raw[1] = static_cast<uint8_t>(t >> 8);
-  }
+  uint16_t type() const { return ByteOrder::LE::get16(raw, kTypeOffset); }
+  void setType(uint16_t t) { ByteOrder::LE::put16(raw, kTypeOffset, t); }
   bool negated() const { return (raw[kFlagsOffset] & 1) != 0; }
   void setNegated(bool n) {
     raw[kFlagsOffset] = static_cast<uint8_t>((raw[kFlagsOffset] & ~1u) | (n ? 1u : 0u));
@@ -73,8 +72,8 @@ static_assert(sizeof(FWAddress_t) == FWAddress_t::kSize, "FWAddress_t must stay 
 struct FWAddressLess {
   // -1, 0 or 1 as a sorts before, with or after b.
   static int compareWord(const uint8_t* a, const uint8_t* b) {
-    uint32_t x = (uint32_t{a[0]} << 24) | (uint32_t{a[1]} << 16) | (uint32_t{a[2]} << 8) | a[3];
-    uint32_t y = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    uint32_t x = ByteOrder::BE::get32(a, 0);
+    uint32_t y = ByteOrder::BE::get32(b, 0);
     return x < y ? -1 : (x > y ? 1 : 0);
   }
   static int compareByte(uint8_t a, uint8_t b) { return a < b ? -1 : (a > b ? 1 : 0); }

@@ -1,10 +1,11 @@
+#include "model/QrelFWAddressRecordText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "model/QrelFWAddress.h"
 #include "qrelfwlib/model/ModelTest.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -157,18 +159,57 @@ TEST(Address, RefusesBadInputWithStatusAndMessage) {
   EXPECT_EQ(longest.toString(), "addrset " + std::string(35, 'x'));
 }
 
-// The first MAC byte is the most significant, as on the wire.
-TEST(Address, MacRangeOrdersInWireOrder) {
-  CQrelFWAddressEtherRange range("00:00:00:00:00:ff-00:00:00:00:01:00");
-  EXPECT_EQ(range.toString(), "mac 00:00:00:00:00:ff-00:00:00:00:01:00");
+// Each MAC is a 48-bit number whose first byte is the least significant, so
+// the last byte decides first; text, binary and record forms agree.
+TEST(Address, MacRangeReadsTheFirstByteAsLeastSignificant) {
+  struct Case {
+    const char* first;
+    const char* last;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"00:00:00:00:00:ff", "00:00:00:00:01:00", false},
+      {"00:00:00:00:01:00", "00:00:00:00:00:ff", true},
+      {"ff:00:00:00:00:00", "00:01:00:00:00:00", true},
+      {"01:00:00:00:00:00", "02:00:00:00:00:00", true},
+      {"02:00:00:00:00:00", "01:00:00:00:00:00", false},
+      {"01:00:00:00:00:00", "00:ff:ff:ff:ff:ff", true},
+      {"00:00:00:00:00:01", "ff:ff:ff:ff:ff:00", false},
+      {"12:34:56:78:9a:bc", "12:34:56:78:9a:bc", false},
+  };
+  auto mac = [](const char* text) {
+    fw_ether_t m;
+    EXPECT_EQ(std::sscanf(text, "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &m.octet[0], &m.octet[1],
+                          &m.octet[2], &m.octet[3], &m.octet[4], &m.octet[5]),
+              6);
+    return m;
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(c.first) + "-" + c.last;
+    SCOPED_TRACE(text);
+    const Refusal expected =
+        c.accepted ? Refusal{0, "<no exception>"} : Refusal{33, "invalid ethernet range: " + text};
+    EXPECT_EQ(refusal([&] { CQrelFWAddressEtherRange range(text.c_str()); }), expected);
+    EXPECT_EQ(refusal([&] { CQrelFWAddressEtherRange range(mac(c.first), mac(c.last), false); }),
+              expected);
+    FWAddress_t r;
+    std::memset(r.raw, 0, sizeof r.raw);
+    r.setType(8);
+    fw_ether_t first = mac(c.first), last = mac(c.last);
+    std::memcpy(r.raw + 4, first.octet, 6);
+    std::memcpy(r.raw + 10, last.octet, 6);
+    EXPECT_EQ(refusal([&] { CQrelFWAddressEtherRange range(&r); }), expected);
+    EXPECT_EQ(refusal([&] { delete CQrelFWAddress::newFromMsgBuf(&r); }), expected);
+  }
+
+  // The bytes keep their order in text and record.
+  CQrelFWAddressEtherRange range("00:00:00:00:01:00-00:00:00:00:00:ff");
+  EXPECT_EQ(range.toString(), "mac 00:00:00:00:01:00-00:00:00:00:00:ff");
   FWAddress_t r = record(range);
-  EXPECT_EQ(hex(r.raw, 4, 12), "00 00 00 00 00 ff 00 00 00 00 01 00");
+  EXPECT_EQ(hex(r.raw, 4, 12), "00 00 00 00 01 00 00 00 00 00 00 ff");
   std::unique_ptr<CQrelFWAddress> back(CQrelFWAddress::newFromMsgBuf(&r));
   EXPECT_EQ(back->getType(), 8u);
   EXPECT_EQ(back->toString(), range.toString());
-  EXPECT_NO_THROW(CQrelFWAddressEtherRange("01:00:00:00:00:00-02:00:00:00:00:00"));
-  EXPECT_EQ(refusal([] { CQrelFWAddressEtherRange("01:00:00:00:00:00-00:ff:ff:ff:ff:ff"); }).status,
-            33u);
 }
 
 TEST(Address, RecordReaderRefusesMalformedRecords) {

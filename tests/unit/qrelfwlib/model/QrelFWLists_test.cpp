@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "byteorder/ByteOrder.h"
 #include "model/QrelFWConnectionList.h"
 #include "model/QrelFWIDList.h"
 #include "model/QrelFWRuleList.h"
@@ -68,8 +69,8 @@ FWConnection_t* connection(const char* src, uint16_t sport, const char* dst, uin
   std::memset(c->raw, 0, sizeof c->raw);
   EXPECT_EQ(inet_pton(family, src, c->raw), 1);
   EXPECT_EQ(inet_pton(family, dst, c->raw + 16), 1);
-  c->raw[32] = static_cast<uint8_t>(sport >> 8), c->raw[33] = static_cast<uint8_t>(sport);
-  c->raw[34] = static_cast<uint8_t>(dport >> 8), c->raw[35] = static_cast<uint8_t>(dport);
+  ByteOrder::BE::put16(c->raw, 32, sport);
+  ByteOrder::BE::put16(c->raw, 34, dport);
   return c;
 }
 

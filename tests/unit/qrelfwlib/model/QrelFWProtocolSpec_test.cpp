@@ -147,10 +147,8 @@ TEST(ProtocolSpec, PortSetPayloadIsCheckedWhenRead) {
     std::vector<uint8_t> area(38, 0);
     ByteOrder::LE::put16(area.data(), 0, static_cast<uint16_t>(1 | (3 << 3)));
     area[2] = count;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      area[4 + 2 * i] = static_cast<uint8_t>(slots[i] >> 8);
-      area[5 + 2 * i] = static_cast<uint8_t>(slots[i]);
-    }
+    for (size_t i = 0; i < slots.size(); ++i)
+      ByteOrder::BE::put16(area.data(), 4 + 2 * i, slots[i]);
     ByteOrder::LE::put32(area.data(), 34, bitmap);
     return area;
   };

@@ -103,12 +103,12 @@ TEST(Rule, RoundTripsThroughRecordAndText) {
       {"layer 2 with a MAC range",
        [] {
          return new CQrelFWRule(6, 0, 2, ether(0x86dd), nullptr, nullptr, nullptr,
-                                new CQrelFWAddressEtherRange("00:00:00:00:00:ff-00:00:00:00:01:00"),
+                                new CQrelFWAddressEtherRange("00:00:00:00:01:00-00:00:00:00:00:ff"),
                                 nullptr, new CQrelFWRuleActionDrop());
        },
-       "rule 6 at 0 out ethertype 0x86dd from any to mac 00:00:00:00:00:ff-00:00:00:00:01:00 "
+       "rule 6 at 0 out ethertype 0x86dd from any to mac 00:00:00:00:01:00-00:00:00:00:00:ff "
        "drop;",
-       {{52, "08 00 00 00 00 00 00 00 00 ff 00 00 00 00 01 00"}, {236, "86 00 00 00 86 dd"}}},
+       {{52, "08 00 00 00 00 00 00 00 01 00 00 00 00 00 00 ff"}, {236, "86 00 00 00 86 dd"}}},
       {"family derived from IPv4",
        [] {
          return new CQrelFWRule(
@@ -417,9 +417,8 @@ TEST(Rule, RecordsGetTheSameChecks) {
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&b); }),
             (Refusal{33, "unknown address type: 10"}));
   FWRule_t c = recordOf(v4rule);
-  c.raw[246] = 4 << 3;  // tcp options in the flags slot and again in the options slot
+  c.raw[246] = 5 << 3;  // tcp options in the flags slot and again in the options slot
   c.raw[254] = 5 << 3;
-  c.raw[246] = 5 << 3;
   EXPECT_EQ(refusal([&] { delete CQrelFWRule::newFromMsgBuf(&c); }),
             (Refusal{41, "duplicate definition of protocol spec of tcp options"}));
 }

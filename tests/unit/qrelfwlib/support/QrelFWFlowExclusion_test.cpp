@@ -1,3 +1,5 @@
+#include "support/QrelFWFlowExclusion.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "byteorder/ByteOrder.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

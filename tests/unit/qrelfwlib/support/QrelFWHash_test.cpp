@@ -1,9 +1,9 @@
+#include "support/QrelFWHash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

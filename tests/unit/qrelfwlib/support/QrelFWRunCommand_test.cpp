@@ -1,3 +1,5 @@
+#include "support/QrelFWRunCommand.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "qrelfwlib/support/LogCapture.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

@@ -1,3 +1,5 @@
+#include "support/QrelFWSafeSave.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "qrelfwlib/support/LogCapture.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

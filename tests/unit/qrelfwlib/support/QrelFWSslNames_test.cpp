@@ -1,9 +1,9 @@
+#include "support/QrelFWSslNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

@@ -1,3 +1,5 @@
+#include "support/QrelFWUtilAddress.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

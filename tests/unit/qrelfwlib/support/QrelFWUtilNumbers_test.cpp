@@ -1,7 +1,9 @@
+#include "support/QrelFWUtilNumbers.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "support/QrelFWUtil.h"
+#include <cstring>
 
 namespace QrelFirewall {
 namespace {

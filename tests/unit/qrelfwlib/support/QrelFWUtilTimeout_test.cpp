@@ -1,9 +1,10 @@
+#include "support/QrelFWUtilTimeout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "qrelfwlib/support/LogCapture.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

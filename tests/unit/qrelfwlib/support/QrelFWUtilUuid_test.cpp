@@ -1,12 +1,13 @@
+#include "support/QrelFWUtilUuid.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "kernel/QrelPyxPort.h"
+#include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
-#include "support/QrelFWUtil.h"
 
 namespace QrelFirewall {
 namespace {

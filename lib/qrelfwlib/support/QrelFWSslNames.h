@@ -1,0 +1,19 @@
+// SSL/TLS version and cipher-suite names.  The two maps are the only state of
+// the support utilities; library initialisation fills them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace QrelFirewall {
+
+extern std::map<uint32_t, std::string> g_ssl_version_map;
+extern std::map<uint32_t, std::string> g_cipher_spec_map;
+void InitSslVersionNames();
+void InitCipherSuiteNames();
+const char* sslversion2string(uint32_t version);
+const char* cipherspec2string(uint32_t code);
+bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize);
+
+}  // namespace QrelFirewall

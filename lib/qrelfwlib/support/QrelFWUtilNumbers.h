@@ -1,0 +1,32 @@
+// Numbers, ports, prefix lengths and masks as text.
+//
+// Parsers are named string2<thing>: they return true when the whole text
+// parsed and write their results through pointers (partial results may be
+// left on failure).
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+namespace QrelFirewall {
+
+bool string2int(const char* text, int base, int* out);
+bool string2port(const char* text, int* port);
+// "low-high" or "low:high" with low <= high.
+bool string2portrange(const char* text, int* low, int* high);
+// As string2portrange, with low < high.
+bool string2strictportrange(const char* text, int* low, int* high);
+// One port (high stays 0) or a strict range; both stored in network order.
+bool string2netportrange(const char* text, uint16_t* low, uint16_t* high);
+bool string2ipv4prefix(const char* text, int* prefix);
+bool string2ipv6prefix(const char* text, int* prefix);
+bool ipv4prefix2mask(uint32_t prefix, in_addr* mask);
+bool ipv6prefix2mask(uint32_t prefix, in6_addr* mask);
+// False for a non-contiguous mask.
+bool ipv4mask2prefix(in_addr mask, uint32_t* prefix);
+bool ipv6mask2prefix(const in6_addr* mask, uint32_t* prefix);
+uint64_t ntoh64(uint64_t value);
+uint64_t hton64(uint64_t value);
+
+}  // namespace QrelFirewall

@@ -1,0 +1,46 @@
+// UUIDs, vNIC ids and switch ports as text.
+//
+// Parsers (string2<thing>) return true when the whole text parsed; printers
+// (<thing>2string) write into a caller's buffer of a given size, never past
+// it, always terminate it, and return whether the whole text fit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct pyx_port_t;
+
+namespace QrelFirewall {
+
+// A vNIC id: the VM's uuid and the NIC's index (0 to 999 in text).
+struct FWVnicId_t {
+  uint8_t uuid[16];
+  int32_t index;
+
+  auto operator<=>(const FWVnicId_t&) const = default;
+  bool operator==(const FWVnicId_t&) const = default;
+};
+static_assert(sizeof(FWVnicId_t) == 20, "FWVnicId_t must stay 20 bytes");
+
+// Spaced form "xx xx xx xx xx xx xx xx-xx xx xx xx xx xx xx xx".
+bool string2uuid(uint8_t uuid[16], const char* text);
+// Canonical form 8-4-4-4-12.
+bool string2canonicaluuid(uint8_t uuid[16], const char* text);
+// Canonical + ".nnn", spaced + ":nnn" or spaced + ".nnn".
+bool string2vnicid(uint8_t uuid[16], int* index, const char* text);
+// A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
+bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
+bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size);
+bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size);
+bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size);
+bool uuidstring2vnicidstring(const char* spacedUuid, int index, char* buffer, uint32_t size);
+// Kernel address-set ids are at most 35 characters; longer container ids of
+// vNICs are shortened to 32 hex digits, a kind letter and a two-digit index.
+bool containerid2addrsetid(const std::string& id, char out[36]);
+
+// "\"id:index\"".
+bool pyxport2string(const pyx_port_t* port, char* buffer, uint32_t size);
+// Canonical uuid + ".nnn"; an id that is not a spaced uuid throws.
+bool vnicport2string(const pyx_port_t* port, char* buffer, uint32_t size);
+
+}  // namespace QrelFirewall

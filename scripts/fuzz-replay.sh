@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang; libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each once over its seed corpus in
+# fuzz/corpus/<target>/, so the targets keep building and every seed keeps
+# passing.  Seconds, not a fuzzing session: `make fuzz` is that.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+jobs=${JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+failed=0
+for target in "$build"/fuzz/*_fuzz; do
+  name=$(basename "$target")
+  corpus=fuzz/corpus/$name
+  seeds=("$corpus"/*)
+  if [ ! -e "${seeds[0]}" ]; then
+    echo "fuzz-replay: $name: no seeds in $corpus" >&2
+    failed=1
+    continue
+  fi
+  log=$build/fuzz/$name.replay.log
+  if "$target" "${seeds[@]}" >"$log" 2>&1; then
+    echo "fuzz-replay: $name: ${#seeds[@]} seeds pass"
+  else
+    echo "fuzz-replay: $name: FAILED (log: $log)" >&2
+    tail -n 40 "$log" >&2
+    failed=1
+  fi
+done
+exit $failed
