@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "EntryBuffer.h"
 #include "FieldText.h"
 #include "RecordText.h"
-#include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWAddrSets.h"
 
@@ -69,7 +69,7 @@ int PrintAddrSet(FWLibHandle_t lib, pyx_port_t* port, const FWAddrSetID_t& id, c
     return 0;
   }
 
-  ZeroedBuffer addresses = AllocateZeroed(static_cast<size_t>(size) * FWAddress_t::kSize);
+  ZeroedBuffer addresses = AllocateEntries(size, FWAddress_t::kSize);
   if (addresses == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for addrset %s\n", name.c_str());
     return 1;
@@ -90,7 +90,7 @@ int PrintAddrSet(FWLibHandle_t lib, pyx_port_t* port, const FWAddrSetID_t& id, c
 
   ZeroedBuffer stats;
   if (withStats) {
-    stats = AllocateZeroed(static_cast<size_t>(size) * FWAddressStat_t::kSize);
+    stats = AllocateEntries(size, FWAddressStat_t::kSize);
     if (stats == nullptr) {
       std::fprintf(stderr, "ERROR: no memory for addrset %s stats\n", name.c_str());
       return 1;

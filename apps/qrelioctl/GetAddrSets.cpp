@@ -5,8 +5,8 @@
 
 #include "AddrSetPrinters.h"
 #include "Commands.h"
+#include "EntryBuffer.h"
 #include "LibraryCommand.h"
-#include "ZeroedBuffer.h"
 #include "qrelfw/FWAddrSets.h"
 
 namespace Qrelioctl {
@@ -54,7 +54,7 @@ void useSharedPort(pyx_port_t* port) {
 // by its members.
 int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats,
                     const FWAddrSetID_t* only) {
-  ZeroedBuffer buffer = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetStat_t::kSize);
+  ZeroedBuffer buffer = AllocateEntries(count, FWAddrSetStat_t::kSize);
   if (buffer == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for getting %d addrset stats\n",
                  static_cast<int>(count));
@@ -84,7 +84,7 @@ int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const S
   uint32_t shown = got;
   if (got == 0) {
     // No statistics kept: a zero record per set.
-    ZeroedBuffer names = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetID_t::kSize);
+    ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
     if (names == nullptr) {
       std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
       return 1;
@@ -101,7 +101,7 @@ int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const S
 }
 
 int printAllSets(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats) {
-  ZeroedBuffer names = AllocateZeroed(static_cast<size_t>(count) * FWAddrSetID_t::kSize);
+  ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
   if (names == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
     return 1;

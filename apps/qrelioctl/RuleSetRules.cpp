@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <string>
 
+#include "EntryBuffer.h"
 #include "FieldText.h"
 #include "FirewallLib.h"
 #include "RecordText.h"
 #include "RuleSetPrinting.h"
-#include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWRuleSets.h"
 
@@ -89,7 +89,7 @@ void PrintRuleSetStats(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t&
       return;
     }
     if (count == 0) continue;
-    ZeroedBuffer stats = AllocateZeroed(static_cast<size_t>(count) * FWRuleStat_t::kSize);
+    ZeroedBuffer stats = AllocateEntries(count, FWRuleStat_t::kSize);
     if (stats == nullptr) {
       std::fprintf(stderr, "ERROR: no memory for getting %u %s stats\n", count, section.word);
       return;

@@ -224,3 +224,10 @@ prints no member; none says so.
   $ qrelioctl getaddrsets -f $F -a web-servers -s entry
   there is no stats in addrset web-servers.
   }
+
+A size no request could carry gets no room.
+
+  $ qrelsim fault --opcode 14 15 count 4294967295
+  $ qrelioctl getaddrsets -f $F -a web-servers
+  ERROR: no memory for addrset web-servers
+  [1]

@@ -154,3 +154,15 @@ no line end.
   $ qrelioctl getrules -f $F
   ERROR: failed to get root ruleset: switch port not found (no-eol)
   [1]
+
+A statistics count no request could carry gets no room; the next ruleset is
+still read.
+
+  $ qrelsim fault --opcode 8 15 count 4294967295
+  $ qrelioctl getrules -f $F -s 2> err; echo "exit $?"; cat err
+  rule  2010: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
+  rule  2011: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
+  rule  2001: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
+  rule  2002: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
+  exit 0
+  ERROR: no memory for getting 4294967295 snat rule stats

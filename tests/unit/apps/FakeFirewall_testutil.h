@@ -41,11 +41,28 @@ class FakeFirewall {
   // A kernel status for the rule counts (opcode 8) of one ruleset.
   std::string failCountOf;
   uint32_t failCountStatus = 0;
+  // The count an opcode answers (1, 8, 14 and 18), whatever is held.
+  std::map<uint16_t, uint32_t> countAnswer;
   // What the statistics requests asked to clear.
   std::vector<uint32_t> clearFlags;
 
   uint32_t answer(uint16_t opcode, uint8_t* body, uint32_t size) {
     if (auto f = failOpcode.find(opcode); f != failOpcode.end()) return f->second;
+    const uint32_t status = answerHeld(opcode, body, size);
+    static const std::map<uint16_t, size_t> kCountAt = {{1, 0}, {8, 68}, {14, 36}, {18, 4}};
+    auto count = countAnswer.find(opcode);
+    if (status == 0 && count != countAnswer.end())
+      ByteOrder::LE::put32(body, kCountAt.at(opcode), count->second);
+    return status;
+  }
+
+  static void putName(uint8_t* base, size_t offset, size_t width, const std::string& name) {
+    std::memset(base + offset, 0, width);
+    std::memcpy(base + offset, name.data(), std::min(width, name.size()));
+  }
+
+ private:
+  uint32_t answerHeld(uint16_t opcode, uint8_t* body, uint32_t size) {
     switch (opcode) {
       case 1:
         ByteOrder::LE::put32(body, 0, static_cast<uint32_t>(rulesets.size()));
@@ -124,12 +141,6 @@ class FakeFirewall {
     return FW_STATUS_NOT_SUPPORTED;
   }
 
-  static void putName(uint8_t* base, size_t offset, size_t width, const std::string& name) {
-    std::memset(base + offset, 0, width);
-    std::memcpy(base + offset, name.data(), std::min(width, name.size()));
-  }
-
- private:
   static std::string nameAt(const uint8_t* body, size_t width) {
     return std::string(reinterpret_cast<const char*>(body),
                        strnlen(reinterpret_cast<const char*>(body), width));

@@ -212,6 +212,27 @@ TEST(GetAddrSets, SharedStoreUnlessTheFilterIsKept) {
   EXPECT_EQ(r.portIds[1], filters[0].vmUuid);
 }
 
+// Counts no request could carry get no room, whatever the memory.
+TEST(GetAddrSets, CountsBeyondOneRequestAreRefused) {
+  struct Case {
+    uint16_t opcode;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {14, {"-a", "web"}, "ERROR: no memory for addrset web\n"},
+      {18, {}, "ERROR: no memory for getting -1 addrsets\n"},
+      {18, {"-s", "table"}, "ERROR: no memory for getting -1 addrset stats\n"},
+  };
+  for (const Case& c : cases) {
+    FakeFirewall k = twoSets();
+    k.countAnswer[c.opcode] = UINT32_MAX;
+    LibraryOutcome r = getaddrsets(k, c.options);
+    EXPECT_EQ(r.rc, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(GetAddrSets, FilterIsRequired) {
   FakeFirewall k;
   Args args({"qrelioctl", "getaddrsets", "-a", "web"});

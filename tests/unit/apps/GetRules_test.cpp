@@ -217,6 +217,16 @@ TEST(GetRules, LoadBalancingRulesWithTheirState) {
             "}\n\n");
 }
 
+TEST(GetRules, StatisticsCountBeyondOneRequestMovesOnToTheNextRuleSet) {
+  FakeFirewall k = twoRuleSets();
+  k.countAnswer[8] = UINT32_MAX;
+  LibraryOutcome r = getrules(k, {"-s"});
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.err,
+            "ERROR: no memory for getting 4294967295 snat rule stats\n"
+            "ERROR: no memory for getting 4294967295 snat rule stats\n");
+}
+
 TEST(GetRules, EmptyRuleSetHasOneNoDlbLine) {
   FakeFirewall k;
   k.rulesets = {FakeRuleSet{"empty", {}, {}}};
