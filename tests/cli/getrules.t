@@ -21,6 +21,24 @@ statistics (-s) or the load-balancing state of DNAT rules (-d).
   exit 1
   Get rules of rulesets of a filter.
 
+The options every library-backed command shares: verbose levels add up and
+are shown with the filter's agent; a log component must be known; the filter
+name must fit its 99 characters.
+
+  $ qrelioctl getrules -f nic-1002911-eth0-ostrel-sfw.2 -v2 -v -m api
+  verbose level : 3
+  portsift agent: ostrel-sfw
+  No rules.
+  $ qrelioctl getrules -f nic-1002911-eth0-ostrel-sfw.2 -m nosuch
+  ERROR: bad component id nosuch
+  [1]
+  $ qrelioctl getrules -f nic-$(printf 'x%.0s' $(seq 96))
+  ERROR: invalid filter name nic-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+  [1]
+  $ qrelioctl getrules -f nic-1002911-eth9-ostrel-sfw.2
+  ERROR: failed to find filter in kernel: nic-1002911-eth9-ostrel-sfw.2
+  [1]
+
 Rules are numbered 1, 2, 3 ... across the DNAT, filter and SNAT sections in
 the order they print, again from 1 in the next ruleset; an empty section has
 no line.
