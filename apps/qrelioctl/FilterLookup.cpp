@@ -68,6 +68,12 @@ int GetAgentFromFilter(const char* filterName, size_t nameLength, char* agent) {
   return 0;
 }
 
+void UseSharedAddrSetPort(pyx_port_t* port) {
+  port->setId("ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff", 63);
+  port->setIndex(0xFFFFFF);
+  port->setType(pyx_port_t::kVnic);
+}
+
 int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* port,
                bool withStats) {
   const bool lookup = mode == kLookupFilter;
@@ -77,9 +83,7 @@ int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* 
   }
   if (lookup && hasSharedPrefix(filterName)) {
     // The shared address-set pseudo filter is not in the kernel's list.
-    port->setId("ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff", 63);
-    port->setIndex(0xFFFFFF);
-    port->setType(pyx_port_t::kVnic);
+    UseSharedAddrSetPort(port);
     port->setAgent(agent ? agent : "", 31);
     return 0;
   }

@@ -22,4 +22,8 @@ int GetAgentFromFilter(const char* filterName, size_t nameLength, char* agent);
 int GetFilters(int mode, const char* agent, const char* filterName, pyx_port_t* port,
                bool withStats);
 
+// Points `port` at the host-wide shared address-set store (the all-ff vNIC
+// with index 0xFFFFFF); the agent is left as it is.
+void UseSharedAddrSetPort(pyx_port_t* port);
+
 }  // namespace Qrelioctl

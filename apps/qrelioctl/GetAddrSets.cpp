@@ -6,6 +6,7 @@
 #include "AddrSetPrinters.h"
 #include "Commands.h"
 #include "EntryBuffer.h"
+#include "FilterLookup.h"
 #include "LibraryCommand.h"
 #include "qrelfw/FWAddrSets.h"
 
@@ -43,12 +44,6 @@ struct StatsOptions {
     if (startsWith("clear")) clear = true;
   }
 };
-
-void useSharedPort(pyx_port_t* port) {
-  port->setId("ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff", 63);
-  port->setIndex(0xFFFFFF);
-  port->setType(pyx_port_t::kVnic);
-}
 
 // The statistics table of every set, or of the one set asked for followed
 // by its members.
@@ -162,7 +157,7 @@ int GetAddrSets(int argc, char** argv) {
   if (FW_GetSharedAddrSet(lib, port, nullptr, &shared) == FW_STATUS_OK && shared != 0 &&
       !keepOwnPort) {
     std::printf("addrset is shared for this filter\n");
-    useSharedPort(port);
+    UseSharedAddrSetPort(port);
   }
 
   if (hasName && !stats.table)

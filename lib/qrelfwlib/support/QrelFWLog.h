@@ -20,6 +20,7 @@
 #include <string>
 
 #include "locks/Mutex.h"
+#include "qrelfw/FWTextUtil.h"
 
 namespace QrelFirewall {
 
@@ -84,9 +85,5 @@ void SetLogHooks(FWLogHook_t general, FWLogHook_t error);
 // ERROR by priority), the caller's format and "\n".  Any '%' in the
 // component's name is doubled, so a name never acts as a conversion.
 std::string ComponentLogFormat(int priority, uint32_t component, const char* format);
-
-// A user's component argument: a number (strtol base 0; 0..63 or 255),
-// "all" (255) or one of the 19 preset names, any case.
-bool string2logcomponent(const char* text, uint32_t* id);
 
 }  // namespace QrelFirewall

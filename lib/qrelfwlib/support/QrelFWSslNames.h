@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "qrelfw/FWTextUtil.h"
+
 namespace QrelFirewall {
 
 extern std::map<uint32_t, std::string> g_ssl_version_map;
@@ -14,6 +16,5 @@ void InitSslVersionNames();
 void InitCipherSuiteNames();
 const char* sslversion2string(uint32_t version);
 const char* cipherspec2string(uint32_t code);
-bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize);
 
 }  // namespace QrelFirewall
