@@ -19,13 +19,13 @@ struct BodyField {
   std::string hex;
 };
 
-// Opcode, object type and size; no writing into one byte too few; the
-// expected bytes; nothing written past the body.
+// Opcode, object type (18 + opcode unless given) and size; no writing into
+// one byte too few; the expected bytes; nothing written past the body.
 inline void expectCmdBody(const CQrelFWCmd& cmd, uint32_t opcode, uint32_t size,
-                          const std::vector<BodyField>& fields) {
+                          const std::vector<BodyField>& fields, uint32_t type = 0) {
   SCOPED_TRACE(cmd.toString());
   EXPECT_EQ(cmd.getOpcode(), opcode);
-  EXPECT_EQ(cmd.getType(), 18 + opcode);
+  EXPECT_EQ(cmd.getType(), type ? type : 18 + opcode);
   ASSERT_EQ(cmd.getMsgSize(), size);
   std::vector<uint8_t> buf(size + 8, 0xdd);
   uint32_t written = 0;

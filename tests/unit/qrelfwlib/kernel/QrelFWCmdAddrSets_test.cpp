@@ -12,6 +12,7 @@
 #include "../model/ModelTest.h"
 #include "../support/LogCapture.h"
 #include "CannedPeer.h"
+#include "CmdTest.h"
 #include "KernelTest.h"
 #include "kernel/QrelFWCmdClearAddrSet.h"
 #include "kernel/QrelFWCmdCreateAddrSet.h"
@@ -43,26 +44,9 @@ FWAddrSetID_t as(const std::string& text) {
 const std::string kVnic = " vnic 00112233-4455-6677-8899-aabbccddeeff.003";
 const std::string kPyx = " pyxport \"00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff:4\"";
 
-struct Field {
-  size_t offset;
-  std::string hex;
-};
-
 void expectBody(const CQrelFWCmd& cmd, uint32_t opcode, uint32_t type, uint32_t size,
-                const std::vector<Field>& fields) {
-  SCOPED_TRACE(cmd.toString());
-  EXPECT_EQ(cmd.getOpcode(), opcode);
-  EXPECT_EQ(cmd.getType(), type);
-  ASSERT_EQ(cmd.getMsgSize(), size);
-  std::vector<uint8_t> buf(size + 8, 0xdd);
-  uint32_t written = 0;
-  EXPECT_FALSE(cmd.writeBody(buf.data(), size - 1, &written, 0));
-  EXPECT_EQ(buf[0], 0xdd);
-  ASSERT_TRUE(cmd.writeBody(buf.data(), size, &written, 0));
-  EXPECT_EQ(written, size);
-  for (const Field& f : fields)
-    EXPECT_EQ(hex(buf.data(), f.offset, (f.hex.size() + 1) / 3), f.hex) << "at " << f.offset;
-  for (uint32_t i = size; i < size + 8; ++i) ASSERT_EQ(buf[i], 0xdd) << "byte " << i;
+                const std::vector<BodyField>& fields) {
+  expectCmdBody(cmd, opcode, size, fields, type);
 }
 
 CQrelFWAddressList* listOf(std::initializer_list<CQrelFWAddress*> members) {
@@ -75,7 +59,7 @@ TEST(AddrSetCommands, WriteTheirBodies) {
   struct Case {
     std::function<CQrelFWCmd*()> make;
     uint32_t opcode, type, size;
-    std::vector<Field> fields;
+    std::vector<BodyField> fields;
   };
   const Case cases[] = {
       {[] { return new CQrelFWCmdCreateAddrSet(nullptr, as("web"), 1); },
@@ -271,19 +255,6 @@ TEST(AddrSetCommands, AddAddressesLeavesOutWhatTheListRefuses) {
   EXPECT_EQ(hex(body.data(), 36, 5), "02 00 00 00 0b");
 }
 
-std::string printed(CQrelFWCmd& cmd, std::function<void(uint8_t*, uint32_t)> fill) {
-  CannedPeer peer([&](uint16_t, uint8_t* body, uint32_t size) {
-    fill(body, size);
-    return 0u;
-  });
-  ScopedPrinting printing;
-  void* reply = nullptr;
-  uint32_t size = 0;
-  EXPECT_EQ(cmd.eval(peer.lib(), &reply, &size, 0), FW_STATUS_OK);
-  cmd.releaseReply(peer.lib(), reply);
-  return printing.text();
-}
-
 void putIPv4(uint8_t* record, const char* text) {
   ByteOrder::LE::put16(record, 0, FW_ADDR_IPV4);
   inet_pton(AF_INET, text, record + 4);
@@ -291,57 +262,57 @@ void putIPv4(uint8_t* record, const char* text) {
 
 TEST(AddrSetPrinters, UseNoMoreEntriesThanAskedAndBoundTheirNames) {
   CQrelFWCmdGetAddrSetList list(nullptr, 0, 2, 0);
-  EXPECT_EQ(printed(list,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 12, 9);
-                      ByteOrder::LE::putText(body, 16, 36, "web");
-                      std::memset(body + 52, 'm', 36);
-                    }),
+  EXPECT_EQ(printedBy(list,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 12, 9);
+                        ByteOrder::LE::putText(body, 16, 36, "web");
+                        std::memset(body + 52, 'm', 36);
+                      }),
             "web\n" + std::string(36, 'm') + "\n");
 
   CQrelFWCmdGetAddressOfAddrSet addrs(nullptr, as("web"), 2, 0);
-  EXPECT_EQ(printed(addrs,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 48, 3);
-                      putIPv4(body + 52, "10.0.0.1");
-                      putIPv4(body + 92, "10.0.0.2");
-                    }),
+  EXPECT_EQ(printedBy(addrs,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 48, 3);
+                        putIPv4(body + 52, "10.0.0.1");
+                        putIPv4(body + 92, "10.0.0.2");
+                      }),
             "ip 10.0.0.1\nip 10.0.0.2\n");
 
   CQrelFWCmdGetAddrValidOfAddrSet valid(nullptr, as("web"), 2, 0);
-  EXPECT_EQ(printed(valid,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 48, 2);
-                      putIPv4(body + 52, "10.0.0.1");
-                      body[92] = 0x2a;
-                      putIPv4(body + 93, "10.0.0.2");  // packed: the second entry at 52 + 41
-                      body[133] = 1;
-                    }),
+  EXPECT_EQ(printedBy(valid,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 48, 2);
+                        putIPv4(body + 52, "10.0.0.1");
+                        body[92] = 0x2a;
+                        putIPv4(body + 93, "10.0.0.2");  // packed: the second entry at 52 + 41
+                        body[133] = 1;
+                      }),
             "ip 10.0.0.1  dlb_valid_cnt = 0x2a\nip 10.0.0.2  dlb_valid_cnt = 0x01\n");
 }
 
 TEST(AddrSetPrinters, PrintTheLongestAddressTextWhole) {
   CQrelFWCmdGetAddressOfAddrSet addrs(nullptr, as("web"), 1, 0);
-  EXPECT_EQ(printed(addrs,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 48, 1);
-                      ByteOrder::LE::put16(body, 52, FW_ADDR_IPV6_RANGE);
-                      std::memset(body + 56, 0xff, 32);
-                      body[56 + 15] = 0xfe;
-                    }),
+  EXPECT_EQ(printedBy(addrs,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 48, 1);
+                        ByteOrder::LE::put16(body, 52, FW_ADDR_IPV6_RANGE);
+                        std::memset(body + 56, 0xff, 32);
+                        body[56 + 15] = 0xfe;
+                      }),
             "ip ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\n");
 }
 
 TEST(AddrSetPrinters, PrintCountsStatisticsAndTheSharedSwitch) {
   CQrelFWCmdGetAddrSetStatList stats(nullptr, 0, 1, 0);
   EXPECT_EQ(
-      printed(stats,
-              [](uint8_t* body, uint32_t) {
-                ByteOrder::LE::put32(body, 12, 4);
-                ByteOrder::LE::putText(body, 16, 36, "web");
-                for (uint32_t k = 0; k < 11; ++k)
-                  ByteOrder::LE::put64(body, 16 + 36 + 8 * k, k + 1);
-              }),
+      printedBy(stats,
+                [](uint8_t* body, uint32_t) {
+                  ByteOrder::LE::put32(body, 12, 4);
+                  ByteOrder::LE::putText(body, 16, 36, "web");
+                  for (uint32_t k = 0; k < 11; ++k)
+                    ByteOrder::LE::put64(body, 16 + 36 + 8 * k, k + 1);
+                }),
       "addrset web:\n"
       "    in + pass  : packets = 3                 bytes = 7               \n"
       "    in + drop  : packets = 4                 bytes = 8               \n"
@@ -349,23 +320,23 @@ TEST(AddrSetPrinters, PrintCountsStatisticsAndTheSharedSwitch) {
       "    out + drop : packets = 2                 bytes = 6               \n"
       "    match = 9                 no_match = 10                uptime = 11              \n");
   CQrelFWCmdGetAddrSetStatList none(nullptr, 0, 1, 0);
-  EXPECT_EQ(printed(none, [](uint8_t*, uint32_t) {}), "");
+  EXPECT_EQ(printedBy(none, [](uint8_t*, uint32_t) {}), "");
 
   CQrelFWCmdGetAddrSetCount count(nullptr, 0);
-  EXPECT_EQ(printed(count, [](uint8_t* body, uint32_t) { body[4] = 3; }), "addrset count : 3\n");
+  EXPECT_EQ(printedBy(count, [](uint8_t* body, uint32_t) { body[4] = 3; }), "addrset count : 3\n");
   CQrelFWCmdGetAddrSetSize size(nullptr, as("web"));
-  EXPECT_EQ(printed(size, [](uint8_t* body, uint32_t) { body[36] = 5; }), "addrset size : 5\n");
+  EXPECT_EQ(printedBy(size, [](uint8_t* body, uint32_t) { body[36] = 5; }), "addrset size : 5\n");
   CQrelFWCmdGetSharedAddrSet shared(nullptr);
-  EXPECT_EQ(printed(shared, [](uint8_t* body, uint32_t) { body[0] = 0xff; }),
+  EXPECT_EQ(printedBy(shared, [](uint8_t* body, uint32_t) { body[0] = 0xff; }),
             "shared addrset: enabled\n");
-  EXPECT_EQ(printed(shared, [](uint8_t* body, uint32_t) { body[0] = 0xfe; }),
+  EXPECT_EQ(printedBy(shared, [](uint8_t* body, uint32_t) { body[0] = 0xfe; }),
             "shared addrset: disabled\n");
 
   ScopedLevel level(FW_LOG_CMD, 1);
   LogCapture log;
   CQrelFWCmdGetAddressStatOfAddrSet addrStats(nullptr, as("web"), 2, 0, 0);
-  EXPECT_EQ(printed(addrStats, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 52, 2); }),
-            "");
+  EXPECT_EQ(
+      printedBy(addrStats, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 52, 2); }), "");
   EXPECT_TRUE(log.contains("[DEBUG(cmd)] retrieved 2 stats of addrset web"));
 }
 

@@ -11,6 +11,7 @@
 #include "../model/ModelTest.h"
 #include "../support/LogCapture.h"
 #include "CannedPeer.h"
+#include "CmdTest.h"
 #include "KernelTest.h"
 #include "kernel/QrelFWCmdClearRootRuleSet.h"
 #include "kernel/QrelFWCmdClearRuleSet.h"
@@ -58,15 +59,10 @@ CQrelFWRule* dropRule(uint32_t id, const char* source) {
                          new CQrelFWRuleActionDrop());
 }
 
-struct Field {
-  size_t offset;
-  std::string hex;
-};
-
 // Writes a command's body over a filled buffer: the body size, the fields
 // at their offsets, and nothing written past `writtenUpTo` (the kernel's part).
 void expectBody(const CQrelFWCmd& cmd, uint32_t opcode, uint32_t type, uint32_t size,
-                const std::vector<Field>& fields, uint32_t writtenUpTo) {
+                const std::vector<BodyField>& fields, uint32_t writtenUpTo) {
   SCOPED_TRACE(cmd.toString());
   EXPECT_EQ(cmd.getOpcode(), opcode);
   EXPECT_EQ(cmd.getType(), type);
@@ -77,7 +73,7 @@ void expectBody(const CQrelFWCmd& cmd, uint32_t opcode, uint32_t type, uint32_t 
   EXPECT_EQ(buf[0], 0xdd) << "nothing written into a short buffer";
   ASSERT_TRUE(cmd.writeBody(buf.data(), size, &written, 0));
   EXPECT_EQ(written, size);
-  for (const Field& f : fields)
+  for (const BodyField& f : fields)
     EXPECT_EQ(hex(buf.data(), f.offset, (f.hex.size() + 1) / 3), f.hex) << "at " << f.offset;
   for (uint32_t i = writtenUpTo; i < size + 8; ++i) ASSERT_EQ(buf[i], 0xdd) << "byte " << i;
 }
@@ -89,7 +85,7 @@ TEST(RuleSetCommands, WriteTheirBodies) {
   struct Case {
     std::function<CQrelFWCmd*()> make;
     uint32_t opcode, type, size;
-    std::vector<Field> fields;
+    std::vector<BodyField> fields;
     uint32_t writtenUpTo;
   };
   const std::string zero4 = "00 00 00 00";
@@ -337,44 +333,29 @@ TEST(RuleSetCommands, CreateRuleSetSendsItsRulesAndKeepsTheTransaction) {
 
 // ---- reply printers --------------------------------------------------------
 
-// Evaluates `cmd` against a kernel answering with `fill`; returns what was printed.
-std::string printed(CQrelFWCmd& cmd, std::function<void(uint8_t*, uint32_t)> fill,
-                    bool install = true) {
-  CannedPeer peer([&](uint16_t, uint8_t* body, uint32_t size) {
-    fill(body, size);
-    return 0u;
-  });
-  ScopedPrinting printing(install);
-  void* reply = nullptr;
-  uint32_t size = 0;
-  EXPECT_EQ(cmd.eval(peer.lib(), &reply, &size, 0), FW_STATUS_OK);
-  cmd.releaseReply(peer.lib(), reply);
-  return printing.text();
-}
-
 TEST(RuleSetPrinters, UseNoMoreEntriesThanAskedAndBoundTheirNames) {
   CQrelFWCmdGetRuleSetList list(nullptr, 2, 0);
-  EXPECT_EQ(printed(list,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 8, 5);  // more than asked
-                      ByteOrder::LE::putText(body, 12, 64, "alpha");
-                      std::memset(body + 76, 'x', 64);  // no NUL in its field
-                    }),
+  EXPECT_EQ(printedBy(list,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 8, 5);  // more than asked
+                        ByteOrder::LE::putText(body, 12, 64, "alpha");
+                        std::memset(body + 76, 'x', 64);  // no NUL in its field
+                      }),
             "alpha\n" + std::string(64, 'x') + "\n");
 
   CQrelFWCmdGetRootRuleSet root(nullptr);
-  EXPECT_EQ(printed(root,
-                    [](uint8_t* body, uint32_t) {
-                      std::memset(body, 'r', 64);
-                      ByteOrder::LE::putText(body, 64, 64, "l2");
-                    }),
+  EXPECT_EQ(printedBy(root,
+                      [](uint8_t* body, uint32_t) {
+                        std::memset(body, 'r', 64);
+                        ByteOrder::LE::putText(body, 64, 64, "l2");
+                      }),
             "layer3 root ruleset : " + std::string(64, 'r') + "\nlayer2 root ruleset : l2\n");
 
   CQrelFWCmdGetRuleSetCount count(nullptr);
-  EXPECT_EQ(printed(count, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 0, 7); }),
+  EXPECT_EQ(printedBy(count, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 0, 7); }),
             "ruleset count : 7\n");
   CQrelFWCmdGetRuleCountOfRuleSet rules(nullptr, rs("a"), 0);
-  EXPECT_EQ(printed(rules, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 68, 12); }),
+  EXPECT_EQ(printedBy(rules, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 68, 12); }),
             "rule count : 12\n");
 }
 
@@ -388,19 +369,19 @@ TEST(RuleSetPrinters, TakeEntriesFromAfterTheRequestedIdArea) {
     for (uint32_t k = 0; k < 10; ++k) ByteOrder::LE::put64(body, 100 + 8 * k, 100 + k);
   };
   CQrelFWCmdGetStatOfRuleSet stat(nullptr, rs("a"), 5, 0u, 0);
-  EXPECT_EQ(printed(stat, fill),
+  EXPECT_EQ(printedBy(stat, fill),
             "rule    11: 100 evals, in 101 out 102 pkts, in 103 out 104 bytes\n"
             "rule    12: 105 evals, in 106 out 107 pkts, in 108 out 109 bytes\n");
   CQrelFWCmdGetDlbOfRuleSet dlb(nullptr, rs("a"), 5, 0u, 2);
-  EXPECT_EQ(printed(dlb, fill), "rule    11\nrule    12\n");
+  EXPECT_EQ(printedBy(dlb, fill), "rule    11\nrule    12\n");
 
   // A reply claiming more than room was made for prints only what was asked.
   CQrelFWCmdGetDlbOfRuleSet one(nullptr, rs("a"), 1, 0u, 0);
-  EXPECT_EQ(printed(one,
-                    [](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::put32(body, 76, 1000);
-                      ByteOrder::LE::put32(body, 80, 4);
-                    }),
+  EXPECT_EQ(printedBy(one,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::put32(body, 76, 1000);
+                        ByteOrder::LE::put32(body, 80, 4);
+                      }),
             "rule     4\n");
 }
 
@@ -409,14 +390,15 @@ TEST(RuleSetPrinters, RenderReturnedRulesAndSkipBrokenOnes) {
   CQrelFWCmdGetRuleOfRuleSet cmd(nullptr, rs("web"), 3, 0u, 0);
   ScopedLevel level(FW_LOG_CMD, 1);
   LogCapture log;
-  EXPECT_EQ(printed(cmd,
-                    [&](uint8_t* body, uint32_t) {
-                      ByteOrder::LE::putText(body, 0, 64, "web");
-                      ByteOrder::LE::put32(body, 76, 2);
-                      uint32_t written = 0;
-                      rule->toMessage(body + 80 + 12 + 330, 330, &written);
-                      ByteOrder::LE::put16(body, 80 + 12 + 12, 0x7777);  // an unknown address type
-                    }),
+  EXPECT_EQ(printedBy(cmd,
+                      [&](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::putText(body, 0, 64, "web");
+                        ByteOrder::LE::put32(body, 76, 2);
+                        uint32_t written = 0;
+                        rule->toMessage(body + 80 + 12 + 330, 330, &written);
+                        ByteOrder::LE::put16(body, 80 + 12 + 12,
+                                             0x7777);  // an unknown address type
+                      }),
             "rule 7 at 7 in protocol tcp from ip 10.1.2.3 to any drop;\n");
   EXPECT_TRUE(log.contains("[DEBUG(cmd)] retrieved 2 rules of ruleset web"));
   EXPECT_TRUE(log.contains("[DEBUG(cmd)] failed to convert rule #0: "));
@@ -426,7 +408,7 @@ TEST(RuleSetPrinters, PrintNothingWithoutAPrintingFunction) {
   CQrelFWCmdGetRuleSetList list(nullptr, 1, 0);
   ScopedLevel level(FW_LOG_CMD, 1);
   LogCapture log;
-  EXPECT_EQ(printed(
+  EXPECT_EQ(printedBy(
                 list,
                 [](uint8_t* body, uint32_t) {
                   ByteOrder::LE::put32(body, 8, 1);
