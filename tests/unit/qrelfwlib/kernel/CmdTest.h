@@ -14,6 +14,11 @@
 
 namespace QrelFirewall::testing {
 
+// How a command's text names the test ports: the vNIC of `vnicPort(3)` and
+// the switch port of index 4.
+inline const std::string kVnic = " vnic 00112233-4455-6677-8899-aabbccddeeff.003";
+inline const std::string kPyx = " pyxport \"00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff:4\"";
+
 struct BodyField {
   size_t offset;
   std::string hex;

@@ -41,9 +41,6 @@ FWAddrSetID_t as(const std::string& text) {
   return idOf<FWAddrSetID_t>(text);
 }
 
-const std::string kVnic = " vnic 00112233-4455-6677-8899-aabbccddeeff.003";
-const std::string kPyx = " pyxport \"00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff:4\"";
-
 void expectBody(const CQrelFWCmd& cmd, uint32_t opcode, uint32_t type, uint32_t size,
                 const std::vector<BodyField>& fields) {
   expectCmdBody(cmd, opcode, size, fields, type);

@@ -44,9 +44,6 @@ FWRuleSetID_t rs(const std::string& text) {
   return idOf<FWRuleSetID_t>(text);
 }
 
-const std::string kVnic = " vnic 00112233-4455-6677-8899-aabbccddeeff.003";
-const std::string kPyx = " pyxport \"00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff:4\"";
-
 pyx_port_t switchPort() {
   pyx_port_t port = vnicPort(4);
   port.setType(pyx_port_t::kSwitchPort);

@@ -45,7 +45,6 @@ using ModelTest::Refusal;
 
 namespace {
 
-const std::string kVnic = " vnic 00112233-4455-6677-8899-aabbccddeeff.003";
 const fw_ether_t kMac{{0x00, 0x50, 0x56, 0x01, 0x02, 0x03}};
 
 CQrelFWAddressEther* mac() {
