@@ -1,0 +1,28 @@
+// Entry of the rule command language.
+//
+// `yyparse` (declared in the generated QrelFWParser.hpp) parses the text of a
+// scanner made by the caller (yylex_init, yyset_extra with a zeroed
+// FWParseError_t, then yy_scan_string/yy_scan_bytes or yyset_in):
+//   0  accepted: *cmd_list holds the commands (the caller's now), *cmd_config
+//      the channel configuration or null;
+//   1  refused: *status holds the code, one "[ERROR] [source:line] msg" line
+//      was logged, both out-pointers are null and nothing is left allocated;
+//   2  the parse stack or a message buffer could not grow ("memory exhausted").
+// A few failures come out as the exception that caused them (a duplicate
+// protocol spec, a port set past 15 slots, an address family that contradicts
+// the rule, ...): the stack is cleaned and the out-pointers cleared first.
+#pragma once
+
+#include <cstddef>
+
+#include "QrelFWParser.hpp"
+#include "lang/FWParseError.h"
+
+namespace QrelFirewall {
+
+// The whole sequence for text in memory: a scanner over `size` bytes (line 1),
+// the parse, the scanner's end.  `record` receives the lexical error.
+int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
+                   CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record);
+
+}  // namespace QrelFirewall

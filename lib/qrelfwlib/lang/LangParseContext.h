@@ -1,0 +1,71 @@
+// The state of one parse that is not the parser's stack: an arena for token
+// texts and the larger values (kept out of the stack entries so that those
+// stay small), the parse's own default switch-port designator, and an
+// exception an action let out, held until the parser has cleaned its stack.
+//
+// The parse entry installs its context for the running thread; the scanner
+// and the actions reach it through `current`.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "qrelfw/FWPyxPort.h"
+
+namespace QrelFirewall {
+
+class LangParseContext {
+ public:
+  LangParseContext();
+  LangParseContext(const LangParseContext&) = delete;
+  LangParseContext& operator=(const LangParseContext&) = delete;
+
+  // The context of the parse running on this thread, or null.
+  static LangParseContext* current();
+
+  // Installs a context for the running thread while it lives.
+  class Scope {
+   public:
+    explicit Scope(LangParseContext& context);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    LangParseContext* mSaved;
+  };
+
+  // A NUL-terminated copy of `length` bytes, alive as long as the context.
+  const char* keepText(const char* text, size_t length);
+
+  template <typename T>
+  T* keep(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    void* slot = allocate(sizeof(T));
+    std::memcpy(slot, &value, sizeof(T));
+    return static_cast<T*>(slot);
+  }
+
+  pyx_port_t& defaultPort() { return mDefaultPort; }
+
+  void holdException(std::exception_ptr error) { mPending = std::move(error); }
+  const std::exception_ptr& heldException() const { return mPending; }
+
+ private:
+  void* allocate(size_t size);
+
+  std::vector<std::unique_ptr<unsigned char[]>> mChunks;
+  size_t mUsed;
+  size_t mChunkSize;
+  pyx_port_t mDefaultPort;
+  std::exception_ptr mPending;
+};
+
+// Every parse starts from this designator: no port, agent "ostrel-sfw".
+void ResetDefaultPort(pyx_port_t* port);
+
+}  // namespace QrelFirewall

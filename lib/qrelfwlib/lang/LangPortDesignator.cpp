@@ -1,0 +1,68 @@
+#include "lang/LangPortDesignator.h"
+
+#include <cstring>
+
+#include "lang/LangParseContext.h"
+#include "support/QrelFWUtilUuid.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr uint32_t kIndexMask = 0x00FFFFFFu;
+
+pyx_port_t designator(uint32_t type) {
+  pyx_port_t port;
+  port.clear();
+  const pyx_port_t& defaults = LangParseContext::current()->defaultPort();
+  std::memcpy(port.raw + pyx_port_t::kAgentOffset, defaults.raw + pyx_port_t::kAgentOffset,
+              pyx_port_t::kAgentWidth);
+  port.setType(type);
+  return port;
+}
+
+const pyx_port_t* keep(const pyx_port_t& port) {
+  return LangParseContext::current()->keep(port);
+}
+
+}  // namespace
+
+const pyx_port_t* LangVnicTokenPort(const LangVnicPort* token, uint32_t type) {
+  pyx_port_t port = designator(type);
+  port.setId(token->id);
+  port.setIndex(static_cast<uint32_t>(token->index) & kIndexMask);
+  return keep(port);
+}
+
+const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text, uint32_t type) {
+  uint8_t uuid[16];
+  int index = 0;
+  if (!string2vnicid(uuid, &index, text))
+    sink.failf<64>(FW_STATUS_INVALID_VNIC_UUID, "invalid vnic uuid (%s)", text);
+  char id[64];
+  uuid2string(uuid, id, sizeof id);
+  pyx_port_t port = designator(type);
+  port.setId(id);
+  port.setIndex(static_cast<uint32_t>(index) & kIndexMask);
+  return keep(port);
+}
+
+const pyx_port_t* LangSwitchPort(const LangErrorSink& sink, const char* switchId, int64_t number) {
+  if (static_cast<uint64_t>(number) > kIndexMask)
+    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "switch port number overflows");
+  uint8_t uuid[16];
+  if (!string2uuid(uuid, switchId))
+    sink.failf<64>(FW_STATUS_INVALID_SWITCH_UUID, "invalid switch id (%s)", switchId);
+  char id[64];
+  uuid2string(uuid, id, sizeof id);
+  pyx_port_t port = designator(pyx_port_t::kSwitchPort);
+  port.setId(id);
+  port.setIndex(static_cast<uint32_t>(number));
+  return keep(port);
+}
+
+const pyx_port_t* LangDefaultPortCopy() {
+  return keep(LangParseContext::current()->defaultPort());
+}
+
+}  // namespace QrelFirewall

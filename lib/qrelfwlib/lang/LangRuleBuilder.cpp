@@ -1,0 +1,101 @@
+#include "lang/LangRuleBuilder.h"
+
+#include <netdb.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "kernel/QrelFWCmdList.h"
+#include "lang/LangAddressActions.h"
+#include "model/QrelFWAddrSetID.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr uint64_t kMaxU32 = 0xFFFFFFFFu;
+
+// Appends the command of a range's address set to the parse's list and puts
+// a reference to that set in the range's place.
+void replaceRange(const LangErrorSink& sink, const char* prefix, int32_t id,
+                  std::unique_ptr<CQrelFWAddress>& address) {
+  char name[36];
+  std::snprintf(name, sizeof name, "%s%d", prefix, id);
+  uint8_t negate = 0;
+  std::unique_ptr<CQrelFWCmd> command(rangeToAddrSetCmd(nullptr, name, address.get(), &negate));
+  if (!command) return;
+  auto reference = std::make_unique<CQrelFWAddrSetID>(name, negate != 0);
+  (*sink.cmdList)->add(command.get());
+  command.release();
+  address = std::move(reference);
+}
+
+void replaceNatRange(const LangErrorSink& sink, int32_t id, CQrelFWRuleAction* action) {
+  uint32_t kind = action->getActionId();
+  if (kind != CQrelFWRuleAction::kSNAT && kind != CQrelFWRuleAction::kDNAT) return;
+  char name[36];
+  std::snprintf(name, sizeof name, "target%d", id);
+  std::unique_ptr<CQrelFWAddress> range(action->replaceNatAddress(name));
+  if (!range) return;
+  uint8_t negate = 0;
+  std::unique_ptr<CQrelFWCmd> command(rangeToAddrSetCmd(nullptr, name, range.get(), &negate));
+  if (!command)
+    throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR,
+                                "failed to replace NAT rule target ip range");
+  (*sink.cmdList)->add(command.get());
+  command.release();
+}
+
+}  // namespace
+
+CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts) {
+  std::unique_ptr<CQrelFWProtocol> protocol(parts.protocol);
+  std::unique_ptr<CQrelFWProtocolSpecList> specs(parts.specs);
+  std::unique_ptr<CQrelFWAddress> src(parts.src);
+  std::unique_ptr<CQrelFWProtocolSpecList> srcPorts(parts.srcPorts);
+  std::unique_ptr<CQrelFWAddress> dst(parts.dst);
+  std::unique_ptr<CQrelFWProtocolSpecList> dstPorts(parts.dstPorts);
+  std::unique_ptr<CQrelFWRuleAction> action(parts.action);
+
+  if (static_cast<uint64_t>(parts.id) > kMaxU32)
+    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule id value overflows");
+  if (static_cast<uint64_t>(parts.position) > kMaxU32)
+    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule position value overflows");
+  specs->setDirection(0);
+  srcPorts->setDirection(1);
+  dstPorts->setDirection(2);
+
+  auto id = static_cast<int32_t>(parts.id);
+  std::unique_ptr<CQrelFWRule> rule;
+  sink.guarded([&] {
+    if (*sink.cmdList == nullptr) throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR, "cmd list");
+    replaceRange(sink, "src", id, src);
+    replaceRange(sink, "dst", id, dst);
+    replaceNatRange(sink, id, action.get());
+    rule = std::make_unique<CQrelFWRule>(static_cast<uint32_t>(parts.id),
+                                         static_cast<int32_t>(parts.position), parts.direction,
+                                         protocol.get(), specs.get(), src.get(), srcPorts.get(),
+                                         dst.get(), dstPorts.get(), action.get());
+    protocol.release();
+    specs.release();
+    src.release();
+    srcPorts.release();
+    dst.release();
+    dstPorts.release();
+    action.release();
+  });
+  if (parts.family != 0) rule->setAddressFamily(parts.family);
+  if (parts.tag != nullptr && parts.tag[0] != '\0') rule->setTag(parts.tag);
+  return rule.release();
+}
+
+uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name) {
+  protoent entry{};
+  protoent* found = nullptr;
+  char buffer[1024];
+  if (getprotobyname_r(name, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    sink.failf<64>(FW_STATUS_UNKNOWN_PROTOCOL_NAME, "unknown protocol (%s)", name);
+  return static_cast<uint16_t>(found->p_proto);
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,146 @@
+#include "lang/LangScanValues.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lang/FWParseError.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+FWStatus_t fatalStatus(const char* text) {
+  if (std::strstr(text, "out of dynamic memory") != nullptr) return FW_STATUS_OUT_OF_MEMORY;
+  if (std::strstr(text, "input in flex scanner failed") != nullptr)
+    return FW_STATUS_CANNOT_LOAD_FILE;
+  return FW_STATUS_PARSING_ERROR;
+}
+
+int invalidAddress(void* extra, const std::string& half) {
+  return LangLexError(extra, FW_STATUS_INVALID_NETWORK_ADDRESS, "invalid ip address - %s",
+                      half.c_str());
+}
+
+bool readIPv4(const std::string& text, in_addr* address) {
+  return inet_pton(AF_INET, text.c_str(), address) == 1;
+}
+
+}  // namespace
+
+void LangScannerFatal(const char* text) {
+  throw LangScanFatal{fatalStatus(text), text};
+}
+
+int LangLexError(void* extra, FWStatus_t code, const char* format, const char* text) {
+  auto* record = static_cast<FWParseError_t*>(extra);
+  if (record == nullptr) return 0;
+  record->status = code;
+  std::snprintf(record->message, sizeof record->message, format, text);
+  record->message[sizeof record->message - 1] = '\0';
+  return 0;
+}
+
+bool LangScanEther(const char* text, fw_ether_t* ether) {
+  unsigned o[6];
+  if (std::sscanf(text, "%02x:%02x:%02x:%02x:%02x:%02x", &o[0], &o[1], &o[2], &o[3], &o[4],
+                  &o[5]) != 6)
+    return false;
+  for (int i = 0; i < 6; ++i) ether->octet[i] = static_cast<uint8_t>(o[i]);
+  return true;
+}
+
+bool LangScanEtherPair(const char* text, char separator, LangEtherPair* pair) {
+  const char* second = std::strchr(text, separator);
+  return second != nullptr && LangScanEther(text, &pair->first) &&
+         LangScanEther(second + 1, &pair->second);
+}
+
+bool LangScanVnicPort(const char* text, LangVnicPort* vnic) {
+  unsigned char u[16];
+  char separator = 0;
+  int index = 0;
+  if (std::sscanf(
+          text,
+          "%2hhx%2hhx%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx"
+          "%c%03d",
+          &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7], &u[8], &u[9], &u[10], &u[11],
+          &u[12], &u[13], &u[14], &u[15], &separator, &index) != 18)
+    return false;
+  std::snprintf(vnic->id, sizeof vnic->id,
+                "%02x %02x %02x %02x %02x %02x %02x %02x-%02x %02x %02x %02x %02x %02x %02x %02x",
+                u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12],
+                u[13], u[14], u[15]);
+  vnic->index = index;
+  return true;
+}
+
+int LangScanIPv4ShortRange(void* extra, const char* text, LangIPv4Range* range, int token) {
+  std::string low(text);
+  size_t dash = low.find('-');
+  std::string digits = low.substr(dash + 1);
+  low.resize(dash);
+  if (!readIPv4(low, &range->low)) return invalidAddress(extra, low);
+  std::string high = low.substr(0, low.rfind('.') + 1) + digits;
+  if (!readIPv4(high, &range->high)) return invalidAddress(extra, high);
+  return token;
+}
+
+int LangScanIPv4Range(void* extra, const char* text, LangIPv4Range* range, int token) {
+  std::string low(text);
+  size_t dash = low.find('-');
+  std::string high = low.substr(dash + 1);
+  low.resize(dash);
+  if (!readIPv4(low, &range->low)) return invalidAddress(extra, low);
+  if (!readIPv4(high, &range->high)) return invalidAddress(extra, high);
+  return token;
+}
+
+int LangScanIPv6Range(void* extra, const char* text, LangIPv6Range* range, int token) {
+  std::string low(text);
+  size_t dash = low.find('-');
+  std::string high = low.substr(dash + 1);
+  low.resize(dash);
+  if (inet_pton(AF_INET6, low.c_str(), &range->low) != 1) return invalidAddress(extra, low);
+  if (inet_pton(AF_INET6, high.c_str(), &range->high) != 1) return invalidAddress(extra, high);
+  return token;
+}
+
+int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberRange* range,
+                        int token) {
+  // Bounds are 32-bit whatever `long` is, so a large bound cannot wrap.
+  char* end = nullptr;
+  errno = 0;
+  long long low = std::strtoll(text, &end, 10);
+  if (errno != 0 || low > INT_MAX)
+    return LangLexError(extra, FW_STATUS_PARSING_ERROR, "low bound of decimal range overflows - %s",
+                        text);
+  errno = 0;
+  long long high = std::strtoll(end + 1, nullptr, 10);
+  if (errno != 0 || high > INT_MAX)
+    return LangLexError(extra, FW_STATUS_PARSING_ERROR,
+                        "high bound of decimal range overflows - %s", text);
+  if (ordered && low >= high)
+    return LangLexError(extra, FW_STATUS_PARSING_ERROR, "reversed range - %s", text);
+  range->low = static_cast<int32_t>(low);
+  range->high = static_cast<int32_t>(high);
+  return token;
+}
+
+int LangScanDecimal(void* extra, const char* text, int base, int64_t* value, int token) {
+  errno = 0;
+  long long number = std::strtoll(text, nullptr, base);
+  if (errno != 0)
+    return LangLexError(
+        extra, FW_STATUS_PARSING_ERROR,
+        base == 16 ? "hex integer overflows - %s" : "decimal integer overflows - %s", text);
+  *value = number;
+  return token;
+}
+
+}  // namespace QrelFirewall

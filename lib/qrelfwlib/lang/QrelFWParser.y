@@ -1,0 +1,1240 @@
+/* The rule command language's grammar and its actions. */
+%code top {
+// The generated tables run inside the parse entry (LangParse.cpp), which
+// gives each parse its context and lets held exceptions out after cleanup.
+#define yyparse LangParseTables
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+}
+
+%code requires {
+#include <cstdint>
+
+#include "lang/LangValues.h"
+#include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWRecords.h"
+#include "qrelfw/FWStatus.h"
+
+namespace QrelFirewall {
+class CQrelFWAddress;
+class CQrelFWAddressList;
+class CQrelFWCmd;
+class CQrelFWCmdConfig;
+class CQrelFWCmdList;
+class CQrelFWConnectionList;
+class CQrelFWProtocol;
+class CQrelFWProtocolSpec;
+class CQrelFWProtocolSpecL4PortSet;
+class CQrelFWProtocolSpecList;
+class CQrelFWRule;
+class CQrelFWRuleAction;
+class CQrelFWRuleList;
+}  // namespace QrelFirewall
+
+#ifndef YY_TYPEDEF_YY_SCANNER_T
+#define YY_TYPEDEF_YY_SCANNER_T
+typedef void* yyscan_t;
+#endif
+}
+
+%code {
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "kernel/QrelFWCmdList.h"
+#include "lang/LangAddressActions.h"
+#include "lang/LangCarrierCommands.h"
+#include "lang/LangConnection.h"
+#include "lang/LangErrorSink.h"
+#include "lang/LangParseContext.h"
+#include "lang/LangPortDesignator.h"
+#include "lang/LangRuleBuilder.h"
+#include "lang/LangTrace.h"
+#include "model/QrelFWAddrSetID.h"
+#include "model/QrelFWAddressAny.h"
+#include "model/QrelFWAddressEther.h"
+#include "model/QrelFWAddressEtherMask.h"
+#include "model/QrelFWAddressEtherRange.h"
+#include "model/QrelFWAddressIPv4.h"
+#include "model/QrelFWAddressIPv4CIDR.h"
+#include "model/QrelFWAddressIPv4Range.h"
+#include "model/QrelFWAddressIPv6.h"
+#include "model/QrelFWAddressIPv6CIDR.h"
+#include "model/QrelFWAddressIPv6Range.h"
+#include "model/QrelFWAddressList.h"
+#include "model/QrelFWConnectionList.h"
+#include "model/QrelFWProtocol.h"
+#include "model/QrelFWProtocolSpecDSCP.h"
+#include "model/QrelFWProtocolSpecICMPType.h"
+#include "model/QrelFWProtocolSpecL4Port.h"
+#include "model/QrelFWProtocolSpecL4PortRange.h"
+#include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWProtocolSpecList.h"
+#include "model/QrelFWProtocolSpecStateless.h"
+#include "model/QrelFWProtocolSpecTCPFlags.h"
+#include "model/QrelFWProtocolSpecTCPOptions.h"
+#include "model/QrelFWRule.h"
+#include "model/QrelFWRuleActionDNAT.h"
+#include "model/QrelFWRuleActionJumpto.h"
+#include "model/QrelFWRuleActionMacRewrite.h"
+#include "model/QrelFWRuleActionPlain.h"
+#include "model/QrelFWRuleActionSNAT.h"
+#include "model/QrelFWRuleList.h"
+#include "support/QrelFWLog.h"
+#include "support/QrelFWUtilNumbers.h"
+
+using namespace QrelFirewall;
+
+int yylex(YYSTYPE* yylval_param, YYLTYPE* yylloc_param, yyscan_t yyscanner);
+
+void yyerror(YYLTYPE*, FWStatus_t* status, yyscan_t scanner, const char* source,
+             CQrelFWCmdList** cmd_list, CQrelFWCmdConfig** cmd_config, const char* message) {
+  LangReportError(status, scanner, source, cmd_list, cmd_config, message);
+}
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> own(T* object) {
+  return std::unique_ptr<T>(object);
+}
+
+// Hands a built object to the stack: the action no longer owns it.
+template <typename T>
+T* give(std::unique_ptr<T>& object) {
+  return object.release();
+}
+
+constexpr uint64_t kMaxPort = 65535;
+
+void checkPort(const LangErrorSink& sink, int64_t port) {
+  if (static_cast<uint64_t>(port) > kMaxPort)
+    sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
+                   static_cast<int32_t>(port));
+}
+
+void checkPortRange(const LangErrorSink& sink, const LangNumberRange& range) {
+  checkPort(sink, static_cast<uint32_t>(range.low));
+  checkPort(sink, static_cast<uint32_t>(range.high));
+}
+
+void checkIcmp(const LangErrorSink& sink, int64_t type, int64_t code) {
+  if (static_cast<uint64_t>(type) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp type overflows");
+  if (static_cast<uint64_t>(code) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp code overflows");
+}
+
+// A DSCP value outside 0..63 is refused by the spec's own rule, also where
+// it would not fit the constructor's byte.
+CQrelFWProtocolSpec* newDscp(int64_t value) {
+  if (static_cast<uint64_t>(value) > 63)
+    throw CUnsupportedException(FW_STATUS_BAD_DSCP_MARKINGS, "bad dscp markings");
+  return new CQrelFWProtocolSpecDSCP(static_cast<uint8_t>(value));
+}
+
+uint16_t actionFlag(uint16_t flags, uint16_t flag, const char* name) {
+  if (flags & flag) Log(LOG_WARNING, "[WARN] duplicate rule action flag: %s\n", name);
+  return static_cast<uint16_t>(flags | flag);
+}
+
+CQrelFWRuleAction* newDnat(std::unique_ptr<CQrelFWAddress>& address, uint32_t pool,
+                           const LangNumberRange& ports, uint32_t persist) {
+  auto* action = new CQrelFWRuleActionDNAT(address.get(), pool, static_cast<uint16_t>(ports.low),
+                                           static_cast<uint16_t>(ports.high),
+                                           static_cast<uint16_t>(persist));
+  address.release();
+  return action;
+}
+
+CQrelFWRuleAction* newDnat(std::unique_ptr<CQrelFWAddress>& address, uint32_t pool, int64_t port,
+                           uint32_t persist) {
+  auto* action = new CQrelFWRuleActionDNAT(address.get(), pool, static_cast<uint16_t>(port),
+                                           static_cast<uint16_t>(persist));
+  address.release();
+  return action;
+}
+
+CQrelFWRuleAction* newDnat(std::unique_ptr<CQrelFWAddress>& address, uint32_t pool,
+                           uint32_t persist) {
+  auto* action = new CQrelFWRuleActionDNAT(address.get(), pool, static_cast<uint16_t>(persist));
+  address.release();
+  return action;
+}
+
+std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char* name) {
+  std::unique_ptr<CQrelFWAddress> reference;
+  sink.guarded([&] { reference = std::make_unique<CQrelFWAddrSetID>(name, false); });
+  return reference;
+}
+
+}  // namespace
+
+#define SINK (LangErrorSink{status, scanner, source, cmd_list, cmd_config})
+// Every action runs its body here: whatever leaves it ends the parse, with
+// the stack cleaned; an exception that was not reported is held for the
+// parse's caller.
+#define ACT(...)                                \
+  try {                                         \
+    __VA_ARGS__                                 \
+  } catch (...) {                               \
+    SINK.settle(std::current_exception());      \
+    YYABORT;                                    \
+  }
+#define GUARD(...) SINK.guarded([&] { __VA_ARGS__ });
+}
+
+%define api.pure full
+%locations
+%define parse.error verbose
+%lex-param {yyscan_t scanner}
+%parse-param {FWStatus_t* status} {yyscan_t scanner} {const char* source}
+%parse-param {QrelFirewall::CQrelFWCmdList** cmd_list} {QrelFirewall::CQrelFWCmdConfig** cmd_config}
+
+%union {
+  const char* text;
+  int64_t number;
+  QrelFirewall::LangNumberRange range;
+  QrelFirewall::LangIPv4Range v4range;
+  const QrelFirewall::LangIPv6Range* v6range;
+  fw_ether_t ether;
+  QrelFirewall::LangEtherPair etherPair;
+  const QrelFirewall::LangVnicPort* vnic;
+  QrelFirewall::LangIPPort ipPort;
+  const pyx_port_t* port;
+  QrelFirewall::LangActionFlags actionFlags;
+  uint32_t word;
+  QrelFirewall::CQrelFWCmdList* cmdList;
+  QrelFirewall::CQrelFWCmd* cmd;
+  QrelFirewall::CQrelFWAddress* address;
+  QrelFirewall::CQrelFWAddressList* addressList;
+  FWConnection_t* connection;
+  QrelFirewall::CQrelFWConnectionList* connectionList;
+  QrelFirewall::CQrelFWRuleList* ruleList;
+  QrelFirewall::CQrelFWRule* rule;
+  QrelFirewall::CQrelFWProtocol* protocol;
+  QrelFirewall::CQrelFWProtocolSpecList* specList;
+  QrelFirewall::CQrelFWProtocolSpec* spec;
+  QrelFirewall::CQrelFWProtocolSpecL4PortSet* portSet;
+  QrelFirewall::CQrelFWRuleAction* action;
+}
+
+%token END 0 "$end"
+%token KW_CREATE "keyword create"
+%token KW_ADD "keyword add"
+%token KW_DELETE "keyword delete"
+%token KW_REPLACE "keyword replace"
+%token KW_DESCRIBE "keyword describe"
+%token KW_DESTROY "keyword destroy"
+%token KW_ENABLE "keyword enable"
+%token KW_DISABLE "keyword disable"
+%token KW_SET "keyword set"
+%token KW_REORDER "keyword reorder"
+%token KW_CLEAR "keyword clear"
+%token KW_RULESET "keyword ruleset"
+%token KW_ADDRSET "keyword addrset"
+%token KW_ADDRESS "keyword address"
+%token KW_SHARED "keyword shared"
+%token KW_RULE "keyword rule"
+%token KW_PYXSWITCH "keyword pyxswitch"
+%token KW_PORT "keyword port"
+%token KW_ROOT "keyword root"
+%token KW_DEFAULT "keyword default"
+%token KW_AGENT "keyword agent"
+%token KW_PYXPORT "keyword pyxport"
+%token KW_INET "keyword inet"
+%token KW_INET6 "keyword inet6"
+%token KW_IP "keyword ip"
+%token KW_MAC "keyword mac"
+%token KW_VNIC "keyword vnic"
+%token KW_SIZE "keyword size"
+%token KW_STAT "keyword stat"
+%token KW_REVISION "keyword revision"
+%token KW_CHECKSUM "keyword checksum"
+%token KW_AT "keyword at"
+%token KW_INOUT "keyword inout"
+%token KW_IN "keyword in"
+%token KW_OUT "keyword out"
+%token KW_OF "keyword of"
+%token KW_TO "keyword to"
+%token KW_AS "keyword as"
+%token KW_WITH "keyword with"
+%token KW_AND "keyword and"
+%token KW_INTO "keyword into"
+%token KW_FROM "keyword from"
+%token KW_ALL "keyword all"
+%token KW_PASS "keyword pass/accept"
+%token KW_DROP "keyword drop"
+%token KW_REJECT "keyword reject/deny"
+%token KW_JUMPTO "keyword jumpto"
+%token KW_PUNT "keyword punt"
+%token KW_SNAT "keyword snat"
+%token KW_DNAT "keyword dnat"
+%token KW_LOG "keyword log"
+%token KW_NOFLOW "keyword noflow"
+%token KW_TAG "keyword tag"
+%token KW_STATELESS "keyword stateless"
+%token KW_DSCP "keyword dscp"
+%token KW_FTP "keyword ftp"
+%token KW_ORACLE "keyword oracle"
+%token KW_DCERPC "keyword dcerpc"
+%token KW_SUNRPC "keyword sunrpc"
+%token KW_DIVERT "keyword divert"
+%token KW_MACREWRITE "keyword macrewrite"
+%token KW_COPY "keyword copy"
+%token KW_NOT "keyword not"
+%token KW_ETHERTYPE "keyword ethertype"
+%token KW_PROTOCOL "keyword protocol"
+%token KW_FLAG "keyword flag"
+%token KW_SYN "keyword SYN"
+%token KW_FIN "keyword FIN"
+%token KW_RST "keyword RST"
+%token KW_PSH "keyword PSH"
+%token KW_ACK "keyword ACK"
+%token KW_URG "keyword URG"
+%token KW_ECE "keyword ECE"
+%token KW_CWR "keyword CWR"
+%token KW_NS "keyword NS"
+%token KW_OPTION "keyword option"
+%token KW_ICMPTYPE "keyword icmptype"
+%token KW_TYPECODE "keyword typecode"
+%token KW_LIST "keyword list"
+%token KW_CONNECTION "keyword connection"
+%token KW_COUNT "keyword count"
+%token KW_SPOOFGUARD "keyword spoofguard"
+%token KW_KIF "keyword kif"
+%token KW_ANY "keyword any"
+%token KW_CONFIG "keyword config"
+%token KW_DEVICE "keyword device"
+%token KW_FILE "keyword file"
+%token KW_SOCKET "keyword socket"
+%token KW_HOKE "keyword hoke"
+%token KW_SAVE "keyword save"
+%token KW_DEBUG "keyword debug"
+%token KW_STRICT "keyword strict"
+%token KW_TIMEOUT "keyword timeout"
+%token KW_POOLOPT "keyword poolopt"
+%token KW_ROUND_ROBIN "keyword round-robin"
+%token KW_RANDOM "keyword random"
+%token KW_TCP_CONN_BALANCE "keyword tcp-conn-balance"
+%token LBRACKET "["
+%token RBRACKET "]"
+%token LBRACE "{"
+%token RBRACE "}"
+%token SEMICOLON ";"
+%token COMMA ","
+%token <text> IPV4_CIDR "IPv4 address with CIDR"
+%token <text> IPV4_MASK "IPv4 address with mask"
+%token <v4range> IPV4_RANGE "IPv4 address with range"
+%token <text> IPV4 "IPv4 address"
+%token <text> IPV6 "IPv6 address"
+%token <text> IPV6_CIDR "IPv6 address with CIDR"
+%token <v6range> IPV6_RANGE "IPv6 address with range"
+%token <text> IPV4_PORT "IPv4:port"
+%token <text> ANY_PORT "Any:port"
+%token <ether> ETHER "Ethernet address"
+%token <etherPair> ETHER_RANGE "Ethernet address with range"
+%token <etherPair> ETHER_MASK "Ethernet address with mask"
+%token <vnic> UUID_PORT "UUID:port"
+%token <text> STRING "double-quoted string"
+%token <number> DECIMAL "decimal"
+%token <range> RANGE "range"
+
+%type <cmdList> Firewall Rule_Cmd_List
+%type <cmd> Rule_Command Cmd_Create_RuleSet Cmd_Set_Connection_By_List Cmd_Create_AddrSet
+%type <address> Single_IP_Address IP_Address Single_IP_Address_Or_Any IP_Address_Or_Any
+%type <address> MAC_Address Single_MAC_Address Src_Addr_Spec Dst_Addr_Spec Address_Spec
+%type <addressList> IP_List Single_IP_Or_List MAC_List Single_MAC_Or_List
+%type <ipPort> Single_IP_Port Single_IP_Or_Any_Port
+%type <port> PYX_Port Optional_PYX_Port
+%type <connection> Single_Connection
+%type <connectionList> Connection_List
+%type <ruleList> Rule_List Set_of_Rules
+%type <rule> Single_Rule
+%type <number> Rule_Position
+%type <word> Rule_Direction Optional_Rule_AF
+%type <text> Optional_Rule_Tag
+%type <protocol> Rule_Protocol
+%type <specList> Optional_Protocol_Spec Optional_Port_Spec Protocol_Spec Proto_Spec_List
+%type <spec> Single_Port_Spec Single_Proto_Spec
+%type <portSet> L4_Port_List
+%type <word> Single_TCP_Flag_Or_List TCP_Flag_List TCP_Flag
+%type <actionFlags> Optional_Rule_Action_Flag With_Rule_Action_Flag As_Dynamic_App
+%type <word> Rule_Action_Flag_List Pool_Option Optional_Persist_Timeout
+%type <action> Rule_Action Single_Rule_Action
+
+%destructor { delete $$; } <cmdList> <cmd> <address> <addressList> <connection> <connectionList>
+// The command list reaches the caller through cmd_list once the text is
+// accepted; a failure clears cmd_list first.
+%destructor { if (*cmd_list == nullptr) delete $$; } Firewall
+%destructor { delete $$; } <ruleList> <rule> <protocol> <specList> <spec> <portSet> <action>
+
+%%
+
+Firewall
+  : Rule_Cmd_List {
+      LangTrace("Firewall => Rule_Command*");
+      // The list stays this symbol's value until the end: an error found after
+      // this reduction (a word where a command should begin) frees it here.
+      $$ = $1;
+      // A lexical error where the input may end is no end of the input.
+      if (LangHasLexicalError(scanner)) {
+        delete $1;
+        ACT(SINK.report("syntax error");)
+        YYABORT;
+      }
+    }
+  ;
+
+Rule_Cmd_List
+  : %empty {
+      LangTrace("Rule_Command* => <empty>");
+      ACT(GUARD($$ = new CQrelFWCmdList();)
+          *cmd_list = $$;
+          LangNote("created cmd list");)
+    }
+  | Rule_Cmd_List Rule_Command {
+      LangTrace("Rule_Command* => Rule_Command* Rule_Command");
+      ACT(auto list = own($1);
+          auto command = own($2);
+          if (command) {
+            LangNote("adding cmd to cmd list");
+            list->add(command.get());
+            command.release();
+          }
+          $$ = give(list);)
+    }
+  ;
+
+Rule_Command
+  : Cmd_Create_RuleSet ";" { LangTrace("Rule_Command => Cmd_Create_RuleSet ;"); $$ = $1; }
+  | Cmd_Set_Connection_By_List ";" {
+      LangTrace("Rule_Command => Cmd_Set_Connection_By_List ;");
+      $$ = $1;
+    }
+  | Cmd_Create_AddrSet ";" { LangTrace("Rule_Command => Cmd_Create_AddrSet ;"); $$ = $1; }
+  ;
+
+Cmd_Create_RuleSet
+  : "keyword create" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Set_of_Rules {
+      LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port? with Set_of_Rules");
+      ACT($$ = LangCreateRuleSet(SINK, $4, $3, nullptr, $6);)
+    }
+  | "keyword create" "keyword ruleset" STRING Optional_PYX_Port Set_of_Rules {
+      LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port? Set_of_Rules");
+      ACT($$ = LangCreateRuleSet(SINK, $4, $3, nullptr, $5);)
+    }
+  | "keyword create" "keyword ruleset" STRING Optional_PYX_Port "keyword jumpto" STRING "keyword with" Set_of_Rules {
+      LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port? jumpto <string> with Set_of_Rules");
+      ACT($$ = LangCreateRuleSet(SINK, $4, $3, $6, $8);)
+    }
+  | "keyword create" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_Rule {
+      LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port? with Single_Rule");
+      ACT($$ = LangCreateRuleSetWithRule(SINK, $4, $3, $6);)
+    }
+  | "keyword create" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port?");
+      ACT($$ = LangCreateRuleSet(SINK, $4, $3, nullptr, nullptr);)
+    }
+  ;
+
+Cmd_Set_Connection_By_List
+  : "keyword set" "keyword connection" Optional_PYX_Port "keyword with" "{" Connection_List "}" {
+      LangTrace("Cmd_Set_Connection => set connection PYX_Port? with { Connection* }");
+      ACT($$ = LangSetConnections(SINK, $3, $6);)
+    }
+  | "keyword set" "keyword connection" Optional_PYX_Port "keyword with" Single_Connection {
+      LangTrace("Cmd_Set_Connection => set connection PYX_Port? with Connection");
+      ACT($$ = LangSetConnection(SINK, $3, $5);)
+    }
+  ;
+
+Cmd_Create_AddrSet
+  : "keyword create" "keyword addrset" STRING Optional_PYX_Port "keyword with" Single_IP_Or_List {
+      LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port? with Single_IP_Or_List");
+      ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_IP, $6);)
+    }
+  | "keyword create" "keyword addrset" STRING Optional_PYX_Port "keyword with" Single_MAC_Or_List {
+      LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port? with MAC_Or_List");
+      ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_MAC, $6);)
+    }
+  | "keyword create" "keyword addrset" STRING Optional_PYX_Port Single_IP_Or_List {
+      LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port? Single_IP_Or_List");
+      ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_IP, $5);)
+    }
+  | "keyword create" "keyword addrset" STRING Optional_PYX_Port Single_MAC_Or_List {
+      LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port? MAC_Or_List");
+      ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_MAC, $5);)
+    }
+  | "keyword create" "keyword addrset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port?");
+      ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_IP, nullptr);)
+    }
+  ;
+
+Single_IP_Address
+  : IPV4 {
+      LangTrace("Single_IP_Address => <ipv4>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv4($1, false);))
+    }
+  | IPV6 {
+      LangTrace("Single_IP_Address => <ipv6>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv6($1, false);))
+    }
+  ;
+
+Single_IP_Port
+  : IPV4_PORT {
+      LangTrace("Single_IP_Port => <ipv4:port>");
+      ACT($$ = LangIPv4Port(SINK, $1);)
+    }
+  ;
+
+IP_Address
+  : Single_IP_Address { LangTrace("IP_Address => Single_IP_Address"); $$ = $1; }
+  | IPV4_CIDR {
+      LangTrace("IP_Address => <ip-cidr>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv4CIDR($1, false);))
+    }
+  | IPV4_MASK {
+      LangTrace("IP_Address => <ip-mask>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv4CIDR($1, false);))
+    }
+  | IPV4_RANGE {
+      LangTrace("IP_Address => <ip-range>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv4Range($1.low, $1.high, false);))
+    }
+  | IPV6_CIDR {
+      LangTrace("IP_Address => <ip6-cidr>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv6CIDR($1, false);))
+    }
+  | IPV6_RANGE {
+      LangTrace("IP_Address => <ip6-range>");
+      ACT(GUARD($$ = new CQrelFWAddressIPv6Range($1->low, $1->high, false);))
+    }
+  ;
+
+Single_IP_Address_Or_Any
+  : Single_IP_Address {
+      LangTrace("Single_IP_Address_Or_Any => Single_IP_Address");
+      $$ = $1;
+    }
+  | "keyword any" {
+      LangTrace("Single_IP_Address_Or_Any => any");
+      ACT(GUARD($$ = new CQrelFWAddressAny();))
+    }
+  ;
+
+Single_IP_Or_Any_Port
+  : Single_IP_Port { LangTrace("Single_IP_Or_Any_Port => Single_IP_Port"); $$ = $1; }
+  | ANY_PORT {
+      LangTrace("Single_IP_Or_Any_Port => <any:port>");
+      ACT($$ = LangAnyPort(SINK, $1);)
+    }
+  ;
+
+IP_Address_Or_Any
+  : IP_Address { LangTrace("IP_Address_Or_Any => IP_Address"); $$ = $1; }
+  | "keyword any" {
+      LangTrace("IP_Address_Or_Any => any");
+      ACT(GUARD($$ = new CQrelFWAddressAny();))
+    }
+  ;
+
+IP_List
+  : IP_Address {
+      LangTrace("IP_Address* => IP_Address");
+      ACT(auto address = own($1);
+          std::unique_ptr<CQrelFWAddressList> list;
+          GUARD(list = std::make_unique<CQrelFWAddressList>();)
+          if (!addAddressToList(list.get(), address.get()))
+            SINK.failf<256>(FW_STATUS_OK, "failed to replace ip range %s to cidr list",
+                            address->toString().c_str());
+          address.release();
+          $$ = give(list);)
+    }
+  | IP_List "," IP_Address {
+      LangTrace("IP_Address* => IP_Address* , IP_Address");
+      ACT(auto list = own($1);
+          auto address = own($3);
+          if (!addAddressToList(list.get(), address.get()))
+            SINK.failf<256>(FW_STATUS_OK, "failed to replace ip range %s to cidr list",
+                            address->toString().c_str());
+          address.release();
+          $$ = give(list);)
+    }
+  ;
+
+Single_IP_Or_List
+  : IP_Address_Or_Any {
+      LangTrace("Single_IP_Or_List => IP_Address_Or_Any");
+      ACT(auto address = own($1);
+          std::unique_ptr<CQrelFWAddressList> list;
+          GUARD(list = std::make_unique<CQrelFWAddressList>();
+                if (list->add(address.get())) address.release();)
+          $$ = give(list);)
+    }
+  | "{" IP_List "}" { LangTrace("Single_IP_Or_List => { IP_Address* }"); $$ = $2; }
+  | "{" IP_List "," "}" { LangTrace("Single_IP_Or_List => { IP_Address* }"); $$ = $2; }
+  ;
+
+MAC_Address
+  : Single_MAC_Address { LangTrace("MAC_Address => Single_MAC_Address"); $$ = $1; }
+  | ETHER_RANGE {
+      LangTrace("MAC_Address => <ether_range>");
+      ACT(GUARD($$ = new CQrelFWAddressEtherRange($1.first, $1.second, false);))
+    }
+  | ETHER_MASK {
+      LangTrace("MAC_Address => <ether_mask>");
+      ACT(GUARD($$ = new CQrelFWAddressEtherMask($1.first, $1.second, false);))
+    }
+  ;
+
+Single_MAC_Address
+  : ETHER {
+      LangTrace("Single_MAC_Address => <ether>");
+      ACT(GUARD($$ = new CQrelFWAddressEther($1, false);))
+    }
+  ;
+
+MAC_List
+  : MAC_Address {
+      LangTrace("MAC_Address* => MAC_Address");
+      ACT(auto address = own($1);
+          std::unique_ptr<CQrelFWAddressList> list;
+          GUARD(list = std::make_unique<CQrelFWAddressList>();
+                if (list->add(address.get())) address.release();)
+          $$ = give(list);)
+    }
+  | MAC_List "," MAC_Address {
+      LangTrace("MAC_Address* => MAC_Address* , MAC_Address");
+      ACT(auto list = own($1);
+          auto address = own($3);
+          if (list->add(address.get())) address.release();
+          $$ = give(list);)
+    }
+  ;
+
+Single_MAC_Or_List
+  : MAC_Address {
+      LangTrace("Single_Mac_Or_List => MAC_Address");
+      ACT(auto address = own($1);
+          std::unique_ptr<CQrelFWAddressList> list;
+          GUARD(list = std::make_unique<CQrelFWAddressList>();
+                if (list->add(address.get())) address.release();)
+          $$ = give(list);)
+    }
+  | "{" MAC_List "}" { LangTrace("Single_Mac_Or_List => { MAC_Address* }"); $$ = $2; }
+  | "{" MAC_List "," "}" { LangTrace("Single_Mac_Or_List => { MAC_Address* }"); $$ = $2; }
+  ;
+
+PYX_Port
+  : "keyword pyxport" UUID_PORT {
+      LangTrace("PYX_Port => pyxport <id:port>");
+      ACT($$ = LangVnicTokenPort($2, pyx_port_t::kSwitchPort);)
+    }
+  | "keyword pyxport" STRING {
+      LangTrace("PYX_Port => pyxport <string>");
+      ACT($$ = LangVnicTextPort(SINK, $2, pyx_port_t::kSwitchPort);)
+    }
+  | "keyword pyxswitch" STRING "keyword port" DECIMAL {
+      LangTrace("PYX_Port => pyxswitch <string> port <port>");
+      ACT($$ = LangSwitchPort(SINK, $2, $4);)
+    }
+  | "keyword vnic" UUID_PORT {
+      LangTrace("PYX_Port => vnic <id:port>");
+      ACT($$ = LangVnicTokenPort($2, pyx_port_t::kVnic);)
+    }
+  | "keyword vnic" STRING {
+      LangTrace("PYX_Port => vnic <string>");
+      ACT($$ = LangVnicTextPort(SINK, $2, pyx_port_t::kVnic);)
+    }
+  ;
+
+Optional_PYX_Port
+  : %empty {
+      LangTrace("PYX_Port? => <empty>");
+      ACT($$ = LangDefaultPortCopy();)
+    }
+  | "keyword of" PYX_Port { LangTrace("PYX_Port? => of PYX_Port"); $$ = $2; }
+  | "keyword to" PYX_Port { LangTrace("PYX_Port? => to PYX_Port"); $$ = $2; }
+  ;
+
+Single_Connection
+  : "keyword from" Single_IP_Address_Or_Any "keyword port" DECIMAL "keyword to" Single_IP_Address_Or_Any "keyword port" DECIMAL {
+      LangTrace("Connection => from Single_IP_Address_Or_Any port <port> to Single_IP_Address_Or_Any port <port>");
+      ACT(auto src = own($2);
+          auto dst = own($6);
+          GUARD($$ = LangConnectionFromAddresses(SINK, src.release(), $4, dst.release(), $8);))
+    }
+  | "keyword from" Single_IP_Or_Any_Port "keyword to" Single_IP_Or_Any_Port {
+      LangTrace("Connection => from Single_IP_Or_Any_Port to Single_IP_Or_Any_Port");
+      ACT(GUARD($$ = LangConnectionFromPairs($2, $4);))
+    }
+  ;
+
+Connection_List
+  : Single_Connection {
+      LangTrace("Connection* => Connection");
+      ACT(auto connection = own($1);
+          std::unique_ptr<CQrelFWConnectionList> list;
+          GUARD(list = std::make_unique<CQrelFWConnectionList>();)
+          list->add(connection.release());
+          $$ = give(list);)
+    }
+  | Connection_List "," Single_Connection {
+      LangTrace("Connection* => Connection* , Connection");
+      ACT(auto list = own($1);
+          list->add($3);
+          $$ = give(list);)
+    }
+  ;
+
+Rule_List
+  : Single_Rule ";" {
+      LangTrace("Rule* => Rule ;");
+      ACT(auto rule = own($1);
+          std::unique_ptr<CQrelFWRuleList> list;
+          GUARD(list = std::make_unique<CQrelFWRuleList>();)
+          list->addRule(rule.get());
+          rule.release();
+          $$ = give(list);)
+    }
+  | Rule_List Single_Rule ";" {
+      LangTrace("Rule* => Rule* Rule ;");
+      ACT(auto list = own($1);
+          auto rule = own($2);
+          list->addRule(rule.get());
+          rule.release();
+          $$ = give(list);)
+    }
+  ;
+
+Set_of_Rules
+  : "{" Rule_List "}" { LangTrace("Set_of_Rules => { Rule* ; }"); $$ = $2; }
+  ;
+
+Rule_Position
+  : %empty { LangTrace("Rule_Position => <empty>"); $$ = 0; }
+  | "keyword at" DECIMAL { LangTrace("Rule_Position => at <number>"); $$ = $2; }
+  ;
+
+Single_Rule
+  : "keyword rule" DECIMAL Rule_Position Rule_Direction Optional_Rule_AF Rule_Protocol Optional_Protocol_Spec Src_Addr_Spec Optional_Port_Spec Dst_Addr_Spec Optional_Port_Spec Rule_Action Optional_Rule_Tag {
+      LangTrace("Rule => rule <number> Rule_Position Rule_Direction Rule_AF? Rule_Protocol Protocol_Spec? Src_Addr_Spec Optional_Port_Spec? Dst_Addr_Spec Optional_Port_Spec? Rule_Action Rule_Tag?");
+      ACT($$ = LangBuildRule(SINK, LangRuleParts{$2, $3, $4, $5, $13, $6, $7, $8, $9, $10, $11, $12});)
+    }
+  ;
+
+Optional_Protocol_Spec
+  : %empty {
+      LangTrace("Protocol_Spec? => <empty>");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecList(0);))
+    }
+  | Protocol_Spec { LangTrace("Protocol_Spec? => Protocol_Spec"); $$ = $1; }
+  ;
+
+Rule_Direction
+  : "keyword inout" { LangTrace("Rule_Direction => inout"); $$ = 0; }
+  | "keyword in" { LangTrace("Rule_Direction => in"); $$ = 1; }
+  | "keyword out" { LangTrace("Rule_Direction => out"); $$ = 2; }
+  ;
+
+Optional_Rule_AF
+  : %empty { LangTrace("Rule_AF? => <empty>"); $$ = 0; }
+  | "keyword inet" { LangTrace("Rule_AF? => inet"); $$ = 1; }
+  | "keyword inet6" { LangTrace("Rule_AF? => inet6"); $$ = 2; }
+  ;
+
+Optional_Rule_Tag
+  : %empty { LangTrace("Rule_Tag? => <empty>"); $$ = ""; }
+  | "keyword tag" STRING {
+      LangTrace("Rule_Tag? => <string>");
+      ACT($$ = LangParseContext::current()->keepText($2, strnlen($2, CQrelFWRule::kTagSize - 1));)
+    }
+  ;
+
+Rule_Protocol
+  : "keyword protocol" "keyword any" {
+      LangTrace("Rule_Protocol => protocol any");
+      ACT(GUARD($$ = new CQrelFWProtocol(false, 0, true, false);))
+    }
+  | "keyword protocol" STRING {
+      LangTrace("Rule_Protocol => protocol <string>");
+      ACT(uint16_t number = LangProtocolNumber(SINK, $2);
+          GUARD($$ = new CQrelFWProtocol(true, number, true, false);))
+    }
+  | "keyword not" "keyword protocol" STRING {
+      LangTrace("Rule_Protocol => not protocol <string>");
+      ACT(uint16_t number = LangProtocolNumber(SINK, $3);
+          GUARD($$ = new CQrelFWProtocol(true, number, true, true);))
+    }
+  | "keyword protocol" DECIMAL {
+      LangTrace("Rule_Protocol => protocol <number>");
+      ACT(if (static_cast<uint64_t>($2) > 255)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ip protocol value overflows");
+          GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($2), true, false);))
+    }
+  | "keyword not" "keyword protocol" DECIMAL {
+      LangTrace("Rule_Protocol => not protocol <number>");
+      ACT(if (static_cast<uint64_t>($3) > 255)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ip protocol value overflows");
+          GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($3), true, true);))
+    }
+  | "keyword ethertype" "keyword any" {
+      LangTrace("Rule_Protocol => ethertype any");
+      ACT(GUARD($$ = new CQrelFWProtocol(false, 0, false, false);))
+    }
+  | "keyword ethertype" DECIMAL {
+      LangTrace("Rule_Protocol => ethertype <number>");
+      ACT(if (static_cast<uint64_t>($2) > 65535)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ether type value overflows");
+          GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($2), false, false);))
+    }
+  | "keyword not" "keyword ethertype" DECIMAL {
+      LangTrace("Rule_Protocol => not ethertype <number>");
+      ACT(if (static_cast<uint64_t>($3) > 65535)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ether type value overflows");
+          GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($3), false, true);))
+    }
+  ;
+
+Src_Addr_Spec
+  : "keyword from" Address_Spec { LangTrace("Src_Addr_Spec => from Addr_Spec"); $$ = $2; }
+  ;
+
+Dst_Addr_Spec
+  : "keyword to" Address_Spec { LangTrace("Dst_Addr_Spec => to Addr_Spec"); $$ = $2; }
+  ;
+
+Address_Spec
+  : "keyword any" {
+      LangTrace("Addr_Spec => any");
+      ACT(GUARD($$ = new CQrelFWAddressAny();))
+    }
+  | "keyword ip" IP_Address { LangTrace("Addr_Spec => ip IP_Address"); $$ = $2; }
+  | IP_Address { LangTrace("Addr_Spec => IP_Address"); $$ = $1; }
+  | "keyword mac" MAC_Address { LangTrace("Addr_Spec => mac MAC_Address"); $$ = $2; }
+  | MAC_Address { LangTrace("Addr_Spec => MAC_Address"); $$ = $1; }
+  | "keyword addrset" STRING {
+      LangTrace("Addr_Spec => addrset <string>");
+      ACT(GUARD($$ = new CQrelFWAddrSetID($2, false);))
+    }
+  | STRING {
+      LangTrace("Addr_Spec => <string>");
+      ACT(GUARD($$ = new CQrelFWAddrSetID($1, false);))
+    }
+  | "keyword not" "keyword ip" IP_Address {
+      LangTrace("Addr_Spec => not ip IP_Address");
+      $3->setNegate(true);
+      $$ = $3;
+    }
+  | "keyword not" IP_Address {
+      LangTrace("Addr_Spec => not IP_Address");
+      $2->setNegate(true);
+      $$ = $2;
+    }
+  | "keyword not" "keyword mac" MAC_Address {
+      LangTrace("Addr_Spec => not mac MAC_Address");
+      $3->setNegate(true);
+      $$ = $3;
+    }
+  | "keyword not" MAC_Address {
+      LangTrace("Addr_Spec => not MAC_Address");
+      $2->setNegate(true);
+      $$ = $2;
+    }
+  | "keyword not" "keyword addrset" STRING {
+      LangTrace("Addr_Spec => not addrset <string>");
+      ACT(GUARD($$ = new CQrelFWAddrSetID($3, false);)
+          $$->setNegate(true);)
+    }
+  | "keyword not" STRING {
+      LangTrace("Addr_Spec => not <string>");
+      ACT(GUARD($$ = new CQrelFWAddrSetID($2, false);)
+          $$->setNegate(true);)
+    }
+  ;
+
+Optional_Port_Spec
+  : %empty {
+      LangTrace("Optional_Port_Spec? => <empty>");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecList(0);))
+    }
+  | Single_Port_Spec {
+      LangTrace("Optional_Port_Spec? => Port_Spec");
+      ACT(auto spec = own($1);
+          std::unique_ptr<CQrelFWProtocolSpecList> list;
+          GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);
+                list->add(spec.get());
+                spec.release();)
+          $$ = give(list);)
+    }
+  ;
+
+Single_Port_Spec
+  : "keyword port" DECIMAL {
+      LangTrace("Port_Spec => port <number>");
+      ACT(checkPort(SINK, $2);
+          GUARD($$ = new CQrelFWProtocolSpecL4Port(0, static_cast<uint16_t>($2), false);))
+    }
+  | "keyword port" RANGE {
+      LangTrace("Port_Spec => port <number-number>");
+      ACT(checkPortRange(SINK, $2);
+          GUARD($$ = new CQrelFWProtocolSpecL4PortRange(0, static_cast<uint16_t>($2.low),
+                                                        static_cast<uint16_t>($2.high), false);))
+    }
+  | "keyword port" "{" L4_Port_List "}" { LangTrace("Port_Spec => port { L4_Port* }"); $$ = $3; }
+  | "keyword port" "{" L4_Port_List "," "}" {
+      LangTrace("Port_Spec => port { L4_Port*, }");
+      $$ = $3;
+    }
+  | "keyword not" "keyword port" DECIMAL {
+      ACT(checkPort(SINK, $3);
+          GUARD($$ = new CQrelFWProtocolSpecL4Port(0, static_cast<uint16_t>($3), true);))
+    }
+  | "keyword not" "keyword port" RANGE {
+      ACT(checkPortRange(SINK, $3);
+          GUARD($$ = new CQrelFWProtocolSpecL4PortRange(0, static_cast<uint16_t>($3.low),
+                                                        static_cast<uint16_t>($3.high), true);))
+    }
+  | "keyword not" "keyword port" "{" L4_Port_List "}" {
+      $4->setNegate(true);
+      $$ = $4;
+    }
+  | "keyword not" "keyword port" "{" L4_Port_List "," "}" {
+      $4->setNegate(true);
+      $$ = $4;
+    }
+  ;
+
+Protocol_Spec
+  : Single_Proto_Spec {
+      LangTrace("Protocol_Spec => Proto_Spec");
+      ACT(auto spec = own($1);
+          std::unique_ptr<CQrelFWProtocolSpecList> list;
+          GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);)
+          list->add(spec.get());
+          spec.release();
+          $$ = give(list);)
+    }
+  | "keyword with" "{" Proto_Spec_List "}" {
+      LangTrace("Protocol_Spec => with { Proto_Spec* }");
+      $$ = $3;
+    }
+  | "keyword with" "{" Proto_Spec_List "," "}" {
+      LangTrace("Protocol_Spec => with { Proto_Spec* }");
+      $$ = $3;
+    }
+  ;
+
+Proto_Spec_List
+  : Single_Proto_Spec {
+      LangTrace("Proto_Spec* => Proto_Spec");
+      ACT(auto spec = own($1);
+          std::unique_ptr<CQrelFWProtocolSpecList> list;
+          GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);)
+          list->add(spec.get());
+          spec.release();
+          $$ = give(list);)
+    }
+  | Proto_Spec_List "," Single_Proto_Spec {
+      LangTrace("Proto_Spec* => Proto_Spec* , Proto_Spec");
+      ACT(auto list = own($1);
+          auto spec = own($3);
+          list->add(spec.get());
+          spec.release();
+          $$ = give(list);)
+    }
+  ;
+
+Single_Proto_Spec
+  : "keyword stateless" {
+      LangTrace("Proto_Spec => stateless");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecStateless();))
+    }
+  | "keyword dscp" STRING {
+      LangTrace("Proto_Spec => dscp <hex>");
+      ACT(int value = 0;
+          if (!string2int($2, 16, &value))
+            throw CUnsupportedException(FW_STATUS_BAD_DSCP_MARKINGS, "bad dscp markings");
+          GUARD($$ = newDscp(value);))
+    }
+  | "keyword dscp" DECIMAL {
+      LangTrace("Proto_Spec => dscp <hex>");
+      ACT(GUARD($$ = newDscp($2);))
+    }
+  | "keyword flag" Single_TCP_Flag_Or_List {
+      LangTrace("Proto_Spec => flag TCP_Flag_Or_List");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecTCPFlags(0, static_cast<uint16_t>($2), false);))
+    }
+  | "keyword option" STRING {
+      LangTrace("Proto_Spec => option <string>");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecTCPOptions(
+                    0, reinterpret_cast<const uint8_t*>($2),
+                    static_cast<uint32_t>(std::strlen($2)), false);))
+    }
+  | "keyword icmptype" DECIMAL {
+      LangTrace("Proto_Spec => icmptype <number>");
+      ACT(checkIcmp(SINK, $2, 0);
+          GUARD($$ = new CQrelFWProtocolSpecICMPType(0, static_cast<uint8_t>($2), false);))
+    }
+  | "keyword typecode" RANGE {
+      LangTrace("Proto_Spec => typecode <number:number>");
+      ACT(checkIcmp(SINK, static_cast<uint32_t>($2.low), static_cast<uint32_t>($2.high));
+          GUARD($$ = new CQrelFWProtocolSpecICMPType(0, static_cast<uint8_t>($2.low),
+                                                     static_cast<uint8_t>($2.high), false);))
+    }
+  | "keyword not" "keyword flag" Single_TCP_Flag_Or_List {
+      LangTrace("Proto_Spec => not flag TCP_Flag_Or_List");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecTCPFlags(0, static_cast<uint16_t>($3), true);))
+    }
+  | "keyword not" "keyword option" STRING {
+      LangTrace("Proto_Spec => not option <string>");
+      ACT(GUARD($$ = new CQrelFWProtocolSpecTCPOptions(
+                    0, reinterpret_cast<const uint8_t*>($3),
+                    static_cast<uint32_t>(std::strlen($3)), true);))
+    }
+  | "keyword not" "keyword icmptype" DECIMAL {
+      LangTrace("Proto_Spec => not icmptype <number>");
+      ACT(checkIcmp(SINK, $3, 0);
+          GUARD($$ = new CQrelFWProtocolSpecICMPType(0, static_cast<uint8_t>($3), true);))
+    }
+  | "keyword not" "keyword typecode" RANGE {
+      LangTrace("Proto_Spec => not typecode <number>");
+      ACT(checkIcmp(SINK, static_cast<uint32_t>($3.low), static_cast<uint32_t>($3.high));
+          GUARD($$ = new CQrelFWProtocolSpecICMPType(0, static_cast<uint8_t>($3.low),
+                                                     static_cast<uint8_t>($3.high), true);))
+    }
+  ;
+
+L4_Port_List
+  : DECIMAL {
+      LangTrace("L4_Port* => <number>");
+      ACT(checkPort(SINK, $1);
+          std::unique_ptr<CQrelFWProtocolSpecL4PortSet> set;
+          GUARD(set = std::make_unique<CQrelFWProtocolSpecL4PortSet>(0, false);)
+          set->addPort(static_cast<uint16_t>($1));
+          $$ = give(set);)
+    }
+  | RANGE {
+      LangTrace("L4_Port* => <number-number>");
+      ACT(checkPortRange(SINK, $1);
+          std::unique_ptr<CQrelFWProtocolSpecL4PortSet> set;
+          GUARD(set = std::make_unique<CQrelFWProtocolSpecL4PortSet>(0, false);)
+          set->addPortRange(static_cast<uint16_t>($1.low), static_cast<uint16_t>($1.high));
+          $$ = give(set);)
+    }
+  | L4_Port_List "," DECIMAL {
+      LangTrace("L4_Port* => L4_Port* , <number>");
+      ACT(auto set = own($1);
+          checkPort(SINK, $3);
+          set->addPort(static_cast<uint16_t>($3));
+          $$ = give(set);)
+    }
+  | L4_Port_List "," RANGE {
+      LangTrace("L4_Port* => L4_Port* , <number-number>");
+      ACT(auto set = own($1);
+          checkPortRange(SINK, $3);
+          set->addPortRange(static_cast<uint16_t>($3.low), static_cast<uint16_t>($3.high));
+          $$ = give(set);)
+    }
+  ;
+
+Single_TCP_Flag_Or_List
+  : TCP_Flag { LangTrace("TCP_Flag_Or_List => TCP_Flag"); $$ = $1; }
+  | "{" TCP_Flag_List "}" { LangTrace("TCP_Flag_Or_List => { TCP_Flag* }"); $$ = $2; }
+  | "{" TCP_Flag_List "," "}" { LangTrace("TCP_Flag_Or_List => { TCP_Flag* }"); $$ = $2; }
+  ;
+
+TCP_Flag_List
+  : TCP_Flag { LangTrace("TCP_Flag* => TCP_Flag"); $$ = $1; }
+  | TCP_Flag_List "," TCP_Flag { LangTrace("TCP_Flag* => TCP_Flag* , TCP_Flag"); $$ = $1 | $3; }
+  ;
+
+TCP_Flag
+  : DECIMAL {
+      LangTrace("TCP_Flag => <hex>");
+      ACT(if (static_cast<uint64_t>($1) > 0x1FF)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "TCP flag value overflows");
+          $$ = static_cast<uint32_t>($1);)
+    }
+  | "keyword SYN" { LangTrace("TCP_Flag => SYN"); $$ = 0x002; }
+  | "keyword FIN" { LangTrace("TCP_Flag => FIN"); $$ = 0x001; }
+  | "keyword RST" { LangTrace("TCP_Flag => RSH"); $$ = 0x004; }
+  | "keyword PSH" { LangTrace("TCP_Flag => PSH"); $$ = 0x008; }
+  | "keyword ACK" { LangTrace("TCP_Flag => ACK"); $$ = 0x010; }
+  | "keyword URG" { LangTrace("TCP_Flag => URG"); $$ = 0x020; }
+  | "keyword ECE" { LangTrace("TCP_Flag => ECE"); $$ = 0x040; }
+  | "keyword CWR" { LangTrace("TCP_Flag => CWR"); $$ = 0x080; }
+  | "keyword NS" { LangTrace("TCP_Flag => NS"); $$ = 0x100; }
+  ;
+
+Optional_Rule_Action_Flag
+  : %empty { LangTrace("Action_Flag_Or_List? => <empty>"); $$ = LangActionFlags{0, 0}; }
+  | With_Rule_Action_Flag {
+      LangTrace("Action_Flag_Or_List? => With_Rule_Action_Flag");
+      $$ = $1;
+    }
+  | As_Dynamic_App { LangTrace("Action_Flag_Or_List? => As_Dynamic_App"); $$ = $1; }
+  | With_Rule_Action_Flag As_Dynamic_App {
+      LangTrace("Action_Flag_Or_List? => With_Rule_Action_Flag As_Dynamic_App");
+      $$ = LangActionFlags{static_cast<uint16_t>($1.flags | $2.flags), $2.application};
+    }
+  ;
+
+With_Rule_Action_Flag
+  : "keyword with" "keyword log" {
+      LangTrace("With_Rule_Action_Flag => with log");
+      $$ = LangActionFlags{0x0001, 0};
+    }
+  | "keyword with" "keyword copy" {
+      LangTrace("With_Rule_Action_Flag => with copy");
+      $$ = LangActionFlags{0x0002, 0};
+    }
+  | "keyword with" "keyword noflow" {
+      LangTrace("With_Rule_Action_Flag => with noflow");
+      $$ = LangActionFlags{0x0008, 0};
+    }
+  | "keyword with" "{" Rule_Action_Flag_List "}" {
+      LangTrace("With_Rule_Action_Flag => with { Rule_Action_Flag_List }");
+      $$ = LangActionFlags{static_cast<uint16_t>($3), 0};
+    }
+  | "keyword with" "{" Rule_Action_Flag_List "," "}" {
+      LangTrace("With_Rule_Action_Flag => with { Rule_Action_Flag_List, }");
+      $$ = LangActionFlags{static_cast<uint16_t>($3), 0};
+    }
+  ;
+
+Rule_Action_Flag_List
+  : "keyword log" { LangTrace("Rule_Action_Flag_List => log"); $$ = 0x0001; }
+  | "keyword copy" { LangTrace("Rule_Action_Flag_List => copy"); $$ = 0x0002; }
+  | "keyword noflow" { LangTrace("Rule_Action_Flag_List => noflow"); $$ = 0x0008; }
+  | Rule_Action_Flag_List "," "keyword log" {
+      LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, log");
+      $$ = actionFlag(static_cast<uint16_t>($1), 0x0001, "log");
+    }
+  | Rule_Action_Flag_List "," "keyword copy" {
+      LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, copy");
+      $$ = actionFlag(static_cast<uint16_t>($1), 0x0002, "copy");
+    }
+  | Rule_Action_Flag_List "," "keyword noflow" {
+      LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, noflow");
+      $$ = actionFlag(static_cast<uint16_t>($1), 0x0008, "noflow");
+    }
+  ;
+
+As_Dynamic_App
+  : "keyword as" "keyword ftp" { LangTrace("As_Dynamic_App => as ftp"); $$ = LangActionFlags{0x0004, 1}; }
+  | "keyword as" "keyword oracle" { LangTrace("As_Dynamic_App => as oracle"); $$ = LangActionFlags{0x0004, 2}; }
+  | "keyword as" "keyword sunrpc" { LangTrace("As_Dynamic_App => as sunrpc"); $$ = LangActionFlags{0x0004, 3}; }
+  | "keyword as" "keyword dcerpc" { LangTrace("As_Dynamic_App => as dcerpc"); $$ = LangActionFlags{0x0004, 4}; }
+  ;
+
+Rule_Action
+  : Single_Rule_Action Optional_Rule_Action_Flag {
+      LangTrace("Rule_Action => Action Action_Flag?");
+      ACT(auto action = own($1);
+          if ($2.flags & 0x0001) action->setLog();
+          if ($2.flags & 0x0002) action->setCopy();
+          if ($2.flags & 0x0008) action->setNoflow();
+          if (($2.flags & 0x0004) && $2.application != 0) action->setDynapp($2.application);
+          $$ = give(action);)
+    }
+  ;
+
+Pool_Option
+  : "keyword round-robin" { LangTrace("Pool_Option => round-robin"); $$ = 4; }
+  | "keyword random" { LangTrace("Pool_Option => random"); $$ = 2; }
+  | "keyword tcp-conn-balance" { LangTrace("Pool_Option => tcp-conn-balance"); $$ = 5; }
+  ;
+
+Optional_Persist_Timeout
+  : %empty { LangTrace("persist_timeout? => <empty>"); $$ = 0; }
+  | DECIMAL {
+      LangTrace("persist_timeout? => val");
+      // The field is 16 bits: a larger timeout would silently become another one.
+      ACT(if (static_cast<uint64_t>($1) > 65535)
+            SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "persist timeout value overflows");
+          $$ = static_cast<uint32_t>($1);)
+    }
+  ;
+
+Single_Rule_Action
+  : "keyword drop" { LangTrace("Action => drop"); ACT(GUARD($$ = new CQrelFWRuleActionDrop();)) }
+  | "keyword pass/accept" { LangTrace("Action => accept"); ACT(GUARD($$ = new CQrelFWRuleActionAccept();)) }
+  | "keyword reject/deny" { LangTrace("Action => reject"); ACT(GUARD($$ = new CQrelFWRuleActionReject();)) }
+  | "keyword punt" { LangTrace("Action => punt"); ACT(GUARD($$ = new CQrelFWRuleActionPunt();)) }
+  | "keyword copy" { LangTrace("Action => copy"); ACT(GUARD($$ = new CQrelFWRuleActionCopy();)) }
+  | "keyword jumpto" STRING {
+      LangTrace("Action => jumpto <string>");
+      ACT(GUARD($$ = new CQrelFWRuleActionJumpto($2);))
+    }
+  | "keyword divert" { LangTrace("Action => divert"); ACT(GUARD($$ = new CQrelFWRuleActionDivert();)) }
+  | "keyword macrewrite" ETHER {
+      LangTrace("Action => macrewrite <ether>");
+      ACT(GUARD($$ = new CQrelFWRuleActionMacRewrite($2.octet);))
+    }
+  | "keyword snat" "keyword addrset" STRING {
+      LangTrace("Action => snat addrset <string>");
+      ACT(auto address = addrSetRef(SINK, $3);
+          GUARD($$ = new CQrelFWRuleActionSNAT(address.get()); address.release();))
+    }
+  | "keyword snat" "keyword ip" IP_Address {
+      LangTrace("Action => snat ip IP_Address");
+      ACT(auto address = own($3);
+          GUARD($$ = new CQrelFWRuleActionSNAT(address.get()); address.release();))
+    }
+  | "keyword dnat" "keyword addrset" STRING "keyword port" DECIMAL "keyword poolopt" Pool_Option Optional_Persist_Timeout {
+      LangTrace("Action => dnat addrset <string> port <number> poolopt <Pool_Option> Persist_Timeout?");
+      ACT(checkPort(SINK, $5);
+          auto address = addrSetRef(SINK, $3);
+          GUARD($$ = newDnat(address, $7, $5, $8);))
+    }
+  | "keyword dnat" "keyword addrset" STRING "keyword port" DECIMAL {
+      LangTrace("Action => dnat addrset <string> port <number>");
+      ACT(checkPort(SINK, $5);
+          auto address = addrSetRef(SINK, $3);
+          GUARD($$ = newDnat(address, 0, $5, 0);))
+    }
+  | "keyword dnat" "keyword addrset" STRING "keyword port" RANGE "keyword poolopt" Pool_Option Optional_Persist_Timeout {
+      LangTrace("Action => dnat addrset <string> port <number-number> poolopt <Pool_Option> Persist_Timeout?");
+      ACT(checkPortRange(SINK, $5);
+          auto address = own<CQrelFWAddress>(new CQrelFWAddrSetID($3, false));
+          $$ = newDnat(address, $7, $5, $8);)
+    }
+  | "keyword dnat" "keyword addrset" STRING "keyword port" RANGE {
+      LangTrace("Action => dnat addrset <string> port <number-number>");
+      ACT(checkPortRange(SINK, $5);
+          auto address = own<CQrelFWAddress>(new CQrelFWAddrSetID($3, false));
+          $$ = newDnat(address, 0, $5, 0);)
+    }
+  | "keyword dnat" "keyword addrset" STRING "keyword poolopt" Pool_Option Optional_Persist_Timeout {
+      LangTrace("Action => dnat addrset <string> poolopt <Pool_Option> Persist_Timeout?");
+      ACT(auto address = addrSetRef(SINK, $3);
+          GUARD($$ = newDnat(address, $5, $6);))
+    }
+  | "keyword dnat" "keyword addrset" STRING {
+      LangTrace("Action => dnat addrset <string>");
+      ACT(auto address = addrSetRef(SINK, $3);
+          GUARD($$ = newDnat(address, 0, 0);))
+    }
+  | "keyword dnat" "keyword ip" IP_Address "keyword port" RANGE {
+      LangTrace("Action => dnat ip IP_Address port <number-number>");
+      ACT(auto address = own($3);
+          checkPortRange(SINK, $5);
+          $$ = newDnat(address, 0, $5, 0);)
+    }
+  | "keyword dnat" "keyword ip" IP_Address "keyword port" DECIMAL {
+      LangTrace("Action => dnat ip IP_Address port <number>");
+      ACT(auto address = own($3);
+          checkPort(SINK, $5);
+          GUARD($$ = newDnat(address, 0, $5, 0);))
+    }
+  | "keyword dnat" "keyword ip" IP_Address {
+      LangTrace("Action => dnat ip IP_Address");
+      ACT(auto address = own($3);
+          GUARD($$ = newDnat(address, 0, 0);))
+    }
+  ;
+
+%%

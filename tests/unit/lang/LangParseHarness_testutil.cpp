@@ -1,0 +1,43 @@
+#include "LangParseHarness.h"
+#include "kernel/QrelFWCmdConfig.h"
+#include "qrelfwlib/support/LogCapture.h"
+#include "support/QrelFWException.h"
+
+namespace QrelFirewall::testing {
+
+ParseOutcome parseText(const std::string& text, const char* source) {
+  ParseOutcome outcome;
+  LogCapture capture;
+  FWParseError_t record{};
+  CQrelFWCmdList* list = nullptr;
+  CQrelFWCmdConfig* config = nullptr;
+  try {
+    outcome.result =
+        LangParseBytes(text.data(), text.size(), source, &outcome.status, &list, &config, &record);
+  } catch (const CQrelFWException& e) {
+    outcome.threw = true;
+    outcome.thrownStatus = e.getCode();
+    outcome.thrownText = e.what();
+  } catch (...) {
+    outcome.threw = true;
+    outcome.thrownStatus = FW_STATUS_UNKNOWN_ERROR;
+  }
+  outcome.commands.reset(list);
+  outcome.configSet = config != nullptr;
+  delete config;
+  for (const std::string& line : capture.lines()) {
+    outcome.lines.push_back(line);
+    if (line.rfind("[ERROR]", 0) == 0) {
+      std::string cut = line;
+      if (!cut.empty() && cut.back() == '\n') cut.pop_back();
+      outcome.errorLines.push_back(cut);
+    }
+  }
+  return outcome;
+}
+
+std::string onlyError(const ParseOutcome& outcome) {
+  return outcome.errorLines.size() == 1 ? outcome.errorLines[0] : std::string();
+}
+
+}  // namespace QrelFirewall::testing

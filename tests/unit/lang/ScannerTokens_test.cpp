@@ -1,0 +1,267 @@
+// The scanner's tokens and values, and its lexical errors, over the edge
+// cases of the token rules.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "QrelFWParser.hpp"
+#include "QrelFWScanner.hpp"
+#include "lang/FWParseError.h"
+#include "lang/LangParseContext.h"
+
+using namespace QrelFirewall;
+
+namespace {
+
+std::string ipv4(in_addr address) {
+  char text[INET_ADDRSTRLEN];
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+std::string ipv6(const in6_addr& address) {
+  char text[INET6_ADDRSTRLEN];
+  inet_ntop(AF_INET6, &address, text, sizeof text);
+  return text;
+}
+
+std::string ether(const fw_ether_t& e) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", e.octet[0], e.octet[1],
+                e.octet[2], e.octet[3], e.octet[4], e.octet[5]);
+  return text;
+}
+
+std::string describe(int token, const YYSTYPE& v) {
+  switch (token) {
+    case KW_CREATE:
+      return "create";
+    case KW_ANY:
+      return "any";
+    case KW_FTP:
+      return "ftp";
+    case KW_NOT:
+      return "not";
+    case KW_SYN:
+      return "SYN";
+    case KW_TYPECODE:
+      return "typecode";
+    case KW_PASS:
+      return "pass/accept";
+    case KW_OPTION:
+      return "option";
+    case KW_ROUND_ROBIN:
+      return "round-robin";
+    case LBRACKET:
+      return "[";
+    case RBRACKET:
+      return "]";
+    case LBRACE:
+      return "{";
+    case RBRACE:
+      return "}";
+    case SEMICOLON:
+      return ";";
+    case COMMA:
+      return ",";
+    case STRING:
+      return std::string("string ") + v.text;
+    case DECIMAL:
+      return "decimal " + std::to_string(v.number);
+    case RANGE:
+      return "range " + std::to_string(v.range.low) + " " + std::to_string(v.range.high);
+    case IPV4:
+      return std::string("ipv4 ") + v.text;
+    case IPV4_CIDR:
+      return std::string("ipv4/cidr ") + v.text;
+    case IPV4_MASK:
+      return std::string("ipv4/mask ") + v.text;
+    case IPV4_RANGE:
+      return "ipv4-range " + ipv4(v.v4range.low) + " " + ipv4(v.v4range.high);
+    case IPV4_PORT:
+      return std::string("ipv4:port ") + v.text;
+    case ANY_PORT:
+      return std::string("any:port ") + v.text;
+    case IPV6:
+      return std::string("ipv6 ") + v.text;
+    case IPV6_CIDR:
+      return std::string("ipv6/cidr ") + v.text;
+    case IPV6_RANGE:
+      return "ipv6-range " + ipv6(v.v6range->low) + " " + ipv6(v.v6range->high);
+    case ETHER:
+      return "ether " + ether(v.ether);
+    case ETHER_RANGE:
+      return "ether-range " + ether(v.etherPair.first) + " " + ether(v.etherPair.second);
+    case ETHER_MASK:
+      return "ether-mask " + ether(v.etherPair.first) + " " + ether(v.etherPair.second);
+    case UUID_PORT:
+      return std::string("uuid:port ") + v.vnic->id + " " + std::to_string(v.vnic->index);
+    default:
+      return "token " + std::to_string(token);
+  }
+}
+
+struct Scan {
+  std::vector<std::string> tokens;
+  FWParseError_t record{};
+  std::vector<int> lines;  // the line after each token
+};
+
+Scan scan(const std::string& text) {
+  Scan result;
+  LangParseContext context;
+  LangParseContext::Scope scope(context);
+  yyscan_t scanner = nullptr;
+  yylex_init(&scanner);
+  yyset_extra(&result.record, scanner);
+  YY_BUFFER_STATE buffer = yy_scan_bytes(text.data(), static_cast<int>(text.size()), scanner);
+  yyset_lineno(1, scanner);
+  for (;;) {
+    YYSTYPE value{};
+    YYLTYPE location{};
+    int token = yylex(&value, &location, scanner);
+    if (token == 0) break;
+    result.tokens.push_back(describe(token, value));
+    result.lines.push_back(yyget_lineno(scanner));
+  }
+  yy_delete_buffer(buffer, scanner);
+  yylex_destroy(scanner);
+  return result;
+}
+
+struct TokenCase {
+  const char* text;
+  std::vector<std::string> tokens;
+};
+
+class ScannerTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(ScannerTokens, GivesTheTokensAndValues) {
+  Scan result = scan(GetParam().text);
+  EXPECT_EQ(result.tokens, GetParam().tokens);
+  EXPECT_EQ(result.record.status, 0u) << result.record.message;
+}
+
+const std::string kUuidId = "12 34 56 78 12 34 12 34-12 34 12 34 56 78 9a bc";
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, ScannerTokens,
+    ::testing::Values(
+        TokenCase{"create Create create_x", {"create", "string Create", "string create_x"}},
+        TokenCase{"ANY Ftp nOt syn SYN", {"any", "ftp", "not", "string syn", "SYN"}},
+        TokenCase{"pass accept options round-robin",
+                  {"pass/accept", "pass/accept", "option", "round-robin"}},
+        TokenCase{"any:80 any", {"any:port any:80", "any"}},
+        TokenCase{"1-2 1:2 1-2-3", {"range 1 2", "range 1 2", "range 1 2", "decimal -3"}},
+        TokenCase{"-5 1UL 1LL 7l",
+                  {"decimal -5", "decimal 1", "decimal 1", "string L", "decimal 7"}},
+        TokenCase{"0x1F 0X1F 0x",
+                  {"decimal 31", "decimal 0", "string X1F", "decimal 0", "string x"}},
+        TokenCase{"10.1.2.3-9 10.1.2.3/123",
+                  {"ipv4-range 10.1.2.3 10.1.2.9", "ipv4/cidr 10.1.2.3/12", "decimal 3"}},
+        TokenCase{"1.2.3.4-5.6.7.8 1.2.3.4/255.0.0.0 1.2.3.4 999.1.1.1",
+                  {"ipv4-range 1.2.3.4 5.6.7.8", "ipv4/mask 1.2.3.4/255.0.0.0", "ipv4 1.2.3.4",
+                   "ipv4 999.1.1.1"}},
+        TokenCase{"10.0.0.1:443", {"ipv4:port 10.0.0.1:443"}},
+        TokenCase{"12345678-1234-1234-1234-123456789abc.2 12345678-1234-1234-1234-123456789abc:2",
+                  {"uuid:port " + kUuidId + " 2", "uuid:port " + kUuidId + " 2"}},
+        TokenCase{":: ::1 fe80::1 1:2:3:4:5:6:7:8 1:2:3:4:5:6:7:: ::ffff:1.2.3.4 64:ff9b::1.2.3.4",
+                  {"ipv6 ::", "ipv6 ::1", "ipv6 fe80::1", "ipv6 1:2:3:4:5:6:7:8",
+                   "ipv6 1:2:3:4:5:6:7::", "ipv6 ::ffff:1.2.3.4", "ipv6 64:ff9b::1.2.3.4"}},
+        TokenCase{"2001:db8::/32 ::1-::5 fe80::/ffff::",
+                  {"ipv6/cidr 2001:db8::/32", "ipv6-range ::1 ::5", "ipv6/cidr fe80::/ffff::"}},
+        TokenCase{"00:11:22:33:44:55 00:11:22:33:44:55-00:11:22:33:44:66 "
+                  "0A:0b:00:00:00:00/ff:ff:00:00:00:00",
+                  {"ether 00:11:22:33:44:55", "ether-range 00:11:22:33:44:55 00:11:22:33:44:66",
+                   "ether-mask 0a:0b:00:00:00:00 ff:ff:00:00:00:00"}},
+        TokenCase{"[ ] { } ; ,", {"[", "]", "{", "}", ";", ","}},
+        TokenCase{"'a \"b\" c' \"it's\" \"x\\\"",
+                  {"string a \"b\" c", "string it's", "string x\\"}},
+        TokenCase{"a.b x/24 my-set ./p",
+                  {"string a.b", "string x/24", "string my-set", "string ./p"}},
+        TokenCase{"/* a\n*/ b # c */\nd", {"string b", "string d"}},
+        TokenCase{"typecode 8:0 typecode 0:0",
+                  {"typecode", "range 8 0", "typecode", "range 0 0"}}));
+
+struct LexErrorCase {
+  std::string text;
+  std::vector<std::string> tokensBefore;
+  FWStatus_t status;
+  std::string message;
+};
+
+class ScannerLexicalErrors : public ::testing::TestWithParam<LexErrorCase> {};
+
+TEST_P(ScannerLexicalErrors, RecordTheErrorAndEndTheInput) {
+  Scan result = scan(GetParam().text);
+  EXPECT_EQ(result.tokens, GetParam().tokensBefore);
+  EXPECT_EQ(result.record.status, GetParam().status);
+  EXPECT_EQ(std::string(result.record.message), GetParam().message);
+}
+
+const std::string k255(255, 'a');
+const std::string k300(300, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, ScannerLexicalErrors,
+    ::testing::Values(
+        LexErrorCase{"2-2", {}, 16, "reversed range - 2-2"},
+        LexErrorCase{"3-1 x", {}, 16, "reversed range - 3-1"},
+        LexErrorCase{"typecode 8-0", {"typecode"}, 16, "reversed range - 8-0"},
+        LexErrorCase{"8:0", {}, 16, "reversed range - 8:0"},
+        LexErrorCase{
+            "1-4294967376", {}, 16, "high bound of decimal range overflows - 1-4294967376"},
+        LexErrorCase{"2147483648-2147483649",
+                     {},
+                     16,
+                     "low bound of decimal range overflows - 2147483648-2147483649"},
+        LexErrorCase{"0x10000000000000000", {}, 16, "hex integer overflows - 0x10000000000000000"},
+        LexErrorCase{
+            "99999999999999999999", {}, 16, "decimal integer overflows - 99999999999999999999"},
+        LexErrorCase{"10.1.2.3-300", {}, 33, "invalid ip address - 10.1.2.300"},
+        LexErrorCase{"300.1.2.3-1.2.3.4", {}, 33, "invalid ip address - 300.1.2.3"},
+        LexErrorCase{
+            "'" + k255 + "a'", {}, 31, ("identifier too long - '" + k255 + "a'").substr(0, 255)},
+        LexErrorCase{"'" + k255 + "' " + k300,
+                     {"string " + k255},
+                     31,
+                     ("identifier is too long - " + k300).substr(0, 255)},
+        LexErrorCase{"ANY:80", {"any"}, 16, "Unrecognized token:  :"},
+        LexErrorCase{
+            "from !10.0.0.1", {"token " + std::to_string(KW_FROM)}, 16, "Unrecognized token:  !"},
+        LexErrorCase{"- 5", {}, 16, "Unrecognized token:  -"},
+        LexErrorCase{"/*a*/ b */", {"string b"}, 16, "Unrecognized token:  *"},
+        LexErrorCase{"'open", {}, 16, "Unrecognized token:  '"}));
+
+TEST(ScannerLines, CountLineFeedsInNewlinesStringsAndComments) {
+  // "\r\n" counts once, "\r" alone not at all; a string or comment spanning
+  // lines counts its line feeds.
+  Scan result = scan("a\r\nb\rc\n'x\ny' /*\n\n*/ d # e\nf");
+  EXPECT_EQ(result.tokens, (std::vector<std::string>{"string a", "string b", "string c",
+                                                     "string x\ny", "string d", "string f"}));
+  EXPECT_EQ(result.lines, (std::vector<int>{1, 2, 2, 4, 6, 7}));
+}
+
+TEST(ScannerInput, ADirectoryAsInputIsAReadErrorNotAnExit) {
+  FWParseError_t record{};
+  LangParseContext context;
+  LangParseContext::Scope scope(context);
+  yyscan_t scanner = nullptr;
+  yylex_init(&scanner);
+  yyset_extra(&record, scanner);
+  FILE* directory = std::fopen("/", "r");
+  ASSERT_NE(directory, nullptr);
+  yyset_in(directory, scanner);
+  YYSTYPE value{};
+  YYLTYPE location{};
+  EXPECT_EQ(yylex(&value, &location, scanner), 0);
+  EXPECT_EQ(record.status, 12u);
+  EXPECT_STREQ(record.message, "input in flex scanner failed");
+  yylex_destroy(scanner);
+  std::fclose(directory);
+}
+
+}  // namespace
