@@ -21,8 +21,10 @@ CQrelFWAddress* swapNatAddressForSet(std::unique_ptr<CQrelFWAddress>& natAddress
   if (type != FW_OBJ_ADDRESS_IPV4_RANGE && type != FW_OBJ_ADDRESS_IPV6_RANGE) return nullptr;
   FWAddrSetID_t id = {};
   std::strncpy(id.id, addrSetId, sizeof id.id - 1);
+  // The reference is built first: a failed allocation must not lose the range.
+  auto reference = std::make_unique<CQrelFWAddrSetID>(id.id, false);
   CQrelFWAddress* old = natAddress.release();
-  natAddress.reset(new CQrelFWAddrSetID(id.id, false));
+  natAddress = std::move(reference);
   return old;
 }
 
