@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"create ruleset 'a' jumpto '" + k64 +
                       "' with { rule 1 in protocol any from any to any drop; };",
                   32, "ruleset name (" + k64 + ") is too long"},
+        // Text reaches the log as an argument only, never as its format.
+        ErrorCase{"create ruleset '%s%n%d" + k63 + "';", 32,
+                  "ruleset name (%s%n%d" + k63 + ") is too long"},
         ErrorCase{"create addrset '" + k35 + "';", 0, ""},
         ErrorCase{"create addrset '" + k36 + "' { 10.0.0.1 };", 32,
                   "addrset name (" + k36 + ") is too long"},
