@@ -50,3 +50,6 @@ int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t
 }
 
 }  // namespace QrelFirewall
+
+// Every shift and reduction copies a whole stack entry: keep them two words.
+static_assert(sizeof(YYSTYPE) <= 16, "stack entries must stay small");

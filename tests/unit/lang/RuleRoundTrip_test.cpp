@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         "rule 60 at 7 in inet6 protocol tcp from any to any drop",
         "rule 61 in inet protocol tcp from 10.0.0.1 to any drop",
         "rule 62 in protocol tcp from any to any drop tag "
-        "'0123456789012345678901234567890123456789'"));
+        "'0123456789012345678901234567890123456789'",
+        "rule 63 in protocol 200 from any to any drop"));
 
 }  // namespace
