@@ -85,7 +85,7 @@ CQrelFWCmdCreateAddrSet* rangeToAddrSetCmd(const pyx_port_t* port, const char* n
   auto list = std::make_unique<CQrelFWAddressList>();
   if (!isRange(addr) || !splitRange(addr, list.get(), negate)) return nullptr;
   FWAddrSetID_t id{};
-  std::strncpy(id.id, name, sizeof id.id);
+  std::strncpy(id.id, name, sizeof id.id - 1);
   std::unique_ptr<CQrelFWCmdCreateAddrSet> command(
       new CQrelFWCmdCreateAddrSet(port, id, FW_ADDRSET_TYPE_IP, list.get()));
   list.release();

@@ -15,7 +15,7 @@ FWRuleSetID_t ruleSetName(const LangErrorSink& sink, const char* name) {
   if (std::strlen(name) >= FWRuleSetID_t::kSize)
     sink.failf<256>(FW_STATUS_ID_TOO_LONG, "ruleset name (%s) is too long", name);
   FWRuleSetID_t id{};
-  std::strncpy(id.id, name, sizeof id.id);
+  std::strncpy(id.id, name, sizeof id.id - 1);
   return id;
 }
 
@@ -58,7 +58,7 @@ CQrelFWCmd* LangCreateAddrSet(const LangErrorSink& sink, const pyx_port_t* port,
   if (std::strlen(name) >= FWAddrSetID_t::kSize)
     sink.failf<256>(FW_STATUS_ID_TOO_LONG, "addrset name (%s) is too long", name);
   FWAddrSetID_t id{};
-  std::strncpy(id.id, name, sizeof id.id);
+  std::strncpy(id.id, name, sizeof id.id - 1);
   return build(sink, [&]() -> CQrelFWCmd* {
     if (!owned) return new CQrelFWCmdCreateAddrSet(port, id, type);
     auto* command = new CQrelFWCmdCreateAddrSet(port, id, type, owned.get());
