@@ -28,29 +28,37 @@ inline uint32_t RequestParam(const void* param) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param));
 }
 
+// The wrapper's work without the entry-point frame, for entry points whose
+// frame differs from RunEntryPoint's.
+template <typename Check, typename Make, typename CopyOut>
+FWStatus_t EvalCommand(FWLibHandle_t lib, void* param, Check&& argumentsOk, Make&& make,
+                       CopyOut&& copyOut) {
+  if (!argumentsOk()) return FW_STATUS_INVALID_ARGUMENT;
+  std::unique_ptr<CQrelFWCmd> cmd(make());
+  void* reply = nullptr;
+  uint32_t size = 0;
+  FWStatus_t status = cmd->eval(lib, &reply, &size, RequestParam(param));
+  if (status != FW_STATUS_OK) return status;
+  struct Release {
+    CQrelFWCmd* cmd;
+    FWLibHandle_t lib;
+    void* reply;
+    ~Release() { cmd->releaseReply(lib, reply); }
+  } release{cmd.get(), lib, reply};
+  const uint8_t* body = static_cast<const uint8_t*>(reply);
+  if constexpr (std::is_void_v<decltype(copyOut(body))>) {
+    copyOut(body);
+    return FW_STATUS_OK;
+  } else {
+    return copyOut(body);
+  }
+}
+
 template <typename Check, typename Make, typename CopyOut>
 FWStatus_t RunCommandWrapper(const char* name, FWLibHandle_t lib, void* param, Check&& argumentsOk,
                              Make&& make, CopyOut&& copyOut) {
   return RunEntryPoint(name, lib, [&]() -> FWStatus_t {
-    if (!argumentsOk()) return FW_STATUS_INVALID_ARGUMENT;
-    std::unique_ptr<CQrelFWCmd> cmd(make());
-    void* reply = nullptr;
-    uint32_t size = 0;
-    FWStatus_t status = cmd->eval(lib, &reply, &size, RequestParam(param));
-    if (status != FW_STATUS_OK) return status;
-    struct Release {
-      CQrelFWCmd* cmd;
-      FWLibHandle_t lib;
-      void* reply;
-      ~Release() { cmd->releaseReply(lib, reply); }
-    } release{cmd.get(), lib, reply};
-    const uint8_t* body = static_cast<const uint8_t*>(reply);
-    if constexpr (std::is_void_v<decltype(copyOut(body))>) {
-      copyOut(body);
-      return FW_STATUS_OK;
-    } else {
-      return copyOut(body);
-    }
+    return EvalCommand(lib, param, argumentsOk, make, copyOut);
   });
 }
 

@@ -1,0 +1,12 @@
+#include "kernel/QrelFWCmdGetConnectionCount.h"
+
+#include "kernel/QrelFWCmdReplyPrinter.h"
+
+namespace QrelFirewall {
+
+void CQrelFWCmdGetConnectionCount::parseReply(void* reply, uint32_t) {
+  CQrelFWCmdReplyPrinter printer;
+  printer.print("connection count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, 4)));
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,17 @@
+// A port's spoofguard counters (opcode 26): 56 zero bytes in the request,
+// seven u64 counters in the reply, printed one a line.
+#pragma once
+
+#include "kernel/QrelFWCmdZeroed.h"
+
+namespace QrelFirewall {
+
+class CQrelFWCmdGetSpoofGuardStat : public CQrelFWCmdZeroed<26, 56> {
+ public:
+  explicit CQrelFWCmdGetSpoofGuardStat(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
+
+  std::string toString() const override { return "describe stat of spoofguard"; }
+  void parseReply(void* reply, uint32_t size) override;
+};
+
+}  // namespace QrelFirewall

@@ -1,0 +1,65 @@
+#include "kernel/QrelFWCmdSetAddrSetCfg.h"
+
+#include <cstring>
+
+#include "kernel/QrelFWCmdBody.h"
+#include "kernel/QrelFWCmdReplyPrinter.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr uint32_t kOpOffset = 0;
+constexpr uint32_t kNameOffset = 4;
+constexpr uint32_t kFamilyOffset = 40;
+constexpr uint32_t kAddressOffset = 44;
+constexpr uint32_t kFirstOffset = 60;
+constexpr uint32_t kSecondOffset = 64;
+
+const char* tableStats(uint32_t state) {
+  return state == 0 ? "unset" : state == 1 ? "enabled" : "disabled";
+}
+
+}  // namespace
+
+CQrelFWCmdSetAddrSetCfg::CQrelFWCmdSetAddrSetCfg(const pyx_port_t* port, const FWAddrSetCfg_t* cfg)
+    : CQrelFWCmd(port) {
+  if (cfg) m_cfg = *cfg;
+}
+
+bool CQrelFWCmdSetAddrSetCfg::writeBody(void* buf, uint32_t size, uint32_t* written,
+                                        uint32_t) const {
+  if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
+  uint8_t* body = static_cast<uint8_t*>(buf);
+  ByteOrder::LE::put32(body, kOpOffset, m_cfg.op());
+  std::memcpy(body + kNameOffset, m_cfg.raw + FWAddrSetCfg_t::kNameOffset, FWAddrSetID_t::kSize);
+  ByteOrder::LE::put16(body, kFamilyOffset, static_cast<uint16_t>(m_cfg.family()));
+  std::memcpy(body + kAddressOffset, m_cfg.raw + FWAddrSetCfg_t::kAddressOffset,
+              FWAddrSetCfg_t::kAddressSize);
+  ByteOrder::LE::put32(body, kFirstOffset, m_cfg.first());
+  ByteOrder::LE::put32(body, kSecondOffset, m_cfg.second());
+  return true;
+}
+
+void CQrelFWCmdSetAddrSetCfg::parseReply(void* reply, uint32_t) {
+  const uint32_t first = ByteOrder::LE::get32(reply, kFirstAnswerOffset);
+  const uint32_t second = ByteOrder::LE::get32(reply, kSecondAnswerOffset);
+  CQrelFWCmdReplyPrinter printer;
+  switch (ByteOrder::LE::get32(reply, kOpOffset)) {
+    case FW_ADDRSET_CFG_DISPLAY:
+      if (ByteOrder::LE::get8(reply, kNameOffset) == 0)
+        printer.print("kif stats = %s\n", first ? "enabled" : "disabled");
+      else
+        printer.print("kif stats = %s, table stats = %s", first ? "enabled" : "disabled",
+                      tableStats(second));
+      break;
+    case FW_ADDRSET_CFG_SET_VALID:
+    case FW_ADDRSET_CFG_CLEAR_VALID:
+      printer.print("kentry valid field changed from 0x%x to 0x%x\n", first, second);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,30 @@
+// Applies the connection setting to listed connections (opcode 30): 0 u32
+// the number of connections; 4 u32 the kernel's result (reply); 8 the
+// 40-byte connection records in list order.
+#pragma once
+
+#include <memory>
+
+#include "kernel/QrelFWCmd.h"
+#include "model/QrelFWConnectionList.h"
+
+namespace QrelFirewall {
+
+class CQrelFWCmdSetConnectionByList : public CQrelFWCmd {
+ public:
+  // A count whose body does not fit 32 bits throws CIntegerOverflowException.
+  CQrelFWCmdSetConnectionByList(const pyx_port_t* port, uint32_t count,
+                                const FWConnection_t* records);
+  // Takes the list over.
+  CQrelFWCmdSetConnectionByList(const pyx_port_t* port, CQrelFWConnectionList* list);
+
+  uint32_t getOpcode() const override { return 30; }
+  uint32_t getMsgSize() const override;
+  std::string toString() const override;
+  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
+
+ private:
+  std::unique_ptr<CQrelFWConnectionList> m_list;
+};
+
+}  // namespace QrelFirewall

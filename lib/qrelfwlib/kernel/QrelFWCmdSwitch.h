@@ -1,0 +1,46 @@
+// Commands that turn one of the kernel's switches on or off: a u32 whose bit
+// 0 is the switch; the text is the matching "enable ..." or "disable ...".
+#pragma once
+
+#include <string>
+
+#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdBody.h"
+
+namespace QrelFirewall {
+
+template <uint32_t Opcode>
+class CQrelFWCmdSwitch : public CQrelFWCmd {
+ public:
+  CQrelFWCmdSwitch(const pyx_port_t* port, uint8_t enable, const char* what)
+      : CQrelFWCmd(port), m_enable(enable), m_what(what) {}
+
+  uint32_t getOpcode() const override { return Opcode; }
+  uint32_t getMsgSize() const override { return 4; }
+  std::string toString() const override {
+    return std::string(m_enable ? "enable " : "disable ") + m_what;
+  }
+  bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t) const override {
+    if (!CmdBody::begin(buf, size, 4, 4, written)) return false;
+    ByteOrder::LE::put32(buf, 0, m_enable & 1u);
+    return true;
+  }
+
+ private:
+  uint8_t m_enable;
+  const char* m_what;
+};
+
+class CQrelFWCmdConfigTCPStrict : public CQrelFWCmdSwitch<32> {
+ public:
+  CQrelFWCmdConfigTCPStrict(const pyx_port_t* port, uint8_t enable)
+      : CQrelFWCmdSwitch(port, enable, "tcp strict") {}
+};
+
+class CQrelFWCmdConfigSharedAddrSet : public CQrelFWCmdSwitch<38> {
+ public:
+  CQrelFWCmdConfigSharedAddrSet(const pyx_port_t* port, uint8_t enable)
+      : CQrelFWCmdSwitch(port, enable, "shared addrset") {}
+};
+
+}  // namespace QrelFirewall
