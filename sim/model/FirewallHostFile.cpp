@@ -8,13 +8,15 @@
 //   "sharedAddrSets": true, "addrSetStats": false
 //
 // and on the host "sharedAddrSets": [<set>, ...] (the shared store) and
-// "clock" (the module's time in seconds).  Rules: RuleDescription.h.
+// "clock" (the module's time in seconds) and "kernelLogLevels" ({"dp": 0, "cp": 0}).
+// Rules: RuleDescription.h; the other per-filter settings: SettingsHostFile.h.
 #include <stdexcept>
 
 #include "AddressText.h"
 #include "HostFields.h"
 #include "HostState.h"
 #include "RuleDescription.h"
+#include "SettingsHostFile.h"
 
 namespace Sim {
 
@@ -67,6 +69,15 @@ std::string checkedName(const nlohmann::json& j, size_t width, const std::string
   return name;
 }
 
+const char* const kStatsStates[] = {"unset", "enabled", "disabled"};
+
+uint32_t statsStateOf(const std::string& text, const std::string& where) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (text == kStatsStates[i]) return i;
+  }
+  HostFields::refuse(where, "statsState", "must be unset, enabled or disabled");
+}
+
 std::vector<SimAddrSet> loadAddrSets(const nlohmann::json& list, const std::string& where) {
   std::vector<SimAddrSet> sets;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -86,6 +97,7 @@ std::vector<SimAddrSet> loadAddrSets(const nlohmann::json& list, const std::stri
     set.stats.match = field<uint64_t>(stats, "match", 0, tw);
     set.stats.noMatch = field<uint64_t>(stats, "noMatch", 0, tw);
     set.stats.uptime = field<uint64_t>(stats, "uptime", 0, tw);
+    set.statsState = statsStateOf(field<std::string>(list[i], "statsState", "unset", sw), sw);
     sets.push_back(std::move(set));
   }
   return sets;
@@ -114,6 +126,7 @@ nlohmann::json dumpAddrSets(const std::vector<SimAddrSet>& sets) {
     const SimAddrSetStats& s = set.stats;
     out.push_back({{"name", set.name},
                    {"kind", set.kind()},
+                   {"statsState", kStatsStates[set.statsState < 3 ? set.statsState : 0]},
                    {"addresses", addresses},
                    {"stats",
                     {{"inDrop", traffic(s.inDrop)},
@@ -151,6 +164,7 @@ SimFirewall loadFirewall(const nlohmann::json& jf, uint32_t clock, const std::st
   fw.addrSets = loadAddrSets(HostFields::array(jf, "addrSets", where), where + ".addrSets");
   fw.sharedAddrSets = field<bool>(jf, "sharedAddrSets", false, where);
   fw.addrSetStats = field<bool>(jf, "addrSetStats", true, where);
+  fw.settings = loadFilterSettings(jf, where);
   return fw;
 }
 
@@ -158,6 +172,12 @@ void loadFirewallDescription(const nlohmann::json& doc, HostState& state) {
   state.clock = field<uint32_t>(doc, "clock", state.clock, "host");
   state.sharedStore.addrSets =
       loadAddrSets(HostFields::array(doc, "sharedAddrSets", "host"), "sharedAddrSets");
+  const nlohmann::json& levels = objectOrEmpty(doc, "kernelLogLevels");
+  state.kernelLogLevels = {field<uint32_t>(levels, "dp", 0, "kernelLogLevels"),
+                           field<uint32_t>(levels, "cp", 0, "kernelLogLevels")};
+  for (uint32_t level : state.kernelLogLevels) {
+    if (level > 15) HostFields::refuse("host", "kernelLogLevels", "levels go from 0 to 15");
+  }
 }
 
 nlohmann::json dumpFirewall(const SimFirewall& fw) {
@@ -167,16 +187,19 @@ nlohmann::json dumpFirewall(const SimFirewall& fw) {
     for (const SimRule& rule : set.rules) rules.push_back(describeRule(rule));
     sets.push_back({{"name", set.name}, {"jumpTo", set.jumpTarget}, {"rules", rules}});
   }
-  return {{"rulesets", sets},
-          {"root", {{"layer3", fw.rootLayer3}, {"layer2", fw.rootLayer2}}},
-          {"addrSets", dumpAddrSets(fw.addrSets)},
-          {"sharedAddrSets", fw.sharedAddrSets},
-          {"addrSetStats", fw.addrSetStats}};
+  nlohmann::json j = {{"rulesets", sets},
+                      {"root", {{"layer3", fw.rootLayer3}, {"layer2", fw.rootLayer2}}},
+                      {"addrSets", dumpAddrSets(fw.addrSets)},
+                      {"sharedAddrSets", fw.sharedAddrSets},
+                      {"addrSetStats", fw.addrSetStats}};
+  dumpFilterSettings(fw.settings, j);
+  return j;
 }
 
 void dumpFirewallState(const HostState& state, nlohmann::json& doc) {
   doc["clock"] = state.clock;
   doc["sharedAddrSets"] = dumpAddrSets(state.sharedStore.addrSets);
+  doc["kernelLogLevels"] = {{"dp", state.kernelLogLevels[0]}, {"cp", state.kernelLogLevels[1]}};
   nlohmann::json firewalls = nlohmann::json::array();
   for (const SimFilter& f : state.filters) {
     if (f.firewall.empty()) continue;

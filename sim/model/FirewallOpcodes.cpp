@@ -14,8 +14,13 @@ constexpr uint32_t kSharedStoreIndex = 0xFFFFFF;
 const char* const kSharedStoreId = "ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff";
 
 uint64_t requiredSize(const BodyShape& shape, const uint8_t* body, uint32_t size) {
-  if (shape.entry == 0 || size < shape.countAt + 4) return shape.fixed;
-  return shape.fixed + uint64_t{shape.entry} * ByteOrder::LE::get32(body, shape.countAt);
+  uint64_t whole = shape.fixed;
+  if (shape.entry != 0 && size >= shape.countAt + shape.countWidth) {
+    const uint32_t count = shape.countWidth == 2 ? ByteOrder::LE::get16(body, shape.countAt)
+                                                 : ByteOrder::LE::get32(body, shape.countAt);
+    whole += uint64_t{shape.entry} * count;
+  }
+  return whole < shape.least ? shape.least : whole;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace Sim {
 class SimHost;
 
 inline constexpr uint32_t kStatusInvalidArgument = 3, kStatusPortNotFound = 21;
-inline constexpr uint32_t kStatusNoRuleSet = 28, kStatusNoAddrSet = 29;
+inline constexpr uint32_t kStatusNoRuleSet = 28, kStatusNoAddrSet = 29, kStatusNoAddress = 30;
 
 // The all-ff id with index 0xFFFFFF: the host-wide shared address sets.
 bool isSharedStorePort(const LibraryCommand& cmd);
@@ -26,11 +26,14 @@ SimFirewall* firewallOf(SimHost& host, const LibraryCommand& cmd);
 using FirewallHandler = std::function<void(SimHost&, LibraryCommand&, SimFirewall&)>;
 
 // The body an opcode takes: `fixed` bytes, plus `entry` bytes for each of
-// the count the body holds at `countAt` (none when entry is 0).
+// the count the body holds at `countAt` (none when entry is 0), a u32 or,
+// with countWidth 2, a u16; never less than `least`.
 struct BodyShape {
   uint32_t fixed = 0;
   uint32_t entry = 0;
   uint32_t countAt = 0;
+  uint32_t countWidth = 4;
+  uint32_t least = 0;
 };
 
 // Registers a per-port opcode: a body of another size than its shape says

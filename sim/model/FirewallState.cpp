@@ -47,7 +47,7 @@ SimAddrSet* SimFirewall::findAddrSet(const std::string& name) {
 
 bool SimFirewall::empty() const {
   return ruleSets.empty() && addrSets.empty() && rootLayer3.empty() && rootLayer2.empty() &&
-         !sharedAddrSets && addrSetStats;
+         !sharedAddrSets && addrSetStats && settings.empty();
 }
 
 }  // namespace Sim

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "FilterSettings.h"
+
 namespace Sim {
 
 inline constexpr size_t kRuleRecordSize = 330, kAddressRecordSize = 40;
@@ -65,6 +67,8 @@ struct SimAddrSet {
   std::string name;
   std::vector<SimAddress> addresses;
   SimAddrSetStats stats;
+  // Statistics collection of this set: 0 unset, 1 enabled, 2 disabled.
+  uint32_t statsState = 0;
 
   // 1 for IP members, 2 for MAC members, 0 while empty: the kind is the
   // members', since a create carries none.
@@ -77,6 +81,7 @@ struct SimFirewall {
   std::vector<SimAddrSet> addrSets;
   bool sharedAddrSets = false;  // the filter's sets live in the shared store
   bool addrSetStats = true;     // statistics kept for the sets
+  SimFilterSettings settings;
 
   SimRuleSet* findRuleSet(const std::string& name);
   SimAddrSet* findAddrSet(const std::string& name);

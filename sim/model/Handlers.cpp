@@ -15,6 +15,10 @@ void registerAllHandlers(SimHost& host) {
   registerRuleSetOpcodes(host);
   registerRuleQueryOpcodes(host);
   registerAddrSetOpcodes(host);
+  registerConnectionOpcodes(host);
+  registerSpoofGuardOpcodes(host);
+  registerSettingOpcodes(host);
+  registerAddrSetCfgOpcode(host);
 }
 
 }  // namespace Sim

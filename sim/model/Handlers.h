@@ -21,5 +21,9 @@ void registerLibraryMessageHandlers(SimHost& host);
 void registerRuleSetOpcodes(SimHost& host);
 void registerRuleQueryOpcodes(SimHost& host);
 void registerAddrSetOpcodes(SimHost& host);
+void registerConnectionOpcodes(SimHost& host);
+void registerSpoofGuardOpcodes(SimHost& host);
+void registerSettingOpcodes(SimHost& host);
+void registerAddrSetCfgOpcode(SimHost& host);
 
 }  // namespace Sim

@@ -93,6 +93,8 @@ struct HostState {
   uint32_t clock = 1000000;
   // The last transaction id a create answered.
   uint32_t transactionId = 0;
+  // The module's own log levels, module-wide: data path and control path.
+  std::array<uint32_t, 2> kernelLogLevels{};
 };
 
 // Text forms the hypervisor uses for UUIDs.

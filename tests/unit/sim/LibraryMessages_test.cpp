@@ -146,7 +146,7 @@ TEST_F(LibraryMessageTest, UnknownTypedPortsAreENOENT) {
 }
 
 TEST_F(LibraryMessageTest, AnswersStatusesForUnknownOpcodesAndShortBodies) {
-  DeviceCall unknown = request15(message(30, 4));
+  DeviceCall unknown = request15(message(5, 4));  // never sent
   host.deviceRequest("/dev/qrel", unknown);
   EXPECT_EQ(unknown.result, 0);
   EXPECT_EQ(get32(unknown.buffers[0], 28), 22u);

@@ -121,7 +121,7 @@ TEST_F(DeviceChannelTest, UnknownPortIsStatus21AndOtherFailures19) {
 
 TEST_F(DeviceChannelTest, ModelStatusesReachTheCommand) {
   auto lib = handleWith(new CQrelFWIOChannelIOCTL());
-  TestCmd unknownOpcode(nullptr, 30, 64);  // an opcode the model does not serve
+  TestCmd unknownOpcode(nullptr, 5, 64);  // an opcode the model does not serve
   EXPECT_EQ(evalOn(lib.get(), unknownOpcode), FW_STATUS_KERNEL_UNSUPPORTED);
   TestCmd shortBody(nullptr, kCountOpcode, 2);
   EXPECT_EQ(evalOn(lib.get(), shortBody), FW_STATUS_BAD_MESSAGE);
