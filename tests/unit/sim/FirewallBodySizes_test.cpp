@@ -1,4 +1,4 @@
-// Every ruleset and address-set opcode takes a body of exactly the size its
+// Every per-port opcode of request 15 takes a body of exactly the size its
 // count makes, computed without wrapping, and needs a port's firewall.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,16 +16,61 @@ namespace {
 struct Shape {
   uint16_t opcode;
   uint32_t fixed, entry, countAt;
+  uint32_t least = 0;  // the body never takes less
 };
 
 const Shape kShapes[] = {
-    {1, 4, 0, 0},     {2, 12, 64, 0}, {3, 160, 330, 128}, {4, 132, 0, 0},   {6, 72, 0, 0},
-    {7, 64, 0, 0},    {8, 72, 0, 0},  {9, 80, 334, 64},   {10, 80, 44, 64}, {11, 80, 60, 64},
-    {12, 68, 40, 36}, {13, 40, 0, 0}, {14, 40, 0, 0},     {15, 52, 40, 40}, {16, 52, 41, 40},
-    {17, 56, 80, 40}, {18, 8, 0, 0},  {19, 16, 36, 4},    {20, 16, 124, 4}, {29, 4, 0, 0},
-    {39, 4, 0, 0},    {41, 4, 0, 0},  {42, 128, 0, 0},    {43, 128, 0, 0},  {44, 64, 0, 0},
-    {45, 44, 0, 0},   {46, 4, 0, 0},
+    {1, 4, 0, 0},
+    {2, 12, 64, 0},
+    {3, 160, 330, 128},
+    {4, 132, 0, 0},
+    {6, 72, 0, 0},
+    {7, 64, 0, 0},
+    {8, 72, 0, 0},
+    {9, 80, 334, 64},
+    {10, 80, 44, 64},
+    {11, 80, 60, 64},
+    {12, 68, 40, 36},
+    {13, 40, 0, 0},
+    {14, 40, 0, 0},
+    {15, 52, 40, 40},
+    {16, 52, 41, 40},
+    {17, 56, 80, 40},
+    {18, 8, 0, 0},
+    {19, 16, 36, 4},
+    {20, 16, 124, 4},
+    {29, 4, 0, 0},
+    {39, 4, 0, 0},
+    {41, 4, 0, 0},
+    {42, 128, 0, 0},
+    {43, 128, 0, 0},
+    {44, 64, 0, 0},
+    {45, 44, 0, 0},
+    {46, 4, 0, 0},
+    // Connections, spoofguard, kif and the settings.
+    {21, 8, 0, 0},
+    {22, 20, 246, 12},
+    {23, 12, 40, 8, 52},
+    {24, 8, 0, 0},
+    {25, 10252, 0, 0},
+    {26, 56, 0, 0},
+    {27, 136, 0, 0},
+    {30, 8, 40, 0},
+    {32, 4, 0, 0},
+    {33, 4, 0, 0},
+    {34, 1316, 0, 0},
+    {35, 100, 0, 0},
+    {36, 100, 0, 0},
+    {37, 4, 0, 0},
+    {38, 4, 0, 0},
+    {40, 88, 0, 0},
+    {47, 84, 0, 0},
+    {48, 4, 0, 0},
 };
+
+size_t leastOf(const Shape& s) {
+  return s.least > s.fixed ? s.least : s.fixed;
+}
 
 std::vector<uint8_t> bodyOf(const Shape& s, uint32_t count, size_t size) {
   Body body(size);
@@ -63,7 +108,7 @@ TEST_F(FirewallBodySizes, CountsWhoseSizeWrapsAreRefused) {
 TEST_F(FirewallBodySizes, WithoutAPortsFirewallTheAnswerIs21) {
   const Port otherAgent{1, 1, kA1.id, "nobody"};
   for (const Shape& s : kShapes) {
-    const std::vector<uint8_t> body = bodyOf(s, 0, s.fixed);
+    const std::vector<uint8_t> body = bodyOf(s, 0, leastOf(s));
     EXPECT_EQ(send(host, s.opcode, body, kNoPort).status, 21u) << s.opcode;
     EXPECT_EQ(send(host, s.opcode, body, otherAgent).status, 21u) << s.opcode;
     EXPECT_NE(send(host, s.opcode, body, kSharedPort).status, 21u) << s.opcode;

@@ -91,7 +91,7 @@ class Body {
     return *this;
   }
   Body& bytes(size_t off, const std::vector<uint8_t>& b) {
-    std::memcpy(bytes_.data() + off, b.data(), b.size());
+    if (!b.empty()) std::memcpy(bytes_.data() + off, b.data(), b.size());
     return *this;
   }
   operator const std::vector<uint8_t>&() const { return bytes_; }
