@@ -9,7 +9,6 @@
 
 #include "AddrSetPrinters.h"
 #include "Commands.h"
-#include "FieldText.h"
 #include "FirewallLib.h"
 #include "LibraryCommand.h"
 #include "qrelfw/FWAddress.h"
