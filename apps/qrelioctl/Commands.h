@@ -10,8 +10,29 @@ int ListFilters(int argc, char** argv);
 int GetRules(int argc, char** argv);
 // getaddrsets, getfwaddrsets
 int GetAddrSets(int argc, char** argv);
+// getspoofguard, getfwspoofguard
+int GetSpoofGuard(int argc, char** argv);
 // deleterules
 int DeleteRules(int argc, char** argv);
+
+// setverbose
+int SetVerbose(int argc, char** argv);
+// getfilterstat, getkifflags
+int GetFilterStat(int argc, char** argv);
+int GetKifFlags(int argc, char** argv);
+// settcpstrict, gettcpstrict
+int SetTcpStrict(int argc, char** argv);
+int GetTcpStrict(int argc, char** argv);
+// gettimeout, settimeout
+int GetTimeout(int argc, char** argv);
+int SetTimeout(int argc, char** argv);
+// clrconnection, setattr
+int ClearConnections(int argc, char** argv);
+int SetAttr(int argc, char** argv);
+// setsharedaddrset, getsharedaddrset, setaddrsetcfg
+int SetSharedAddrSet(int argc, char** argv);
+int GetSharedAddrSet(int argc, char** argv);
+int SetAddrSetCfg(int argc, char** argv);
 
 // addfilter, deletefilter
 int AddFilter(int argc, char** argv);

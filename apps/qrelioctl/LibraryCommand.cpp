@@ -52,12 +52,20 @@ OptionVerdict LibraryCommand::takeFilter(const char* name) {
   return OptionVerdict::Taken;
 }
 
-bool LibraryCommand::open() {
-  if (verbose_ != 0) {
-    std::printf("verbose level : %d\n", verbose_);
-    std::printf("portsift agent: %s\n", port_.agent().c_str());
-    FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
-  }
+void LibraryCommand::announceVerbose() {
+  if (verbose_ == 0) return;
+  std::printf("verbose level : %d\n", verbose_);
+  std::printf("portsift agent: %s\n", port_.agent().c_str());
+  FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+}
+
+void LibraryCommand::repeatVerbose() {
+  if (verbose_ == 0) return;
+  std::printf("verbose level : %d\n", verbose_);
+  FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+}
+
+bool LibraryCommand::openLibrary() {
   return OpenFirewallLib(&lib_) == 0;
 }
 

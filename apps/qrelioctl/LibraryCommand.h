@@ -28,7 +28,20 @@ class LibraryCommand {
 
   // After the options: the verbose lines and level when asked for, then the
   // library.  False when it does not open (its error is printed).
-  bool open();
+  bool open() {
+    announceVerbose();
+    return openLibrary();
+  }
+
+  // The two halves of open(), for the handlers that order them otherwise.
+  // The verbose lines and level, when a level was asked for.
+  void announceVerbose();
+  // The level line again and the level set again, as the printing getters
+  // have always done.
+  void repeatVerbose();
+  bool openLibrary();
+
+  int verboseLevel() const { return verbose_; }
 
   FWLibHandle_t lib() const { return lib_; }
   pyx_port_t* port() { return &port_; }
@@ -45,7 +58,15 @@ class LibraryCommand {
   FWLibHandle_t lib_ = nullptr;
 };
 
-// The message of the handlers that need -f and were not given it.
+// The message of the handlers that need -f and were not given it; some
+// have always given it without the period.
 inline constexpr const char* kFilterMissing = "ERROR: filter is missing.\n";
+inline constexpr const char* kFilterMissingNoPeriod = "ERROR: filter is missing\n";
+
+// The long options of the handlers that take only -h, -v and -f that way.
+inline constexpr option kFilterLongOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                                {"verbose", optional_argument, nullptr, 'v'},
+                                                {"filter", required_argument, nullptr, 'f'},
+                                                {nullptr, 0, nullptr, 0}};
 
 }  // namespace Qrelioctl

@@ -45,6 +45,12 @@ class FakeFirewall {
   std::map<uint16_t, uint32_t> countAnswer;
   // What the statistics requests asked to clear.
   std::vector<uint32_t> clearFlags;
+  // Valid bytes per set name and member (opcode 16); missing ones are 0.
+  std::map<std::string, std::vector<uint8_t>> validBytes;
+  // At most this many valid-flag entries answered.
+  uint32_t validLimit = UINT32_MAX;
+  // Bodies of the connection-attribute requests (opcode 49), as they came.
+  std::vector<std::vector<uint8_t>> attributeRequests;
 
   uint32_t answer(uint16_t opcode, uint8_t* body, uint32_t size) {
     if (auto f = failOpcode.find(opcode); f != failOpcode.end()) return f->second;
@@ -111,6 +117,16 @@ class FakeFirewall {
           for (const auto& m : s.members) out.emplace_back(m.raw, m.raw + FWAddress_t::kSize);
           return out;
         });
+      case 16:
+        return memberQuery(body, 48, 52, FWAddrValid_t::kSize, [this](const FakeAddrSet& s) {
+          std::vector<std::vector<uint8_t>> out;
+          const std::vector<uint8_t>& valid = validBytes[s.name];
+          for (size_t i = 0; i < s.members.size() && out.size() < validLimit; ++i) {
+            out.emplace_back(s.members[i].raw, s.members[i].raw + FWAddress_t::kSize);
+            out.back().push_back(i < valid.size() ? valid[i] : 0);
+          }
+          return out;
+        });
       case 17:
         clearFlags.push_back(ByteOrder::LE::get32(body, 48));
         return memberQuery(body, 52, 56, FWAddressStat_t::kSize, [](const FakeAddrSet& s) {
@@ -136,6 +152,9 @@ class FakeFirewall {
         });
       case 39:
         ByteOrder::LE::put32(body, 0, shared ? 1 : 0);
+        return 0;
+      case 49:
+        attributeRequests.emplace_back(body, body + size);
         return 0;
     }
     return FW_STATUS_NOT_SUPPORTED;

@@ -1,5 +1,6 @@
 // Text conversions of the library's utilities that its callers use too:
-// the -m log component argument and a flow's TLS attribute text.
+// the -m log component argument, a flow's TLS attribute text and the names
+// of the kernel's timeouts.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,8 @@ bool string2logcomponent(const char* text, uint32_t* id);
 // version and cipher-suite names in `out`; false when it does not decode.
 // The names are those FW_Initialize loads.
 bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize);
+
+// The index 0 to 19 of a timeout name (any case), or 21 for an unknown name.
+int timeoutname2index(const char* name);
 
 }  // namespace QrelFirewall

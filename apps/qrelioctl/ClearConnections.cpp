@@ -1,0 +1,50 @@
+// clrconnection: drops every connection a filter tracks.
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "LibraryCommand.h"
+#include "qrelfw/FWConnections.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kClearConnectionsUsage[] =
+    "Clear all active connections of a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -h          : this help message\n";
+
+}  // namespace
+
+int ClearConnections(int argc, char** argv) {
+  LibraryCommand command;
+  // The short -v wants its number; the long one may go without.
+  OptionLoop options(argc, argv, "hv:f:", kClearConnectionsUsage, kFilterLongOptions);
+  const auto early = options.run([&](int option, const char* value) {
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissing);
+    return options.refuse();
+  }
+  if (!command.openLibrary()) return 1;
+  // Only the lines: this command has never set the library's level.
+  if (command.verboseLevel() != 0) {
+    std::printf("verbose level : %d\n", command.verboseLevel());
+    std::printf("portsift name : %s\n", command.filterName());
+  }
+  ScopedLibPrinting printing;
+  uint32_t cleared = 0;
+  const FWStatus_t status = FW_ClearAllConnection(command.lib(), command.port(), nullptr, &cleared);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to clear connection: %s\n", FW_GetErrorString(status));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

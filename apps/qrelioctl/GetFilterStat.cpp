@@ -1,0 +1,45 @@
+// getfilterstat: a filter's kernel-interface counters, printed by the
+// library.
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "LibraryCommand.h"
+#include "qrelfw/FWSettings.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetFilterStatUsage[] =
+    "Get traffic statistics of a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -v <number> : verbose level of output\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -h          : this help message\n";
+
+}  // namespace
+
+int GetFilterStat(int argc, char** argv) {
+  LibraryCommand command;
+  OptionLoop options(argc, argv, "hv::m:f:", kGetFilterStatUsage, kFilterLongOptions);
+  const auto early = options.run([&](int option, const char* value) {
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  // The one handler that gives no usage here.
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissing);
+    return 1;
+  }
+  ScopedLibPrinting printing;
+  if (!command.open()) return 1;
+  FWKifStat_t stat{};
+  if (FW_GetKifStat(command.lib(), command.port(), nullptr, &stat) != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: Failed to get filter stat\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

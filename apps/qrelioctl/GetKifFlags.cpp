@@ -1,0 +1,46 @@
+// getkifflags: a filter's kernel-interface flags, printed by the library.
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "LibraryCommand.h"
+#include "qrelfw/FWSettings.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetKifFlagsUsage[] =
+    "Get kif flag settings for a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -m <string> : verbose log component name or id\n"
+    "    -h          : this help message\n";
+
+}  // namespace
+
+int GetKifFlags(int argc, char** argv) {
+  LibraryCommand command;
+  OptionLoop options(argc, argv, "hv::m:f:", kGetKifFlagsUsage, kFilterLongOptions);
+  const auto early = options.run([&](int option, const char* value) {
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
+    return options.refuse();
+  }
+  command.announceVerbose();
+  ScopedLibPrinting printing;
+  command.repeatVerbose();
+  if (!command.openLibrary()) return 1;
+  uint32_t flags = 0;
+  if (FW_GetKifFlags(command.lib(), command.port(), nullptr, &flags) != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: Failed to get filter kif flags\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

@@ -1,0 +1,45 @@
+// getsharedaddrset: whether a filter uses the host-wide address sets, printed
+// by the library.
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "LibraryCommand.h"
+#include "qrelfw/FWAddrSets.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetSharedAddrSetUsage[] =
+    "Get shared addrset setting.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -m <string> : verbose log component name or id\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -h          : this help message\n";
+
+}  // namespace
+
+int GetSharedAddrSet(int argc, char** argv) {
+  LibraryCommand command;
+  OptionLoop options(argc, argv, "hv::m:f:", kGetSharedAddrSetUsage, kFilterLongOptions);
+  const auto early = options.run([&](int option, const char* value) {
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
+    return options.refuse();
+  }
+  ScopedLibPrinting printing;
+  if (!command.open()) return 1;
+  uint32_t on = 0;
+  if (FW_GetSharedAddrSet(command.lib(), command.port(), nullptr, &on) != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: Failed to get filter shared addrset setting\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl

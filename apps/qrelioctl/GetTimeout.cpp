@@ -1,0 +1,69 @@
+// gettimeout: a filter's state timeouts, all or those named, printed by the
+// library.
+#include <getopt.h>
+
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "LibraryCommand.h"
+#include "qrelfw/FWSettings.h"
+#include "qrelfw/FWTextUtil.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kGetTimeoutUsage[] =
+    "Get connection timeout setting for a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -t <string> : connection timeout name\n"
+    "    -h          : this help message\n";
+
+const option kGetTimeoutLong[] = {{"help", no_argument, nullptr, 'h'},
+                                  {"verbose", optional_argument, nullptr, 'v'},
+                                  {"filter", required_argument, nullptr, 'f'},
+                                  {"timeout", required_argument, nullptr, 't'},
+                                  {nullptr, 0, nullptr, 0}};
+
+}  // namespace
+
+int GetTimeout(int argc, char** argv) {
+  LibraryCommand command;
+  FWTimeout_t timeouts{};
+  bool named = false;
+  OptionLoop options(argc, argv, "hv::f:t:", kGetTimeoutUsage, kGetTimeoutLong);
+  const auto early = options.run([&](int option, const char* value) {
+    if (option == 't') {
+      const int index = QrelFirewall::timeoutname2index(value);
+      if (index < 0 || index >= static_cast<int>(FWTimeout_t::kCount)) {
+        std::fprintf(stderr, "ERROR: invalid timeout name: %s\n", value);
+        return OptionVerdict::Failed;
+      }
+      timeouts.setIsSet(static_cast<uint32_t>(index), true);
+      named = true;
+      return OptionVerdict::Taken;
+    }
+    return command.take(option, value).value_or(OptionVerdict::Refused);
+  });
+  if (early) return *early;
+  if (!named)
+    for (uint32_t i = 0; i < FWTimeout_t::kCount; ++i) timeouts.setIsSet(i, true);
+  if (!command.hasFilter()) {
+    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
+    return options.refuse();
+  }
+  command.announceVerbose();
+  ScopedLibPrinting printing;
+  command.repeatVerbose();
+  if (!command.openLibrary()) return 1;
+  if (FW_GetTimeout(command.lib(), command.port(), nullptr, &timeouts) != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: Failed to get timeout for filter %s\n", command.filterName());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace Qrelioctl
