@@ -22,19 +22,13 @@ const char kGetTimeoutUsage[] =
     "    -t <string> : connection timeout name\n"
     "    -h          : this help message\n";
 
-const option kGetTimeoutLong[] = {{"help", no_argument, nullptr, 'h'},
-                                  {"verbose", optional_argument, nullptr, 'v'},
-                                  {"filter", required_argument, nullptr, 'f'},
-                                  {"timeout", required_argument, nullptr, 't'},
-                                  {nullptr, 0, nullptr, 0}};
-
 }  // namespace
 
 int GetTimeout(int argc, char** argv) {
   LibraryCommand command;
   FWTimeout_t timeouts{};
   bool named = false;
-  OptionLoop options(argc, argv, "hv::f:t:", kGetTimeoutUsage, kGetTimeoutLong);
+  OptionLoop options(argc, argv, "hv::f:t:", kGetTimeoutUsage, kTimeoutLongOptions);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 't') {
       const int index = QrelFirewall::timeoutname2index(value);

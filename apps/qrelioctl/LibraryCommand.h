@@ -69,4 +69,11 @@ inline constexpr option kFilterLongOptions[] = {{"help", no_argument, nullptr, '
                                                 {"filter", required_argument, nullptr, 'f'},
                                                 {nullptr, 0, nullptr, 0}};
 
+// The filter options and --timeout, shared by gettimeout and settimeout.
+inline constexpr option kTimeoutLongOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                                 {"verbose", optional_argument, nullptr, 'v'},
+                                                 {"filter", required_argument, nullptr, 'f'},
+                                                 {"timeout", required_argument, nullptr, 't'},
+                                                 {nullptr, 0, nullptr, 0}};
+
 }  // namespace Qrelioctl

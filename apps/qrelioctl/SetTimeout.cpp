@@ -24,12 +24,6 @@ const char kSetTimeoutUsage[] =
     "    -t <string> : connection timeout name=value\n"
     "    -h          : this help message\n";
 
-const option kSetTimeoutLong[] = {{"help", no_argument, nullptr, 'h'},
-                                  {"verbose", optional_argument, nullptr, 'v'},
-                                  {"filter", required_argument, nullptr, 'f'},
-                                  {"timeout", required_argument, nullptr, 't'},
-                                  {nullptr, 0, nullptr, 0}};
-
 constexpr const char* kSeparators = " \t=";
 
 // The next run of characters between separators, from *pos on; empty at the
@@ -79,7 +73,7 @@ bool takeSetting(const char* setting, FWTimeout_t* timeouts) {
 int SetTimeout(int argc, char** argv) {
   LibraryCommand command;
   FWTimeout_t timeouts{};
-  OptionLoop options(argc, argv, "hv::f:t:", kSetTimeoutUsage, kSetTimeoutLong);
+  OptionLoop options(argc, argv, "hv::f:t:", kSetTimeoutUsage, kTimeoutLongOptions);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 't')
       return takeSetting(value, &timeouts) ? OptionVerdict::Taken : OptionVerdict::Failed;
