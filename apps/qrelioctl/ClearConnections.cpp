@@ -27,10 +27,7 @@ int ClearConnections(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissing);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!command.openLibrary()) return 1;
   // Only the lines: this command has never set the library's level.
   if (command.verboseLevel() != 0) {

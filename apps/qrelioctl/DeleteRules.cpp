@@ -42,10 +42,7 @@ int DeleteRules(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissing);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!hasName) {
     std::fprintf(stderr, "ERROR: ruleset name is missing.\n");
     return options.refuse();

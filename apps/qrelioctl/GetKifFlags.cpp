@@ -27,20 +27,13 @@ int GetKifFlags(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
-  command.announceVerbose();
-  ScopedLibPrinting printing;
-  command.repeatVerbose();
-  if (!command.openLibrary()) return 1;
-  uint32_t flags = 0;
-  if (FW_GetKifFlags(command.lib(), command.port(), nullptr, &flags) != FW_STATUS_OK) {
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
+  return command.runPrinted([&] {
+    uint32_t flags = 0;
+    if (FW_GetKifFlags(command.lib(), command.port(), nullptr, &flags) == FW_STATUS_OK) return true;
     std::fprintf(stderr, "ERROR: Failed to get filter kif flags\n");
-    return 1;
-  }
-  return 0;
+    return false;
+  });
 }
 
 }  // namespace Qrelioctl

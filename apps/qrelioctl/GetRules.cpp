@@ -55,10 +55,7 @@ int GetRules(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissing);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!command.open()) return 1;
   const Mode mode = dlb ? Mode::Dlb : (stats ? Mode::Stats : Mode::Rules);
   FWLibHandle_t lib = command.lib();

@@ -28,10 +28,7 @@ int GetSharedAddrSet(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   ScopedLibPrinting printing;
   if (!command.open()) return 1;
   uint32_t on = 0;

@@ -101,10 +101,7 @@ int GetSpoofGuard(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissing);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!command.open()) return 1;
   return stats ? printStats(command) : printEntry(command);
 }

@@ -45,19 +45,13 @@ int GetTimeout(int argc, char** argv) {
   if (early) return *early;
   if (!named)
     for (uint32_t i = 0; i < FWTimeout_t::kCount; ++i) timeouts.setIsSet(i, true);
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
-  command.announceVerbose();
-  ScopedLibPrinting printing;
-  command.repeatVerbose();
-  if (!command.openLibrary()) return 1;
-  if (FW_GetTimeout(command.lib(), command.port(), nullptr, &timeouts) != FW_STATUS_OK) {
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
+  return command.runPrinted([&] {
+    if (FW_GetTimeout(command.lib(), command.port(), nullptr, &timeouts) == FW_STATUS_OK)
+      return true;
     std::fprintf(stderr, "ERROR: Failed to get timeout for filter %s\n", command.filterName());
-    return 1;
-  }
-  return 0;
+    return false;
+  });
 }
 
 }  // namespace Qrelioctl

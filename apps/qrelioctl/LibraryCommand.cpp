@@ -52,6 +52,21 @@ OptionVerdict LibraryCommand::takeFilter(const char* name) {
   return OptionVerdict::Taken;
 }
 
+std::optional<int> LibraryCommand::requireFilter(const OptionLoop& options,
+                                                 const char* missing) const {
+  if (hasFilter_) return std::nullopt;
+  std::fprintf(stderr, "%s", missing);
+  return options.refuse();
+}
+
+int LibraryCommand::runPrinted(const std::function<bool()>& query) {
+  announceVerbose();
+  ScopedLibPrinting printing;
+  repeatVerbose();
+  if (!openLibrary()) return 1;
+  return query() ? 0 : 1;
+}
+
 void LibraryCommand::announceVerbose() {
   if (verbose_ == 0) return;
   std::printf("verbose level : %d\n", verbose_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "FilterLookup.h"
@@ -24,6 +25,9 @@ class LibraryCommand {
   std::optional<OptionVerdict> take(int option, const char* value);
 
   bool hasFilter() const { return hasFilter_; }
+  // After the options: when -f was not given, `missing` and the usage, and
+  // the handler's exit status; nothing when it was.
+  std::optional<int> requireFilter(const OptionLoop& options, const char* missing) const;
   const char* filterName() const { return filter_; }
 
   // After the options: the verbose lines and level when asked for, then the
@@ -40,6 +44,12 @@ class LibraryCommand {
   // have always done.
   void repeatVerbose();
   bool openLibrary();
+
+  // The getters whose answer the library prints: the verbose lines (the
+  // level line twice), the printer installed from before the library opens
+  // until `query` returns.  1 when the library does not open or `query`
+  // fails (it prints its own error), else 0.
+  int runPrinted(const std::function<bool()>& query);
 
   int verboseLevel() const { return verbose_; }
 

@@ -162,10 +162,7 @@ int SetAddrSetCfg(int argc, char** argv) {
   }
   const uint32_t op = subCommand(argv[argc - 1]);
   if (op == 0) return options.refuse();
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissing);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
 
   if (op == FW_ADDRSET_CFG_SET_VALID || op == FW_ADDRSET_CFG_CLEAR_VALID) {
     if (!hasName || !hasAddress) {

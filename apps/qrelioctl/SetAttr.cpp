@@ -214,10 +214,7 @@ int SetAttr(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: SRC or DST Addr is missing\n");
     return options.refuse();
   }
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   command.announceVerbose();
   if (command.verboseLevel() != 0)
     std::printf("portsift vm uuid: %s\n", command.port()->id().c_str());

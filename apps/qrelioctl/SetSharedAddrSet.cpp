@@ -47,10 +47,7 @@ int SetSharedAddrSet(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   if (shared < 0) {
     std::fprintf(stderr, "ERROR: shared option is missing\n");
     return options.refuse();

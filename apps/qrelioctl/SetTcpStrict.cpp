@@ -41,10 +41,7 @@ int SetTcpStrict(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   if (!command.open()) return 1;
   if (FW_ConfigTCPStrict(command.lib(), command.port(), nullptr, strict) != FW_STATUS_OK) {
     std::fprintf(stderr, "ERROR: Failed to set filter tcp strict policy\n");

@@ -80,10 +80,7 @@ int SetTimeout(int argc, char** argv) {
     return command.take(option, value).value_or(OptionVerdict::Refused);
   });
   if (early) return *early;
-  if (!command.hasFilter()) {
-    std::fprintf(stderr, "%s", kFilterMissingNoPeriod);
-    return options.refuse();
-  }
+  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   if (!command.open()) return 1;
   if (FW_SetTimeout(command.lib(), command.port(), nullptr, &timeouts) != FW_STATUS_OK) {
     std::fprintf(stderr, "ERROR: Failed to change timeout setting for filter %s.\n",
