@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AddrSetNameOption.h"
 #include "AddrSetPrinters.h"
 #include "Commands.h"
 #include "EntryBuffer.h"
@@ -25,7 +26,6 @@ const char kGetAddrSetsUsage[] =
     "    -o          : always use original filter\n"
     "    -h          : this help message\n";
 
-constexpr size_t kMaxAddrSetName = 35;
 constexpr const char* kPrefix = "addrset ";
 
 struct StatsOptions {
@@ -129,12 +129,7 @@ int GetAddrSets(int argc, char** argv) {
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'a':
-        if (!AcceptText(value, kMaxAddrSetName, "ERROR: invalid addrset name %s\n"))
-          return OptionVerdict::Failed;
-        name = FWAddrSetID_t{};
-        std::memcpy(name.id, value, std::strlen(value));
-        hasName = true;
-        return OptionVerdict::Taken;
+        return TakeAddrSetName(value, &name, &hasName);
       case 's':
         stats.take(value);
         return OptionVerdict::Taken;

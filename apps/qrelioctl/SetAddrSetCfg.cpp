@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "AddrSetNameOption.h"
 #include "Commands.h"
 #include "EntryBuffer.h"
 #include "LibraryCommand.h"
@@ -36,7 +37,6 @@ const char kSetAddrSetCfgUsage[] =
     "     clearvalid     : clear valid flag bit for <ipaddr> within <addrset>\n"
     "     getvalid       : get valid flags for entries within <addrset>\n";
 
-constexpr size_t kMaxAddrSetName = 35;
 constexpr size_t kMaxAddressText = 46;
 constexpr uint32_t kGetValid = 7;
 
@@ -138,12 +138,7 @@ int SetAddrSetCfg(int argc, char** argv) {
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'a':
-        if (!AcceptText(value, kMaxAddrSetName, "ERROR: invalid addrset name %s\n"))
-          return OptionVerdict::Failed;
-        name = FWAddrSetID_t{};
-        std::memcpy(name.id, value, std::strlen(value));
-        hasName = true;
-        return OptionVerdict::Taken;
+        return TakeAddrSetName(value, &name, &hasName);
       case 'i':
         if (!AcceptText(value, kMaxAddressText, "ERROR: invalid ipaddr %s\n"))
           return OptionVerdict::Failed;
