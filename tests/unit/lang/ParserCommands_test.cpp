@@ -2,10 +2,12 @@
 // arguments the text gives; configuration clauses build nothing to run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "LangParseHarness.h"
+#include "qrelfwlib/support/LogCapture.h"
 
 using namespace QrelFirewall;
 using namespace QrelFirewall::testing;
@@ -118,5 +120,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"debug dp 15;", 28, "debug dp 15"},
                       CommandCase{"debug PF 15;", 28, "debug dp 15"},
                       CommandCase{"debug cp 0;", 28, "debug cp 0"}));
+
+// The parser's trace lines of one text, in order, without their prefix.
+std::vector<std::string> parserTraces(const std::string& text) {
+  ScopedLevel parser(FW_LOG_PARSER, 1);
+  ParseOutcome outcome = parseText(text);
+  EXPECT_EQ(outcome.result, 0) << onlyError(outcome);
+  const std::string prefix = "[DEBUG(parser)]     ";
+  std::vector<std::string> traces;
+  for (const std::string& line : outcome.lines)
+    if (line.rfind(prefix, 0) == 0) traces.push_back(line.substr(prefix.size()));
+  return traces;
+}
+
+TEST(ParserCommandTraces, EachReductionNamesItsProduction) {
+  EXPECT_EQ(parserTraces("describe dnat stat of ruleset 'a' with { 1, 2, };"),
+            (std::vector<std::string>{
+                "Rule_Command* => <empty>\n", "PYX_Port? => <empty>\n", "<number*> => <number>\n",
+                "<number*> => <number*> , <number>\n", "Single_ID_Or_List => { <number*> }\n",
+                "Cmd_Get_Stat_Of_RuleSet => describe dnat stat of ruleset <string> PYX_Port? with "
+                "Single_ID_Or_List?\n",
+                "Rule_Command => Cmd_Get_Stat_Of_RuleSet ;\n",
+                "Rule_Command* => Rule_Command* Rule_Command\n", "Firewall => Rule_Command*\n"}));
+  std::vector<std::string> traces = parserTraces(
+      "clear jumpto of ruleset 'a'; describe address of addrset 's'; config file 'f';"
+      "config hoke 10.0.0.1:1 save to 'x'; debug xx 1;");
+  for (const char* expected :
+       {"Cmd_Clear_RuleSet_Jump => clear jumpto of ruleset <string> PYX_Port?\n",
+        "Cmd_Get_Address_Of_AddrSet => describe address of addrset <string> PYX_Port?\n",
+        "Save_to? => <empty>\n", "Cmd_Config => config file <file-name> Save_To?\n",
+        "Save_to? => save to <string>\n", "Cmd_Config => config hoke <ip-port> Save_To?\n",
+        "Rule_Command => Cmd_Config ;\n", "Cmd_Debug => debug <string> <number>\n",
+        "Rule_Command => Cmd_Debug ;\n"})
+    EXPECT_NE(std::find(traces.begin(), traces.end(), expected), traces.end()) << expected;
+}
 
 }  // namespace
