@@ -1,5 +1,6 @@
 # Text fixtures encoded by protoc at build time, and the raw decoding of those
 # bytes, which the wire tests compare with hand-written goldens.
+find_package(Protobuf REQUIRED)
 set(QREL_SCHEMA_FIXTURE_SRC ${CMAKE_CURRENT_SOURCE_DIR}/schema/fixtures)
 set(QREL_SCHEMA_FIXTURE_BIN ${CMAKE_CURRENT_BINARY_DIR}/schema_fixtures)
 file(GLOB QREL_SCHEMA_FIXTURES CONFIGURE_DEPENDS ${QREL_SCHEMA_FIXTURE_SRC}/*.txtpb)
