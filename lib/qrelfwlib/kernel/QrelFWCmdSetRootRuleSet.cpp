@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <memory>
+
 #include "kernel/QrelFWCmdBody.h"
 #include "kernel/QrelFWCmdPortText.h"
 #include "kernel/QrelFWCmdRuleSetBody.h"
@@ -18,17 +20,26 @@ std::string nameOf(const FWRuleSetID_t& id) {
 }
 
 // "rule N at N inout protocol|ethertype any stateless from any to any jumpto T"
-CQrelFWRule* jumpRule(uint32_t id, bool layer3, const std::string& target) {
+std::unique_ptr<CQrelFWRule> jumpRule(uint32_t id, bool layer3, const std::string& target) {
   auto action = std::make_unique<CQrelFWRuleActionJumpto>(target.c_str());
   auto specs = std::make_unique<CQrelFWProtocolSpecList>(0);
-  specs->add(new CQrelFWProtocolSpecStateless());
+  auto stateless = std::make_unique<CQrelFWProtocolSpecStateless>();
+  specs->add(stateless.get());
+  stateless.release();
   auto protocol = std::make_unique<CQrelFWProtocol>(false, 0, layer3, false);
-  auto* rule = new CQrelFWRule(id, static_cast<int32_t>(id), 0, protocol.get(), specs.get(),
-                               nullptr, nullptr, nullptr, nullptr, action.get());
+  auto rule =
+      std::make_unique<CQrelFWRule>(id, static_cast<int32_t>(id), 0, protocol.get(), specs.get(),
+                                    nullptr, nullptr, nullptr, nullptr, action.get());
   protocol.release();
   specs.release();
   action.release();
   return rule;
+}
+
+// A list that refuses the rule leaves it with the caller.
+void addJumpRule(CQrelFWRuleList& rules, std::unique_ptr<CQrelFWRule> rule) {
+  rules.addRule(rule.get());
+  rule.release();
 }
 
 }  // namespace
@@ -40,8 +51,8 @@ CQrelFWCmdSetRootRuleSet::CQrelFWCmdSetRootRuleSet(const pyx_port_t* port, FWRul
   if (l3.empty() && l2.empty())
     throw CUnsupportedException(FW_STATUS_INVALID_ARGUMENT, "root ruleset name is empty");
   uint32_t id = 0;
-  if (!l3.empty()) m_rules.addRule(jumpRule(++id, true, l3));
-  if (!l2.empty()) m_rules.addRule(jumpRule(++id, false, l2));
+  if (!l3.empty()) addJumpRule(m_rules, jumpRule(++id, true, l3));
+  if (!l2.empty()) addJumpRule(m_rules, jumpRule(++id, false, l2));
 }
 
 uint32_t CQrelFWCmdSetRootRuleSet::getMsgSize() const {

@@ -1,23 +1,17 @@
 #include "lang/LangCarrierCommands.h"
 
-#include <cstring>
 #include <memory>
 
 #include "kernel/QrelFWCmdCreateAddrSet.h"
 #include "kernel/QrelFWCmdCreateRuleSet.h"
+#include "kernel/QrelFWCmdCreateSpoofGuard.h"
+#include "kernel/QrelFWCmdDeleteSpoofGuard.h"
 #include "kernel/QrelFWCmdSetConnectionByList.h"
+#include "lang/LangNames.h"
 
 namespace QrelFirewall {
 
 namespace {
-
-FWRuleSetID_t ruleSetName(const LangErrorSink& sink, const char* name) {
-  if (std::strlen(name) >= FWRuleSetID_t::kSize)
-    sink.failf<256>(FW_STATUS_ID_TOO_LONG, "ruleset name (%s) is too long", name);
-  FWRuleSetID_t id{};
-  std::strncpy(id.id, name, sizeof id.id - 1);
-  return id;
-}
 
 template <typename Command>
 CQrelFWCmd* build(const LangErrorSink& sink, Command&& make) {
@@ -31,8 +25,8 @@ CQrelFWCmd* build(const LangErrorSink& sink, Command&& make) {
 CQrelFWCmd* LangCreateRuleSet(const LangErrorSink& sink, const pyx_port_t* port, const char* name,
                               const char* target, CQrelFWRuleList* rules) {
   std::unique_ptr<CQrelFWRuleList> owned(rules);
-  FWRuleSetID_t id = ruleSetName(sink, name);
-  FWRuleSetID_t jump = target ? ruleSetName(sink, target) : FWRuleSetID_t{};
+  FWRuleSetID_t id = LangRuleSetName(sink, name);
+  FWRuleSetID_t jump = target ? LangRuleSetName(sink, target) : FWRuleSetID_t{};
   return build(sink, [&]() -> CQrelFWCmd* {
     if (!owned) return new CQrelFWCmdCreateRuleSet(port, id, jump);
     auto* command = new CQrelFWCmdCreateRuleSet(port, id, jump, owned.get());
@@ -44,7 +38,7 @@ CQrelFWCmd* LangCreateRuleSet(const LangErrorSink& sink, const pyx_port_t* port,
 CQrelFWCmd* LangCreateRuleSetWithRule(const LangErrorSink& sink, const pyx_port_t* port,
                                       const char* name, CQrelFWRule* rule) {
   std::unique_ptr<CQrelFWRule> owned(rule);
-  ruleSetName(sink, name);
+  LangRuleSetName(sink, name);
   std::unique_ptr<CQrelFWRuleList> rules;
   sink.guarded([&] { rules = std::make_unique<CQrelFWRuleList>(); });
   rules->addRule(owned.get());
@@ -55,10 +49,7 @@ CQrelFWCmd* LangCreateRuleSetWithRule(const LangErrorSink& sink, const pyx_port_
 CQrelFWCmd* LangCreateAddrSet(const LangErrorSink& sink, const pyx_port_t* port, const char* name,
                               FWAddrSetType_t type, CQrelFWAddressList* list) {
   std::unique_ptr<CQrelFWAddressList> owned(list);
-  if (std::strlen(name) >= FWAddrSetID_t::kSize)
-    sink.failf<256>(FW_STATUS_ID_TOO_LONG, "addrset name (%s) is too long", name);
-  FWAddrSetID_t id{};
-  std::strncpy(id.id, name, sizeof id.id - 1);
+  FWAddrSetID_t id = LangAddrSetName(sink, name);
   return build(sink, [&]() -> CQrelFWCmd* {
     if (!owned) return new CQrelFWCmdCreateAddrSet(port, id, type);
     auto* command = new CQrelFWCmdCreateAddrSet(port, id, type, owned.get());
@@ -85,6 +76,28 @@ CQrelFWCmd* LangSetConnection(const LangErrorSink& sink, const pyx_port_t* port,
   // The list takes the record over even when it throws.
   list->add(owned.release());
   return LangSetConnections(sink, port, list.release());
+}
+
+CQrelFWCmd* LangCreateSpoofGuard(const LangErrorSink& sink, const pyx_port_t* port,
+                                 CQrelFWAddress* addresses, CQrelFWAddress* mac) {
+  std::unique_ptr<CQrelFWAddress> ownedAddresses(addresses);
+  std::unique_ptr<CQrelFWAddressEther> ownedMac(static_cast<CQrelFWAddressEther*>(mac));
+  return build(sink, [&]() -> CQrelFWCmd* {
+    auto* command = new CQrelFWCmdCreateSpoofGuard(port, ownedAddresses.get(), ownedMac.get());
+    ownedAddresses.release();
+    ownedMac.release();
+    return command;
+  });
+}
+
+CQrelFWCmd* LangDeleteSpoofGuard(const LangErrorSink& sink, const pyx_port_t* port,
+                                 CQrelFWAddress* mac) {
+  std::unique_ptr<CQrelFWAddressEther> owned(static_cast<CQrelFWAddressEther*>(mac));
+  return build(sink, [&]() -> CQrelFWCmd* {
+    auto* command = new CQrelFWCmdDeleteSpoofGuard(port, owned.get());
+    owned.release();
+    return command;
+  });
 }
 
 }  // namespace QrelFirewall

@@ -28,4 +28,12 @@ CQrelFWCmd* LangSetConnections(const LangErrorSink& sink, const pyx_port_t* port
 CQrelFWCmd* LangSetConnection(const LangErrorSink& sink, const pyx_port_t* port,
                               FWConnection_t* record);
 
+// `addresses` a list or an address-set reference, `mac` a CQrelFWAddressEther;
+// both are freed when the command refuses them (a list above 256 members).
+CQrelFWCmd* LangCreateSpoofGuard(const LangErrorSink& sink, const pyx_port_t* port,
+                                 CQrelFWAddress* addresses, CQrelFWAddress* mac);
+// `mac` may be null: the port's entry whatever its MAC.
+CQrelFWCmd* LangDeleteSpoofGuard(const LangErrorSink& sink, const pyx_port_t* port,
+                                 CQrelFWAddress* mac);
+
 }  // namespace QrelFirewall

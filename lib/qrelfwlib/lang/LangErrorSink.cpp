@@ -1,6 +1,7 @@
 #include "lang/LangErrorSink.h"
 
 #include "lang/FWParseError.h"
+#include "lang/LangConfigClause.h"
 #include "lang/LangParseContext.h"
 #include "support/QrelFWLog.h"
 
@@ -20,7 +21,7 @@ void LangReportError(FWStatus_t* status, void* scanner, const char* source,
       message);
   if (*status == FW_STATUS_OK) *status = FW_STATUS_PARSING_ERROR;
   if (cmdList) *cmdList = nullptr;
-  if (cmdConfig) *cmdConfig = nullptr;
+  LangDropConfig(cmdConfig);
 }
 
 bool LangHasLexicalError(void* scanner) {
@@ -47,7 +48,7 @@ void LangErrorSink::settle(std::exception_ptr error) const {
     if (LangParseContext* context = LangParseContext::current())
       context->holdException(std::current_exception());
     if (cmdList) *cmdList = nullptr;
-    if (cmdConfig) *cmdConfig = nullptr;
+    LangDropConfig(cmdConfig);
   }
 }
 

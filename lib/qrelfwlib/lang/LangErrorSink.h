@@ -60,13 +60,14 @@ struct LangErrorSink {
 
   // What an action does with an exception that left it: a reported failure
   // needs nothing more; anything else is held for the parse's caller, and the
-  // out-pointers are cleared as for every failure.
+  // out-pointers are cleared (the configuration freed) as for every failure.
   void settle(std::exception_ptr error) const;
 };
 
 // The error reporter (yyerror): the scanner's recorded lexical error wins
 // over the given message; logs the line; status 16 when none is set; clears
-// both out-pointers (the stack still owns the list).
+// both out-pointers (the stack still owns the list; a stored configuration
+// has no other owner and is freed).
 void LangReportError(FWStatus_t* status, void* scanner, const char* source,
                      CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, const char* message);
 

@@ -22,6 +22,7 @@ class CQrelFWCmd;
 class CQrelFWCmdConfig;
 class CQrelFWCmdList;
 class CQrelFWConnectionList;
+class CQrelFWIDList;
 class CQrelFWProtocol;
 class CQrelFWProtocolSpec;
 class CQrelFWProtocolSpecL4PortSet;
@@ -44,12 +45,50 @@ typedef void* yyscan_t;
 
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
+#include "kernel/QrelFWCmdCheckSpoofGuard.h"
+#include "kernel/QrelFWCmdClearAddrSet.h"
+#include "kernel/QrelFWCmdClearAllConnection.h"
+#include "kernel/QrelFWCmdClearRootRuleSet.h"
+#include "kernel/QrelFWCmdClearRuleSet.h"
+#include "kernel/QrelFWCmdClearRuleSetJump.h"
+#include "kernel/QrelFWCmdConfig.h"
+#include "kernel/QrelFWCmdDestroyAddrSet.h"
+#include "kernel/QrelFWCmdDestroyAllAddrSet.h"
+#include "kernel/QrelFWCmdDestroyAllRuleSet.h"
+#include "kernel/QrelFWCmdDestroyRuleSet.h"
+#include "kernel/QrelFWCmdGetAddrSetCount.h"
+#include "kernel/QrelFWCmdGetAddrSetList.h"
+#include "kernel/QrelFWCmdGetAddrSetSize.h"
+#include "kernel/QrelFWCmdGetAddrSetStatList.h"
+#include "kernel/QrelFWCmdGetAddressOfAddrSet.h"
+#include "kernel/QrelFWCmdGetConnectionCount.h"
+#include "kernel/QrelFWCmdGetConnectionStat.h"
+#include "kernel/QrelFWCmdGetKifStat.h"
+#include "kernel/QrelFWCmdGetRootRuleSet.h"
+#include "kernel/QrelFWCmdGetRuleCountOfRuleSet.h"
+#include "kernel/QrelFWCmdGetRuleOfRuleSet.h"
+#include "kernel/QrelFWCmdGetRuleSetCount.h"
+#include "kernel/QrelFWCmdGetRuleSetJump.h"
+#include "kernel/QrelFWCmdGetRuleSetList.h"
+#include "kernel/QrelFWCmdGetSharedAddrSet.h"
+#include "kernel/QrelFWCmdGetSpoofGuardStat.h"
+#include "kernel/QrelFWCmdGetStatOfRuleSet.h"
+#include "kernel/QrelFWCmdGetTCPStrict.h"
+#include "kernel/QrelFWCmdGetTimeout.h"
+#include "kernel/QrelFWCmdSetAllConnection.h"
+#include "kernel/QrelFWCmdSetConnectionByFilter.h"
+#include "kernel/QrelFWCmdSetRuleSetJump.h"
+#include "kernel/QrelFWCmdSwitch.h"
 #include "lang/LangCarrierCommands.h"
+#include "lang/LangConfigClause.h"
 #include "lang/LangConnection.h"
 #include "lang/LangErrorSink.h"
 #include "lang/LangParseContext.h"
+#include "lang/LangNames.h"
 #include "lang/LangPortDesignator.h"
 #include "lang/LangRuleBuilder.h"
+#include "lang/LangRuleSetCommands.h"
+#include "lang/LangSettingCommands.h"
 #include "lang/LangTrace.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressAny.h"
@@ -64,6 +103,7 @@ typedef void* yyscan_t;
 #include "model/QrelFWAddressIPv6Range.h"
 #include "model/QrelFWAddressList.h"
 #include "model/QrelFWConnectionList.h"
+#include "model/QrelFWIDList.h"
 #include "model/QrelFWProtocol.h"
 #include "model/QrelFWProtocolSpecDSCP.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
@@ -107,6 +147,12 @@ T* give(std::unique_ptr<T>& object) {
 }
 
 constexpr uint64_t kMaxPort = 65535;
+
+// The largest replies the queries ask for.
+constexpr uint32_t kRuleSetPage = 10000;
+constexpr uint32_t kConnectionPage = 50000;
+constexpr uint32_t kAddrSetPage = 20000;
+constexpr uint32_t kAddressPage = 50000;
 
 void checkPort(const LangErrorSink& sink, int64_t port) {
   if (static_cast<uint64_t>(port) > kMaxPort)
@@ -209,6 +255,7 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
   QrelFirewall::CQrelFWAddressList* addressList;
   FWConnection_t* connection;
   QrelFirewall::CQrelFWConnectionList* connectionList;
+  QrelFirewall::CQrelFWIDList* idList;
   QrelFirewall::CQrelFWRuleList* ruleList;
   QrelFirewall::CQrelFWRule* rule;
   QrelFirewall::CQrelFWProtocol* protocol;
@@ -340,7 +387,19 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
 %token <range> RANGE "range"
 
 %type <cmdList> Firewall Rule_Cmd_List
-%type <cmd> Rule_Command Cmd_Create_RuleSet Cmd_Set_Connection_By_List Cmd_Create_AddrSet
+%type <cmd> Rule_Command Cmd_Create_RuleSet Cmd_Get_Root_RuleSet Cmd_Set_Root_RuleSet
+%type <cmd> Cmd_Clear_Root_RuleSet Cmd_Destroy_RuleSet Cmd_Destroy_All_RuleSet Cmd_Set_RuleSet_Jump
+%type <cmd> Cmd_Get_RuleSet_Jump Cmd_Clear_RuleSet_Jump Cmd_Clear_RuleSet
+%type <cmd> Cmd_Get_Rule_Count_Of_RuleSet Cmd_Get_Rule_Of_RuleSet Cmd_Get_Stat_Of_RuleSet
+%type <cmd> Cmd_Get_RuleSet_Count Cmd_Get_RuleSet_List Cmd_Get_Connection_Count
+%type <cmd> Cmd_Set_Connection_By_Filter Cmd_Set_Connection_By_List Cmd_Set_All_Connection
+%type <cmd> Cmd_Get_Connection_Stat Cmd_Clear_All_Connection Cmd_Create_AddrSet Cmd_Clear_AddrSet
+%type <cmd> Cmd_Destroy_AddrSet Cmd_Destroy_All_AddrSet Cmd_Get_AddrSet_Size
+%type <cmd> Cmd_Get_Address_Of_AddrSet Cmd_Get_AddrSet_Count Cmd_Get_AddrSet_List
+%type <cmd> Cmd_Get_AddrSet_Stat Cmd_Create_SpoofGuard Cmd_Delete_SpoofGuard Cmd_Check_SpoofGuard
+%type <cmd> Cmd_Get_SpoofGuard_Stat Cmd_Get_Kif_Stat Cmd_Config Cmd_Debug
+%type <idList> ID_List Single_ID_Or_List
+%type <text> Optional_Save_to
 %type <address> Single_IP_Address IP_Address Single_IP_Address_Or_Any IP_Address_Or_Any
 %type <address> MAC_Address Single_MAC_Address Src_Addr_Spec Dst_Addr_Spec Address_Spec
 %type <addressList> IP_List Single_IP_Or_List MAC_List Single_MAC_Or_List
@@ -363,6 +422,7 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
 %type <action> Rule_Action Single_Rule_Action
 
 %destructor { delete $$; } <cmdList> <cmd> <address> <addressList> <connection> <connectionList>
+%destructor { delete $$; } <idList>
 // The command list reaches the caller through cmd_list once the text is
 // accepted; a failure clears cmd_list first.
 %destructor { if (*cmd_list == nullptr) delete $$; } Firewall
@@ -407,11 +467,42 @@ Rule_Cmd_List
 
 Rule_Command
   : Cmd_Create_RuleSet ";" { LangTrace("Rule_Command => Cmd_Create_RuleSet ;"); $$ = $1; }
-  | Cmd_Set_Connection_By_List ";" {
-      LangTrace("Rule_Command => Cmd_Set_Connection_By_List ;");
-      $$ = $1;
-    }
+  | Cmd_Get_Root_RuleSet ";" { LangTrace("Rule_Command => Cmd_Get_Root_RuleSet ;"); $$ = $1; }
+  | Cmd_Set_Root_RuleSet ";" { LangTrace("Rule_Command => Cmd_Set_Root_RuleSet ;"); $$ = $1; }
+  | Cmd_Clear_Root_RuleSet ";" { LangTrace("Rule_Command => Cmd_Clear_Root_RuleSet ;"); $$ = $1; }
+  | Cmd_Destroy_RuleSet ";" { LangTrace("Rule_Command => Cmd_Destroy_RuleSet ;"); $$ = $1; }
+  | Cmd_Destroy_All_RuleSet ";" { LangTrace("Rule_Command => Cmd_Destroy_All_RuleSet ;"); $$ = $1; }
+  | Cmd_Set_RuleSet_Jump ";" { LangTrace("Rule_Command => Cmd_Set_RuleSet_Jump ;"); $$ = $1; }
+  | Cmd_Get_RuleSet_Jump ";" { LangTrace("Rule_Command => Cmd_Get_RuleSet_Jump ;"); $$ = $1; }
+  | Cmd_Clear_RuleSet_Jump ";" { LangTrace("Rule_Command => Cmd_Clear_RuleSet_Jump ;"); $$ = $1; }
+  | Cmd_Clear_RuleSet ";" { LangTrace("Rule_Command => Cmd_Clear_RuleSet ;"); $$ = $1; }
+  | Cmd_Get_Rule_Count_Of_RuleSet ";" { LangTrace("Rule_Command => Cmd_Get_Rule_Count_Of_RuleSet ;"); $$ = $1; }
+  | Cmd_Get_Rule_Of_RuleSet ";" { LangTrace("Rule_Command => Cmd_Get_Rule_Of_RuleSet ;"); $$ = $1; }
+  | Cmd_Get_Stat_Of_RuleSet ";" { LangTrace("Rule_Command => Cmd_Get_Stat_Of_RuleSet ;"); $$ = $1; }
+  | Cmd_Get_RuleSet_Count ";" { LangTrace("Rule_Command => Cmd_Get_RuleSet_Count ;"); $$ = $1; }
+  | Cmd_Get_RuleSet_List ";" { LangTrace("Rule_Command => Cmd_Get_RuleSet_List ;"); $$ = $1; }
+  | Cmd_Get_Connection_Count ";" { LangTrace("Rule_Command => Cmd_Get_Connection_Count ;"); $$ = $1; }
+  | Cmd_Set_Connection_By_Filter ";" { LangTrace("Rule_Command => Cmd_Set_Connection_By_Filter ;"); $$ = $1; }
+  | Cmd_Set_Connection_By_List ";" { LangTrace("Rule_Command => Cmd_Set_Connection_By_List ;"); $$ = $1; }
+  | Cmd_Set_All_Connection ";" { LangTrace("Rule_Command => Cmd_Set_All_Connection ;"); $$ = $1; }
+  | Cmd_Get_Connection_Stat ";" { LangTrace("Rule_Command => Cmd_Get_Connection_Stat ;"); $$ = $1; }
+  | Cmd_Clear_All_Connection ";" { LangTrace("Rule_Command => Cmd_Clear_All_Connection ;"); $$ = $1; }
   | Cmd_Create_AddrSet ";" { LangTrace("Rule_Command => Cmd_Create_AddrSet ;"); $$ = $1; }
+  | Cmd_Clear_AddrSet ";" { LangTrace("Rule_Command => Cmd_Clear_AddrSet ;"); $$ = $1; }
+  | Cmd_Destroy_AddrSet ";" { LangTrace("Rule_Command => Cmd_Destroy_AddrSet ;"); $$ = $1; }
+  | Cmd_Destroy_All_AddrSet ";" { LangTrace("Rule_Command => Cmd_Destroy_All_AddrSet ;"); $$ = $1; }
+  | Cmd_Get_AddrSet_Size ";" { LangTrace("Rule_Command => Cmd_Get_AddrSet_Size ;"); $$ = $1; }
+  | Cmd_Get_Address_Of_AddrSet ";" { LangTrace("Rule_Command => Cmd_Get_Address_Of_AddrSet ;"); $$ = $1; }
+  | Cmd_Get_AddrSet_Count ";" { LangTrace("Rule_Command => Cmd_Get_AddrSet_Count ;"); $$ = $1; }
+  | Cmd_Get_AddrSet_List ";" { LangTrace("Rule_Command => Cmd_Get_AddrSet_List ;"); $$ = $1; }
+  | Cmd_Get_AddrSet_Stat ";" { LangTrace("Rule_Command => Cmd_Get_AddrSet_Stat ;"); $$ = $1; }
+  | Cmd_Create_SpoofGuard ";" { LangTrace("Rule_Command => Cmd_Create_SpoofGuard ;"); $$ = $1; }
+  | Cmd_Delete_SpoofGuard ";" { LangTrace("Rule_Command => Cmd_Delete_SpoofGuard ;"); $$ = $1; }
+  | Cmd_Check_SpoofGuard ";" { LangTrace("Rule_Command => Cmd_Check_SpoofGuard ;"); $$ = $1; }
+  | Cmd_Get_SpoofGuard_Stat ";" { LangTrace("Rule_Command => Cmd_Get_SpoofGuard_Stat ;"); $$ = $1; }
+  | Cmd_Get_Kif_Stat ";" { LangTrace("Rule_Command => Cmd_Get_Kif_Stat ;"); $$ = $1; }
+  | Cmd_Config ";" { LangTrace("Rule_Command => Cmd_Config ;"); $$ = $1; }
+  | Cmd_Debug ";" { LangTrace("Rule_Command => Cmd_Debug ;"); $$ = $1; }
   ;
 
 Cmd_Create_RuleSet
@@ -434,6 +525,236 @@ Cmd_Create_RuleSet
   | "keyword create" "keyword ruleset" STRING Optional_PYX_Port {
       LangTrace("Cmd_Create_RuleSet => create ruleset <string> PYX_Port?");
       ACT($$ = LangCreateRuleSet(SINK, $4, $3, nullptr, nullptr);)
+    }
+  ;
+
+Cmd_Get_Root_RuleSet
+  : "keyword describe" "keyword root" "keyword ruleset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_Root_RuleSet => describe root ruleset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetRootRuleSet($4);))
+    }
+  ;
+
+Cmd_Set_Root_RuleSet
+  : "keyword set" "keyword root" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Set_Root_RuleSet => set root ruleset <string> PYX_Port?");
+      ACT($$ = LangSetRootRuleSet(SINK, $5, $4);)
+    }
+  | "keyword set" "keyword root" "keyword ruleset" STRING "keyword and" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Set_Root_RuleSet => set root ruleset <string> and <string> PYX_Port?");
+      ACT($$ = LangSetRootRuleSets(SINK, $7, $4, $6);)
+    }
+  ;
+
+Cmd_Clear_Root_RuleSet
+  : "keyword clear" "keyword root" "keyword ruleset" Optional_PYX_Port {
+      LangTrace("Cmd_Clear_Root_RuleSet => clear root ruleset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdClearRootRuleSet($4);))
+    }
+  ;
+
+Cmd_Destroy_RuleSet
+  : "keyword destroy" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Destroy_RuleSet => destroy ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $3);
+          GUARD($$ = new CQrelFWCmdDestroyRuleSet($4, name);))
+    }
+  ;
+
+Cmd_Destroy_All_RuleSet
+  : "keyword destroy" "keyword all" "keyword ruleset" Optional_PYX_Port {
+      LangTrace("Cmd_Destroy_All_RuleSet => destroy all ruleset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdDestroyAllRuleSet($4);))
+    }
+  ;
+
+Cmd_Set_RuleSet_Jump
+  : "keyword set" "keyword jumpto" "keyword of" "keyword ruleset" STRING "keyword as" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Set_RuleSet_Jump => set jumpto of ruleset <string> as <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $5);
+          FWRuleSetID_t target = LangRuleSetName(SINK, $7);
+          GUARD($$ = new CQrelFWCmdSetRuleSetJump($8, name, target);))
+    }
+  ;
+
+Cmd_Get_RuleSet_Jump
+  : "keyword describe" "keyword jumpto" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_RuleSet_Jump => describe jumpto of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdGetRuleSetJump($6, name);))
+    }
+  ;
+
+Cmd_Clear_RuleSet_Jump
+  : "keyword clear" "keyword jumpto" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Clear_RuleSet_Jump => clear jumpto of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdClearRuleSetJump($6, name);))
+    }
+  ;
+
+Cmd_Clear_RuleSet
+  : "keyword clear" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Clear_RuleSet => clear rule of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdClearRuleSet($6, name);))
+    }
+  ;
+
+Cmd_Get_Rule_Count_Of_RuleSet
+  : "keyword describe" "keyword rule" "keyword count" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Count_Of_RuleSet => describe rule count of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $6);
+          GUARD($$ = new CQrelFWCmdGetRuleCountOfRuleSet($7, name, 0);))
+    }
+  | "keyword describe" "keyword snat" "keyword rule" "keyword count" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Count_Of_RuleSet => describe snat rule count of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $7);
+          GUARD($$ = new CQrelFWCmdGetRuleCountOfRuleSet($8, name, 1);))
+    }
+  | "keyword describe" "keyword dnat" "keyword rule" "keyword count" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Count_Of_RuleSet => describe dnat rule count of ruleset <string> PYX_Port?");
+      ACT(FWRuleSetID_t name = LangRuleSetName(SINK, $7);
+          GUARD($$ = new CQrelFWCmdGetRuleCountOfRuleSet($8, name, 2);))
+    }
+  ;
+
+Cmd_Get_Rule_Of_RuleSet
+  : "keyword describe" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe rule of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $6, $5, 0, 0);)
+    }
+  | "keyword describe" "keyword rule" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe rule of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $8, $5, $7, 0);)
+    }
+  | "keyword describe" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe rule of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetRuleOfRuleSet>(SINK, $6, $5, $8, 0);)
+    }
+  | "keyword describe" "keyword snat" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe snat rule of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $7, $6, 0, 1);)
+    }
+  | "keyword describe" "keyword snat" "keyword rule" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe snat rule of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $9, $6, $8, 1);)
+    }
+  | "keyword describe" "keyword snat" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe snat rule of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetRuleOfRuleSet>(SINK, $7, $6, $9, 1);)
+    }
+  | "keyword describe" "keyword dnat" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe dnat rule of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $7, $6, 0, 2);)
+    }
+  | "keyword describe" "keyword dnat" "keyword rule" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe dnat rule of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetRuleOfRuleSet>(SINK, $9, $6, $8, 2);)
+    }
+  | "keyword describe" "keyword dnat" "keyword rule" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Rule_Of_RuleSet => describe dnat rule of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetRuleOfRuleSet>(SINK, $7, $6, $9, 2);)
+    }
+  ;
+
+Cmd_Get_Stat_Of_RuleSet
+  : "keyword describe" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe stat of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $6, $5, 0, 0);)
+    }
+  | "keyword describe" "keyword stat" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe stat of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $8, $5, $7, 0);)
+    }
+  | "keyword describe" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe stat of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetStatOfRuleSet>(SINK, $6, $5, $8, 0);)
+    }
+  | "keyword describe" "keyword snat" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe snat stat of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $7, $6, 0, 1);)
+    }
+  | "keyword describe" "keyword snat" "keyword stat" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe snat stat of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $9, $6, $8, 1);)
+    }
+  | "keyword describe" "keyword snat" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe snat stat of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetStatOfRuleSet>(SINK, $7, $6, $9, 1);)
+    }
+  | "keyword describe" "keyword dnat" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe dnat stat of ruleset <string> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $7, $6, 0, 2);)
+    }
+  | "keyword describe" "keyword dnat" "keyword stat" "keyword of" "keyword ruleset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe dnat stat of ruleset <string> from <number> PYX_Port?");
+      ACT($$ = LangRuleQueryPage<CQrelFWCmdGetStatOfRuleSet>(SINK, $9, $6, $8, 2);)
+    }
+  | "keyword describe" "keyword dnat" "keyword stat" "keyword of" "keyword ruleset" STRING Optional_PYX_Port "keyword with" Single_ID_Or_List {
+      LangTrace("Cmd_Get_Stat_Of_RuleSet => describe dnat stat of ruleset <string> PYX_Port? with Single_ID_Or_List?");
+      ACT($$ = LangRuleQueryByIds<CQrelFWCmdGetStatOfRuleSet>(SINK, $7, $6, $9, 2);)
+    }
+  ;
+
+Cmd_Get_RuleSet_Count
+  : "keyword describe" "keyword count" "keyword of" "keyword ruleset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_RuleSet_Count => describe count of ruleset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetRuleSetCount($5);))
+    }
+  ;
+
+Cmd_Get_RuleSet_List
+  : "keyword describe" "keyword list" "keyword of" "keyword ruleset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_RuleSet_List => describe list of ruleset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetRuleSetList($5, kRuleSetPage, 0);))
+    }
+  | "keyword describe" "keyword list" "keyword of" "keyword ruleset" "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_RuleSet_List => describe list of ruleset from <number> PYX_Port?");
+      ACT(uint32_t start = LangWord(SINK, $6, "rule index value overflows");
+          GUARD($$ = new CQrelFWCmdGetRuleSetList($7, kRuleSetPage, start);))
+    }
+  ;
+
+Cmd_Get_Connection_Count
+  : "keyword describe" "keyword connection" "keyword count" Optional_PYX_Port {
+      LangTrace("Cmd_Get_Connection_Count => describe connection count PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetConnectionCount($4);))
+    }
+  ;
+
+Cmd_Set_Connection_By_Filter
+  : "keyword set" "keyword connection" Optional_PYX_Port {
+      LangTrace("Cmd_Set_Connection_By_Filter => set connection PYX_Port?");
+      // The text gives no filter: an empty one, which the command requires.
+      ACT(FWConnectionFilter_t filter{};
+          GUARD($$ = new CQrelFWCmdSetConnectionByFilter($3, &filter);))
+    }
+  ;
+
+Cmd_Set_All_Connection
+  : "keyword set" "keyword all" "keyword connection" Optional_PYX_Port {
+      LangTrace("Cmd_Set_All_Connection => set all connection PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdSetAllConnection($4);))
+    }
+  ;
+
+Cmd_Get_Connection_Stat
+  : "keyword describe" "keyword connection" "keyword stat" Optional_PYX_Port {
+      LangTrace("Cmd_Get_Connection_Stat => describe connection stat PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetConnectionStat($4, 0, kConnectionPage, 0);))
+    }
+  | "keyword describe" "keyword connection" "keyword stat" "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Connection_Stat => describe connection stat from <number> PYX_Port?");
+      // The start is the kernel's 64-bit resume cookie.
+      ACT(GUARD($$ = new CQrelFWCmdGetConnectionStat($6, 0, kConnectionPage, static_cast<uint64_t>($5));))
+    }
+  ;
+
+Cmd_Clear_All_Connection
+  : "keyword clear" "keyword all" "keyword connection" Optional_PYX_Port {
+      LangTrace("Cmd_Clear_All_Connection => clear all connection PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdClearAllConnection($4);))
     }
   ;
 
@@ -469,6 +790,214 @@ Cmd_Create_AddrSet
       LangTrace("Cmd_Create_AddrSet => create addrset <string> PYX_Port?");
       ACT($$ = LangCreateAddrSet(SINK, $4, $3, FW_ADDRSET_TYPE_IP, nullptr);)
     }
+  ;
+
+Cmd_Clear_AddrSet
+  : "keyword delete" "keyword all" "keyword from" "keyword addrset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Clear_AddrSet => delete all from addrset <string> PYX_Port?");
+      ACT(FWAddrSetID_t name = LangAddrSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdClearAddrSet($6, name);))
+    }
+  ;
+
+Cmd_Destroy_AddrSet
+  : "keyword destroy" "keyword addrset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Destroy_AddrSet => destroy addrset <string> PYX_Port?");
+      ACT(FWAddrSetID_t name = LangAddrSetName(SINK, $3);
+          GUARD($$ = new CQrelFWCmdDestroyAddrSet($4, name);))
+    }
+  ;
+
+Cmd_Destroy_All_AddrSet
+  : "keyword destroy" "keyword all" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Destroy_All_AddrSet => destroy all addrset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdDestroyAllAddrSet($4);))
+    }
+  ;
+
+Cmd_Get_AddrSet_Size
+  : "keyword describe" "keyword size" "keyword of" "keyword addrset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_AddrSet_Size => describe size of addrset <string> PYX_Port?");
+      ACT(FWAddrSetID_t name = LangAddrSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdGetAddrSetSize($6, name);))
+    }
+  ;
+
+Cmd_Get_AddrSet_Stat
+  : "keyword describe" "keyword stat" "keyword of" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_AddrSet_Stat => describe stat of addrset PYX_Port?");
+      // The last argument is the clear flag: a query leaves the counters alone.
+      ACT(GUARD($$ = new CQrelFWCmdGetAddrSetStatList($5, 0, kAddrSetPage, 0);))
+    }
+  ;
+
+Cmd_Get_Address_Of_AddrSet
+  : "keyword describe" "keyword address" "keyword of" "keyword addrset" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Get_Address_Of_AddrSet => describe address of addrset <string> PYX_Port?");
+      ACT(FWAddrSetID_t name = LangAddrSetName(SINK, $5);
+          GUARD($$ = new CQrelFWCmdGetAddressOfAddrSet($6, name, kAddressPage, 0);))
+    }
+  | "keyword describe" "keyword address" "keyword of" "keyword addrset" STRING "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_Address_Of_AddrSet => describe address of addrset <string> from <number> PYX_Port?");
+      ACT(FWAddrSetID_t name = LangAddrSetName(SINK, $5);
+          uint32_t start = LangWord(SINK, $7, "addrset index value overflows");
+          GUARD($$ = new CQrelFWCmdGetAddressOfAddrSet($8, name, kAddressPage, start);))
+    }
+  ;
+
+Cmd_Get_AddrSet_Count
+  : "keyword describe" "keyword count" "keyword of" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_AddrSet_Count => describe count of addrset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetAddrSetCount($5, 0);))
+    }
+  ;
+
+Cmd_Get_AddrSet_List
+  : "keyword describe" "keyword list" "keyword of" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Get_AddrSet_List => describe list of addrset PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetAddrSetList($5, 0, kAddrSetPage, 0);))
+    }
+  | "keyword describe" "keyword list" "keyword of" "keyword addrset" "keyword from" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Get_AddrSet_List => describe list of addrset from <number> PYX_Port?");
+      ACT(uint32_t start = LangWord(SINK, $6, "addrset list index value overflows");
+          GUARD($$ = new CQrelFWCmdGetAddrSetList($7, 0, kAddrSetPage, start);))
+    }
+  ;
+
+Cmd_Create_SpoofGuard
+  : "keyword create" "keyword spoofguard" "keyword with" "keyword ip" Single_IP_Or_List "keyword and" "keyword mac" Single_MAC_Address Optional_PYX_Port {
+      LangTrace("Cmd_Create_SpoofGuard => create spoofguard with ip Single_IP_Or_List and mac <ether> PYX_Port?");
+      ACT($$ = LangCreateSpoofGuard(SINK, $9, $5, $8);)
+    }
+  | "keyword create" "keyword spoofguard" "keyword with" "keyword addrset" STRING "keyword and" "keyword mac" Single_MAC_Address Optional_PYX_Port {
+      LangTrace("Cmd_Create_SpoofGuard => create spoofguard with addrset <string> and mac <ether> PYX_Port?");
+      ACT(auto mac = own($8);
+          auto reference = addrSetRef(SINK, $5);
+          $$ = LangCreateSpoofGuard(SINK, $9, reference.release(), mac.release());)
+    }
+  ;
+
+Cmd_Delete_SpoofGuard
+  : "keyword delete" "keyword spoofguard" Optional_PYX_Port {
+      LangTrace("Cmd_Delete_SpoofGuard => delete spoofguard PYX_Port?");
+      ACT($$ = LangDeleteSpoofGuard(SINK, $3, nullptr);)
+    }
+  | "keyword delete" "keyword spoofguard" "keyword with" "keyword mac" Single_MAC_Address Optional_PYX_Port {
+      LangTrace("Cmd_Delete_SpoofGuard => delete spoofguard with mac <ether> PYX_Port?");
+      ACT($$ = LangDeleteSpoofGuard(SINK, $6, $5);)
+    }
+  ;
+
+Cmd_Check_SpoofGuard
+  : "keyword describe" "keyword spoofguard" Optional_PYX_Port {
+      LangTrace("Cmd_Check_SpoofGuard => describe spoofguard PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdCheckSpoofGuard($3);))
+    }
+  ;
+
+Cmd_Get_SpoofGuard_Stat
+  : "keyword describe" "keyword stat" "keyword of" "keyword spoofguard" Optional_PYX_Port {
+      LangTrace("Cmd_Get_SpoofGuard_Stat => describe stat of spoofguard PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetSpoofGuardStat($5);))
+    }
+  ;
+
+Cmd_Get_Kif_Stat
+  : "keyword describe" "keyword stat" "keyword of" "keyword kif" Optional_PYX_Port {
+      LangTrace("Cmd_Get_Kif_Stat => describe stat of kif PYX_Port?");
+      ACT(GUARD($$ = new CQrelFWCmdGetKifStat($5);))
+    }
+  ;
+
+Cmd_Config
+  : "keyword config" "keyword device" STRING Optional_Save_to {
+      LangTrace("Cmd_Config => config device <device-name> Save_To?");
+      ACT(CQrelFWCmdConfig* config = nullptr;
+          GUARD(config = new CQrelFWCmdConfig(true, $3, $4);)
+          LangKeepConfig(SINK, config);
+          $$ = nullptr;)
+    }
+  | "keyword config" "keyword file" STRING Optional_Save_to {
+      LangTrace("Cmd_Config => config file <file-name> Save_To?");
+      ACT(CQrelFWCmdConfig* config = nullptr;
+          GUARD(config = new CQrelFWCmdConfig(false, $3, $4);)
+          LangKeepConfig(SINK, config);
+          $$ = nullptr;)
+    }
+  | "keyword config" "keyword socket" Single_IP_Port Optional_Save_to {
+      LangTrace("Cmd_Config => config socket <ip-port> Save_To?");
+      ACT(CQrelFWCmdConfig* config = nullptr;
+          GUARD(config = new CQrelFWCmdConfig(true, $3.address.s_addr, $3.port, $4);)
+          LangKeepConfig(SINK, config);
+          $$ = nullptr;)
+    }
+  | "keyword config" "keyword hoke" Single_IP_Port Optional_Save_to {
+      LangTrace("Cmd_Config => config hoke <ip-port> Save_To?");
+      ACT(CQrelFWCmdConfig* config = nullptr;
+          GUARD(config = new CQrelFWCmdConfig(false, $3.address.s_addr, $3.port, $4);)
+          LangKeepConfig(SINK, config);
+          $$ = nullptr;)
+    }
+  | "keyword config" "keyword default" "keyword agent" STRING "keyword and" PYX_Port {
+      LangTrace("Cmd_Config => config default agent <string> and PYX_Port");
+      ACT(LangSetDefaultAgent(SINK, $4, $6);
+          $$ = nullptr;)
+    }
+  | "keyword enable" STRING "keyword strict" Optional_PYX_Port {
+      LangTrace("Cmd_Config => enable tcp strict");
+      ACT(LangExpectTcp(SINK, $2);
+          GUARD($$ = new CQrelFWCmdConfigTCPStrict($4, 1);))
+    }
+  | "keyword disable" STRING "keyword strict" Optional_PYX_Port {
+      LangTrace("Cmd_Config => disable tcp strict");
+      ACT(LangExpectTcp(SINK, $2);
+          GUARD($$ = new CQrelFWCmdConfigTCPStrict($4, 0);))
+    }
+  | "keyword describe" STRING "keyword strict" Optional_PYX_Port {
+      LangTrace("Cmd_Config => describe tcp strict");
+      ACT(LangExpectTcp(SINK, $2);
+          GUARD($$ = new CQrelFWCmdGetTCPStrict($4);))
+    }
+  | "keyword set" "keyword timeout" STRING "keyword to" DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Config => set timeout <string> to <number>");
+      ACT($$ = LangSetTimeout(SINK, $6, $3, $5);)
+    }
+  | "keyword set" "keyword timeout" "keyword to" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Config => set timeout to <string>");
+      ACT($$ = LangSetAllTimeouts(SINK, $5, $4);)
+    }
+  | "keyword describe" "keyword timeout" STRING Optional_PYX_Port {
+      LangTrace("Cmd_Config => describe timeout <string>");
+      ACT(GUARD($$ = new CQrelFWCmdGetTimeout($4, $3);))
+    }
+  | "keyword describe" "keyword timeout" Optional_PYX_Port {
+      LangTrace("Cmd_Config => describe timeout");
+      ACT($$ = LangGetAllTimeouts(SINK, $3);)
+    }
+  | "keyword enable" "keyword shared" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Config => enable shared addrset");
+      ACT(GUARD($$ = new CQrelFWCmdConfigSharedAddrSet($4, 1);))
+    }
+  | "keyword disable" "keyword shared" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Config => disable shared addrset");
+      ACT(GUARD($$ = new CQrelFWCmdConfigSharedAddrSet($4, 0);))
+    }
+  | "keyword describe" "keyword shared" "keyword addrset" Optional_PYX_Port {
+      LangTrace("Cmd_Config => describe shared addrset");
+      ACT(GUARD($$ = new CQrelFWCmdGetSharedAddrSet($4);))
+    }
+  ;
+
+Cmd_Debug
+  : "keyword debug" STRING DECIMAL Optional_PYX_Port {
+      LangTrace("Cmd_Debug => debug <string> <number>");
+      ACT($$ = LangDebug(SINK, $4, $2, $3);)
+    }
+  ;
+
+Optional_Save_to
+  : %empty { LangTrace("Save_to? => <empty>"); $$ = ""; }
+  | "keyword save" "keyword to" STRING { LangTrace("Save_to? => save to <string>"); $$ = $3; }
   ;
 
 Single_IP_Address
@@ -687,6 +1216,37 @@ Connection_List
           list->add($3);
           $$ = give(list);)
     }
+  ;
+
+ID_List
+  : DECIMAL {
+      LangTrace("<number*> => <number>");
+      ACT(uint32_t id = LangWord(SINK, $1, "rule id value overflows");
+          std::unique_ptr<CQrelFWIDList> list;
+          GUARD(list = std::make_unique<CQrelFWIDList>();
+                list->add(id);)
+          $$ = give(list);)
+    }
+  | ID_List "," DECIMAL {
+      LangTrace("<number*> => <number*> , <number>");
+      ACT(auto list = own($1);
+          uint32_t id = LangWord(SINK, $3, "rule id value overflows");
+          GUARD(list->add(id);)
+          $$ = give(list);)
+    }
+  ;
+
+Single_ID_Or_List
+  : DECIMAL {
+      LangTrace("Single_ID_Or_List => <number>");
+      ACT(uint32_t id = LangWord(SINK, $1, "rule id value overflows");
+          std::unique_ptr<CQrelFWIDList> list;
+          GUARD(list = std::make_unique<CQrelFWIDList>();
+                list->add(id);)
+          $$ = give(list);)
+    }
+  | "{" ID_List "}" { LangTrace("Single_ID_Or_List => { <number*> }"); $$ = $2; }
+  | "{" ID_List "," "}" { LangTrace("Single_ID_Or_List => { <number*> }"); $$ = $2; }
   ;
 
 Rule_List

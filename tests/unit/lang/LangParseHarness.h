@@ -18,6 +18,8 @@ struct ParseOutcome {
   FWStatus_t status = 0;
   std::unique_ptr<CQrelFWCmdList> commands;
   bool configSet = false;
+  std::string configText;  // the configuration's toString
+  std::string configSaveTo;
   bool threw = false;
   FWStatus_t thrownStatus = 0;
   std::string thrownText;

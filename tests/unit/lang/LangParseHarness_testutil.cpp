@@ -24,6 +24,10 @@ ParseOutcome parseText(const std::string& text, const char* source) {
   }
   outcome.commands.reset(list);
   outcome.configSet = config != nullptr;
+  if (config) {
+    outcome.configText = config->toString();
+    outcome.configSaveTo = config->saveTo();
+  }
   delete config;
   for (const std::string& line : capture.lines()) {
     outcome.lines.push_back(line);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/QrelFWEntryPoint.h"
+#include "kernel/QrelFWCmdConfig.h"
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangParse.h"
 #include "support/QrelFWLog.h"
@@ -65,7 +66,23 @@ const char* const kEveryFamily =
     "create ruleset 'one' of pyxswitch '12 34 56 78 12 34 12 34-12 34 12 34 56 78 9a bc' port 3 "
     "jumpto 'next' with { rule 9 in protocol any from any to any dnat addrset 'q' port 1-2 "
     "poolopt random 30; };\n"
-    "create ruleset 'two' with rule 10 in protocol any from any to any accept;\n";
+    "create ruleset 'two' with rule 10 in protocol any from any to any accept;\n"
+    "config file '/tmp/a'; config socket 10.0.0.1:4000 save to '/tmp/s';\n"
+    "config default agent 'fw2' and vnic 12345678-1234-1234-1234-123456789abc.004;\n"
+    "set root ruleset 'r'; set root ruleset 'a' and 'b'; set jumpto of ruleset 'a' as 'b';\n"
+    "describe rule of ruleset 'r' with { 3, 1, 3 }; describe snat stat of ruleset 'r' with 2;\n"
+    "describe dnat rule of ruleset 'r' from 4; describe list of ruleset from 1;\n"
+    "destroy ruleset 'x'; clear rule of ruleset 'x'; describe rule count of ruleset 'x';\n"
+    "set connection; describe connection stat from 5; clear all connection;\n"
+    "delete all from addrset 'a'; describe address of addrset 'a' from 2; describe stat of "
+    "addrset;\n"
+    "create spoofguard with ip { 10.0.0.1-10.0.0.6, 10.0.1.1 } and mac 00:11:22:33:44:55;\n"
+    "create spoofguard with addrset 'a' and mac 00:11:22:33:44:55 of vnic '"
+    "12345678-1234-1234-1234-123456789abc.005';\n"
+    "delete spoofguard with mac 00:11:22:33:44:55; describe stat of kif;\n"
+    "enable tcp strict; set timeout dfw.tcp.opening to 30; describe timeout;\n"
+    "set timeout to '1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20'; debug cp 3; debug xx "
+    "1;\n";
 
 struct Attempt {
   bool failed = false;  // the armed allocation was reached
@@ -97,6 +114,7 @@ Attempt parseFailingAt(long k) {
   attempt.failed = tCount >= k;
   attempt.listSet = list != nullptr || config != nullptr;
   delete list;
+  delete config;
   return attempt;
 }
 

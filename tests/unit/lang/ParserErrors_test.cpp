@@ -201,4 +201,113 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{tcpRule("from !10.0.0.1 to any"), 16, "Unrecognized token:  !"},
         ErrorCase{tcpRule("from ANY:80 to any"), 16, "Unrecognized token:  :"}));
 
+const std::string k31(31, 'g');
+const std::string k32(32, 'g');
+const std::string k60(60, 'n');
+const std::string k61(61, 'n');
+
+// Ranges of two host addresses each: the list reaches the command with twice
+// as many members as it has ranges.
+std::string spoofGuardRanges(int ranges, bool oneMore) {
+  std::string text = "create spoofguard with ip {";
+  for (int i = 0; i < ranges; ++i)
+    text += " 10.0." + std::to_string(i) + ".1-10.0." + std::to_string(i) + ".2,";
+  if (oneMore) text += " 10.1.0.1,";
+  return text + " } and mac 00:11:22:33:44:55;";
+}
+
+std::string timeoutValues(int count) {
+  std::string text = "set timeout to '";
+  for (int i = 0; i < count; ++i) text += std::to_string(i) + (i % 2 ? "," : "\t");
+  return text + "';";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuleSetCommands, ParserChecks,
+    ::testing::Values(
+        ErrorCase{"destroy ruleset '" + k63 + "';", 0, ""},
+        ErrorCase{"destroy ruleset '" + k64 + "';", 32, "ruleset name (" + k64 + ") is too long"},
+        ErrorCase{"set jumpto of ruleset '" + k64 + "' as '" + k64 + "x';", 32,
+                  "ruleset name (" + k64 + ") is too long"},
+        ErrorCase{"set jumpto of ruleset 'a' as '" + k64 + "';", 32,
+                  "ruleset name (" + k64 + ") is too long"},
+        ErrorCase{"describe dnat stat of ruleset '" + k64 + "' with 1;", 32,
+                  "ruleset name (" + k64 + ") is too long"},
+        ErrorCase{"set root ruleset '" + k60 + "';", 0, ""},
+        ErrorCase{"set root ruleset '" + k61 + "';", 32,
+                  "root ruleset name (" + k61 + ") is too long"},
+        ErrorCase{"set root ruleset '" + k63 + "' and '" + k63 + "';", 0, ""},
+        ErrorCase{"set root ruleset 'a' and '" + k64 + "';", 32,
+                  "ruleset name (" + k64 + ") is too long"},
+        ErrorCase{"set root ruleset '';", 0, ""},
+        ErrorCase{"set root ruleset '' and '';", 3, "root ruleset name is empty"},
+        ErrorCase{"describe rule of ruleset 'a' from 4294967295;", 0, ""},
+        ErrorCase{"describe rule of ruleset 'a' from 4294967296;", 17,
+                  "rule position value overflows"},
+        ErrorCase{"describe snat stat of ruleset 'a' from 4294967296;", 17,
+                  "rule position value overflows"},
+        ErrorCase{"describe list of ruleset from 4294967296;", 17, "rule index value overflows"},
+        ErrorCase{"describe rule of ruleset 'a' with { 1, 4294967295 };", 0, ""},
+        ErrorCase{"describe rule of ruleset 'a' with { 1, 4294967296 };", 17,
+                  "rule id value overflows"},
+        ErrorCase{"describe stat of ruleset 'a' with 4294967296;", 17, "rule id value overflows"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StoreCommands, ParserChecks,
+    ::testing::Values(
+        ErrorCase{"destroy addrset '" + k35 + "';", 0, ""},
+        ErrorCase{"destroy addrset '" + k36 + "';", 32, "addrset name (" + k36 + ") is too long"},
+        ErrorCase{"delete all from addrset '" + k36 + "';", 32,
+                  "addrset name (" + k36 + ") is too long"},
+        ErrorCase{"describe size of addrset '" + k36 + "';", 32,
+                  "addrset name (" + k36 + ") is too long"},
+        ErrorCase{"describe address of addrset '" + k36 + "' from 4294967296;", 32,
+                  "addrset name (" + k36 + ") is too long"},
+        ErrorCase{"describe address of addrset 's' from 4294967296;", 17,
+                  "addrset index value overflows"},
+        ErrorCase{"describe list of addrset from 4294967295;", 0, ""},
+        ErrorCase{"describe list of addrset from 4294967296;", 17,
+                  "addrset list index value overflows"},
+        ErrorCase{"describe connection stat from 9223372036854775807;", 0, ""},
+        ErrorCase{"create spoofguard with addrset '" + k35 + "' and mac 00:11:22:33:44:55;", 0, ""},
+        ErrorCase{"create spoofguard with addrset '" + k36 + "' and mac 00:11:22:33:44:55;", 32,
+                  "id is too long: " + k36},
+        ErrorCase{spoofGuardRanges(128, false), 0, ""},
+        ErrorCase{spoofGuardRanges(128, true), 7, "too many spoofguard addresses: 257"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingCommands, ParserChecks,
+    ::testing::Values(
+        ErrorCase{"enable udp strict;", 16, "expecting keyword tcp"},
+        ErrorCase{"describe tcpx strict;", 16, "expecting keyword tcp"},
+        ErrorCase{"set timeout dfw.ts_diff to 4294967295;", 0, ""},
+        ErrorCase{"set timeout dfw.ts_diff to 4294967296;", 17, "invalid timeout value"},
+        ErrorCase{"set timeout dfw.none to 1;", 56, "unrecognized timeout id 21"},
+        ErrorCase{"describe timeout dfw.none;", 56, "unrecognized timeout id 21"},
+        ErrorCase{timeoutValues(20), 0, ""}, ErrorCase{timeoutValues(19), 16, "invalid timeouts"},
+        ErrorCase{timeoutValues(21), 16, "invalid timeouts"}, ErrorCase{"debug PF 15;", 0, ""},
+        ErrorCase{"debug cp 16;", 17, "debug level value overflows"},
+        ErrorCase{"debug xx 4294967296;", 17, "debug level value overflows"},
+        ErrorCase{"config default agent '" + k31 + "' and vnic '" + kUuid + ".001';", 0, ""},
+        ErrorCase{"config default agent '" + k32 + "' and vnic '" + kUuid + ".001';", 31,
+                  "agent name (" + k32 + ") is too long"},
+        // A stored configuration goes with the failed parse.
+        ErrorCase{"config file '/tmp/a';\nconfig socket 10.0.0.1:4000;\nxyz;", 16,
+                  "syntax error, unexpected double-quoted string, expecting $end", 3},
+        ErrorCase{"config device '/dev/x'; debug cp 16;", 17, "debug level value overflows"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeGrammarSyntax, ParserChecks,
+    ::testing::Values(
+        ErrorCase{"create add;", 16,
+                  "syntax error, unexpected keyword add, expecting keyword ruleset or keyword "
+                  "addrset or keyword spoofguard"},
+        ErrorCase{"describe ruleset count;", 16, "syntax error, unexpected keyword ruleset"},
+        ErrorCase{"describe root ruleset ,", 16, "syntax error, unexpected \",\", expecting ;"},
+        ErrorCase{"describe root ruleset", 16, "syntax error, unexpected $end, expecting ;"},
+        ErrorCase{"destroy all;", 16,
+                  "syntax error, unexpected ;, expecting keyword ruleset or keyword addrset"},
+        ErrorCase{"describe rule of ruleset 'a' with { };", 16,
+                  "syntax error, unexpected }, expecting decimal"}));
+
 }  // namespace
