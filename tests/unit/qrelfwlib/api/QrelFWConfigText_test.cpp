@@ -157,4 +157,36 @@ TEST(ConfigText, AnEmptyTextGivesAnEmptyList) {
   EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
 }
 
+// A config clause opens a handle of its own, which the caller then owns;
+// the commands beside it still make a list, an empty one when there are none.
+TEST(ConfigText, AConfigClauseGivesANewHandleAndAList) {
+  TempDir dir;
+  const std::string out = dir.file("out");
+  const std::string texts[] = {"config file \"" + out + "\";",
+                               "config file \"" + out + "\";\ncreate ruleset 'b';"};
+  for (const std::string& text : texts) {
+    FWLibHandle_t lib = nullptr;
+    FWFileHandle_t cmds = nullptr;
+    ASSERT_EQ(FW_LoadConfigString(text.c_str(), &lib, &cmds), FW_STATUS_OK) << text;
+    ASSERT_NE(lib, nullptr);
+    ASSERT_NE(cmds, nullptr);
+    EXPECT_EQ(FW_EvaluateConfigFile(lib, cmds, nullptr, 0), FW_STATUS_OK);
+    FW_Exit(lib);
+    EXPECT_EQ(contents(out).empty(), text.find("create") == std::string::npos) << text;
+    EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
+  }
+}
+
+TEST(ConfigText, AChannelThatCannotOpenGivesItsStatusAndNoList) {
+  TempDir dir;
+  const std::string text = "config file \"" + dir.file("no/such/dir") + "\";\ncreate ruleset 'b';";
+  FWLibHandle_t lib = nullptr;
+  FWFileHandle_t cmds = nullptr;
+  const FWStatus_t status = FW_LoadConfigString(text.c_str(), &lib, &cmds);
+  EXPECT_NE(status, FW_STATUS_OK);
+  EXPECT_NE(status, FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(lib, nullptr);
+  EXPECT_EQ(cmds, nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+qrelfwcli runs rule-language commands given with -c, read from files with -l
+or from standard input with -l -, one entry after another in option order.
+
+  $ . "$TESTDIR/lib.sh"
+  $ sim_start "$TESTDIR/../../sim/hosts/rules.json"
+  $ F=nic-1002911-eth0-ostrel-sfw.2
+
+Without -c or -l there is nothing to do: status 1 and no output.
+
+  $ qrelioctl qrelfwcli
+  [1]
+  $ qrelioctl qrelfwcli -f $F
+  [1]
+
+  $ qrelioctl qrelfwcli -h
+  Usage: qrelioctl qrelfwcli <options>
+      -v <number> : verbose level of output
+      -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2
+      -v<number>  : enable verbose log
+      -m <string> : verbose log component name or id
+      -l <file>   : file of config commands
+      -c <cmd>    : config command
+      -h          : this help message
+  $ qrelioctl qrelfwcli --help | head -1
+  Usage: qrelioctl qrelfwcli <options>
+  $ qrelioctl qrelfwcli -z
+  qrelioctl: invalid option -- 'z'
+  Usage: qrelioctl qrelfwcli <options>
+      -v <number> : verbose level of output
+      -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2
+      -v<number>  : enable verbose log
+      -m <string> : verbose log component name or id
+      -l <file>   : file of config commands
+      -c <cmd>    : config command
+      -h          : this help message
+  [1]
+
+At most 256 entries are kept; each one more is reported and dropped, and the
+kept ones still run.
+
+  $ args=(); for i in $(seq 257); do args+=(-c "describe count of ruleset;"); done
+  $ qrelioctl qrelfwcli -f $F "${args[@]}" --command "describe count of addrset;" > out
+  ERROR: cannot accept more than 256 configs
+  ERROR: cannot accept more than 256 configs
+  $ sort out | uniq -c
+      256 ruleset count : 0
+  $ syslog_take | sort | uniq -c
+      256 Filter nic-1002911-eth0-ostrel-sfw.2 was configured with `describe count of ruleset;'.
