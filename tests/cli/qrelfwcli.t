@@ -35,6 +35,21 @@ Without -c or -l there is nothing to do: status 1 and no output.
       -h          : this help message
   [1]
 
+The shared options: verbose levels add up and show the filter's agent; a log
+component must be known.
+
+  $ qrelioctl qrelfwcli -f $F -v2 --verbose -c "describe count of ruleset;"
+  verbose level : 3
+  portsift agent: ostrel-sfw
+  ruleset count : 0
+  $ syslog_take | grep "config\|IO channel"
+  [DEBUG(api)] obtained config handle.
+  Filter nic-1002911-eth0-ostrel-sfw.2 was configured with `describe count of ruleset;'.
+  [DEBUG(api)] deleting config file handle.
+  $ qrelioctl qrelfwcli -f $F -m nosuch -c "describe count of ruleset;"
+  ERROR: bad component id nosuch
+  [1]
+
 At most 256 entries are kept; each one more is reported and dropped, and the
 kept ones still run.
 
