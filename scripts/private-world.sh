@@ -2,6 +2,9 @@
 # Runs a command in a private world: its own mount and pid namespaces, a tmpfs
 # over /run (where the simulated host's socket lives) and a throw-away overlay
 # over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on PATH.
+# /dev is a tmpfs holding the machine's common devices and a /dev/log of its
+# own: what the programs send to the system log lands, one message a line, in
+# $QREL_WORK/syslog (scripts/syslog-capture.py).
 # Nothing on the machine changes, and every process started inside ends when
 # the command does.  Run as any user: without root it first enters a user
 # namespace in which it is root, so the mounts stay its own.
@@ -19,13 +22,34 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(--user --map-root-user)
 fi
 
-export QREL_BUILD_DIR="$build_dir" QREL_WORK="$work"
+export QREL_BUILD_DIR="$build_dir" QREL_WORK="$work" QREL_PRIVATE_WORLD
+QREL_PRIVATE_WORLD=$(realpath "$0")
 unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private bash -c '
   set -e
   mount -t tmpfs tmpfs /run
   mkdir -p "$QREL_WORK/etc-upper" "$QREL_WORK/etc-work"
   mount -t overlay overlay \
     -o lowerdir=/etc,upperdir="$QREL_WORK/etc-upper",workdir="$QREL_WORK/etc-work" /etc
+  mkdir "$QREL_WORK/host-dev"
+  mount --rbind /dev "$QREL_WORK/host-dev"
+  mount -t tmpfs -o mode=755 tmpfs /dev
+  for name in null zero full random urandom tty ptmx vsock; do
+    [ -e "$QREL_WORK/host-dev/$name" ] || continue
+    touch "/dev/$name"
+    mount --bind "$QREL_WORK/host-dev/$name" "/dev/$name"
+  done
+  for name in pts shm mqueue; do
+    [ -d "$QREL_WORK/host-dev/$name" ] || continue
+    mkdir "/dev/$name"
+    mount --rbind "$QREL_WORK/host-dev/$name" "/dev/$name"
+  done
+  ln -s /proc/self/fd /dev/fd
+  ln -s fd/0 /dev/stdin
+  ln -s fd/1 /dev/stdout
+  ln -s fd/2 /dev/stderr
+  : >"$QREL_WORK/syslog"
+  python3 "$(dirname "$QREL_PRIVATE_WORLD")/syslog-capture.py" /dev/log "$QREL_WORK/syslog" &
+  until [ -S /dev/log ]; do sleep 0.01; done
   export PATH="$QREL_BUILD_DIR/apps/qrelioctl:$QREL_BUILD_DIR/sim:$PATH"
   cd "$QREL_WORK"
   exec "$@"

@@ -39,6 +39,7 @@ const Command kCommands[] = {
   {DestroyProfile,  "destroyprofile",  "destroy a service profile"},
   {GetProfiles,     "getprofiles",     "get a service profile"},
   {SetVerbose,      "setverbose",      "set verbose level in kernel"},
+  {QrelFwCli,       "qrelfwcli",       "qrelfwcli tool"},
   {GetFilterStat,   "getfilterstat",   "get statistics of a filter"},
   {SetTcpStrict,    "settcpstrict",    "enable TCP strict of a filter"},
   {GetTcpStrict,    "gettcpstrict",    "get TCP strict setting"},

@@ -17,6 +17,8 @@ int DeleteRules(int argc, char** argv);
 
 // setverbose
 int SetVerbose(int argc, char** argv);
+// qrelfwcli
+int QrelFwCli(int argc, char** argv);
 // getfilterstat, getkifflags
 int GetFilterStat(int argc, char** argv);
 int GetKifFlags(int argc, char** argv);

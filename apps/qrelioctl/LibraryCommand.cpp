@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "FirewallLib.h"
 #include "NumberOption.h"
@@ -78,6 +79,11 @@ void LibraryCommand::repeatVerbose() {
   if (verbose_ == 0) return;
   std::printf("verbose level : %d\n", verbose_);
   FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+}
+
+FWStatus_t LibraryCommand::replaceLibrary(FWLibHandle_t replacement) {
+  const FWLibHandle_t old = std::exchange(lib_, replacement);
+  return old != nullptr ? FW_Exit(old) : FW_STATUS_OK;
 }
 
 bool LibraryCommand::openLibrary() {

@@ -54,6 +54,9 @@ class LibraryCommand {
   int verboseLevel() const { return verbose_; }
 
   FWLibHandle_t lib() const { return lib_; }
+  // Closes the current handle and keeps `replacement` in its place, even
+  // when the close fails; the close's status.
+  FWStatus_t replaceLibrary(FWLibHandle_t replacement);
   pyx_port_t* port() { return &port_; }
 
  private:

@@ -28,3 +28,13 @@ misbehaving_start() {
   echo "misbehaving host did not start" >&2
   return 1
 }
+
+# Prints what reached the system log since the last call (one message a line,
+# without its time stamp and tag) and forgets it.  A mark sent last shows
+# when the capture has caught up.
+syslog_take() {
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM).sendto(b"qrel-syslog-mark", "/dev/log")'
+  until grep -qx qrel-syslog-mark "$QREL_CASE_WORK/syslog"; do sleep 0.01; done
+  grep -vx qrel-syslog-mark "$QREL_CASE_WORK/syslog"
+  : >"$QREL_CASE_WORK/syslog"
+}

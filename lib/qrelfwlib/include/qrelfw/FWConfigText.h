@@ -1,0 +1,39 @@
+// Rule-language text through the library: parse commands from a string, a
+// stream or a file into a command list, run the list against a handle, free it.
+//
+// The loaders answer 3 for a null argument, 12 for a file that cannot be
+// read, the parser's status (16 for a syntax error, after its "[ERROR]
+// [source:line]" log line) for text it refuses.  A text with a "config"
+// clause also opens a new library handle on the channel it names: *lib is
+// then the caller's (close it with FW_Exit); without one *lib is untouched.
+// *cmds is cleared first and set only on success; an accepted text always
+// gives a list, empty when it held nothing but a config clause.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "qrelfw/FWLib.h"
+
+struct pyx_port_t;
+
+namespace QrelFirewall {
+class fwfilehandle_;
+}
+typedef QrelFirewall::fwfilehandle_* FWFileHandle_t;
+
+// Parser messages name the source "<cmd>".
+FWStatus_t FW_LoadConfigString(const char* text, FWLibHandle_t* lib, FWFileHandle_t* cmds);
+// Reads the stream to its end; `name` is the source in parser messages.
+FWStatus_t FW_LoadConfigFile2(const FILE* stream, const char* name, FWLibHandle_t* lib,
+                              FWFileHandle_t* cmds);
+// The file at `path`, which is also the source name.
+FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_t* cmds);
+
+// Runs the commands in order, each given `port` when it is not null; stops
+// at the first failure except "switch port not found" (21) without a port.
+// The status of the last command run; 3 for a null handle or list.
+FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_port_t* port,
+                                 uint32_t param);
+// Deletes the list and its commands; 3 for null.
+FWStatus_t FW_FreeConfigFile(FWFileHandle_t cmds);
