@@ -49,7 +49,8 @@ unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private 
   ln -s fd/2 /dev/stderr
   : >"$QREL_WORK/syslog"
   python3 "$(dirname "$QREL_PRIVATE_WORLD")/syslog-capture.py" /dev/log "$QREL_WORK/syslog" &
-  until [ -S /dev/log ]; do sleep 0.01; done
+  for _ in $(seq 500); do [ -S /dev/log ] && break; sleep 0.01; done
+  [ -S /dev/log ] || { echo "private-world: the log listener did not start" >&2; exit 1; }
   export PATH="$QREL_BUILD_DIR/apps/qrelioctl:$QREL_BUILD_DIR/sim:$PATH"
   cd "$QREL_WORK"
   exec "$@"
