@@ -48,7 +48,7 @@ text "STRING2" that every request has always carried, then the -o text.
 
 Refusals, none of which sends anything.
 
-  $ qrelsim journal > before
+  $ sim_journal > before
   $ qrelioctl setattr -f $F -S 10.20.0.5 > out; echo "exit $?"; head -1 out
   ERROR: SRC or DST Addr is missing
   exit 1
@@ -87,7 +87,7 @@ Refusals, none of which sends anything.
   ERROR: Invalid SRC/DST Address
   exit 1
   Set connection attribute setting for a filter.
-  $ qrelsim journal | diff before - | grep -c "qrel 15" || true
+  $ sim_journal | diff before - | grep -c "qrel 15" || true
   0
 
 A text the library does not take fails the request; the handle made for it is

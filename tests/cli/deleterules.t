@@ -25,7 +25,7 @@ the library (the filter lookup alone is sent).
   ERROR: ruleset name is missing.
   exit 1
   Delete all rules of a ruleset.
-  $ qrelsim journal
+  $ sim_journal
   qrel 20 length 116 block 116 buffers 0 -> status 0
   qrel 21 length 116 block 116 buffers 1926 -> status 0
 

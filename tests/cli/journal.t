@@ -6,7 +6,7 @@ it received since the last load, in order, with what it answered.
 
 A fresh host has received nothing.
 
-  $ qrelsim journal
+  $ sim_journal
 
 addfilter checks the system-information interface and definitions, lists the
 machines and reads each one's group information and cartel id; the filter is
@@ -14,7 +14,7 @@ created and activated on the machine whose cartel id is the world id, before
 the walk goes on to the next machine.
 
   $ qrelioctl addfilter -w 1234 -v 1 -f 3 -a ostrel-sfw
-  $ qrelsim journal
+  $ sim_journal
   hv 0x400 buffers 4 -> status 0
   hv 0x4ae buffers 33,21 -> status 0
   hv 0x4ad buffers 704,704 -> status 0
@@ -48,7 +48,7 @@ A load starts the journal afresh. A command refused on its options, or on a
 name too long, sends nothing.
 
   $ qrelsim load "$HOSTS/sysinfo.json"
-  $ qrelsim journal
+  $ sim_journal
   $ qrelioctl addfilter -w 1234 -v 1 -f 3 -x >/dev/null
   qrelioctl: invalid option -- 'x'
   [1]
@@ -57,7 +57,7 @@ name too long, sends nothing.
   $ qrelioctl getexportversion
   ERROR: filter is not specified
   [1]
-  $ qrelsim journal
+  $ sim_journal
 
 getfilters counts, then lists; a count the device refuses ends it there.
 
@@ -66,7 +66,7 @@ getfilters counts, then lists; a count the device refuses ends it there.
   $ qrelioctl getfilters
   ERROR: ioctl cmd 20 failed on device 3: Input/output error
   [1]
-  $ qrelsim journal
+  $ sim_journal
   qrel 20 length 116 block 116 buffers 0 -> status 0
   qrel 21 length 116 block 116 buffers 642 -> status 0
   qrel 20 length 116 block 116 buffers 0 -> error 5
@@ -78,7 +78,7 @@ not UTF-8 and the host serves on.
   $ qrelioctl createagent -a $'bad\xff'
   $ qrelsim show | grep -o '"bad[^"]*"' | od -An -c
      "   b   a   d 357 277 275   "  \n
-  $ qrelsim journal
+  $ sim_journal
   qrel 23 length 100 block 100 -> status 0
 
 A host file whose integer field holds a float, or a number out of its range,
@@ -103,7 +103,7 @@ ends addfilter at the check, before anything else is sent.
   $ qrelioctl addfilter -w 1234 -v 1 -f 3 -a ostrel-sfw
   Error during version check: The system call API checksum does not match (0x12345678 [kernel] != 0x94befc51 [user]).
   [255]
-  $ qrelsim journal
+  $ sim_journal
   hv 0x400 buffers 4 -> status 0
 
 And a service instance's deletion mark.

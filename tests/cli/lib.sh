@@ -16,6 +16,16 @@ sim_load() {
   qrelsim load "$1"
 }
 
+# The simulated host's journal without the VM-socket requests that every
+# start of qrelioctl may make: the socket library asks the VM-socket device
+# for its address family, and where the machine's own device cannot be opened
+# the question reaches the simulated host.  A case's own requests remain.
+sim_journal() {
+  qrelsim journal >"$QREL_CASE_WORK/journal" || return
+  grep -v '^vsock 1976 ' "$QREL_CASE_WORK/journal"
+  return 0
+}
+
 # Starts a simulated host that misbehaves as MODE says (misbehaving-host.py)
 # in place of qrelsimd; it serves one connection.
 misbehaving_start() {

@@ -11,8 +11,12 @@ then the payload), but breaks the exchange the way MODE says:
   oversized        answers the open, answers a request with a well-formed
                    answer whose block and buffers are far larger than sent
 
-It exits after the first connection.  The socket appears (by rename) only
-once it listens, so a client never finds it half ready.
+It exits after the first connection that opens a firewall device.  A
+connection that opens the VM-socket device (the socket library asks it for
+its address family when a program starts, wherever the machine's own device
+cannot be opened) is answered "no such device" and the host waits for the
+next one.  The socket appears (by rename) only once it listens, so a client
+never finds it half ready.
 """
 import os
 import socket
@@ -62,9 +66,18 @@ def main():
     server.bind(staging)
     server.listen(1)
     os.rename(staging, PATH)
-    conn, _ = server.accept()
     while True:
+        conn, _ = server.accept()
         frame = read_frame(conn)
+        if frame[:1] == b"O" and b"vsock" in frame:
+            write_frame(conn, struct.pack("<I", 2))  # ENOENT
+            conn.close()
+            continue
+        serve(conn, mode, frame)
+
+
+def serve(conn, mode, frame):
+    while True:
         kind = frame[:1]
         if kind == b"O":
             if mode == "die-at-open":
@@ -77,6 +90,7 @@ def main():
                 write_frame(conn, b"\x01\x02\x03")
             else:
                 write_frame(conn, oversized_answer(frame[1:]))
+        frame = read_frame(conn)
 
 
 if __name__ == "__main__":

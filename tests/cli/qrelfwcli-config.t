@@ -52,7 +52,7 @@ is the list's.
   $ qrelioctl qrelfwcli -c "config socket 127.0.0.1:$P; create ruleset 'over-tcp'; describe count of ruleset;" 2>&1 | sed "s/:$P/:PORT/"; echo "exit ${PIPESTATUS[0]}"
   ERROR: Failed to eval config `config socket 127.0.0.1:PORT; create ruleset 'over-tcp'; describe count of ruleset;': switch port not found
   exit 1
-  $ qrelsim journal | tail -2
+  $ sim_journal | tail -2
   qrel 15 length 112 block 112 buffers 192 -> status 0
   qrel 15 length 112 block 112 buffers 36 -> status 0
   $ syslog_take
