@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
@@ -89,13 +93,33 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
   return rule.release();
 }
 
-uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name) {
+namespace {
+
+// The protocol database is a file read on every lookup, and a script of many
+// rules names the same few protocols over and over: each name is looked up
+// once per process.  The cache is bounded, so odd names cannot grow it.
+std::optional<uint16_t> protocolNumber(const char* name) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::optional<uint16_t>> cache;
+  constexpr size_t kMaxCached = 1024;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
   protoent entry{};
   protoent* found = nullptr;
   char buffer[1024];
-  if (getprotobyname_r(name, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-    sink.failf<64>(FW_STATUS_UNKNOWN_PROTOCOL_NAME, "unknown protocol (%s)", name);
-  return static_cast<uint16_t>(found->p_proto);
+  std::optional<uint16_t> number;
+  if (getprotobyname_r(name, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    number = static_cast<uint16_t>(found->p_proto);
+  if (cache.size() < kMaxCached) cache.emplace(name, number);
+  return number;
+}
+
+}  // namespace
+
+uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name) {
+  const std::optional<uint16_t> number = protocolNumber(name);
+  if (!number) sink.failf<64>(FW_STATUS_UNKNOWN_PROTOCOL_NAME, "unknown protocol (%s)", name);
+  return *number;
 }
 
 }  // namespace QrelFirewall
