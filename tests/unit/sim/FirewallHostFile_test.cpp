@@ -7,24 +7,11 @@
 #include <string>
 
 #include "FirewallHost.h"
+#include "HostFileText.h"
 
 using namespace SimTest;
 
 namespace {
-
-std::string filterWith(const std::string& fields) {
-  return R"({"vms": [{"uuid": "00112233445566778899aabbccddeeff", "vnics": [{"filters": [{)" +
-         fields + "}]}]}]}";
-}
-
-std::string refusal(const std::string& text) {
-  try {
-    Sim::loadHostDescription(nlohmann::json::parse(text));
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(taken)";
-}
 
 const Sim::SimRule& onlyRule(const Sim::HostState& state) {
   return state.filters.at(0).firewall.ruleSets.at(0).rules.at(0);

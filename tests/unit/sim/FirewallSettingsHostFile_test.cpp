@@ -7,24 +7,11 @@
 #include <string>
 
 #include "FirewallSettingsHost.h"
+#include "HostFileText.h"
 
 using namespace SimTest;
 
 namespace {
-
-std::string filterWith(const std::string& fields) {
-  return R"({"vms": [{"uuid": "00112233445566778899aabbccddeeff", "vnics": [{"filters": [{)" +
-         fields + "}]}]}]}";
-}
-
-std::string refusal(const std::string& text) {
-  try {
-    Sim::loadHostDescription(nlohmann::json::parse(text));
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(taken)";
-}
 
 std::string addresses(size_t n) {
   std::string list;
