@@ -203,9 +203,9 @@ def model_record_seeds():
     seeds = {}
     for name, rec in ADDRESSES.items():
         seeds["address-" + name] = u8(0) + u8(16) + rec
-    seeds["spec-port"] = u8(1) + u8(16) + port_area(1, be16(443), 2)
-    seeds["spec-range"] = u8(1) + u8(16) + port_area(2, be16(1000) + be16(2000), 1)
-    seeds["spec-set"] = u8(1) + u8(16) + port_area(
+    seeds["portspec-port"] = u8(1) + u8(16) + port_area(1, be16(443), 2)
+    seeds["portspec-range"] = u8(1) + u8(16) + port_area(2, be16(1000) + be16(2000), 1)
+    seeds["portspec-set"] = u8(1) + u8(16) + port_area(
         3, u8(3) + u8(0) + be16(22) + be16(80) + be16(443) + bytes(24) + u32(0), 2)
     seeds["action-accept-log"] = u8(2) + u8(16) + action(0, 1)
     for name, rec in rules().items():

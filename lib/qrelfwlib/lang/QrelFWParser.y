@@ -170,7 +170,7 @@ void checkIcmp(const LangErrorSink& sink, int64_t type, int64_t code) {
   if (static_cast<uint64_t>(code) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp code overflows");
 }
 
-// A DSCP value outside 0..63 is refused by the spec's own rule, also where
+// A DSCP value outside 0..63 is refused by the DSCP protocol spec's own rule, also where
 // it would not fit the constructor's byte.
 CQrelFWProtocolSpec* newDscp(int64_t value) {
   if (static_cast<uint64_t>(value) > 63)
