@@ -82,8 +82,9 @@ bool addAddressToList(CQrelFWAddressList* list, CQrelFWAddress* addr) {
 
 CQrelFWCmdCreateAddrSet* rangeToAddrSetCmd(const pyx_port_t* port, const char* name,
                                            CQrelFWAddress* addr, uint8_t* negate) {
+  if (!isRange(addr)) return nullptr;
   auto list = std::make_unique<CQrelFWAddressList>();
-  if (!isRange(addr) || !splitRange(addr, list.get(), negate)) return nullptr;
+  if (!splitRange(addr, list.get(), negate)) return nullptr;
   FWAddrSetID_t id{};
   std::strncpy(id.id, name, sizeof id.id - 1);
   std::unique_ptr<CQrelFWCmdCreateAddrSet> command(

@@ -12,6 +12,7 @@
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
 #include "model/QrelFWAddrSetID.h"
+#include "model/QrelFWObjectType.h"
 
 namespace QrelFirewall {
 
@@ -23,6 +24,9 @@ constexpr uint64_t kMaxU32 = 0xFFFFFFFFu;
 // a reference to that set in the range's place.
 void replaceRange(const LangErrorSink& sink, const char* prefix, int32_t id,
                   std::unique_ptr<CQrelFWAddress>& address) {
+  // Most addresses are no range: spare them the name's formatting.
+  const uint32_t type = address->getType();
+  if (type != FW_OBJ_ADDRESS_IPV4_RANGE && type != FW_OBJ_ADDRESS_IPV6_RANGE) return;
   char name[36];
   std::snprintf(name, sizeof name, "%s%d", prefix, id);
   uint8_t negate = 0;

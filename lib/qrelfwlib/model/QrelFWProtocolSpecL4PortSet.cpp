@@ -1,5 +1,6 @@
 #include "model/QrelFWProtocolSpecL4PortSet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,19 @@
 namespace QrelFirewall {
 
 namespace {
+
+// Keeps `values[0, count)` ascending; false when `value` is already there.
+// The caller has checked that one more fits.
+template <typename T>
+bool insertSorted(T* values, size_t& count, T value) {
+  T* end = values + count;
+  T* at = std::lower_bound(values, end, value);
+  if (at != end && *at == value) return false;
+  std::copy_backward(at, end, end + 1);
+  *at = value;
+  ++count;
+  return true;
+}
 
 constexpr uint32_t kSlotsOffset = 2;
 constexpr uint32_t kBitmapOffset = 32;
@@ -72,13 +86,13 @@ CQrelFWProtocolSpecL4PortSet::CQrelFWProtocolSpecL4PortSet(uint8_t direction,
 }
 
 uint32_t CQrelFWProtocolSpecL4PortSet::getSlotCount() const {
-  return static_cast<uint32_t>(m_ports.size() + 2 * m_ranges.size());
+  return static_cast<uint32_t>(m_portCount + 2 * m_rangeCount);
 }
 
 bool CQrelFWProtocolSpecL4PortSet::addPort(uint16_t port) {
   uint32_t needed = getSlotCount() + 1;
   if (needed > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(needed));
-  return m_ports.insert(port).second;
+  return insertSorted(m_ports, m_portCount, port);
 }
 
 bool CQrelFWProtocolSpecL4PortSet::addPortRange(uint16_t low, uint16_t high) {
@@ -88,7 +102,7 @@ bool CQrelFWProtocolSpecL4PortSet::addPortRange(uint16_t low, uint16_t high) {
 bool CQrelFWProtocolSpecL4PortSet::addPortRange(uint32_t packed) {
   uint32_t needed = getSlotCount() + 2;
   if (needed > kMaxSlots) throw CTooManyL4PortException(static_cast<int>(needed));
-  return m_ranges.insert(packed).second;
+  return insertSorted(m_ranges, m_rangeCount, packed);
 }
 
 uint32_t CQrelFWProtocolSpecL4PortSet::getType() const {
@@ -96,14 +110,14 @@ uint32_t CQrelFWProtocolSpecL4PortSet::getType() const {
 }
 
 std::string CQrelFWProtocolSpecL4PortSet::toString() const {
-  if (m_ports.empty() && m_ranges.empty()) return "";
+  if (m_portCount == 0 && m_rangeCount == 0) return "";
   std::string text = notPrefix() + "port {";
   bool first = true;
-  for (uint32_t r : m_ranges) {
+  for (uint32_t r : getRanges()) {
     text += (first ? "" : ", ") + std::to_string(r & 0xffff) + "-" + std::to_string(r >> 16);
     first = false;
   }
-  for (uint16_t p : m_ports) {
+  for (uint16_t p : getPorts()) {
     text += (first ? "" : ", ") + std::to_string(p);
     first = false;
   }
@@ -114,12 +128,12 @@ bool CQrelFWProtocolSpecL4PortSet::toMessage(void* buf, uint32_t size, uint32_t*
   if (!beginPayload(buf, size, written)) return false;
   ByteOrder::LE::put8(buf, 0, static_cast<uint8_t>(getSlotCount()));
   uint32_t slot = 0, bitmap = 0;
-  for (uint32_t r : m_ranges) {
+  for (uint32_t r : getRanges()) {
     bitmap |= 1u << slot;
     ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r & 0xffff));
     ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, static_cast<uint16_t>(r >> 16));
   }
-  for (uint16_t p : m_ports) ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, p);
+  for (uint16_t p : getPorts()) ByteOrder::BE::put16(buf, kSlotsOffset + 2 * slot++, p);
   ByteOrder::LE::put32(buf, kBitmapOffset, bitmap);
   return true;
 }

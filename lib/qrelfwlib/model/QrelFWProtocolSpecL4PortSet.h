@@ -9,7 +9,9 @@
 // has no text at all.
 #pragma once
 
-#include <set>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "model/QrelFWProtocolSpec.h"
 
@@ -41,12 +43,17 @@ class CQrelFWProtocolSpecL4PortSet : public CQrelFWProtocolSpec {
   bool addPortRange(uint32_t packed);
 
   uint32_t getSlotCount() const;
-  const std::set<uint16_t>& getPorts() const { return m_ports; }
-  const std::set<uint32_t>& getRanges() const { return m_ranges; }
+  // Ascending, without duplicates.
+  std::span<const uint16_t> getPorts() const { return {m_ports, m_portCount}; }
+  std::span<const uint32_t> getRanges() const { return {m_ranges, m_rangeCount}; }
 
  private:
-  std::set<uint16_t> m_ports;
-  std::set<uint32_t> m_ranges;
+  // Sorted in place: the slot limit keeps them small, and a rule file holds
+  // many sets, so no member of theirs costs an allocation.
+  uint16_t m_ports[kMaxSlots] = {};
+  uint32_t m_ranges[kMaxSlots / 2] = {};
+  size_t m_portCount = 0;
+  size_t m_rangeCount = 0;
 };
 
 }  // namespace QrelFirewall
