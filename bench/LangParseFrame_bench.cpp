@@ -63,7 +63,10 @@ void BM_LangParse(benchmark::State& state) {
 void BM_LangParseFrame(benchmark::State& state) {
   const std::string& text = generatedRules();
   const std::string path = outputPath();
-  const long peakBefore = peakResidentBytes();
+  // The library runs this function several times (a trial pass first); the
+  // peak of the process is reached in the first pass, so the growth is taken
+  // from before that one.
+  static const long peakBefore = peakResidentBytes();
   long outputBytes = 0;
   for (auto _ : state) {
     FWFileHandle_t cmds = parse(state, text);
@@ -95,8 +98,7 @@ void BM_LangParseFrame(benchmark::State& state) {
   state.counters["growth/out"] =
       outputBytes > 0 ? static_cast<double>(growth) / static_cast<double>(outputBytes) : 0;
 }
-// Before the parse-only run, so the peak it measures is its own; run it
-// alone (--benchmark_filter=LangParseFrame) for a clean peak.
+// Before the parse-only run, so the peak it measures is its own.
 BENCHMARK(BM_LangParseFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LangParse)->Unit(benchmark::kMillisecond);
 
