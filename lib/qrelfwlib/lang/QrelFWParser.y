@@ -146,6 +146,13 @@ T* give(std::unique_ptr<T>& object) {
   return object.release();
 }
 
+// Hands a spec the action owns to `list`, which owns it from then on; if
+// the list refuses it by throwing, the spec is freed.
+void addSpec(CQrelFWProtocolSpecList& list, std::unique_ptr<CQrelFWProtocolSpec> spec) {
+  list.add(spec.get());
+  spec.release();
+}
+
 constexpr uint64_t kMaxPort = 65535;
 
 // The largest replies the queries ask for.
@@ -1425,8 +1432,7 @@ Optional_Port_Spec
       ACT(auto spec = own($1);
           std::unique_ptr<CQrelFWProtocolSpecList> list;
           GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);
-                list->add(spec.get());
-                spec.release();)
+                addSpec(*list, std::move(spec));)
           $$ = give(list);)
     }
   ;
@@ -1473,8 +1479,7 @@ Protocol_Spec
       ACT(auto spec = own($1);
           std::unique_ptr<CQrelFWProtocolSpecList> list;
           GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);)
-          list->add(spec.get());
-          spec.release();
+          addSpec(*list, std::move(spec));
           $$ = give(list);)
     }
   | "keyword with" "{" Proto_Spec_List "}" {
@@ -1493,16 +1498,14 @@ Proto_Spec_List
       ACT(auto spec = own($1);
           std::unique_ptr<CQrelFWProtocolSpecList> list;
           GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);)
-          list->add(spec.get());
-          spec.release();
+          addSpec(*list, std::move(spec));
           $$ = give(list);)
     }
   | Proto_Spec_List "," Single_Proto_Spec {
       LangTrace("Proto_Spec* => Proto_Spec* , Proto_Spec");
       ACT(auto list = own($1);
           auto spec = own($3);
-          list->add(spec.get());
-          spec.release();
+          addSpec(*list, std::move(spec));
           $$ = give(list);)
     }
   ;
