@@ -23,10 +23,7 @@ int ClearConnections(int argc, char** argv) {
   LibraryCommand command;
   // The short -v wants its number; the long one may go without.
   OptionLoop options(argc, argv, "hv:f:", kClearConnectionsUsage, kFilterLongOptions);
-  const auto early = options.run([&](int option, const char* value) {
-    return command.take(option, value).value_or(OptionVerdict::Refused);
-  });
-  if (early) return *early;
+  if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!command.openLibrary()) return 1;
   // Only the lines: this command has never set the library's level.

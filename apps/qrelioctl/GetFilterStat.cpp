@@ -23,10 +23,7 @@ const char kGetFilterStatUsage[] =
 int GetFilterStat(int argc, char** argv) {
   LibraryCommand command;
   OptionLoop options(argc, argv, "hv::m:f:", kGetFilterStatUsage, kFilterLongOptions);
-  const auto early = options.run([&](int option, const char* value) {
-    return command.take(option, value).value_or(OptionVerdict::Refused);
-  });
-  if (early) return *early;
+  if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   // The one handler that gives no usage here.
   if (!command.hasFilter()) {
     std::fprintf(stderr, "%s", kFilterMissing);

@@ -23,10 +23,7 @@ const char kGetKifFlagsUsage[] =
 int GetKifFlags(int argc, char** argv) {
   LibraryCommand command;
   OptionLoop options(argc, argv, "hv::m:f:", kGetKifFlagsUsage, kFilterLongOptions);
-  const auto early = options.run([&](int option, const char* value) {
-    return command.take(option, value).value_or(OptionVerdict::Refused);
-  });
-  if (early) return *early;
+  if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   return command.runPrinted([&] {
     uint32_t flags = 0;

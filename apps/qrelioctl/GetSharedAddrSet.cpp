@@ -24,10 +24,7 @@ const char kGetSharedAddrSetUsage[] =
 int GetSharedAddrSet(int argc, char** argv) {
   LibraryCommand command;
   OptionLoop options(argc, argv, "hv::m:f:", kGetSharedAddrSetUsage, kFilterLongOptions);
-  const auto early = options.run([&](int option, const char* value) {
-    return command.take(option, value).value_or(OptionVerdict::Refused);
-  });
-  if (early) return *early;
+  if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   ScopedLibPrinting printing;
   if (!command.open()) return 1;

@@ -53,6 +53,12 @@ OptionVerdict LibraryCommand::takeFilter(const char* name) {
   return OptionVerdict::Taken;
 }
 
+std::optional<int> LibraryCommand::takeOnlyLibraryOptions(OptionLoop& options) {
+  return options.run([&](int option, const char* value) {
+    return take(option, value).value_or(OptionVerdict::Refused);
+  });
+}
+
 std::optional<int> LibraryCommand::requireFilter(const OptionLoop& options,
                                                  const char* missing) const {
   if (hasFilter_) return std::nullopt;

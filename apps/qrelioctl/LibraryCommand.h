@@ -24,6 +24,10 @@ class LibraryCommand {
   // verbose level; -m picks the log component.  Nothing for other options.
   std::optional<OptionVerdict> take(int option, const char* value);
 
+  // The option loop of the handlers that take only -f, -v and -m: the
+  // handler's exit status when the options end it early, else nothing.
+  std::optional<int> takeOnlyLibraryOptions(OptionLoop& options);
+
   bool hasFilter() const { return hasFilter_; }
   // After the options: when -f was not given, `missing` and the usage, and
   // the handler's exit status; nothing when it was.
