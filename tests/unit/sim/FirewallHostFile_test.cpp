@@ -106,8 +106,7 @@ TEST(FirewallHostFile, RulesBecomeRecords) {
 }
 
 TEST(FirewallHostFile, TheShippedRulesHostLoads) {
-  const std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("/tests/")) + "/sim/hosts/rules.json");
+  std::ifstream in(std::string(QREL_SOURCE_DIR) + "/sim/hosts/rules.json");
   ASSERT_TRUE(in) << "sim/hosts/rules.json";
   const Sim::HostState state = Sim::loadHostDescription(nlohmann::json::parse(in));
   const Sim::SimFirewall& fw = state.filters.at(0).firewall;

@@ -85,8 +85,7 @@ TEST(FirewallSettingsHostFile, ShowPrintsTheSettingsAsGiven) {
 
 // What the golden cases rely on.
 TEST(FirewallSettingsHostFile, TheShippedSettingsHostLoads) {
-  const std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("/tests/")) + "/sim/hosts/settings.json");
+  std::ifstream in(std::string(QREL_SOURCE_DIR) + "/sim/hosts/settings.json");
   ASSERT_TRUE(in) << "sim/hosts/settings.json";
   const Sim::HostState state = Sim::loadHostDescription(nlohmann::json::parse(in));
   ASSERT_EQ(state.filters.size(), 3u);
