@@ -86,3 +86,22 @@ FWStatus_t FW_LoadFlowConfig(const void* data, uint32_t length, FWFlowConfig_t* 
 // A record holding a source port is refused with 7: the file has no field
 // for it, and leaving it out would widen the exclusion.
 FWStatus_t FW_SaveFlowConfigFile(const char* path, const FWFlowConfig_t* config);
+
+// Global switches.  Loading starts from mask 0 and FW_GLOBAL_DEFAULT_FLAGS;
+// saving writes only the fields whose mask bit is set.
+FWStatus_t FW_LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out);
+FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig_t* out);
+FWStatus_t FW_SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config);
+FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config);
+
+// Thresholds.  Loading fills only the slots the message carries: the rest
+// of *out keeps what it held.  Saving and encoding refuse a message type
+// other than 0 and 1 with 16; encoding into fewer bytes than the message
+// takes gives 9 and writes nothing.
+FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out);
+FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out);
+FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds);
+FWStatus_t FW_EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer, uint32_t size);
+typedef int (*fw_file_printf_fn)(FILE* stream, const char* format, ...);
+FWStatus_t FW_PrintDFWThresholds(const FWThresholds_t* thresholds, fw_file_printf_fn print,
+                                 FILE* stream);
