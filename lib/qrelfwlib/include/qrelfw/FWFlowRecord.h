@@ -77,4 +77,46 @@ inline constexpr uint8_t kDirectionIn = 1;
 inline constexpr uint8_t kDirectionOut = 2;
 }  // namespace FlowRecord
 
+// One reading of the address area.  Ports are in host order; the TCP number
+// and states as the kernel wrote them.
+struct FWFlowAddresses {
+  uint8_t source[16];  // IPv4 in the first 4 bytes, the rest zero
+  uint8_t dest[16];
+  uint8_t middle[16];
+  bool hasMiddle;  // the middle address is not all zero
+  uint8_t dpi[FlowRecord::kDpiSize];
+  uint16_t sourcePort, destPort, middlePort;
+  uint8_t icmpType, icmpCode;  // the first two bytes of the source port
+  uint16_t tcpNumber;
+  uint16_t stateOneSide, stateOtherSide;
+};
+
+// Every field of a record, decoded.  The address area is read both ways:
+// which reading applies depends on the protocol as well as the family.
+struct FWFlowFields {
+  uint64_t flowId;  // host order
+  uint32_t exportedValue;
+  uint32_t startTime, endTime;
+  uint8_t recordType, protocol, family;
+  uint16_t etherType;  // host order
+  uint8_t sourceMac[FlowRecord::kMacSize];
+  uint8_t destMac[FlowRecord::kMacSize];
+  uint64_t packetsIn, packetsOut, bytesIn, bytesOut;
+  uint32_t ruleId;
+  uint8_t direction, byte139, byte140, flags;
+  uint64_t areaWord;  // the area's first 8 bytes as a little-endian word
+  FWFlowAddresses ipv4, ipv6;
+
+  // The reading the family byte names, or null for another family.
+  const FWFlowAddresses* byFamily() const {
+    if (family == FlowRecord::kFamilyIPv4) return &ipv4;
+    if (family == FlowRecord::kFamilyIPv6) return &ipv6;
+    return nullptr;
+  }
+};
+
+FWFlowAddresses decodeFlowAddresses(const FWFlowRecord_t& record,
+                                    const FlowRecord::AreaLayout& layout);
+FWFlowFields decodeFlowRecord(const FWFlowRecord_t& record);
+
 }  // namespace QrelFirewall
