@@ -12,6 +12,7 @@ void registerAllHandlers(SimHost& host) {
   registerExportVersionHandlers(host);
   registerFilterTableHandlers(host);
   registerLibraryMessageHandlers(host);
+  registerFlowConfigHandlers(host);
   registerRuleSetOpcodes(host);
   registerRuleQueryOpcodes(host);
   registerAddrSetOpcodes(host);
