@@ -13,6 +13,8 @@ void registerAllHandlers(SimHost& host) {
   registerFilterTableHandlers(host);
   registerLibraryMessageHandlers(host);
   registerFlowConfigHandlers(host);
+  registerSettingRequestHandlers(host);
+  registerIpDiscoveryHandlers(host);
   registerRuleSetOpcodes(host);
   registerRuleQueryOpcodes(host);
   registerAddrSetOpcodes(host);
