@@ -4,6 +4,7 @@
 #include <google/protobuf/message_lite.h>
 
 #include <fstream>
+#include <limits>
 
 #include "codec/QrelFWCodecEntryPoint.h"
 #include "qrelfw/FWCodecs.h"
@@ -45,4 +46,10 @@ void QrelFirewall::ReadMessageFile(const char* path, google::protobuf::MessageLi
   if (!stream.is_open()) throw CCannotOpenFileException(openFailure, path);
   if (!message->ParseFromIstream(&stream))
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, parseFailure);
+}
+
+bool QrelFirewall::ParseMessageBytes(google::protobuf::MessageLite* message, const void* data,
+                                     uint32_t length) {
+  if (length > static_cast<uint32_t>(std::numeric_limits<int>::max())) return false;
+  return message->ParseFromArray(data, static_cast<int>(length));
 }

@@ -25,7 +25,7 @@ FWStatus_t FW_LoadFlowConfig(const void* data, uint32_t length, FWFlowConfig_t* 
     if (!data || length == 0 || !out) return FW_STATUS_INVALID_ARGUMENT;
     CheckSchemaRuntime();
     tarn::FlowConfiguration message;
-    if (!message.ParseFromArray(data, static_cast<int>(length)))
+    if (!ParseMessageBytes(&message, data, length))
       throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "failed to parse flow filter config");
     return flowConfigFromMessage(message, out);
   });

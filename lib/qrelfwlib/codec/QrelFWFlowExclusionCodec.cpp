@@ -291,27 +291,27 @@ void flowExclusionToMessage(const uint8_t* r, tarn::FlowExclusion* m) {
                                       : format("%s%u-%u", prefix(F::kDstPort), low, high));
     any = true;
   }
-  char id[256];
-  if (present & F::kSrcVnic) {
-    vnicid2string(r + F::kSrcUuidOffset,
-                  static_cast<int32_t>(ByteOrder::LE::get32(r, F::kSrcIndexOffset)), id, sizeof id);
-    m->set_ignoresourcevnic(std::string(prefix(F::kSrcVnic)) + id);
+  using Setter = void (tarn::FlowExclusion::*)(const std::string&);
+  // A side's vNIC, or else its VM: the two share the side's offsets.
+  auto endpoint = [&](uint32_t vnicBit, uint32_t vmBit, size_t uuidOff, size_t indexOff,
+                      Setter setVnic, Setter setVm) {
+    char id[256];
+    if (present & vnicBit) {
+      vnicid2string(r + uuidOff, static_cast<int32_t>(ByteOrder::LE::get32(r, indexOff)), id,
+                    sizeof id);
+      (m->*setVnic)(std::string(prefix(vnicBit)) + id);
+    } else if (present & vmBit) {
+      uuid2string(r + uuidOff, id, sizeof id);
+      (m->*setVm)(std::string(prefix(vmBit)) + id);
+    } else {
+      return;
+    }
     any = true;
-  } else if (present & F::kSrcVm) {
-    uuid2string(r + F::kSrcUuidOffset, id, sizeof id);
-    m->set_ignoresourcevm(std::string(prefix(F::kSrcVm)) + id);
-    any = true;
-  }
-  if (present & F::kDstVnic) {
-    vnicid2string(r + F::kDstUuidOffset,
-                  static_cast<int32_t>(ByteOrder::LE::get32(r, F::kDstIndexOffset)), id, sizeof id);
-    m->set_ignoredestvnic(std::string(prefix(F::kDstVnic)) + id);
-    any = true;
-  } else if (present & F::kDstVm) {
-    uuid2string(r + F::kDstUuidOffset, id, sizeof id);
-    m->set_ignoredestvm(std::string(prefix(F::kDstVm)) + id);
-    any = true;
-  }
+  };
+  endpoint(F::kSrcVnic, F::kSrcVm, F::kSrcUuidOffset, F::kSrcIndexOffset,
+           &tarn::FlowExclusion::set_ignoresourcevnic, &tarn::FlowExclusion::set_ignoresourcevm);
+  endpoint(F::kDstVnic, F::kDstVm, F::kDstUuidOffset, F::kDstIndexOffset,
+           &tarn::FlowExclusion::set_ignoredestvnic, &tarn::FlowExclusion::set_ignoredestvm);
   if (!any) throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "empty flow exclusion entry");
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/QrelFWCodecEntryPoint.h"
+#include "codec/QrelFWConfigFile.h"
 #include "codec/QrelFWFlowEntryPoint.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWFlowRecords.h"
@@ -88,7 +89,7 @@ FWStatus_t FW_LoadFlowRequest(const void* data, uint32_t length, FWFlowRequestPa
     if (!data || length == 0 || !out) return FW_STATUS_INVALID_ARGUMENT;
     CheckSchemaRuntime();
     Request request;
-    if (!request.ParseFromArray(data, static_cast<int>(length))) {
+    if (!ParseMessageBytes(&request, data, length)) {
       Log(LOG_ERR, "[ERROR] failed to parse flow req\n");
       return FW_STATUS_PARSING_ERROR;
     }

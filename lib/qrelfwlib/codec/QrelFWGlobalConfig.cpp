@@ -85,7 +85,7 @@ FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig
     if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
     CheckSchemaRuntime();
     Message m;
-    if (!m.ParseFromArray(data, static_cast<int>(length))) {
+    if (!ParseMessageBytes(&m, data, length)) {
       Log(LOG_ERR, "[ERROR] failed to parse global config\n");
       return FW_STATUS_PARSING_ERROR;
     }

@@ -53,7 +53,7 @@ FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_
     if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
     CheckSchemaRuntime();
     tarn::DFWThresholds m;
-    if (!m.ParseFromArray(data, static_cast<int>(length))) {
+    if (!ParseMessageBytes(&m, data, length)) {
       Log(LOG_ERR, "[ERROR] failed to parse thresholds req\n");
       return FW_STATUS_PARSING_ERROR;
     }

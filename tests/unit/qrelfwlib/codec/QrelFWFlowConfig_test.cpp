@@ -298,6 +298,8 @@ TEST_F(FlowConfig, LoadRefusals) {
   EXPECT_EQ(FW_LoadFlowConfig(junk, 0, &out), 3u);
   EXPECT_EQ(FW_LoadFlowConfig(junk, 3, nullptr), 3u);
   EXPECT_EQ(FW_LoadFlowConfig(junk, 3, &out), 16u);
+  // A length the parser cannot count is refused before any byte is read.
+  EXPECT_EQ(FW_LoadFlowConfig(junk, 0x80000000u, &out), 16u);
   EXPECT_EQ(FW_LoadFlowConfigFile(nullptr, &out), 3u);
   EXPECT_EQ(FW_LoadFlowConfigFile("/nonexistent/flows.dat", &out), 12u);
   // Required fields missing: no parse.

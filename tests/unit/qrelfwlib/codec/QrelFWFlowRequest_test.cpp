@@ -134,6 +134,7 @@ TEST(FlowRequest, RefusedInput) {
   EXPECT_EQ(FW_LoadFlowRequest(junk, 0, &params), 3u);
   EXPECT_EQ(FW_LoadFlowRequest(junk, 2, nullptr), 3u);
   EXPECT_EQ(FW_LoadFlowRequest(junk, 2, &params), 16u);
+  EXPECT_EQ(FW_LoadFlowRequest(junk, 0x80000000u, &params), 16u);
   Request noMax;
   noMax.set_actiontype(Request::STOP_LIVE_FLOWS);  // maxFlows is required
   const std::string bytes = noMax.SerializePartialAsString();

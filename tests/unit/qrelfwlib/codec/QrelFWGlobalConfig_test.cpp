@@ -79,6 +79,7 @@ TEST(GlobalConfig, Refusals) {
   EXPECT_EQ(FW_LoadGlobalConfig(nullptr, 1, &config), 3u);
   EXPECT_EQ(FW_LoadGlobalConfig(junk, 2, nullptr), 3u);
   EXPECT_EQ(FW_LoadGlobalConfig(junk, 2, &config), 16u);
+  EXPECT_EQ(FW_LoadGlobalConfig(junk, 0x80000000u, &config), 16u);
   EXPECT_EQ(FW_LoadGlobalConfigFile(nullptr, &config), 3u);
   EXPECT_EQ(FW_LoadGlobalConfigFile("/nonexistent/global.dat", &config), 12u);
   EXPECT_EQ(FW_SaveGlobalConfig(nullptr, &config), 3u);

@@ -98,6 +98,7 @@ TEST(Thresholds, Refusals) {
   EXPECT_EQ(FW_LoadDFWThresholds(nullptr, 1, &t), 3u);
   EXPECT_EQ(FW_LoadDFWThresholds(buffer, 1, nullptr), 3u);
   EXPECT_EQ(FW_LoadDFWThresholds(buffer, 0, &t), 16u);  // no message type
+  EXPECT_EQ(FW_LoadDFWThresholds(buffer, 0xffffffffu, &t), 16u);
   EXPECT_EQ(FW_LoadDFWThresholdsFile(nullptr, &t), 3u);
   EXPECT_EQ(FW_LoadDFWThresholdsFile("/nonexistent/thresholds.dat", &t), 12u);
   EXPECT_EQ(FW_SaveDFWThresholdsFile(nullptr, &t), 3u);
