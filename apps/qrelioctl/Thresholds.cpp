@@ -46,7 +46,8 @@ struct HeapTotals {
   unsigned long long size = 0;
 };
 
-// One line of the script: two unsigned decimals and a comma between them.
+// One line of the script: two unsigned decimals and a comma between them;
+// totals that would wrap are refused with the line.
 bool AddHeapLine(const std::string& line, HeapTotals* totals) {
   const size_t comma = line.find(',');
   const auto digits = [&](size_t from, size_t to) {
@@ -57,7 +58,9 @@ bool AddHeapLine(const std::string& line, HeapTotals* totals) {
   errno = 0;
   const unsigned long long available = std::strtoull(line.c_str(), nullptr, 10);
   const unsigned long long size = std::strtoull(line.c_str() + comma + 1, nullptr, 10);
-  if (errno == ERANGE) return false;
+  if (errno == ERANGE || available > ULLONG_MAX - totals->available ||
+      size > ULLONG_MAX - totals->size)
+    return false;
   totals->available += available;
   totals->size += size;
   return true;
