@@ -70,10 +70,17 @@ each option sets its own bit.
   Filter Hash              : 0
   
 
-An unknown filter, no filter, and an injected errno or status.
+An unknown filter, a name without an agent or too long for its field, no
+filter, and an injected errno or status.
 
   $ qrelioctl setfilterflags -f nic-1002672-eth5-ostrel-sfw.2 -a
   ERROR: failed to find filter in kernel: nic-1002672-eth5-ostrel-sfw.2
+  [1]
+  $ qrelioctl setfilterflags -f nic-1002672-eth0 -a
+  ERROR: failed to read agent name from filter nic-1002672-eth0
+  [1]
+  $ qrelioctl setfilterflags -f nic-1002672-eth0-$(printf 'x%.0s' $(seq 90)).2
+  ERROR: invalid filter name nic-1002672-eth0-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.2
   [1]
   $ qrelioctl setfilterflags -a
   ERROR: filter is missing.
