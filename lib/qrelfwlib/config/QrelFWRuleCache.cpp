@@ -34,11 +34,30 @@ bool CQrelFWRuleCache::addRules(const FWRuleCacheRules_t& rules,
   return true;
 }
 
-// Sorting the set once keeps a large vNIC's lookup at n log n.
-void CQrelFWRuleCache::outputRules(const FWRuleCacheSet_t& set, std::vector<const PBRule_t*>& out) {
-  out.assign(set.begin(), set.end());
-  std::stable_sort(out.begin(), out.end(),
-                   [](const PBRule_t* a, const PBRule_t* b) { return a->index < b->index; });
+// Rules arrive in index order, so this appends.
+void CQrelFWRuleCache::makeGlobal(const PBRule_t* rule) {
+  Ordered_t entry{rule->index, rule};
+  auto at = std::lower_bound(mGlobal.begin(), mGlobal.end(), entry);
+  if (at == mGlobal.end() || *at != entry) mGlobal.insert(at, entry);
+}
+
+void CQrelFWRuleCache::outputRules(const FWRuleCacheSet_t& found,
+                                   std::vector<const PBRule_t*>& out) const {
+  std::vector<Ordered_t> extra;
+  extra.reserve(found.size());
+  for (const PBRule_t* rule : found) {
+    Ordered_t entry{rule->index, rule};
+    if (!std::binary_search(mGlobal.begin(), mGlobal.end(), entry)) extra.push_back(entry);
+  }
+  std::sort(extra.begin(), extra.end());
+  out.clear();
+  out.reserve(mGlobal.size() + extra.size());
+  auto g = mGlobal.begin();
+  auto e = extra.begin();
+  while (g != mGlobal.end() || e != extra.end()) {
+    bool takeGlobal = e == extra.end() || (g != mGlobal.end() && *g < *e);
+    out.push_back(takeGlobal ? (g++)->second : (e++)->second);
+  }
 }
 
 uint32_t CQrelFWRuleCache::ruleId(const PBRule_t* rule) {

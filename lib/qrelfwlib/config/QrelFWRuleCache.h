@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/PBRule.h"
@@ -47,8 +48,10 @@ class CQrelFWRuleCache {
   virtual void dump(FILE* out = stdout) const = 0;
 
  protected:
-  // The rules of the set by ascending index.
-  static void outputRules(const FWRuleCacheSet_t& set, std::vector<const PBRule_t*>& out);
+  // Returned for every vNIC.
+  void makeGlobal(const PBRule_t* rule);
+  // The global rules and the found ones by ascending index, each once.
+  void outputRules(const FWRuleCacheSet_t& found, std::vector<const PBRule_t*>& out) const;
 
   // What the caches read of a rule's kernel record.
   static uint32_t ruleId(const PBRule_t* rule);
@@ -64,6 +67,12 @@ class CQrelFWRuleCache {
                            const FWRuleCacheContainers_t& containers,
                            const FWRuleCacheComposites_t& composites,
                            const std::function<bool(const FWAddress_t&)>& addOne);
+
+ private:
+  typedef std::pair<uint32_t, const PBRule_t*> Ordered_t;
+  // Global rules by (index, pointer): a lookup merges them with what it
+  // found, without reading every global rule's record again.
+  std::vector<Ordered_t> mGlobal;
 };
 
 struct CQrelFWRuleCacheFactory {

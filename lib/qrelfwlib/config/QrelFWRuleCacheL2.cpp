@@ -53,13 +53,13 @@ bool CQrelFWRuleCacheL2::addRule(const PBRule_t* rule, const FWRuleCacheContaine
     return true;
   if (LogLevel(FW_LOG_CACHE) > 1)
     Log(LOG_DEBUG, "[DEBUG(%s)] L2 rule %u is global\n", LogName(FW_LOG_CACHE), ruleId(rule));
-  mGlobal.insert(rule);
+  makeGlobal(rule);
   return false;
 }
 
 bool CQrelFWRuleCacheL2::getRules(const std::vector<const FWAddress_t*>& addresses,
                                   std::vector<const PBRule_t*>& rules) const {
-  FWRuleCacheSet_t found = mGlobal;
+  FWRuleCacheSet_t found;
   for (const FWAddress_t* address : addresses) {
     if (address == nullptr || address->type() != FW_ADDR_ETHER) {
       rules.clear();

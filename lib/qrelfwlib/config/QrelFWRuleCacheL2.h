@@ -30,7 +30,6 @@ class CQrelFWRuleCacheL2 : public CQrelFWRuleCache {
                const FWRuleCacheComposites_t& composites);
 
   std::map<uint64_t, FWRuleCacheSet_t> mMacRules;
-  FWRuleCacheSet_t mGlobal;
 };
 
 }  // namespace QrelFirewall

@@ -31,7 +31,6 @@ class CQrelFWRuleCacheL3 : public CQrelFWRuleCache {
 
   CQrelFWRuleTrie mIPv4;
   CQrelFWRuleTrie mIPv6;
-  FWRuleCacheSet_t mGlobal;
 };
 
 }  // namespace QrelFirewall
