@@ -12,7 +12,6 @@
 #include "byteorder/ByteOrder.h"
 #include "config/QrelFWRuleCache.h"
 #include "config/QrelTrie.h"
-#include "config/QrelTrieKeys.h"
 #include "config/QrelTrieQueue.h"
 #include "support/QrelFWLog.h"
 
@@ -21,18 +20,6 @@ using namespace QrelFirewall;
 namespace {
 
 constexpr int kCount = 100000;
-
-TrieOps_t queueOps() {
-  TrieOps_t ops{};
-  ops.copydata = BitTrieVisit;
-  ops.setdata = TrieQueueAppend;
-  ops.freedata = TrieQueueFree;
-  ops.compare = BitTrieKeyCompare;
-  ops.index = BitTrieKeyIndex;
-  ops.shift = BitTrieKeyShift;
-  ops.string = BitTrieKeyString;
-  return ops;
-}
 
 // Random prefixes of the family, lengths spread over the usual networks.
 std::vector<TrieKey_t> randomPrefixes(unsigned bits, unsigned seed) {
@@ -46,7 +33,7 @@ std::vector<TrieKey_t> randomPrefixes(unsigned bits, unsigned seed) {
 }
 
 Trie_t* buildTrie(const std::vector<TrieKey_t>& keys, bool pool) {
-  TrieOps_t ops = queueOps();
+  TrieOps_t ops = BitTrieQueueOps();
   Trie_t* trie = TrieCreate(2, pool, false, &ops);
   for (size_t i = 0; i < keys.size(); ++i)
     TrieInsert(trie, &keys[i], reinterpret_cast<const void*>(i + 1));

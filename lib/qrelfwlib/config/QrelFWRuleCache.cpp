@@ -34,11 +34,20 @@ bool CQrelFWRuleCache::addRules(const FWRuleCacheRules_t& rules,
   return true;
 }
 
-// Rules arrive in index order, so this appends.
-void CQrelFWRuleCache::makeGlobal(const PBRule_t* rule) {
+// A rule that cannot be indexed is never lost: every vNIC gets it.  Entries
+// its source already made stay; they only repeat it.  Rules arrive in index
+// order, so the global list grows at its end.
+bool CQrelFWRuleCache::addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
+                               const FWRuleCacheComposites_t& composites) {
+  if (rule == nullptr) return false;
+  if (indexRule(rule, containers, composites)) return true;
+  if (LogLevel(FW_LOG_CACHE) > 1)
+    Log(LOG_DEBUG, "[DEBUG(%s)] %s rule %u is global\n", LogName(FW_LOG_CACHE), layerName(),
+        ruleId(rule));
   Ordered_t entry{rule->index, rule};
   auto at = std::lower_bound(mGlobal.begin(), mGlobal.end(), entry);
   if (at == mGlobal.end() || *at != entry) mGlobal.insert(at, entry);
+  return false;
 }
 
 void CQrelFWRuleCache::outputRules(const FWRuleCacheSet_t& found,

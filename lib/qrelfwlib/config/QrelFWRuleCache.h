@@ -35,8 +35,8 @@ class CQrelFWRuleCache {
   virtual ~CQrelFWRuleCache() = default;
 
   // Indexes one rule; false when it became global (or is null).
-  virtual bool addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
-                       const FWRuleCacheComposites_t& composites) = 0;
+  bool addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
+               const FWRuleCacheComposites_t& composites);
   // Every rule in order; true.
   bool addRules(const FWRuleCacheRules_t& rules, const FWRuleCacheContainers_t& containers,
                 const FWRuleCacheComposites_t& composites);
@@ -48,8 +48,11 @@ class CQrelFWRuleCache {
   virtual void dump(FILE* out = stdout) const = 0;
 
  protected:
-  // Returned for every vNIC.
-  void makeGlobal(const PBRule_t* rule);
+  // "L2" or "L3", for the log.
+  virtual const char* layerName() const = 0;
+  // Indexes the rule under its sides' addresses; false when it cannot be.
+  virtual bool indexRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
+                         const FWRuleCacheComposites_t& composites) = 0;
   // The global rules and the found ones by ascending index, each once.
   void outputRules(const FWRuleCacheSet_t& found, std::vector<const PBRule_t*>& out) const;
 

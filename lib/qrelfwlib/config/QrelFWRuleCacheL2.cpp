@@ -43,18 +43,12 @@ bool CQrelFWRuleCacheL2::addSide(const FWAddress_t& address, const PBRule_t* rul
   }
 }
 
-bool CQrelFWRuleCacheL2::addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
-                                 const FWRuleCacheComposites_t& composites) {
-  if (rule == nullptr) return false;
+bool CQrelFWRuleCacheL2::indexRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
+                                   const FWRuleCacheComposites_t& composites) {
   if (LogLevel(FW_LOG_CACHE) > 1)
     Log(LOG_DEBUG, "[DEBUG(%s)] Optimizing L2 rule %u\n", LogName(FW_LOG_CACHE), ruleId(rule));
-  if (hasPlainSides(rule, false) && addSide(ruleSource(rule), rule, containers, composites) &&
-      addSide(ruleDestination(rule), rule, containers, composites))
-    return true;
-  if (LogLevel(FW_LOG_CACHE) > 1)
-    Log(LOG_DEBUG, "[DEBUG(%s)] L2 rule %u is global\n", LogName(FW_LOG_CACHE), ruleId(rule));
-  makeGlobal(rule);
-  return false;
+  return hasPlainSides(rule, false) && addSide(ruleSource(rule), rule, containers, composites) &&
+         addSide(ruleDestination(rule), rule, containers, composites);
 }
 
 bool CQrelFWRuleCacheL2::getRules(const std::vector<const FWAddress_t*>& addresses,

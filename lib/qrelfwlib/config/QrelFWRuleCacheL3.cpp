@@ -85,21 +85,15 @@ bool CQrelFWRuleCacheL3::addSide(const FWAddress_t& address, const PBRule_t* rul
   }
 }
 
-bool CQrelFWRuleCacheL3::addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
-                                 const FWRuleCacheComposites_t& composites) {
-  if (rule == nullptr) return false;
+bool CQrelFWRuleCacheL3::indexRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
+                                   const FWRuleCacheComposites_t& composites) {
   if (LogLevel(FW_LOG_CACHE) > 1)
     Log(LOG_DEBUG, "[DEBUG(%s)] Adding L3 rule %u\n", LogName(FW_LOG_CACHE), ruleId(rule));
   FWAddress_t source = ruleSource(rule);
   FWAddress_t destination = ruleDestination(rule);
-  if (hasPlainSides(rule, true) && !reachesGroup(source) && !reachesGroup(destination) &&
-      addSide(source, rule, containers, composites) &&
-      addSide(destination, rule, containers, composites))
-    return true;
-  if (LogLevel(FW_LOG_CACHE) > 1)
-    Log(LOG_DEBUG, "[DEBUG(%s)] L3 rule %u is global\n", LogName(FW_LOG_CACHE), ruleId(rule));
-  makeGlobal(rule);
-  return false;
+  return hasPlainSides(rule, true) && !reachesGroup(source) && !reachesGroup(destination) &&
+         addSide(source, rule, containers, composites) &&
+         addSide(destination, rule, containers, composites);
 }
 
 bool CQrelFWRuleCacheL3::getRules(const std::vector<const FWAddress_t*>& addresses,

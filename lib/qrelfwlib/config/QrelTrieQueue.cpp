@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "config/QrelTrieKeys.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -44,6 +45,16 @@ void* TrieSetDataDirect(void*, const void* item) {
 
 void TrieFreeDataDirect(void* datum) {
   std::free(datum);
+}
+
+TrieOps_t BitTrieQueueOps() {
+  return {nullptr,           nullptr,         BitTrieVisit,    TrieQueueAppend, TrieQueueFree,
+          BitTrieKeyCompare, BitTrieKeyIndex, BitTrieKeyShift, BitTrieKeyString};
+}
+
+TrieOps_t StrTrieQueueOps() {
+  return {nullptr,           nullptr,         StrTrieVisit,    TrieQueueAppend, TrieQueueFree,
+          StrTrieKeyCompare, StrTrieKeyIndex, StrTrieKeyShift, StrTrieKeyString};
 }
 
 }  // namespace QrelFirewall

@@ -25,4 +25,8 @@ void* TrieSetDataDirect(void* datum, const void* item);
 // freedata of data from malloc.
 void TrieFreeDataDirect(void* datum);
 
+// Operation tables of bit and letter tries with queue data.
+TrieOps_t BitTrieQueueOps();
+TrieOps_t StrTrieQueueOps();
+
 }  // namespace QrelFirewall

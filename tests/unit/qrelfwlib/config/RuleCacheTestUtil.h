@@ -28,8 +28,8 @@ inline FWAddress_t ipv4Host(const char* text) {
 }
 
 inline FWAddress_t ipv4Net(const char* text, uint8_t prefix) {
-  FWAddress_t a = address(FW_ADDR_IPV4_CIDR);
-  inet_pton(AF_INET, text, a.payload());
+  FWAddress_t a = ipv4Host(text);
+  a.setType(FW_ADDR_IPV4_CIDR);
   a.raw[FWAddress_t::kIPv4PrefixOffset] = prefix;
   return a;
 }
@@ -48,8 +48,8 @@ inline FWAddress_t ipv6Host(const char* text) {
 }
 
 inline FWAddress_t ipv6Net(const char* text, uint8_t prefix) {
-  FWAddress_t a = address(FW_ADDR_IPV6_CIDR);
-  inet_pton(AF_INET6, text, a.payload());
+  FWAddress_t a = ipv6Host(text);
+  a.setType(FW_ADDR_IPV6_CIDR);
   a.raw[FWAddress_t::kIPv6PrefixOffset] = prefix;
   return a;
 }

@@ -9,32 +9,16 @@
 #include <string>
 
 #include "config/QrelTrie.h"
-#include "config/QrelTrieKeys.h"
 #include "config/QrelTrieQueue.h"
 
 namespace QrelFirewall::testing {
 
-// Bit keys with queue data, items collected into a TrieQueue_t context.
 inline TrieOps_t bitQueueOps() {
-  TrieOps_t ops{};
-  ops.copydata = BitTrieVisit;
-  ops.setdata = TrieQueueAppend;
-  ops.freedata = TrieQueueFree;
-  ops.compare = BitTrieKeyCompare;
-  ops.index = BitTrieKeyIndex;
-  ops.shift = BitTrieKeyShift;
-  ops.string = BitTrieKeyString;
-  return ops;
+  return BitTrieQueueOps();
 }
 
 inline TrieOps_t strQueueOps() {
-  TrieOps_t ops = bitQueueOps();
-  ops.copydata = StrTrieVisit;
-  ops.compare = StrTrieKeyCompare;
-  ops.index = StrTrieKeyIndex;
-  ops.shift = StrTrieKeyShift;
-  ops.string = StrTrieKeyString;
-  return ops;
+  return StrTrieQueueOps();
 }
 
 // Items are never dereferenced: small numbers stand for them.
