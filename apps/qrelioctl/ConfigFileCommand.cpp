@@ -3,17 +3,15 @@
 #include <cstdio>
 
 #include "FirewallLib.h"
-#include "NumberOption.h"
+#include "LibraryCommand.h"
 #include "Options.h"
-#include "qrelfw/FWLib.h"
-#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
 int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv) {
   const char* path = command.defaultPath;
-  int verbose = 0;
-  uint32_t component = 255;
+  // Only its -v and -m: the file, not a filter, is what -f names here.
+  LibraryCommand logOptions;
   bool dump = false;
   OptionLoop options(argc, argv, command.optstring, command.usage);
   const auto early = options.run([&](int option, const char* value) {
@@ -22,11 +20,8 @@ int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv
         path = value;
         return OptionVerdict::Taken;
       case 'v':
-        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
       case 'm':
-        if (QrelFirewall::string2logcomponent(value, &component)) return OptionVerdict::Taken;
-        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-        return OptionVerdict::Failed;
+        return *logOptions.take(option, value);
       case 'd':
         dump = true;
         return OptionVerdict::Taken;
@@ -34,10 +29,7 @@ int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv
     return OptionVerdict::Refused;
   });
   if (early) return *early;
-  if (verbose > 0) {
-    std::printf("verbose level : %d\n", verbose);
-    FW_SetVerboseLevel(component, static_cast<uint32_t>(verbose));
-  }
+  logOptions.repeatVerbose();
   std::printf(command.loading, path);
   FWPBHandle_t config = nullptr;
   const FWStatus_t status = FW_LoadPBConfigFile(path, command.type, &config);
