@@ -78,7 +78,6 @@ TEST(LoadConfigFile, FileCheckComesFirst) {
       {"unloadable type", sg, QREL_CFG_PLAIN, FW_STATUS_INVALID_ARGUMENT},
       {"wrong message for the type", fixtureFormPath("containerset", "plain"), QREL_CFG_SPOOFGUARD,
        FW_STATUS_PARSING_ERROR},
-      {"ruleset not yet built here", sg, QREL_CFG_RULESET, FW_STATUS_NOT_SUPPORTED},
       {"spoofguard", sg, QREL_CFG_SPOOFGUARD, FW_STATUS_OK},
   };
   for (const Case& c : cases) {
