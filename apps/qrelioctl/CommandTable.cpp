@@ -28,6 +28,8 @@ const Command kCommands[] = {
   {SetIpDiscovery,     "setipdiscovery",     "set the IP discovery configuration"},
   {ClearDiscoveredIps, "cleardiscoveredips", "clear the discovered VM IPs"},
   {Usage,       "help",         "standard help message"},
+  {LoadContainerSet, "loadcontainerset", "print containers of a config file"},
+  {LoadSpoofguard,   "loadspoofguard",   "print spoofguard of a config file"},
   {DeleteRules, "deleterules",  "delete all rules of a ruleset"},
   {AddFilter,   "addfilter",    "add a filter"},
   {DeleteFilter, "deletefilter", "delete a filter"},

@@ -103,11 +103,18 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static bool PortString2Spec(uint8_t direction, const char* text, uint8_t* slot, bool negate);
 
  protected:
+  // What a prepared message tells about itself; id cut to 63 characters.
+  void setContext(FWCfgType_t type, const std::string& id, uint64_t generationNumber,
+                  uint32_t flag);
+
   PBContext_t mContext{};
 
  private:
   std::unique_ptr<uint8_t[]> mData;
   uint32_t mLength = 0;
 };
+
+// A vNIC id as "%02x...-...%02x.%03d", the form the printers and warnings use.
+std::string PBVnicText(const FWVnicId_t& vnic);
 
 }  // namespace QrelFirewall
