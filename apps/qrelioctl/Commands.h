@@ -62,4 +62,11 @@ int GetProfiles(int argc, char** argv);
 int GetExportVersion(int argc, char** argv);
 int SetExportVersion(int argc, char** argv);
 
+// loadserviceinstance, loadserviceprofile
+int LoadServiceInstance(int argc, char** argv);
+int LoadServiceProfile(int argc, char** argv);
+
+// tracepelkd
+int TracePelkd(int argc, char** argv);
+
 }  // namespace Qrelioctl

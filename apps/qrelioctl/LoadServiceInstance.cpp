@@ -1,0 +1,36 @@
+// loadserviceinstance: print the saved service-instance set.
+#include <cstdio>
+
+#include "Commands.h"
+#include "FirewallLib.h"
+#include "ServiceConfigFiles.h"
+#include "qrelfw/FWServiceInsertion.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kUsage[] =
+    "Print TarN service instance config setting.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -v<number>  : enable verbose log\n"
+    "    -m <string> : verbose log component name or id\n"
+    "    -f <string> : file name of service instance\n"
+    "    -h          : this help message\n";
+
+}  // namespace
+
+int LoadServiceInstance(int argc, char** argv) {
+  ServiceConfigLoad load{kTarnInstanceSetFile};
+  if (auto early = TakeServiceConfigOptions(argc, argv, kUsage, load)) return *early;
+  AnnounceServiceConfigVerbose(load);
+  std::printf("Loading service instance file: %s\n", load.path.c_str());
+  if (!LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, load.path.c_str(),
+                             "ERROR: failed to load service instance file: %s\n")) {
+    return 1;
+  }
+  QrelTarn_PrintConfig(TARN_CFG_SERVICE_INSTANCE_SET, pretty_printing, stdout);
+  return 0;
+}
+
+}  // namespace Qrelioctl
