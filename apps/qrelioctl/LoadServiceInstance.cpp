@@ -25,6 +25,8 @@ int LoadServiceInstance(int argc, char** argv) {
   if (auto early = TakeServiceConfigOptions(argc, argv, kUsage, load)) return *early;
   AnnounceServiceConfigVerbose(load);
   std::printf("Loading service instance file: %s\n", load.path.c_str());
+  // Its lines and the store's error line come out in the order they happen.
+  std::fflush(stdout);
   if (!LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, load.path.c_str(),
                              "ERROR: failed to load service instance file: %s\n")) {
     return 1;

@@ -28,6 +28,8 @@ int LoadServiceProfile(int argc, char** argv) {
   if (auto early = TakeServiceConfigOptions(argc, argv, kUsage, load)) return *early;
   AnnounceServiceConfigVerbose(load);
   std::printf("Loading service profile file: %s\n", load.path.c_str());
+  // Its lines and the store's error line come out in the order they happen.
+  std::fflush(stdout);
   // Sets name profiles and take their slots from instances: those load first.
   if (!LoadServiceConfigFile(TARN_CFG_PROFILE_FILE, kTarnProfileFile, kFailure) ||
       !LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, kTarnInstanceSetFile, kFailure) ||

@@ -95,10 +95,21 @@ class TracePeer {
     if (mode == Mode::CloseUnread) return;
     std::vector<uint8_t> message(kMessageSize);
     size_t got = 0;
-    while (got < message.size()) {
-      ssize_t n = ::recv(fd, message.data() + got, message.size() - got, 0);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+    if (mode == Mode::ResetMidAnswer) {
+      // A reset needs the client's message still unread when the peer
+      // closes: only peek at it, until all of it is there.
+      for (int tries = 0; tries < 400 && got < message.size(); ++tries) {
+        ssize_t n = ::recv(fd, message.data(), message.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+        if (n > 0) got = static_cast<size_t>(n);
+        if (got < message.size()) ::usleep(5000);
+      }
+    } else {
+      while (got < message.size()) {
+        ssize_t n = ::recv(fd, message.data() + got, message.size() - got, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
     }
     message.resize(got);
     {
@@ -112,12 +123,6 @@ class TracePeer {
       ssize_t n = ::send(fd, answer.data() + sent, length - sent, MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
-    }
-    if (mode == Mode::ResetMidAnswer) {
-      // Unread input pending makes close() send a reset, not a clean end;
-      // the client has nothing more to send, so a zero linger forces it.
-      linger hard{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
   }
 

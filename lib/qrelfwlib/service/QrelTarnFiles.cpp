@@ -10,6 +10,7 @@
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
+#include "service/TarnParse.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWSafeSave.h"
 
@@ -74,7 +75,7 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
 
 void CQrelTarnProtoBuf::loadInstanceSetFile(std::istream& in) {
   tarn::ServiceInstanceSet set;
-  if (!set.ParseFromString(ReadWhole(in)))
+  if (!ParseComplete(set, ReadWhole(in)))
     throw CInvalidInputDataException("invalid SI set config file");
   for (const auto& instance : set.serviceinstances()) {
     if (mInstances.count(instance.id())) {

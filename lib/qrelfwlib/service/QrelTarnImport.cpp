@@ -8,6 +8,7 @@
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
+#include "service/TarnParse.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelTarn {
@@ -35,7 +36,7 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     try {
       mInstanceSet = std::make_unique<tarn::ServiceInstanceSet>();
-      if (!mInstanceSet->ParseFromString(bytes))
+      if (!ParseComplete(*mInstanceSet, bytes))
         throw CInvalidInputDataException("Parsing error due to invalid SI config set");
       importConfig(type);
       return 0;
@@ -50,7 +51,7 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
     try {
       mProfileSet = std::make_unique<tarn::ServiceProfileSet>();
-      if (!mProfileSet->ParseFromString(bytes))
+      if (!ParseComplete(*mProfileSet, bytes))
         throw CInvalidInputDataException("Parsing error due to invalid SP set");
       if (LogLevel(FW_LOG_TARN) > 0) {
         std::string text;

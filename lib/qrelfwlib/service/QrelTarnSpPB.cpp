@@ -6,6 +6,7 @@
 #include "service/TarnException.h"
 #include "service/TarnIoctl.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnParse.h"
 #include "service/TarnRuleDeployer.h"
 #include "support/QrelFWLog.h"
 
@@ -63,7 +64,7 @@ CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
                              CQrelTarnProtoBuf* store)
     : mStore(store) {
   tarn::ServiceProfileNormalized profile;
-  if (!profile.ParseFromCodedStream(input) || !input->ConsumedEntireMessage()) {
+  if (!ParseComplete(profile, input)) {
     throw CInvalidInputDataException("Parsing error due to invalid Normalized Service Profile PB");
   }
   copyCommon(profile);

@@ -3,6 +3,7 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnNames.h"
+#include "service/TarnParse.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelTarn {
@@ -24,7 +25,7 @@ CQrelTarnSpSetPB::CQrelTarnSpSetPB(const tarn::ServiceProfileSet& set, CQrelTarn
 CQrelTarnSpSetPB::CQrelTarnSpSetPB(google::protobuf::io::CodedInputStream* input,
                                    CQrelTarnProtoBuf* store)
     : mStore(store) {
-  if (!mSet.ParseFromCodedStream(input) || !input->ConsumedEntireMessage())
+  if (!ParseComplete(mSet, input))
     throw CInvalidInputDataException("Unable to parse Normalized Service Profile Set");
 }
 
