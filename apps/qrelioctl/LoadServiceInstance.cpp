@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ConfigFileCommand.h"
 #include "FirewallLib.h"
 #include "ServiceConfigFiles.h"
 #include "qrelfw/FWServiceInsertion.h"
@@ -21,13 +22,13 @@ const char kUsage[] =
 }  // namespace
 
 int LoadServiceInstance(int argc, char** argv) {
-  ServiceConfigLoad load{kTarnInstanceSetFile};
-  if (auto early = TakeServiceConfigOptions(argc, argv, kUsage, load)) return *early;
-  AnnounceServiceConfigVerbose(load);
-  std::printf("Loading service instance file: %s\n", load.path.c_str());
+  ConfigFileOptions load{kTarnInstanceSetFile};
+  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v::m:", kUsage, load)) return *early;
+  AnnounceConfigFileVerbose(load);
+  std::printf("Loading service instance file: %s\n", load.path);
   // Its lines and the store's error line come out in the order they happen.
   std::fflush(stdout);
-  if (!LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, load.path.c_str(),
+  if (!LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, load.path,
                              "ERROR: failed to load service instance file: %s\n")) {
     return 1;
   }

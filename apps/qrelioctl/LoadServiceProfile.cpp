@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ConfigFileCommand.h"
 #include "FirewallLib.h"
 #include "ServiceConfigFiles.h"
 #include "qrelfw/FWServiceInsertion.h"
@@ -24,16 +25,16 @@ constexpr const char* kFailure = "ERROR: failed to load service profile file: %s
 }  // namespace
 
 int LoadServiceProfile(int argc, char** argv) {
-  ServiceConfigLoad load{kTarnProfileSetFile};
-  if (auto early = TakeServiceConfigOptions(argc, argv, kUsage, load)) return *early;
-  AnnounceServiceConfigVerbose(load);
-  std::printf("Loading service profile file: %s\n", load.path.c_str());
+  ConfigFileOptions load{kTarnProfileSetFile};
+  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v::m:", kUsage, load)) return *early;
+  AnnounceConfigFileVerbose(load);
+  std::printf("Loading service profile file: %s\n", load.path);
   // Its lines and the store's error line come out in the order they happen.
   std::fflush(stdout);
   // Sets name profiles and take their slots from instances: those load first.
   if (!LoadServiceConfigFile(TARN_CFG_PROFILE_FILE, kTarnProfileFile, kFailure) ||
       !LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, kTarnInstanceSetFile, kFailure) ||
-      !LoadServiceConfigFile(TARN_CFG_PROFILE_SET_FILE, load.path.c_str(), kFailure)) {
+      !LoadServiceConfigFile(TARN_CFG_PROFILE_SET_FILE, load.path, kFailure)) {
     return 1;
   }
   QrelTarn_PrintConfig(TARN_CFG_SERVICE_PROFILE_SET, pretty_printing, stdout);

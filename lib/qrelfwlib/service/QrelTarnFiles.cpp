@@ -27,13 +27,10 @@ std::string ReadWhole(std::istream& in) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-QrelFirewall::UtilStatus_t SerializeStore(void* object, void* output) {
-  return static_cast<const CQrelTarnProtoBuf*>(object)->serialize(
-      static_cast<std::fstream*>(output));
-}
-
 bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
-  return QrelFirewall::SafeSaveConfigFile(path.c_str(), store, SerializeStore);
+  QrelFirewall::IQrelProtoBufSerialize* object = store;
+  return QrelFirewall::SafeSaveConfigFile(path.c_str(), object,
+                                          QrelFirewall::ProtoBufSerializeFileCallback);
 }
 
 }  // namespace
@@ -172,7 +169,7 @@ uint32_t CQrelTarnProtoBuf::save(int type, const char* path) {
   return 0;
 }
 
-int CQrelTarnProtoBuf::serialize(std::fstream* output) const {
+QrelFirewall::UtilStatus_t CQrelTarnProtoBuf::serialize(std::fstream* output) const {
   switch (mSaving) {
     case Saving::InstanceSet:
       return serializeInstanceSet(output);
@@ -187,7 +184,7 @@ int CQrelTarnProtoBuf::serialize(std::fstream* output) const {
 }
 
 // The string form of the safe writer cannot save this store.
-int CQrelTarnProtoBuf::serialize(std::string*) const {
+QrelFirewall::UtilStatus_t CQrelTarnProtoBuf::serialize(std::string*) const {
   return 0;
 }
 

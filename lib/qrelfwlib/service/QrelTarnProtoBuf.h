@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "config/IQrelProtoBufSerialize.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "locks/Mutex.h"
 #include "qrelfw/FWLib.h"
@@ -22,7 +23,7 @@
 
 namespace QrelTarn {
 
-class CQrelTarnProtoBuf {
+class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
  public:
   // The store, made on first use (not thread-safe: the first call must not
   // race another).  Throws when the device or the library is unavailable.
@@ -31,7 +32,7 @@ class CQrelTarnProtoBuf {
   // A store of its own on an open device and library handle, which it then
   // owns; `profileFile` is where save type 2 writes the profiles.
   CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string profileFile = kTarnProfileFile);
-  ~CQrelTarnProtoBuf();
+  ~CQrelTarnProtoBuf() override;
   CQrelTarnProtoBuf(const CQrelTarnProtoBuf&) = delete;
   CQrelTarnProtoBuf& operator=(const CQrelTarnProtoBuf&) = delete;
 
@@ -42,8 +43,8 @@ class CQrelTarnProtoBuf {
 
   uint32_t loadFile(int type, const char* path);
   uint32_t save(int type, const char* path);
-  int serialize(std::fstream* output) const;
-  int serialize(std::string* output) const;
+  QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;
+  QrelFirewall::UtilStatus_t serialize(std::string* output) const override;
   uint32_t printInstances(fw_pretty_printing_t fn, void* ctx) const;
   uint32_t printProfileSets(fw_pretty_printing_t fn, void* ctx) const;
   uint32_t handleFilterEvent(const uint8_t* record, int n);

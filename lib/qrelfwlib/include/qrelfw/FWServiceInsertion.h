@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "qrelfw/FWLib.h"
+#include "qrelfw/FWProtoBufConfig.h"
 
 enum TarnCfgType_t : int {
   TARN_CFG_SERVICE_INSTANCE_SET = 1,
@@ -42,3 +43,11 @@ uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context);
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n);
 uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len);
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
+// The tarn.Response of a context of type 9, 10 or 3: 1 for a bad argument or
+// type, 6 when it does not serialise, 4 with *length the size needed when it
+// does not fit.
+uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
+                                  uint32_t* length);
+// Container-set files belong to the container service, which this library
+// lacks: type 3 answers 3, any other type 7.
+uint32_t QrelTarn_SetConfigPath(int type, const char* path);

@@ -284,3 +284,54 @@ TEST(TarnEntryPoints, ArgumentsTypesAndTheExceptionFamily) {
 
 }  // namespace
 }  // namespace QrelTarn::testing
+
+namespace QrelTarn::testing {
+namespace {
+
+TEST(TarnEntryPoints, ContextToBinary) {
+  PBContext_t context{};
+  context.cfgType = QREL_CFG_SERVICE_PROFILE_SET;
+  context.generationNumber = 77;
+  context.status = -3;
+  std::snprintf(context.id, sizeof context.id, "%s", "set-1");
+  std::snprintf(context.hostId, sizeof context.hostId, "%s", "host-9");
+  uint32_t length = 0;
+  std::vector<uint8_t> buffer(256, 0xee);
+  ASSERT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 0u);
+  tarn::Response response;
+  ASSERT_TRUE(response.ParseFromArray(buffer.data(), static_cast<int>(length)));
+  EXPECT_EQ(response.commandtype(), "ServiceProfileSet");
+  EXPECT_EQ(response.responseid(), "set-1");
+  EXPECT_EQ(response.hostid(), "host-9");
+  EXPECT_EQ(response.generationnumber(), 77);
+  EXPECT_EQ(response.status(), -3);
+  EXPECT_FALSE(response.has_statusmessage());
+
+  // Exactly the size fits; one byte less is 4 with the size needed, buffer untouched.
+  const uint32_t exact = length;
+  std::vector<uint8_t> small(exact, 0xee);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, small.data(), exact, &length), 0u);
+  std::vector<uint8_t> tooSmall(exact - 1, 0xee);
+  length = 0;
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, tooSmall.data(), exact - 1, &length), 4u);
+  EXPECT_EQ(length, exact);
+  EXPECT_EQ(tooSmall, std::vector<uint8_t>(exact - 1, 0xee));
+
+  const std::pair<FWCfgType_t, const char*> types[] = {
+      {QREL_CFG_SERVICE_INSTANCE_SET, "ServiceInstanceSet"}, {QREL_CFG_ADDRSET, "ContainerSet"}};
+  for (const auto& [type, name] : types) {
+    context.cfgType = type;
+    ASSERT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 0u);
+    ASSERT_TRUE(response.ParseFromArray(buffer.data(), static_cast<int>(length)));
+    EXPECT_EQ(response.commandtype(), name);
+  }
+  context.cfgType = QREL_CFG_RULESET;
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(nullptr, buffer.data(), 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, nullptr, 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, nullptr), 1u);
+  EXPECT_EQ(QrelTarn_SetConfigPath(TARN_CFG_SERVICE_INSTANCE_SET, "x"), 7u);
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing
