@@ -80,6 +80,32 @@ and nothing is sent for it.
   qrel 20
   qrel 21
 
+Each request the kernel refuses is reported by its status: 8 for an
+instance or a profile; a refused delete keeps the instance for the next
+apply.
+
+  $ qrelsim fault 2 errno 5
+  $ "$TARNHOST" si=si.bin apply-si
+  si: 0
+  apply-si: 8
+  [1]
+  $ qrelsim fault 9 errno 5
+  $ "$TARNHOST" si=si.bin sp=sp.bin event=nic-1234-eth0-si-gre.2
+  si: 0
+  sp: 0
+  event: 8
+  [1]
+  $ qrelsim fault 3 errno 5
+  $ echo 'action: UPDATE id: "siset-1" generationNumber: 8' | encode ServiceInstanceSet > none.bin
+  $ "$TARNHOST" si=si.bin si=none.bin apply-si apply-si
+  si: 0
+  si: 0
+  apply-si: 8
+  apply-si: 0
+  [1]
+  $ qrelioctl getinstances | head -1
+  Num instances = 1
+
 The saved files: the instance set as one message, the profile sets and
 profiles framed; each decodes on its own.  Saving the instance set again
 without a new message has nothing to write.
