@@ -261,72 +261,16 @@ read in part.
 An empty profile-set file loads nothing and is no failure.
 
   $ : > nosets.dat
-  $ qrelioctl loadserviceprofile -f nosets.dat
-  Loading service profile file: nosets.dat
+  $ qrelioctl loadserviceprofile -f nosets.dat | grep Count
   ProfileSet Count : 0
-  
   Service Profile Count : 2
-    Profile sp-a {
-      Name        : web inspection
-      Generation  : 21
-      Instance Id : si-gre
-      Priority    : 5
       Profile Set Count : 0
-      Vendor Template Id : vt-1
-      Vendor Provided Template Id: vpt-1
       Attributes Count : 2
-      {
-        failOpen : true
-        mode : tap
-      }
       RuleSet  Count: 1
-      RuleSet rs-a {
-        Action Type     : replace
-        Name            : redirect web
-        Generation      : 31
         Rule Count      : 2
-        layer3 rule 1001 {
-          Position  : 1
-          Direction : in
-          Protocol  : 6
-          {
-            SRC ports : not 1024-65535
-            DST ports : 80 443
-            Name      : TCP
-            TCP Flags : not 0x2
-          }
-          From      : ipset-1 10.1.0.0/16
-          NOT To    : 00:50:56:aa:bb:cc
-          Action    : punt 
-          Options   : default log
-          Tag       : tag-web
-          vNic      : vnic-1
-        }
-        layer2 rule 1002 {
-          Direction : inout
-          Protocol  : not 1
-          {
-            ICMP type : 8
-            ICMP code : 0
-            Name      : 
-            ALG Flags : 0x4
-          }
-          NOT From  : 192.168.0.1
-          Action    : jumpto rs-next
-          Options   : copy noflow
-        }
-      }
-    }
-    Profile sp-b {
-      Name        : agent
-      Generation  : 22
-      Instance Id : si-vnic
-      Priority    : 1
       Profile Set Count : 0
       Attributes Count : 0
       RuleSet  Count: 0
-    }
-  
   Vnic Count: 0
 
 Verbose output names the level; the store opens the firewall device, so

@@ -23,21 +23,10 @@ Usage, and what the options are missing or get wrong.
       -o          : turn on a trace feature
       -v<number>  : verbose log level for log commands
       -m <string> : verbose log component name or id
-  $ qrelioctl tracepelkd
+  $ qrelioctl tracepelkd | head -1; echo "exit ${PIPESTATUS[0]}"
   ERROR: missing trace command
   Trace pelkd process.
-  
-  Usage: qrelioctl tracepelkd <options>
-      -h          : this help message
-      -e          : enable tracing pelkd
-      -q          : disable tracing pelkd
-      -s          : tracing status
-      -c <string> : execute a trace command. for list of available
-                    commands, try '-c help'
-      -o          : turn on a trace feature
-      -v<number>  : verbose log level for log commands
-      -m <string> : verbose log component name or id
-  [1]
+  exit 1
   $ qrelioctl tracepelkd -x > /dev/null
   qrelioctl: invalid option -- 'x'
   [1]

@@ -1,17 +1,12 @@
 // Pushing the store to the kernel and dropping what nothing references.
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
 namespace QrelTarn {
 
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
-
 uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
-  const bool debug = LogLevel(FW_LOG_TARN) > 0;
+  const bool debug = TarnDebugOn();
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     uint32_t status = 0;
     for (auto it = mInstances.begin(); it != mInstances.end();) {
@@ -32,7 +27,7 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
         Log(LOG_ERR, "[ERROR] Error applying SI config for id %s\n", id.c_str());
         status = static_cast<uint32_t>(rc);
       } else if (debug) {
-        Log(LOG_DEBUG, "[DEBUG(%s)] Applied SI config for %s\n", LogName(FW_LOG_TARN), id.c_str());
+        Log(LOG_DEBUG, "[DEBUG(%s)] Applied SI config for %s\n", TarnLogName(), id.c_str());
       }
       ++it;
     }
@@ -54,7 +49,7 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
       if (it->second->profileCount() == 0) {
         if (debug)
           Log(LOG_DEBUG, "[DEBUG(%s)] Remove VNIC %s as it has no more profiles on it\n",
-              LogName(FW_LOG_TARN), vnicId.c_str());
+              TarnLogName(), vnicId.c_str());
         mPorts.erase(it);
       }
     }

@@ -6,10 +6,10 @@
 #include "qrelfw/FWServiceInsertion.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
-using QrelFirewall::Log;
 using QrelTarn::CQrelTarnProtoBuf;
+using QrelTarn::Log;
 
 namespace {
 

@@ -10,16 +10,11 @@
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
+#include "service/TarnLog.h"
 #include "service/TarnParse.h"
-#include "support/QrelFWLog.h"
 #include "support/QrelFWSafeSave.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
 
 namespace {
 
@@ -44,11 +39,11 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   }
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) throw CCannotOpenFileException("failed to open config file", path);
-  if (LogLevel(FW_LOG_TARN) > 0) {
+  if (TarnDebugOn()) {
     const char* what = type == TARN_CFG_SERVICE_INSTANCE_SET ? "SI"
                        : type == TARN_CFG_PROFILE_SET_FILE   ? "SPSet"
                                                              : "SP";
-    Log(LOG_DEBUG, "[DEBUG(%s)] opened %s config file: %s\n", LogName(FW_LOG_TARN), what, path);
+    Log(LOG_DEBUG, "[DEBUG(%s)] opened %s config file: %s\n", TarnLogName(), what, path);
   }
   try {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) {

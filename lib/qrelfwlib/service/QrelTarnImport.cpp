@@ -8,15 +8,10 @@
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
+#include "service/TarnLog.h"
 #include "service/TarnParse.h"
-#include "support/QrelFWLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
 
 namespace {
 
@@ -53,10 +48,10 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
       mProfileSet = std::make_unique<tarn::ServiceProfileSet>();
       if (!ParseComplete(*mProfileSet, bytes))
         throw CInvalidInputDataException("Parsing error due to invalid SP set");
-      if (LogLevel(FW_LOG_TARN) > 0) {
+      if (TarnDebugOn()) {
         std::string text;
         google::protobuf::TextFormat::PrintToString(*mProfileSet, &text);
-        Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", LogName(FW_LOG_TARN), text.c_str());
+        Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", TarnLogName(), text.c_str());
       }
       // The set's containers go to the container service, which this library
       // lacks: they are carried in the message and not deployed.
@@ -90,8 +85,8 @@ void CQrelTarnProtoBuf::importInstanceSet() {
   for (const auto& instance : mInstanceSet->serviceinstances()) {
     auto it = mInstances.find(instance.id());
     if (it != mInstances.end()) {
-      if (LogLevel(FW_LOG_TARN) > 0)
-        Log(LOG_DEBUG, "[DEBUG(%s)] already found SI with id %s\n", LogName(FW_LOG_TARN),
+      if (TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] already found SI with id %s\n", TarnLogName(),
             instance.id().c_str());
       it->second->update(instance);
     } else {
@@ -151,9 +146,9 @@ void CQrelTarnProtoBuf::importProfileSet() {
     for (const auto& profileId : staleProfiles) vnic->removeProfileSet(profileId, setId);
   }
   for (const auto& vnicId : staleVnics) {
-    if (LogLevel(FW_LOG_TARN) > 0)
+    if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Found vnic %s that is no longer referenced in SPSet %s\n",
-          LogName(FW_LOG_TARN), vnicId.c_str(), setId.c_str());
+          TarnLogName(), vnicId.c_str(), setId.c_str());
     auto it = mPorts.find(vnicId);
     if (it == mPorts.end()) continue;
     std::list<std::string> profileIds;

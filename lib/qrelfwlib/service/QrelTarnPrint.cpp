@@ -1,11 +1,9 @@
 // Printing the store and dispatching filter events to its vNICs.
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::Log;
 
 uint32_t CQrelTarnProtoBuf::printInstances(fw_pretty_printing_t fn, void* ctx) const {
   fn(ctx, "Instance Count : %u\n", static_cast<unsigned>(mInstances.size()));

@@ -7,15 +7,10 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnIoctl.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnLog.h"
 #include "service/TarnNames.h"
-#include "support/QrelFWLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
 
 CQrelTarnSiPB::CQrelTarnSiPB(const tarn::ServiceInstance& instance, CQrelTarnProtoBuf* store)
     : mInstance(instance), mStore(store) {}
@@ -30,7 +25,7 @@ int CQrelTarnSiPB::update(const tarn::ServiceInstance& instance) {
 int CQrelTarnSiPB::sendToKernel(int remove) const {
   std::vector<uint8_t> record;
   if (int rc = BuildInstanceRecord(mInstance, record); rc != 0) return rc;
-  if (LogLevel(FW_LOG_TARN) > 0) {
+  if (TarnDebugOn()) {
     using namespace SiRecord;
     const uint8_t* rec = record.data();
     const std::string line1 = "Sending SI IOCTL..id:" + mInstance.id() +
@@ -47,7 +42,7 @@ int CQrelTarnSiPB::sendToKernel(int remove) const {
         " flip:" + std::string(flip ? 1 : 0, flip) +
         " mac:" + ByteOrder::LE::getText(rec, kGreMac, kMacWidth);
     for (const std::string* line : {&line1, &line2, &line3})
-      Log(LOG_DEBUG, "[DEBUG(%s)] %s\n", LogName(FW_LOG_TARN), line->c_str());
+      Log(LOG_DEBUG, "[DEBUG(%s)] %s\n", TarnLogName(), line->c_str());
   }
   const uint32_t request = remove ? kReqDeleteInstance : kReqApplyInstance;
   if (TarnIoctl(mStore->device(), request, record.data(), SiRecord::kSize) != 0) {

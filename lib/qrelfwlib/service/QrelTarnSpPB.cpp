@@ -6,16 +6,11 @@
 #include "service/TarnException.h"
 #include "service/TarnIoctl.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnLog.h"
 #include "service/TarnParse.h"
 #include "service/TarnRuleDeployer.h"
-#include "support/QrelFWLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
 
 Locks::Mutex CQrelTarnSpPB::mRuleSetLock;
 
@@ -41,12 +36,11 @@ void CQrelTarnSpPB::createRuleSets(
     mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
     ids += ruleSet.id() + " ";
   }
-  if (LogLevel(FW_LOG_TARN) <= 0) return;
+  if (!TarnDebugOn()) return;
   if (ruleSets.empty()) {
-    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with NO Rule sets\n", LogName(FW_LOG_TARN),
-        mId.c_str());
+    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with NO Rule sets\n", TarnLogName(), mId.c_str());
   } else {
-    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with RS %s\n", LogName(FW_LOG_TARN), mId.c_str(),
+    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with RS %s\n", TarnLogName(), mId.c_str(),
         ids.c_str());
   }
 }
@@ -73,8 +67,7 @@ CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
 }
 
 int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string& profileSetId) {
-  if (LogLevel(FW_LOG_TARN) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", LogName(FW_LOG_TARN), mId.c_str());
+  if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
   const std::string instance = mServiceInstanceId;
   if (profile.serviceinstanceid() != instance) {
     Log(LOG_WARNING, "[WARN] Cannot change instance name for SP from %s to %s\n", instance.c_str(),
@@ -90,15 +83,15 @@ int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string
   for (const auto& ruleSet : profile.rulesets()) {
     auto it = mRuleSets.find(ruleSet.id());
     if (it != mRuleSets.end()) {
-      if (LogLevel(FW_LOG_TARN) > 0)
-        Log(LOG_DEBUG, "[DEBUG(%s)] Updating existing ruleset %s\n", LogName(FW_LOG_TARN),
+      if (TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] Updating existing ruleset %s\n", TarnLogName(),
             ruleSet.id().c_str());
       it->second = RuleSetEntry{false, ruleSet};
     } else {
       mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
-      if (!ruleSet.id().empty() && LogLevel(FW_LOG_TARN) > 0)
-        Log(LOG_DEBUG, "[DEBUG(%s)] Added RS %s to SP %s\n", LogName(FW_LOG_TARN),
-            ruleSet.id().c_str(), mId.c_str());
+      if (!ruleSet.id().empty() && TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] Added RS %s to SP %s\n", TarnLogName(), ruleSet.id().c_str(),
+            mId.c_str());
     }
   }
   for (auto it = mRuleSets.begin(); it != mRuleSets.end();) {
@@ -167,11 +160,11 @@ int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
   }
   std::vector<uint8_t> record = BuildProfileRecord(
       {mId, mServiceInstanceId, filter, mVendorTemplateId, mVendorProvidedTemplateId});
-  if (LogLevel(FW_LOG_TARN) > 0) {
+  if (TarnDebugOn()) {
     Log(LOG_DEBUG,
         "[DEBUG(%s)] Sending IOCTL..profileId %s InstId %s filterName %s vendorTemplateId %s "
         "vendorProvidedTemplateId %s\n",
-        LogName(FW_LOG_TARN), mId.c_str(), mServiceInstanceId.c_str(), filter,
+        TarnLogName(), mId.c_str(), mServiceInstanceId.c_str(), filter,
         ByteOrder::LE::getText(record.data(), kVendorTemplate, kTemplateWidth).c_str(),
         ByteOrder::LE::getText(record.data(), kVendorProvided, kTemplateWidth).c_str());
   }
@@ -191,8 +184,8 @@ int CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
   }
   std::vector<uint8_t> block, filterRecord;
   BuildFilterFlags(mServiceInstanceId, filter, block, filterRecord);
-  if (LogLevel(FW_LOG_TARN) > 0) {
-    Log(LOG_DEBUG, "[DEBUG(%s)] Sending IOCTL..flags %d for filter %s\n\n", LogName(FW_LOG_TARN),
+  if (TarnDebugOn()) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Sending IOCTL..flags %d for filter %s\n\n", TarnLogName(),
         static_cast<int>(FlagsBlock::kServiceFilterFlags),
         ByteOrder::LE::getText(filterRecord.data(), 0, SpRecord::kFilterWidth).c_str());
   }
@@ -208,9 +201,9 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
                                  bool undeployFirst) const {
   const std::string portId = port.id(), agent = port.agent();
   const int portNumber = static_cast<int>(port.index());
-  if (LogLevel(FW_LOG_TARN) > 0) {
+  if (TarnDebugOn()) {
     Log(LOG_DEBUG, "[DEBUG(%s)] Applying filter %s for service %s on pyx %s.%d agent %s\n",
-        LogName(FW_LOG_TARN), filter ? filter : "", mId.c_str(), portId.c_str(), portNumber,
+        TarnLogName(), filter ? filter : "", mId.c_str(), portId.c_str(), portNumber,
         agent.c_str());
   }
   Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
@@ -224,8 +217,8 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
   Locks::ScopedLock lock(mRuleSetLock);
   ITarnRuleDeployer& deployer = TarnRuleDeployer();
   if (mRuleSets.empty() || undeployFirst) {
-    if (LogLevel(FW_LOG_TARN) > 0)
-      Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", LogName(FW_LOG_TARN), filter);
+    if (TarnDebugOn())
+      Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
     if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != 0) return 3;
   }
   // Each ruleset becomes the port's root in turn: with several, the last one stays.
@@ -240,11 +233,11 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
 
 int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
                                         const std::set<std::string>& changed) const {
-  if (LogLevel(FW_LOG_TARN) > 0) {
+  if (TarnDebugOn()) {
     Log(LOG_DEBUG,
         "[DEBUG(%s)] Applying container config to all rulesets in profile %s for pyx port "
         "%s.%d\n",
-        LogName(FW_LOG_TARN), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
+        TarnLogName(), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
   }
   Locks::ScopedLock lock(mRuleSetLock);
   int result = 0;
@@ -273,8 +266,8 @@ int CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
                            " #Params:" + std::to_string(count) +
                            " onFail:" + std::to_string(onFail);
   Log(LOG_INFO, "[INFO] %s\n", line.c_str());
-  if (count > 0 && LogLevel(FW_LOG_TARN) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] PARAMS: %s\n", LogName(FW_LOG_TARN), texts.c_str());
+  if (count > 0 && TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] PARAMS: %s\n", TarnLogName(), texts.c_str());
   if (callback(vnicId.c_str(), slot, block.data(), remove ? 0 : 1) < 0) {
     Log(LOG_ERR, "[ERROR] Could not add filter for service %s slot %d on VNIC %s\n", mId.c_str(),
         slot, vnicId.c_str());

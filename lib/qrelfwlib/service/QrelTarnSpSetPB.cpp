@@ -2,9 +2,9 @@
 
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
+#include "service/TarnLog.h"
 #include "service/TarnNames.h"
 #include "service/TarnParse.h"
-#include "support/QrelFWLog.h"
 
 namespace QrelTarn {
 
@@ -18,7 +18,7 @@ CQrelTarnSpSetPB::CQrelTarnSpSetPB(const tarn::ServiceProfileSet& set, CQrelTarn
   auto* ports = mSet.mutable_binding();
   for (const auto& port : binding.switchport()) *ports->add_switchport() = port;
   if (!binding.excludedswitchport().empty())
-    QrelFirewall::Log(LOG_ERR, "[ERROR] Excluded switch ports in service profile not supported\n");
+    Log(LOG_ERR, "[ERROR] Excluded switch ports in service profile not supported\n");
   for (const auto& profile : set.serviceprofiles()) mSet.add_profileids(profile.id());
 }
 

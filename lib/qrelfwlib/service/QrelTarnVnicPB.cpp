@@ -8,15 +8,11 @@
 #include "qrelfw/FWFilterRecord.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/QrelTarnSpPB.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelTarn {
 
-using QrelFirewall::FW_LOG_TARN;
-using QrelFirewall::Log;
-using QrelFirewall::LogLevel;
-using QrelFirewall::LogName;
 namespace FR = QrelFirewall::FilterRecord;
 
 namespace {
@@ -75,10 +71,10 @@ CQrelTarnVnicPB::CQrelTarnVnicPB(const std::string& vnicId, const std::string& p
 int CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int priority,
                                 const std::set<std::string>& profileSets) {
   auto it = mProfiles.find(profileId);
-  const bool debug = LogLevel(FW_LOG_TARN) > 0;
+  const bool debug = TarnDebugOn();
   if (it != mProfiles.end()) {
     if (debug)
-      Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s slot %d in vnic %s\n", LogName(FW_LOG_TARN),
+      Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s slot %d in vnic %s\n", TarnLogName(),
           profileId.c_str(), slot, mVnicId.c_str());
     it->second.slot = slot;
     it->second.priority = priority;
@@ -86,7 +82,7 @@ int CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int prio
     return 0;
   }
   if (debug)
-    Log(LOG_DEBUG, "[DEBUG(%s)] Adding SP %s slot %d to vnic %s\n", LogName(FW_LOG_TARN),
+    Log(LOG_DEBUG, "[DEBUG(%s)] Adding SP %s slot %d to vnic %s\n", TarnLogName(),
         profileId.c_str(), slot, mVnicId.c_str());
   mProfiles[profileId] = SlotEntry{slot, profileSets, profileId, priority};
   return 0;
@@ -103,9 +99,9 @@ void CQrelTarnVnicPB::refreshSlots() {
     if (profile == nullptr) continue;
     const int slot = mStore->getInstanceSlot(profile->serviceInstanceId());
     if (slot == entry.slot) continue;
-    if (LogLevel(FW_LOG_TARN) > 0)
+    if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Slot Num changed for VNIC %s Profile %s from %d to %d\n",
-          LogName(FW_LOG_TARN), mVnicId.c_str(), id.c_str(), entry.slot, slot);
+          TarnLogName(), mVnicId.c_str(), id.c_str(), entry.slot, slot);
     entry.slot = slot;
   }
 }
@@ -136,8 +132,8 @@ int CQrelTarnVnicPB::removeProfileSet(const std::string& profileId,
                                       const std::string& profileSetId) {
   auto it = mProfiles.find(profileId);
   if (it == mProfiles.end() || it->second.profileSets.erase(profileSetId) == 0) return 10;
-  if (LogLevel(FW_LOG_TARN) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] Removing SPSet %s for SP %s in VNIC %s\n", LogName(FW_LOG_TARN),
+  if (TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] Removing SPSet %s for SP %s in VNIC %s\n", TarnLogName(),
         profileSetId.c_str(), profileId.c_str(), mVnicId.c_str());
   return 0;
 }
@@ -152,8 +148,8 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
     }
   }
   if (best == nullptr) return nullptr;
-  if (LogLevel(FW_LOG_TARN) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] SP %s is preferred for slot %d\n", LogName(FW_LOG_TARN),
+  if (TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] SP %s is preferred for slot %d\n", TarnLogName(),
         best->profileId.c_str(), slot);
   return mStore->getProfile(best->profileId);
 }
@@ -213,8 +209,8 @@ int CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
   }
   const pyx_port_t port = filterPort(record);
   const std::string agent = FilterAgent(record);
-  if (LogLevel(FW_LOG_TARN) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] Got event on filter %s Agent %s profile %s\n", LogName(FW_LOG_TARN),
+  if (TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] Got event on filter %s Agent %s profile %s\n", TarnLogName(),
         name.c_str(), agent.c_str(), FilterProfile(record).c_str());
   const CQrelTarnSpPB* preferred = getPreferredProfile(slot);
   if (preferred == nullptr) {
@@ -256,7 +252,7 @@ int CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params, FilterM
 
 int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback) {
   int result = 0;
-  const bool debug = LogLevel(FW_LOG_TARN) > 0;
+  const bool debug = TarnDebugOn();
   for (auto it = mProfiles.begin(); it != mProfiles.end();) {
     const SlotEntry& entry = it->second;
     if (!entry.profileSets.empty()) {
@@ -269,7 +265,7 @@ int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_
       return 10;
     }
     if (debug)
-      Log(LOG_DEBUG, "[DEBUG(%s)] Deleting  SP %s config for VNIC %s\n", LogName(FW_LOG_TARN),
+      Log(LOG_DEBUG, "[DEBUG(%s)] Deleting  SP %s config for VNIC %s\n", TarnLogName(),
           it->first.c_str(), mVnicId.c_str());
     const int slot = entry.slot;
     if (getPreferredProfile(slot) == nullptr) {
@@ -294,8 +290,8 @@ int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_
     const CQrelTarnSpPB* preferred = getPreferredProfile(it->first);
     if (preferred == nullptr) {
       if (debug)
-        Log(LOG_DEBUG, "[DEBUG(%s)] No preferred SP found for slot %d on VNIC %s\n",
-            LogName(FW_LOG_TARN), it->first, mVnicId.c_str());
+        Log(LOG_DEBUG, "[DEBUG(%s)] No preferred SP found for slot %d on VNIC %s\n", TarnLogName(),
+            it->first, mVnicId.c_str());
       ++it;
       continue;
     }
@@ -305,7 +301,7 @@ int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_
         Log(LOG_DEBUG,
             "[DEBUG(%s)] Deleting filter on VNIC %s as curr instance %s is not same as preferred "
             "instance %s\n",
-            LogName(FW_LOG_TARN), mVnicId.c_str(), currentProfile->serviceInstanceId().c_str(),
+            TarnLogName(), mVnicId.c_str(), currentProfile->serviceInstanceId().c_str(),
             preferred->serviceInstanceId().c_str());
       result = currentProfile->configureFilter(mVnicId, it->first, callback, 1);
       it = filters.erase(it);
@@ -320,7 +316,7 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
   FilterMap filters;
   if (int rc = collectFilters(params, filters); rc != 0) return rc;
   if (int rc = removeStaleProfiles(filters, params->callback); rc != 0) return rc;
-  const bool debug = LogLevel(FW_LOG_TARN) > 0;
+  const bool debug = TarnDebugOn();
   std::set<int> handled;
   for (const auto& [slot, bytes] : filters) {
     handled.insert(slot);
@@ -328,8 +324,8 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const CQrelTarnSpPB* preferred = getPreferredProfile(slot);
     if (preferred == nullptr) {
       if (debug)
-        Log(LOG_DEBUG, "[DEBUG(%s)] No preferred SP found for slot %d on VNIC %s\n",
-            LogName(FW_LOG_TARN), slot, mVnicId.c_str());
+        Log(LOG_DEBUG, "[DEBUG(%s)] No preferred SP found for slot %d on VNIC %s\n", TarnLogName(),
+            slot, mVnicId.c_str());
       continue;
     }
     const pyx_port_t port = filterPort(record);
@@ -339,11 +335,11 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     if (current != preferred->id()) {
       if (debug)
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply preferred profile %s over curr profile %s on slot %d\n",
-            LogName(FW_LOG_TARN), preferred->id().c_str(), current.c_str(), slot);
+            TarnLogName(), preferred->id().c_str(), current.c_str(), slot);
       rc = preferred->applyToFilter(name.c_str(), port, true);
     } else {
       if (debug)
-        Log(LOG_DEBUG, "[DEBUG(%s)] Apply curr profile %s on slot %d\n", LogName(FW_LOG_TARN),
+        Log(LOG_DEBUG, "[DEBUG(%s)] Apply curr profile %s on slot %d\n", TarnLogName(),
             current.c_str(), slot);
       rc = preferred->applyToFilter(name.c_str(), port, false);
     }

@@ -5,11 +5,9 @@
 
 #include "platform/Platform.h"
 #include "qrelfw/FWIoctlHeader.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::Log;
 
 int TarnIoctl(int fd, uint32_t request, void* record, uint32_t length) {
   FWIoctlHeader_t header(request, length, record);

@@ -5,11 +5,9 @@
 
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWFilterRecord.h"
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
 namespace QrelTarn {
-
-using QrelFirewall::Log;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "service/TarnRuleDeployer.h"
 
-#include "support/QrelFWLog.h"
+#include "service/TarnLog.h"
 
 namespace QrelTarn {
 
@@ -9,16 +9,15 @@ namespace {
 class UnsupportedDeployer : public ITarnRuleDeployer {
  public:
   int apply(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet) override {
-    QrelFirewall::Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n",
-                      ruleSet.id().c_str());
+    Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n", ruleSet.id().c_str());
     return kRuleDeployUnsupported;
   }
   // Nothing was ever deployed through it.
   int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t&) override { return 0; }
   int updateContainers(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet,
                        const std::set<std::string>&) override {
-    QrelFirewall::Log(LOG_ERR, "[ERROR] No rule service to update containers of ruleset %s\n",
-                      ruleSet.id().c_str());
+    Log(LOG_ERR, "[ERROR] No rule service to update containers of ruleset %s\n",
+        ruleSet.id().c_str());
     return kRuleDeployUnsupported;
   }
 };
