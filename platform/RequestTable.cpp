@@ -10,12 +10,12 @@ constexpr BufferField kNone{0, 0};
 constexpr RequestLayout kLayouts[] = {
   // firewall device: numbered requests with the 20-byte header
   {DeviceKind::Qrel,  1, true, 293, 0, {kNone},         "create service instance"},
-  {DeviceKind::Qrel,  2, true, 293, 0, {kNone},         "replace service instance"},
+  {DeviceKind::Qrel,  2, true, 293, 0, {kNone},         "apply service instance"},
   {DeviceKind::Qrel,  3, true, 293, 0, {kNone},         "destroy service instance"},
   {DeviceKind::Qrel,  4, true,  48, 1, {{{40, 36}}},    "count service instances"},
   {DeviceKind::Qrel,  5, true,  48, 1, {{{40, 36}}},    "get service instances"},
   {DeviceKind::Qrel,  8, true, 292, 0, {kNone},         "create service profile"},
-  {DeviceKind::Qrel,  9, true, 292, 0, {kNone},         "create service profile"},
+  {DeviceKind::Qrel,  9, true, 292, 0, {kNone},         "apply service profile"},
   {DeviceKind::Qrel, 10, true, 292, 0, {kNone},         "destroy service profile"},
   {DeviceKind::Qrel, 11, true, 116, 1, {{{108, 104}}},  "count service profiles"},
   {DeviceKind::Qrel, 12, true, 116, 1, {{{108, 104}}},  "get service profiles"},

@@ -10,6 +10,7 @@
 //   qrelsim received [--device D] N  hex dump of the last request N received
 //                                    (D hv: the arguments of the last call N)
 //   qrelsim journal                  every request and call since the last load
+//   qrelsim trace MODE [FILE]        the trace daemon's stand-in (see README.md)
 //   qrelsim stop                     stop the daemon
 //   qrelsim help | -h                this usage
 #include <unistd.h>
@@ -44,6 +45,9 @@ const char kUsage[] =
     "  faults | clear-faults          list or drop pending faults\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"
+    "  trace MODE [FILE]              the trace daemon's socket: answer, reset, close, nolisten, "
+    "off\n"
+    "  trace received                 hex dump of the last trace control message\n"
     "  stop                           stop the simulated host\n"
     "  help                           this text\n";
 

@@ -66,6 +66,13 @@ int GetProfiles(int argc, char** argv);
 int GetExportVersion(int argc, char** argv);
 int SetExportVersion(int argc, char** argv);
 
+// loadserviceinstance, loadserviceprofile
+int LoadServiceInstance(int argc, char** argv);
+int LoadServiceProfile(int argc, char** argv);
+
+// tracepelkd
+int TracePelkd(int argc, char** argv);
+
 // getdiscoveredips, setipdiscovery, cleardiscoveredips
 int GetDiscoveredIps(int argc, char** argv);
 int SetIpDiscovery(int argc, char** argv);

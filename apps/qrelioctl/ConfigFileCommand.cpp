@@ -3,33 +3,50 @@
 #include <cstdio>
 
 #include "FirewallLib.h"
-#include "LibraryCommand.h"
+#include "NumberOption.h"
 #include "Options.h"
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
-int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv) {
-  const char* path = command.defaultPath;
-  // Only its -v and -m: the file, not a filter, is what -f names here.
-  LibraryCommand logOptions;
-  bool dump = false;
-  OptionLoop options(argc, argv, command.optstring, command.usage);
-  const auto early = options.run([&](int option, const char* value) {
+std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* optstring,
+                                         const char* usage, ConfigFileOptions& options) {
+  OptionLoop loop(argc, argv, optstring, usage);
+  return loop.run([&](int option, const char* value) {
     switch (option) {
       case 'f':
-        path = value;
+        options.path = value;
         return OptionVerdict::Taken;
       case 'v':
+        return AddVerboseLevel(value, &options.verbose) ? OptionVerdict::Taken
+                                                        : OptionVerdict::Refused;
       case 'm':
-        return *logOptions.take(option, value);
+        if (QrelFirewall::string2logcomponent(value, &options.component))
+          return OptionVerdict::Taken;
+        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
+        return OptionVerdict::Failed;
       case 'd':
-        dump = true;
+        options.dump = true;
         return OptionVerdict::Taken;
     }
     return OptionVerdict::Refused;
   });
-  if (early) return *early;
-  logOptions.repeatVerbose();
+}
+
+void AnnounceConfigFileVerbose(const ConfigFileOptions& options) {
+  if (options.verbose <= 0) return;
+  std::printf("verbose level : %d\n", options.verbose);
+  FW_SetVerboseLevel(options.component, static_cast<uint32_t>(options.verbose));
+}
+
+int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv) {
+  ConfigFileOptions options{command.defaultPath};
+  if (auto early = TakeConfigFileOptions(argc, argv, command.optstring, command.usage, options))
+    return *early;
+  AnnounceConfigFileVerbose(options);
+  const char* path = options.path;
+  const bool dump = options.dump;
   std::printf(command.loading, path);
   FWPBHandle_t config = nullptr;
   const FWStatus_t status = FW_LoadPBConfigFile(path, command.type, &config);

@@ -4,9 +4,27 @@
 // component, -d (where the option string has it) the internal dump.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "qrelfw/FWProtoBufConfig.h"
 
 namespace Qrelioctl {
+
+// The options every configuration-file print command takes.
+struct ConfigFileOptions {
+  const char* path;
+  int verbose = 0;
+  uint32_t component = 255;
+  bool dump = false;
+};
+
+// -f, -v, -m and -d as `optstring` allows them: the exit status when the
+// options end the command early, else nothing.
+std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* optstring,
+                                         const char* usage, ConfigFileOptions& options);
+// The verbose line and level, when a level was asked for.
+void AnnounceConfigFileVerbose(const ConfigFileOptions& options);
 
 struct ConfigFileCommand {
   const char* usage;

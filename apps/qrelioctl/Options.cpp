@@ -33,6 +33,8 @@ std::optional<int> OptionLoop::run(const Take& take) {
         return refuse();
       case OptionVerdict::Failed:
         return 1;
+      case OptionVerdict::Finished:
+        return 0;
     }
   }
   return std::nullopt;

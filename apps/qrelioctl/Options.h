@@ -12,8 +12,9 @@ namespace Qrelioctl {
 // What a handler makes of one of its options.
 enum class OptionVerdict {
   Taken,
-  Refused,  // the value is not one the command takes: the usage, status 1
-  Failed,   // the handler printed its own message: status 1
+  Refused,   // the value is not one the command takes: the usage, status 1
+  Failed,    // the handler printed its own message: status 1
+  Finished,  // the option did the whole command: status 0, later options unread
 };
 
 // One getopt pass over a command's arguments, with what every command does

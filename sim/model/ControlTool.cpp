@@ -6,6 +6,7 @@
 #include "FaultApplication.h"
 #include "HexDump.h"
 #include "SimHost.h"
+#include "TracePeer.h"
 
 namespace Sim {
 
@@ -164,6 +165,7 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
     out = listFaults(host.faults());
     return 0;
   }
+  if (cmd == "trace") return runTraceControl(args, out);
   if (cmd != "fault" && cmd != "received") return refuse(out, "unknown command");
 
   // Both take an optional --device NAME first (a fault also --opcode O),

@@ -1,5 +1,5 @@
 // The control tool's commands as the daemon runs them (see qrelsim.cpp):
-// load, show, stop, faults, clear-faults, fault, received, journal.
+// load, show, stop, faults, clear-faults, fault, received, journal, trace.
 #pragma once
 
 #include <string>

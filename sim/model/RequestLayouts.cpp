@@ -15,12 +15,12 @@ constexpr BufferRef kNone{0, 0};
 constexpr RequestLayout kRows[] = {
   // firewall device: the header's length word equals the block, but for 19
   {DeviceKind::Qrel,  1, 293, 293, Number,       0, kNone,      kNoPort, "create service instance"},
-  {DeviceKind::Qrel,  2, 293, 293, Number,       0, kNone,      kNoPort, "replace service instance"},
+  {DeviceKind::Qrel,  2, 293, 293, Number,       0, kNone,      kNoPort, "apply service instance"},
   {DeviceKind::Qrel,  3, 293, 293, Number,       0, kNone,      kNoPort, "destroy service instance"},
   {DeviceKind::Qrel,  4,  48,  48, ZeroOrNumber, 1, {40, 36},   kNoPort, "count service instances"},
   {DeviceKind::Qrel,  5,  48,  48, ZeroOrNumber, 1, {40, 36},   kNoPort, "get service instances"},
   {DeviceKind::Qrel,  8, 292, 292, Number,       0, kNone,      kNoPort, "create service profile"},
-  {DeviceKind::Qrel,  9, 292, 292, Number,       0, kNone,      kNoPort, "create service profile"},
+  {DeviceKind::Qrel,  9, 292, 292, Number,       0, kNone,      kNoPort, "apply service profile"},
   {DeviceKind::Qrel, 10, 292, 292, Number,       0, kNone,      kNoPort, "destroy service profile"},
   {DeviceKind::Qrel, 11, 116, 116, ZeroOrNumber, 1, {108, 104}, kNoPort, "count service profiles"},
   {DeviceKind::Qrel, 12, 116, 116, ZeroOrNumber, 1, {108, 104}, kNoPort, "get service profiles"},

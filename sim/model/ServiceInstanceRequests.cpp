@@ -1,4 +1,5 @@
-// Service instances on the firewall device: create (1), replace (2),
+// Service instances on the firewall device: create (1), apply (2: replaces
+// the instance, or creates it when the module has none of that id),
 // destroy (3), count (4) and get (5).
 //
 // The module fills in the reference count (the profiles naming the instance)
@@ -37,10 +38,16 @@ void createInstance(SimHost& host, SimRequest& req) {
   host.state().instances.push_back(std::move(inst));
 }
 
-void replaceInstance(SimHost& host, SimRequest& req) {
-  auto it = findInstance(host.state(), Bytes::text(req.block(), kInstId, kInstIdWidth));
-  if (it == host.state().instances.end()) return req.fail(ENOENT);
+void applyInstance(SimHost& host, SimRequest& req) {
+  std::string id = Bytes::text(req.block(), kInstId, kInstIdWidth);
+  if (id.empty()) return req.fail(EINVAL);
+  auto it = findInstance(host.state(), id);
+  if (it == host.state().instances.end()) {
+    host.state().instances.push_back(SimServiceInstance{id, req.block(), false});
+    return;
+  }
   it->record = req.block();
+  it->markedForDeletion = false;
 }
 
 void destroyInstance(SimHost& host, SimRequest& req) {
@@ -97,7 +104,7 @@ void getInstances(SimHost& host, SimRequest& req) {
 void registerServiceInstanceHandlers(SimHost& host) {
   using Platform::DeviceKind;
   host.registerDevice(DeviceKind::Qrel, 1, createInstance);
-  host.registerDevice(DeviceKind::Qrel, 2, replaceInstance);
+  host.registerDevice(DeviceKind::Qrel, 2, applyInstance);
   host.registerDevice(DeviceKind::Qrel, 3, destroyInstance);
   host.registerDevice(DeviceKind::Qrel, 4, countInstances);
   host.registerDevice(DeviceKind::Qrel, 5, getInstances);

@@ -1,6 +1,8 @@
-// Service profiles on the firewall device: create (8, and 9 the same),
-// destroy (10), count (11) and get (12).  One profile per filter; a profile
-// names an existing instance.
+// Service profiles on the firewall device: create (8), apply (9: puts the
+// profile on the filter named in the record, replacing the one there, and
+// the filter's record then holds the profile id), remove (10), count (11)
+// and get (12).  One profile per filter; a profile names an existing
+// instance.
 #include <algorithm>
 #include <cerrno>
 
@@ -33,11 +35,39 @@ void createProfile(SimHost& host, SimRequest& req) {
   s.profiles.push_back(SimServiceProfile{filter, instance, req.block()});
 }
 
+SimFilter* findFilter(HostState& s, const std::string& name) {
+  auto it = std::find_if(s.filters.begin(), s.filters.end(),
+                         [&](const SimFilter& f) { return f.name == name; });
+  return it == s.filters.end() ? nullptr : &*it;
+}
+
+void applyProfile(SimHost& host, SimRequest& req) {
+  HostState& s = host.state();
+  std::string filter = Bytes::text(req.block(), kProfFilter, kProfFilterWidth);
+  std::string instance = Bytes::text(req.block(), kProfInstance, kProfInstanceWidth);
+  std::string id = Bytes::text(req.block(), kProfId, kProfIdWidth);
+  if (filter.empty() || instance.empty() || id.empty()) return req.fail(EINVAL);
+  SimFilter* f = findFilter(s, filter);
+  if (f == nullptr) return req.fail(ENOENT);
+  auto inst = std::find_if(
+      s.instances.begin(), s.instances.end(),
+      [&](const SimServiceInstance& i) { return i.id == instance && !i.markedForDeletion; });
+  if (inst == s.instances.end()) return req.fail(ENOENT);
+  auto it = findProfile(s, filter);
+  if (it != s.profiles.end()) {
+    *it = SimServiceProfile{filter, instance, req.block()};
+  } else {
+    s.profiles.push_back(SimServiceProfile{filter, instance, req.block()});
+  }
+  f->serviceProfile = id;
+}
+
 void destroyProfile(SimHost& host, SimRequest& req) {
   HostState& s = host.state();
   auto it = findProfile(s, Bytes::text(req.block(), kProfFilter, kProfFilterWidth));
   if (it == s.profiles.end()) return req.fail(ENOENT);
   std::string instance = it->instanceId;
+  if (SimFilter* f = findFilter(s, it->filter)) f->serviceProfile.clear();
   s.profiles.erase(it);
   // A marked instance goes with the last profile that named it.
   bool stillNamed =
@@ -89,7 +119,7 @@ void getProfiles(SimHost& host, SimRequest& req) {
 void registerServiceProfileHandlers(SimHost& host) {
   using Platform::DeviceKind;
   host.registerDevice(DeviceKind::Qrel, 8, createProfile);
-  host.registerDevice(DeviceKind::Qrel, 9, createProfile);
+  host.registerDevice(DeviceKind::Qrel, 9, applyProfile);
   host.registerDevice(DeviceKind::Qrel, 10, destroyProfile);
   host.registerDevice(DeviceKind::Qrel, 11, countProfiles);
   host.registerDevice(DeviceKind::Qrel, 12, getProfiles);

@@ -242,6 +242,7 @@ The module refuses what it cannot do.
   No options for HOKE.
   ERROR: ioctl cmd 1 failed on device 3: File exists
   [1]
+  $ qrelsim fault 2 errno 2
   $ qrelioctl replaceinstance -i si-gone -t 1
   No options for HOKE.
   ERROR: ioctl cmd 2 failed on device 3: No such file or directory

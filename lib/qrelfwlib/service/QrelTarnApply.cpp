@@ -1,0 +1,75 @@
+// Pushing the store to the kernel and dropping what nothing references.
+#include "locks/ScopedLock.h"
+#include "service/QrelTarnProtoBuf.h"
+#include "service/TarnLog.h"
+
+namespace QrelTarn {
+
+uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
+  const bool debug = TarnDebugOn();
+  if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
+    uint32_t status = 0;
+    for (auto it = mInstances.begin(); it != mInstances.end();) {
+      const std::string& id = it->first;
+      if (it->second->deleted) {
+        if (int rc = it->second->sendToKernel(1); rc != 0) {
+          // Kept marked: the next apply tries the delete again.
+          Log(LOG_ERR, "[ERROR] Error deleting SI config for id %s\n", id.c_str());
+          status = static_cast<uint32_t>(rc);
+          ++it;
+          continue;
+        }
+        Log(LOG_INFO, "[INFO] Removing SI %s\n", id.c_str());
+        it = mInstances.erase(it);
+        continue;
+      }
+      if (int rc = it->second->sendToKernel(0); rc != 0) {
+        Log(LOG_ERR, "[ERROR] Error applying SI config for id %s\n", id.c_str());
+        status = static_cast<uint32_t>(rc);
+      } else if (debug) {
+        Log(LOG_DEBUG, "[DEBUG(%s)] Applied SI config for %s\n", TarnLogName(), id.c_str());
+      }
+      ++it;
+    }
+    bool slotChanged = false;
+    for (const auto& [id, instance] : mInstances)
+      slotChanged = slotChanged || instance->slotChanged;
+    if (slotChanged) {
+      for (auto& [id, vnic] : mPorts) vnic->reconcile(params);
+    }
+    Log(LOG_INFO, "[INFO] Done applying all SI Set Config\n");
+    return status;
+  }
+  if (type == TARN_CFG_SERVICE_PROFILE_SET) {
+    Locks::ScopedLock lock(mPortLock);
+    for (const auto& [vnicId, pending] : mPendingPorts) {
+      auto it = mPorts.find(vnicId);
+      if (it == mPorts.end()) continue;
+      it->second->reconcile(params);
+      if (it->second->profileCount() == 0) {
+        if (debug)
+          Log(LOG_DEBUG, "[DEBUG(%s)] Remove VNIC %s as it has no more profiles on it\n",
+              TarnLogName(), vnicId.c_str());
+        mPorts.erase(it);
+      }
+    }
+    for (auto it = mProfiles.begin(); it != mProfiles.end();) {
+      if (!it->second->profileSets().empty()) {
+        ++it;
+        continue;
+      }
+      Log(LOG_INFO, "[INFO] Remove SP %s as it is not referenced by any SPSets\n",
+          it->first.c_str());
+      it = mProfiles.erase(it);
+    }
+    mPendingPorts.clear();
+    Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
+        static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
+    Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");
+    return 0;
+  }
+  // Container sets need the container service, which this library lacks.
+  return 7;
+}
+
+}  // namespace QrelTarn

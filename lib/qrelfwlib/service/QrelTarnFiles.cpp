@@ -1,0 +1,212 @@
+// The store's saved files: loading, binding loaded profile sets to their
+// vNICs, and saving.
+#include <google/protobuf/io/zero_copy_stream_impl.h>
+#include <google/protobuf/stubs/common.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "locks/ScopedLock.h"
+#include "service/QrelTarnProtoBuf.h"
+#include "service/TarnException.h"
+#include "service/TarnLog.h"
+#include "service/TarnParse.h"
+#include "support/QrelFWSafeSave.h"
+
+namespace QrelTarn {
+
+namespace {
+
+std::string ReadWhole(std::istream& in) {
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
+  QrelFirewall::IQrelProtoBufSerialize* object = store;
+  return QrelFirewall::SafeSaveConfigFile(path.c_str(), object,
+                                          QrelFirewall::ProtoBufSerializeFileCallback);
+}
+
+}  // namespace
+
+uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
+  GOOGLE_PROTOBUF_VERIFY_VERSION;
+  if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_PROFILE_SET_FILE &&
+      type != TARN_CFG_PROFILE_FILE) {
+    // Container sets belong to the container service, which this library lacks.
+    return 7;
+  }
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in.is_open()) throw CCannotOpenFileException("failed to open config file", path);
+  if (TarnDebugOn()) {
+    const char* what = type == TARN_CFG_SERVICE_INSTANCE_SET ? "SI"
+                       : type == TARN_CFG_PROFILE_SET_FILE   ? "SPSet"
+                                                             : "SP";
+    Log(LOG_DEBUG, "[DEBUG(%s)] opened %s config file: %s\n", TarnLogName(), what, path);
+  }
+  try {
+    if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
+      loadInstanceSetFile(in);
+      return 0;
+    }
+    loadFramedFile(type, in);
+  } catch (const CQrelTarnException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw CInvalidInputDataException(e.what());
+  }
+  if (type == TARN_CFG_PROFILE_SET_FILE) {
+    Locks::ScopedLock lock(mPortLock);
+    for (const auto& [id, vnic] : mPendingPorts) {
+      if (!mPorts.count(id)) mPorts[id] = std::make_unique<CQrelTarnVnicPB>(*vnic);
+    }
+  }
+  return 0;
+}
+
+void CQrelTarnProtoBuf::loadInstanceSetFile(std::istream& in) {
+  tarn::ServiceInstanceSet set;
+  if (!ParseComplete(set, ReadWhole(in)))
+    throw CInvalidInputDataException("invalid SI set config file");
+  for (const auto& instance : set.serviceinstances()) {
+    if (mInstances.count(instance.id())) {
+      throw CInvalidInputDataException("Invalid SI set config file with duplicate Instance ID: " +
+                                       instance.id());
+    }
+    mInstances[instance.id()] = std::make_unique<CQrelTarnSiPB>(instance, this);
+  }
+}
+
+void CQrelTarnProtoBuf::loadFramedFile(int type, std::istream& in) {
+  const std::string data = ReadWhole(in);
+  google::protobuf::io::CodedInputStream input(reinterpret_cast<const uint8_t*>(data.data()),
+                                               static_cast<int>(data.size()));
+  // Only a clean end of file ends the records: a cut length or record is refused.
+  while (static_cast<size_t>(input.CurrentPosition()) < data.size()) {
+    uint32_t length = 0;
+    if (!input.ReadVarint32(&length) ||
+        length > data.size() - static_cast<size_t>(input.CurrentPosition())) {
+      throw CInvalidInputDataException("truncated record in config file");
+    }
+    const auto limit = input.PushLimit(static_cast<int>(length));
+    addFramedRecord(type, &input);
+    input.PopLimit(limit);
+  }
+}
+
+void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInputStream* input) {
+  if (type == TARN_CFG_PROFILE_FILE) {
+    auto profile = std::make_unique<CQrelTarnSpPB>(input, this);
+    const std::string id = profile->id();
+    if (mProfiles.count(id))
+      throw CInvalidInputDataException("Invalid SP file with duplicate SP : " + id);
+    mProfiles[id] = std::move(profile);
+    return;
+  }
+  auto set = std::make_unique<CQrelTarnSpSetPB>(input, this);
+  const std::string id = set->message().id();
+  if (!set->allProfilesKnown())
+    throw CInvalidInputDataException("PB validation failed for SP Set : " + id);
+  if (mProfileSets.count(id))
+    throw CInvalidInputDataException("Invalid SP Set file with duplicate SP Set: " + id);
+  const CQrelTarnSpSetPB& stored = *(mProfileSets[id] = std::move(set));
+  bindProfileSet(stored.message());
+  for (const auto& profileId : stored.message().profileids()) {
+    if (CQrelTarnSpPB* profile = getProfile(profileId)) profile->addProfileSet(id);
+  }
+}
+
+void CQrelTarnProtoBuf::bindProfileSet(const tarn::ServiceProfileSetNormalized& set) {
+  for (const auto& port : set.binding().switchport()) {
+    for (const auto& profileId : set.profileids()) {
+      const CQrelTarnSpPB* profile = getProfile(profileId);
+      if (profile == nullptr) {
+        throw CInvalidInputDataException("SP Set " + set.id() + " refers to invalid profile " +
+                                         profileId);
+      }
+      const int slot = getInstanceSlot(profile->serviceInstanceId());
+      auto it = mPendingPorts.find(port.vnicuuid());
+      if (it != mPendingPorts.end()) {
+        it->second->addProfile(profileId, slot, profile->priority(), {set.id()});
+      } else {
+        mPendingPorts[port.vnicuuid()] = std::make_unique<CQrelTarnVnicPB>(
+            port.vnicuuid(), profileId, slot, profile->priority(), set.id(), this);
+      }
+    }
+  }
+}
+
+uint32_t CQrelTarnProtoBuf::save(int type, const char* path) {
+  if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
+    // Nothing loaded from data since the last save: nothing to write.
+    if (!mInstanceSet) return 6;
+    mSaving = Saving::InstanceSet;
+    const bool saved = SaveStore(this, path);
+    mSaving = Saving::Nothing;
+    mInstanceSet.reset();
+    if (!saved) return 6;
+    Log(LOG_INFO, "[INFO] Successfully saved instance set config file\n");
+    return 0;
+  }
+  if (type == TARN_CFG_SERVICE_PROFILE_SET) {
+    mSaving = Saving::ProfileSets;
+    bool saved = SaveStore(this, path);
+    if (saved) {
+      Log(LOG_INFO, "[INFO] Successfully saved profile set config file\n");
+      mSaving = Saving::Profiles;
+      saved = SaveStore(this, mProfileFile);
+    }
+    mSaving = Saving::Nothing;
+    mProfileSet.reset();
+    return saved ? 0 : 6;
+  }
+  return 0;
+}
+
+QrelFirewall::UtilStatus_t CQrelTarnProtoBuf::serialize(std::fstream* output) const {
+  switch (mSaving) {
+    case Saving::InstanceSet:
+      return serializeInstanceSet(output);
+    case Saving::ProfileSets:
+      return serializeFramed(output, true);
+    case Saving::Profiles:
+      return serializeFramed(output, false);
+    case Saving::Nothing:
+      break;
+  }
+  return 0;
+}
+
+// The string form of the safe writer cannot save this store.
+QrelFirewall::UtilStatus_t CQrelTarnProtoBuf::serialize(std::string*) const {
+  return 0;
+}
+
+int CQrelTarnProtoBuf::serializeInstanceSet(std::fstream* output) const {
+  if (output == nullptr || !mInstanceSet) return 0;
+  return mInstanceSet->SerializeToOstream(output) ? QrelFirewall::UTIL_STATUS_SUCCESS : 0;
+}
+
+int CQrelTarnProtoBuf::serializeFramed(std::fstream* output, bool sets) const {
+  if (output == nullptr) return 0;
+  int failed = 0;
+  {
+    google::protobuf::io::OstreamOutputStream stream(output);
+    google::protobuf::io::CodedOutputStream coded(&stream);
+    if (sets) {
+      for (const auto& [id, set] : mProfileSets) {
+        if ((failed = set->serialize(&coded)) != 0) break;
+      }
+    } else {
+      for (const auto& [id, profile] : mProfiles) {
+        if ((failed = profile->serialize(&coded)) != 0) break;
+      }
+    }
+    coded.Trim();
+    if (coded.HadError()) failed = 6;
+  }
+  return failed == 0 && output->good() ? QrelFirewall::UTIL_STATUS_SUCCESS : 0;
+}
+
+}  // namespace QrelTarn

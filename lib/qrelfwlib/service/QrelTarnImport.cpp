@@ -1,0 +1,208 @@
+// Taking configuration messages into the store.
+#include <google/protobuf/stubs/common.h>
+#include <google/protobuf/text_format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "locks/ScopedLock.h"
+#include "service/QrelTarnProtoBuf.h"
+#include "service/TarnException.h"
+#include "service/TarnLog.h"
+#include "service/TarnParse.h"
+
+namespace QrelTarn {
+
+namespace {
+
+// Sorted difference, duplicates matched one for one.
+void AppendMissing(std::vector<std::string> old, std::vector<std::string> now,
+                   std::list<std::string>* out) {
+  std::sort(old.begin(), old.end());
+  std::sort(now.begin(), now.end());
+  std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(*out));
+}
+
+}  // namespace
+
+uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
+  GOOGLE_PROTOBUF_VERIFY_VERSION;
+  const std::string bytes(data, len);
+  if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
+    try {
+      mInstanceSet = std::make_unique<tarn::ServiceInstanceSet>();
+      if (!ParseComplete(*mInstanceSet, bytes))
+        throw CInvalidInputDataException("Parsing error due to invalid SI config set");
+      importConfig(type);
+      return 0;
+    } catch (const CQrelTarnException&) {
+      mInstanceSet.reset();
+      throw;
+    } catch (const std::exception& e) {
+      mInstanceSet.reset();
+      throw CInvalidInputDataException(e.what());
+    }
+  }
+  if (type == TARN_CFG_SERVICE_PROFILE_SET) {
+    try {
+      mProfileSet = std::make_unique<tarn::ServiceProfileSet>();
+      if (!ParseComplete(*mProfileSet, bytes))
+        throw CInvalidInputDataException("Parsing error due to invalid SP set");
+      if (TarnDebugOn()) {
+        std::string text;
+        google::protobuf::TextFormat::PrintToString(*mProfileSet, &text);
+        Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", TarnLogName(), text.c_str());
+      }
+      // The set's containers go to the container service, which this library
+      // lacks: they are carried in the message and not deployed.
+      importConfig(type);
+      return 0;
+    } catch (const CQrelTarnException&) {
+      mProfileSet.reset();
+      throw;
+    } catch (const std::exception& e) {
+      mProfileSet.reset();
+      throw CInvalidInputDataException(e.what());
+    }
+  }
+  return 7;
+}
+
+uint32_t CQrelTarnProtoBuf::importConfig(int type) {
+  if (type == TARN_CFG_SERVICE_INSTANCE_SET && mInstanceSet) {
+    importInstanceSet();
+    return 0;
+  }
+  if (type == TARN_CFG_SERVICE_PROFILE_SET && mProfileSet) {
+    importProfileSet();
+    return 0;
+  }
+  return type == TARN_CFG_SERVICE_INSTANCE_SET || type == TARN_CFG_SERVICE_PROFILE_SET ? 0 : 7;
+}
+
+void CQrelTarnProtoBuf::importInstanceSet() {
+  for (auto& [id, instance] : mInstances) instance->deleted = true;
+  for (const auto& instance : mInstanceSet->serviceinstances()) {
+    auto it = mInstances.find(instance.id());
+    if (it != mInstances.end()) {
+      if (TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] already found SI with id %s\n", TarnLogName(),
+            instance.id().c_str());
+      it->second->update(instance);
+    } else {
+      mInstances[instance.id()] = std::make_unique<CQrelTarnSiPB>(instance, this);
+    }
+  }
+  const bool slotChanged = std::any_of(mInstances.begin(), mInstances.end(),
+                                       [](const auto& entry) { return entry.second->slotChanged; });
+  if (slotChanged) {
+    for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
+  }
+}
+
+void CQrelTarnProtoBuf::importProfileSet() {
+  const tarn::ServiceProfileSet& message = *mProfileSet;
+  const std::string& setId = message.id();
+  mProfileSets.erase(setId);
+  std::string ids;
+  for (const auto& profile : message.serviceprofiles()) ids += profile.id() + " ";
+  if (!message.serviceprofiles().empty()) {
+    mProfileSets[setId] = std::make_unique<CQrelTarnSpSetPB>(message, this);
+    Log(LOG_INFO, "[INFO] Service Profiles included in ProfileSet [%s] : [%s]\n", setId.c_str(),
+        ids.c_str());
+  } else {
+    Log(LOG_INFO, "[INFO] No Service Profiles included in ProfileSet [%s] message\n",
+        setId.c_str());
+  }
+  for (const auto& profile : message.serviceprofiles()) {
+    auto it = mProfiles.find(profile.id());
+    if (it != mProfiles.end()) {
+      it->second->update(profile, setId);
+    } else {
+      mProfiles[profile.id()] = std::make_unique<CQrelTarnSpPB>(profile, setId, this);
+    }
+  }
+  if (auto it = mProfileSets.find(setId); it != mProfileSets.end())
+    bindProfileSet(it->second->message());
+
+  Locks::ScopedLock lock(mPortLock);
+  for (const auto& [id, pending] : mPendingPorts) {
+    auto it = mPorts.find(id);
+    if (it != mPorts.end()) {
+      it->second->addProfiles(*pending);
+    } else {
+      mPorts[id] = std::make_unique<CQrelTarnVnicPB>(*pending);
+    }
+  }
+  std::list<std::string> staleProfiles, staleVnics;
+  getStaleProfiles(&message, &staleProfiles);
+  getStaleVnics(&message, &staleVnics);
+  for (const auto& profileId : staleProfiles) {
+    Log(LOG_INFO, "[INFO] Found SP %s that is no longer referenced in SPSet %s\n",
+        profileId.c_str(), setId.c_str());
+    if (CQrelTarnSpPB* profile = getProfile(profileId)) profile->removeProfileSet(setId);
+  }
+  for (auto& [id, vnic] : mPorts) {
+    for (const auto& profileId : staleProfiles) vnic->removeProfileSet(profileId, setId);
+  }
+  for (const auto& vnicId : staleVnics) {
+    if (TarnDebugOn())
+      Log(LOG_DEBUG, "[DEBUG(%s)] Found vnic %s that is no longer referenced in SPSet %s\n",
+          TarnLogName(), vnicId.c_str(), setId.c_str());
+    auto it = mPorts.find(vnicId);
+    if (it == mPorts.end()) continue;
+    std::list<std::string> profileIds;
+    it->second->getProfilesOfSet(setId, profileIds);
+    for (const auto& profileId : profileIds) it->second->removeProfileSet(profileId, setId);
+    if (!mPendingPorts.count(vnicId))
+      mPendingPorts[vnicId] = std::make_unique<CQrelTarnVnicPB>(*it->second);
+  }
+}
+
+void CQrelTarnProtoBuf::getProfilesWithSet(const std::string& setId,
+                                           std::list<std::string>* out) const {
+  for (const auto& [id, profile] : mProfiles) {
+    if (profile->hasProfileSet(setId)) out->push_back(id);
+  }
+}
+
+void CQrelTarnProtoBuf::getVnicsUsingSet(const std::string& setId,
+                                         std::list<std::string>* out) const {
+  for (const auto& [id, vnic] : mPorts) {
+    if (vnic->usesProfileSet(setId)) out->push_back(id);
+  }
+}
+
+uint32_t CQrelTarnProtoBuf::getStaleProfiles(const tarn::ServiceProfileSet* set,
+                                             std::list<std::string>* out) const {
+  if (set == nullptr) {
+    Log(LOG_ERR, "[ERROR] NULL SPSet PB\n");
+    return 1;
+  }
+  std::list<std::string> old;
+  getProfilesWithSet(set->id(), &old);
+  std::vector<std::string> now;
+  for (const auto& profile : set->serviceprofiles()) now.push_back(profile.id());
+  AppendMissing({old.begin(), old.end()}, now, out);
+  return 0;
+}
+
+uint32_t CQrelTarnProtoBuf::getStaleVnics(const tarn::ServiceProfileSet* set,
+                                          std::list<std::string>* out) const {
+  if (set == nullptr) {
+    Log(LOG_ERR, "[ERROR] NULL SPSet PB\n");
+    return 1;
+  }
+  std::list<std::string> old;
+  getVnicsUsingSet(set->id(), &old);
+  std::vector<std::string> now;
+  if (!set->serviceprofiles().empty()) {
+    for (const auto& port : set->serviceprofiles(0).binding().switchport()) {
+      if (port.has_vnicuuid()) now.push_back(port.vnicuuid());
+    }
+  }
+  AppendMissing({old.begin(), old.end()}, now, out);
+  return 0;
+}
+
+}  // namespace QrelTarn

@@ -1,0 +1,60 @@
+#include "service/QrelTarnProtoBuf.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/Platform.h"
+#include "service/TarnException.h"
+
+namespace QrelTarn {
+
+CQrelTarnProtoBuf* CQrelTarnProtoBuf::mpInstance = nullptr;
+Locks::Mutex CQrelTarnProtoBuf::mPortLock;
+
+namespace {
+
+constexpr const char* kDevice = "/dev/qrel";
+
+}  // namespace
+
+CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
+  if (mpInstance != nullptr) return mpInstance;
+  const int fd = Platform::deviceOpen(kDevice, O_RDWR);
+  if (fd < 0) throw CCannotOpenDevException(kDevice, errno);
+  const char* options[] = {"FWIODeviceName", kDevice};
+  static const int kToken = 0;
+  FWLibHandle_t lib = nullptr;
+  if (FW_Initialize(0x10000, &kToken, FW_IO_DEVICE, 2, options, &lib) != 0) {
+    Platform::deviceClose(fd);
+    throw CCannotInitLibException("Error initializing FW Lib");
+  }
+  mpInstance = new CQrelTarnProtoBuf(fd, lib);
+  return mpInstance;
+}
+
+CQrelTarnProtoBuf::CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string profileFile)
+    : mDevice(device), mLib(lib), mProfileFile(std::move(profileFile)) {}
+
+CQrelTarnProtoBuf::~CQrelTarnProtoBuf() {
+  // The records refer back to the store: they go first.
+  mPendingPorts.clear();
+  mPorts.clear();
+  mProfiles.clear();
+  mProfileSets.clear();
+  mInstances.clear();
+  if (mDevice >= 0) Platform::deviceClose(mDevice);
+  if (mLib != nullptr) FW_Exit(mLib);
+}
+
+int CQrelTarnProtoBuf::getInstanceSlot(const std::string& instanceId) const {
+  auto it = mInstances.find(instanceId);
+  return it == mInstances.end() ? 0 : it->second->slotNum();
+}
+
+CQrelTarnSpPB* CQrelTarnProtoBuf::getProfile(const std::string& profileId) const {
+  auto it = mProfiles.find(profileId);
+  return it == mProfiles.end() ? nullptr : it->second.get();
+}
+
+}  // namespace QrelTarn

@@ -1,0 +1,106 @@
+// The process-wide service-insertion store: instances, profile sets,
+// profiles, and the per-vNIC state, with the firewall device and library
+// handle it applies them through.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "config/IQrelProtoBufSerialize.h"
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "locks/Mutex.h"
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWServiceInsertion.h"
+#include "service/QrelTarnSiPB.h"
+#include "service/QrelTarnSpPB.h"
+#include "service/QrelTarnSpSetPB.h"
+#include "service/QrelTarnVnicPB.h"
+
+namespace QrelTarn {
+
+class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
+ public:
+  // The store, made on first use (not thread-safe: the first call must not
+  // race another).  Throws when the device or the library is unavailable.
+  static CQrelTarnProtoBuf* getInstance();
+
+  // A store of its own on an open device and library handle, which it then
+  // owns; `profileFile` is where save type 2 writes the profiles.
+  CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string profileFile = kTarnProfileFile);
+  ~CQrelTarnProtoBuf() override;
+  CQrelTarnProtoBuf(const CQrelTarnProtoBuf&) = delete;
+  CQrelTarnProtoBuf& operator=(const CQrelTarnProtoBuf&) = delete;
+
+  int getInstanceSlot(const std::string& instanceId) const;
+  CQrelTarnSpPB* getProfile(const std::string& profileId) const;
+  int device() const { return mDevice; }
+  FWLibHandle_t libHandle() const { return mLib; }
+
+  uint32_t loadFile(int type, const char* path);
+  uint32_t save(int type, const char* path);
+  QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;
+  QrelFirewall::UtilStatus_t serialize(std::string* output) const override;
+  uint32_t printInstances(fw_pretty_printing_t fn, void* ctx) const;
+  uint32_t printProfileSets(fw_pretty_printing_t fn, void* ctx) const;
+  uint32_t handleFilterEvent(const uint8_t* record, int n);
+  void bindProfileSet(const tarn::ServiceProfileSetNormalized& set);
+
+  uint32_t loadData(int type, const char* data, uint32_t len);
+  uint32_t importConfig(int type);
+  uint32_t apply(int type, const TarnFilterCfgParams_t* params);
+  void getProfilesWithSet(const std::string& setId, std::list<std::string>* out) const;
+  void getVnicsUsingSet(const std::string& setId, std::list<std::string>* out) const;
+  uint32_t getStaleProfiles(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
+  uint32_t getStaleVnics(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
+
+  // Read-only views for tests and printing.
+  const std::map<std::string, std::unique_ptr<CQrelTarnSiPB>>& instances() const {
+    return mInstances;
+  }
+  const std::map<std::string, std::unique_ptr<CQrelTarnSpSetPB>>& profileSets() const {
+    return mProfileSets;
+  }
+  const std::map<std::string, std::unique_ptr<CQrelTarnSpPB>>& profiles() const {
+    return mProfiles;
+  }
+  const std::map<std::string, std::unique_ptr<CQrelTarnVnicPB>>& ports() const { return mPorts; }
+  const std::map<std::string, std::unique_ptr<CQrelTarnVnicPB>>& pendingPorts() const {
+    return mPendingPorts;
+  }
+  bool holdsInstanceSet() const { return mInstanceSet != nullptr; }
+
+  static Locks::Mutex mPortLock;
+
+ private:
+  void loadInstanceSetFile(std::istream& in);
+  void loadFramedFile(int type, std::istream& in);
+  void addFramedRecord(int type, google::protobuf::io::CodedInputStream* input);
+  int serializeInstanceSet(std::fstream* output) const;
+  int serializeFramed(std::fstream* output, bool sets) const;
+  void importInstanceSet();
+  void importProfileSet();
+
+  using VnicTable = std::map<std::string, std::unique_ptr<CQrelTarnVnicPB>>;
+
+  std::map<std::string, std::unique_ptr<CQrelTarnSiPB>> mInstances;
+  std::map<std::string, std::unique_ptr<CQrelTarnSpSetPB>> mProfileSets;
+  std::map<std::string, std::unique_ptr<CQrelTarnSpPB>> mProfiles;
+  VnicTable mPorts;
+  VnicTable mPendingPorts;
+  int mDevice;
+  FWLibHandle_t mLib;
+  std::string mProfileFile;
+  enum class Saving { Nothing, InstanceSet, ProfileSets, Profiles };
+  Saving mSaving = Saving::Nothing;
+  std::unique_ptr<tarn::ServiceInstanceSet> mInstanceSet;
+  std::unique_ptr<tarn::ServiceProfileSet> mProfileSet;
+
+  static CQrelTarnProtoBuf* mpInstance;
+};
+
+}  // namespace QrelTarn

@@ -1,0 +1,31 @@
+// A service instance as the store holds it, with the marks that carry it
+// from an instance-set import to the next apply.
+#pragma once
+
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "qrelfw/FWLib.h"
+
+namespace QrelTarn {
+
+class CQrelTarnProtoBuf;
+
+class CQrelTarnSiPB {
+ public:
+  CQrelTarnSiPB(const tarn::ServiceInstance& instance, CQrelTarnProtoBuf* store);
+
+  int update(const tarn::ServiceInstance& instance);
+  // Request 2, or 3 with `remove`: 0, 2 (a field too long), 8 (refused).
+  int sendToKernel(int remove) const;
+  void dump(fw_pretty_printing_t fn, void* ctx) const;
+
+  const tarn::ServiceInstance& message() const { return mInstance; }
+  int slotNum() const { return mInstance.slotnum(); }
+  bool deleted = false;
+  bool slotChanged = true;
+
+ private:
+  tarn::ServiceInstance mInstance;
+  CQrelTarnProtoBuf* mStore;
+};
+
+}  // namespace QrelTarn

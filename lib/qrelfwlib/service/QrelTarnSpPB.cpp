@@ -1,0 +1,279 @@
+#include "service/QrelTarnSpPB.h"
+
+#include "byteorder/ByteOrder.h"
+#include "locks/ScopedLock.h"
+#include "service/QrelTarnProtoBuf.h"
+#include "service/TarnException.h"
+#include "service/TarnIoctl.h"
+#include "service/TarnKernelRecords.h"
+#include "service/TarnLog.h"
+#include "service/TarnParse.h"
+#include "service/TarnRuleDeployer.h"
+
+namespace QrelTarn {
+
+Locks::Mutex CQrelTarnSpPB::mRuleSetLock;
+
+template <typename Message>
+void CQrelTarnSpPB::copyCommon(const Message& profile) {
+  mId = profile.id();
+  mName = profile.name();
+  mServiceInstanceId = profile.serviceinstanceid();
+  mGenerationNumber = profile.generationnumber();
+  mVendorTemplateId = profile.has_vendortemplateid() ? profile.vendortemplateid() : "";
+  mVendorProvidedTemplateId =
+      profile.has_vendorprovidedtemplateid() ? profile.vendorprovidedtemplateid() : "";
+  mAttributes.clear();
+  for (const auto& attr : profile.serviceprofileattributes().attributes())
+    mAttributes.emplace_back(attr.key(), attr.value());
+}
+
+void CQrelTarnSpPB::createRuleSets(
+    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets) {
+  Locks::ScopedLock lock(mRuleSetLock);
+  std::string ids;
+  for (const auto& ruleSet : ruleSets) {
+    mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
+    ids += ruleSet.id() + " ";
+  }
+  if (!TarnDebugOn()) return;
+  if (ruleSets.empty()) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with NO Rule sets\n", TarnLogName(), mId.c_str());
+  } else {
+    Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with RS %s\n", TarnLogName(), mId.c_str(),
+        ids.c_str());
+  }
+}
+
+CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                             CQrelTarnProtoBuf* store)
+    : mStore(store) {
+  copyCommon(profile);
+  mPriority = profile.priority() != 0 ? profile.priority() : 1;
+  createRuleSets(profile.rulesets());
+  mProfileSets.insert(profileSetId);
+}
+
+CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
+                             CQrelTarnProtoBuf* store)
+    : mStore(store) {
+  tarn::ServiceProfileNormalized profile;
+  if (!ParseComplete(profile, input)) {
+    throw CInvalidInputDataException("Parsing error due to invalid Normalized Service Profile PB");
+  }
+  copyCommon(profile);
+  mPriority = profile.priority();
+  createRuleSets(profile.rulesets());
+}
+
+int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string& profileSetId) {
+  if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
+  const std::string instance = mServiceInstanceId;
+  if (profile.serviceinstanceid() != instance) {
+    Log(LOG_WARNING, "[WARN] Cannot change instance name for SP from %s to %s\n", instance.c_str(),
+        profile.serviceinstanceid().c_str());
+  }
+  copyCommon(profile);
+  mServiceInstanceId = instance;
+  mPriority = profile.priority() != 0 ? profile.priority() : 1;
+  mProfileSets.insert(profileSetId);
+
+  Locks::ScopedLock lock(mRuleSetLock);
+  for (auto& [id, entry] : mRuleSets) entry.stale = true;
+  for (const auto& ruleSet : profile.rulesets()) {
+    auto it = mRuleSets.find(ruleSet.id());
+    if (it != mRuleSets.end()) {
+      if (TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] Updating existing ruleset %s\n", TarnLogName(),
+            ruleSet.id().c_str());
+      it->second = RuleSetEntry{false, ruleSet};
+    } else {
+      mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
+      if (!ruleSet.id().empty() && TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] Added RS %s to SP %s\n", TarnLogName(), ruleSet.id().c_str(),
+            mId.c_str());
+    }
+  }
+  for (auto it = mRuleSets.begin(); it != mRuleSets.end();) {
+    if (!it->second.stale) {
+      ++it;
+      continue;
+    }
+    Log(LOG_INFO, "[INFO] Deleting stale RS %s in SP %s\n", it->first.c_str(), mId.c_str());
+    it = mRuleSets.erase(it);
+  }
+  return 0;
+}
+
+int CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
+  tarn::ServiceProfileNormalized profile;
+  profile.set_id(mId);
+  profile.set_name(mName);
+  profile.set_generationnumber(mGenerationNumber);
+  profile.set_serviceinstanceid(mServiceInstanceId);
+  if (!mAttributes.empty()) {
+    auto* attrs = profile.mutable_serviceprofileattributes();
+    for (const auto& [key, value] : mAttributes) {
+      auto* attr = attrs->add_attributes();
+      attr->set_key(key);
+      attr->set_value(value);
+    }
+  }
+  {
+    Locks::ScopedLock lock(mRuleSetLock);
+    for (const auto& [id, entry] : mRuleSets) *profile.add_rulesets() = entry.ruleSet;
+  }
+  if (!mVendorTemplateId.empty()) profile.set_vendortemplateid(mVendorTemplateId);
+  if (!mVendorProvidedTemplateId.empty())
+    profile.set_vendorprovidedtemplateid(mVendorProvidedTemplateId);
+  profile.set_priority(mPriority);
+  if (!profile.IsInitialized()) return 6;
+  output->WriteVarint32(static_cast<uint32_t>(profile.ByteSizeLong()));
+  if (!profile.SerializeToCodedStream(output)) return 6;
+  return output->HadError() ? 6 : 0;
+}
+
+std::vector<std::string> CQrelTarnSpPB::ruleSetIds() const {
+  Locks::ScopedLock lock(mRuleSetLock);
+  std::vector<std::string> ids;
+  for (const auto& [id, entry] : mRuleSets) ids.push_back(id);
+  return ids;
+}
+
+int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
+  using namespace SpRecord;
+  if (filter == nullptr) {
+    Log(LOG_ERR, "[ERROR] Invalid filter name\n");
+    return 1;
+  }
+  if (mId.size() > kMaxId) {
+    Log(LOG_ERR, "[ERROR] Profile ID %s too large\n", mId.c_str());
+    return 2;
+  }
+  if (mServiceInstanceId.size() > kMaxInstance) {
+    Log(LOG_ERR, "[ERROR] Instance ID %s too large\n", mServiceInstanceId.c_str());
+    return 2;
+  }
+  if (std::string_view(filter).size() > kMaxFilter) {
+    Log(LOG_ERR, "[ERROR] filter name %s too large\n", filter);
+    return 2;
+  }
+  std::vector<uint8_t> record = BuildProfileRecord(
+      {mId, mServiceInstanceId, filter, mVendorTemplateId, mVendorProvidedTemplateId});
+  if (TarnDebugOn()) {
+    Log(LOG_DEBUG,
+        "[DEBUG(%s)] Sending IOCTL..profileId %s InstId %s filterName %s vendorTemplateId %s "
+        "vendorProvidedTemplateId %s\n",
+        TarnLogName(), mId.c_str(), mServiceInstanceId.c_str(), filter,
+        ByteOrder::LE::getText(record.data(), kVendorTemplate, kTemplateWidth).c_str(),
+        ByteOrder::LE::getText(record.data(), kVendorProvided, kTemplateWidth).c_str());
+  }
+  const uint32_t request = remove ? kReqRemoveProfile : kReqApplyProfile;
+  if (TarnIoctl(mStore->device(), request, record.data(), kSize) != 0) {
+    Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd %d for filter %s for service %s\n",
+        static_cast<int>(request), filter, mId.c_str());
+    return 8;
+  }
+  return 0;
+}
+
+int CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
+  if (filter == nullptr) {
+    Log(LOG_ERR, "[ERROR] Invalid filter name\n");
+    return 1;
+  }
+  std::vector<uint8_t> block, filterRecord;
+  BuildFilterFlags(mServiceInstanceId, filter, block, filterRecord);
+  if (TarnDebugOn()) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Sending IOCTL..flags %d for filter %s\n\n", TarnLogName(),
+        static_cast<int>(FlagsBlock::kServiceFilterFlags),
+        ByteOrder::LE::getText(filterRecord.data(), 0, SpRecord::kFilterWidth).c_str());
+  }
+  if (TarnIoctl(mStore->device(), kReqFilterFlags, block.data(), FlagsBlock::kSize) != 0) {
+    Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd for filter %s for service %s\n", filter,
+        mId.c_str());
+    return 8;
+  }
+  return 0;
+}
+
+int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
+                                 bool undeployFirst) const {
+  const std::string portId = port.id(), agent = port.agent();
+  const int portNumber = static_cast<int>(port.index());
+  if (TarnDebugOn()) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] Applying filter %s for service %s on pyx %s.%d agent %s\n",
+        TarnLogName(), filter ? filter : "", mId.c_str(), portId.c_str(), portNumber,
+        agent.c_str());
+  }
+  Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
+      filter ? filter : "", mId.c_str(), portId.c_str(), portNumber, agent.c_str());
+  if (int rc = sendProfile(filter, false); rc != 0) {
+    Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
+    return rc;
+  }
+  sendFilterFlags(filter);
+
+  Locks::ScopedLock lock(mRuleSetLock);
+  ITarnRuleDeployer& deployer = TarnRuleDeployer();
+  if (mRuleSets.empty() || undeployFirst) {
+    if (TarnDebugOn())
+      Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
+    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != 0) return 3;
+  }
+  // Each ruleset becomes the port's root in turn: with several, the last one stays.
+  for (const auto& [id, entry] : mRuleSets) {
+    if (deployer.apply(mStore->libHandle(), port, entry.ruleSet) != 0) {
+      Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
+
+int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
+                                        const std::set<std::string>& changed) const {
+  if (TarnDebugOn()) {
+    Log(LOG_DEBUG,
+        "[DEBUG(%s)] Applying container config to all rulesets in profile %s for pyx port "
+        "%s.%d\n",
+        TarnLogName(), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
+  }
+  Locks::ScopedLock lock(mRuleSetLock);
+  int result = 0;
+  for (const auto& [id, entry] : mRuleSets) {
+    int rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, entry.ruleSet, changed);
+    if (rc != 0) result = rc;
+  }
+  return result;
+}
+
+int CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
+                                   TarnFilterCallback_t callback, int remove) const {
+  if (callback == nullptr) {
+    Log(LOG_ERR, "[ERROR] No filter callback for service %s\n", mId.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> block;
+  uint32_t count = 0, onFail = 0;
+  std::string texts;
+  if (int rc = BuildFilterParams(mServiceInstanceId, mAttributes, block, &count, &onFail, &texts);
+      rc != 0) {
+    return rc;
+  }
+  const std::string line = std::string(remove ? "Deleting" : "Adding") +
+                           " Filter Name:" + mServiceInstanceId + " slot:" + std::to_string(slot) +
+                           " #Params:" + std::to_string(count) +
+                           " onFail:" + std::to_string(onFail);
+  Log(LOG_INFO, "[INFO] %s\n", line.c_str());
+  if (count > 0 && TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] PARAMS: %s\n", TarnLogName(), texts.c_str());
+  if (callback(vnicId.c_str(), slot, block.data(), remove ? 0 : 1) < 0) {
+    Log(LOG_ERR, "[ERROR] Could not add filter for service %s slot %d on VNIC %s\n", mId.c_str(),
+        slot, vnicId.c_str());
+    return 11;
+  }
+  return 0;
+}
+
+}  // namespace QrelTarn

@@ -1,0 +1,75 @@
+// One normalised service profile: which instance serves which traffic, the
+// rulesets that select it, and the profile sets that reach it.
+#pragma once
+
+#include <google/protobuf/io/coded_stream.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "locks/Mutex.h"
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWServiceInsertion.h"
+
+namespace QrelTarn {
+
+class CQrelTarnProtoBuf;
+
+class CQrelTarnSpPB {
+ public:
+  CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                CQrelTarnProtoBuf* store);
+  // One record of the profile file; throws CInvalidInputDataException.
+  CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
+
+  int update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
+  // Length-prefixed ServiceProfileNormalized: 0, or 6.
+  int serialize(google::protobuf::io::CodedOutputStream* output) const;
+  void dump(fw_pretty_printing_t fn, void* ctx) const;
+
+  const std::string& id() const { return mId; }
+  const std::string& serviceInstanceId() const { return mServiceInstanceId; }
+  int32_t priority() const { return mPriority; }
+  const std::set<std::string>& profileSets() const { return mProfileSets; }
+  bool hasProfileSet(const std::string& id) const { return mProfileSets.count(id) > 0; }
+  void addProfileSet(const std::string& id) { mProfileSets.insert(id); }
+  void removeProfileSet(const std::string& id) { mProfileSets.erase(id); }
+  std::vector<std::string> ruleSetIds() const;
+
+  int sendProfile(const char* filter, bool remove) const;
+  int sendFilterFlags(const char* filter) const;
+  int applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst) const;
+  int applyContainerConfig(const pyx_port_t& port, const std::set<std::string>& changed) const;
+  int configureFilter(const std::string& vnicId, int slot, TarnFilterCallback_t callback,
+                      int remove) const;
+
+  // Guards every profile's rulesets, all profiles together.
+  static Locks::Mutex mRuleSetLock;
+
+ private:
+  struct RuleSetEntry {
+    bool stale = false;
+    tarn::RuleSet ruleSet;
+  };
+
+  template <typename Message>
+  void copyCommon(const Message& profile);
+  void createRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets);
+  void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
+
+  std::string mId, mName, mServiceInstanceId;
+  int64_t mGenerationNumber = 0;
+  std::string mVendorTemplateId, mVendorProvidedTemplateId;
+  std::vector<std::pair<std::string, std::string>> mAttributes;
+  std::map<std::string, RuleSetEntry> mRuleSets;
+  std::set<std::string> mProfileSets;
+  CQrelTarnProtoBuf* mStore;
+  int32_t mPriority = 1;
+};
+
+}  // namespace QrelTarn

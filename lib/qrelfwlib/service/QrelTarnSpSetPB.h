@@ -1,0 +1,30 @@
+// A normalised profile set: the profile ids of a ServiceProfileSet and the
+// switch ports of its first profile's binding.
+#pragma once
+
+#include <google/protobuf/io/coded_stream.h>
+
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "qrelfw/FWLib.h"
+
+namespace QrelTarn {
+
+class CQrelTarnProtoBuf;
+
+class CQrelTarnSpSetPB {
+ public:
+  CQrelTarnSpSetPB(const tarn::ServiceProfileSet& set, CQrelTarnProtoBuf* store);
+  // One record of the profile-set file; throws CInvalidInputDataException.
+  CQrelTarnSpSetPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
+
+  int serialize(google::protobuf::io::CodedOutputStream* output) const;
+  bool allProfilesKnown() const;
+  void dump(fw_pretty_printing_t fn, void* ctx) const;
+  const tarn::ServiceProfileSetNormalized& message() const { return mSet; }
+
+ private:
+  tarn::ServiceProfileSetNormalized mSet;
+  CQrelTarnProtoBuf* mStore;
+};
+
+}  // namespace QrelTarn

@@ -1,0 +1,73 @@
+// The service state of one vNIC: which profiles claim which insertion slot,
+// through which profile sets, and the reconciliation of the vNIC's filters
+// with them.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWServiceInsertion.h"
+
+namespace QrelTarn {
+
+class CQrelTarnProtoBuf;
+class CQrelTarnSpPB;
+
+class CQrelTarnVnicPB {
+ public:
+  struct SlotEntry {
+    int32_t slot = 0;
+    std::set<std::string> profileSets;
+    std::string profileId;
+    int32_t priority = 0;
+  };
+  using FilterMap = std::map<int, std::string>;  // slot -> 642-byte filter record
+
+  CQrelTarnVnicPB(const std::string& vnicId, const std::string& profileId, int slot, int priority,
+                  const std::string& profileSetId, CQrelTarnProtoBuf* store);
+  CQrelTarnVnicPB(const CQrelTarnVnicPB&) = default;
+
+  int addProfile(const std::string& profileId, int slot, int priority,
+                 const std::set<std::string>& profileSets);
+  void addProfiles(const CQrelTarnVnicPB& other);
+  void refreshSlots();
+  int getProfileSets(const std::string& profileId, std::set<std::string>& out) const;
+  int getProfilesOfSet(const std::string& profileSetId, std::list<std::string>& out) const;
+  bool usesProfileSet(const std::string& profileSetId) const;
+  int removeProfileSet(const std::string& profileId, const std::string& profileSetId);
+  CQrelTarnSpPB* getPreferredProfile(int slot) const;
+  int applyContainerConfig(const std::set<std::string>& changed);
+  int handleFilterEvent(const uint8_t* record);
+  int reconcile(const TarnFilterCfgParams_t* params);
+  void dump(fw_pretty_printing_t fn, void* ctx) const;
+
+  size_t profileCount() const { return mProfiles.size(); }
+  const std::map<std::string, SlotEntry>& profiles() const { return mProfiles; }
+  const std::string& vnicId() const { return mVnicId; }
+
+ private:
+  int collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
+  int removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
+  pyx_port_t filterPort(const uint8_t* record);
+
+  std::string mVnicId;
+  std::map<std::string, SlotEntry> mProfiles;
+  CQrelTarnProtoBuf* mStore;
+  std::string mPortId;
+  int32_t mPortIndex = 0;
+};
+
+// The slot a service filter's name gives after its last ".", or nothing:
+// a name without "." or whose slot text is not a decimal number.
+bool FilterSlot(const std::string& name, int* slot);
+
+// The vNIC id of a filter record: canonical UUID and ".%03d" index; empty when
+// the record's UUID text does not parse.
+std::string FilterVnicId(const uint8_t* record);
+
+}  // namespace QrelTarn

@@ -1,0 +1,38 @@
+#include "service/TarnRuleDeployer.h"
+
+#include "service/TarnLog.h"
+
+namespace QrelTarn {
+
+namespace {
+
+class UnsupportedDeployer : public ITarnRuleDeployer {
+ public:
+  int apply(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet) override {
+    Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n", ruleSet.id().c_str());
+    return kRuleDeployUnsupported;
+  }
+  // Nothing was ever deployed through it.
+  int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t&) override { return 0; }
+  int updateContainers(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet,
+                       const std::set<std::string>&) override {
+    Log(LOG_ERR, "[ERROR] No rule service to update containers of ruleset %s\n",
+        ruleSet.id().c_str());
+    return kRuleDeployUnsupported;
+  }
+};
+
+UnsupportedDeployer gDefaultDeployer;
+ITarnRuleDeployer* gDeployer = &gDefaultDeployer;
+
+}  // namespace
+
+ITarnRuleDeployer& TarnRuleDeployer() {
+  return *gDeployer;
+}
+
+void SetTarnRuleDeployer(ITarnRuleDeployer* deployer) {
+  gDeployer = deployer ? deployer : &gDefaultDeployer;
+}
+
+}  // namespace QrelTarn

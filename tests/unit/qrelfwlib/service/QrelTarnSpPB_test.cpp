@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "ServiceTest.h"
+#include "service/TarnKernelRecords.h"
+
+namespace QrelTarn::testing {
+namespace {
+
+using ByteOrder::LE::get32;
+using ByteOrder::LE::getText;
+
+tarn::ServiceProfile Profile(const std::string& id, const std::string& instance,
+                             const std::string& extra = "") {
+  return FromText<tarn::ServiceProfile>("id: '" + id + "' name: 'n' generationNumber: 1 " +
+                                        "serviceInstanceId: '" + instance +
+                                        "' slotNum: 0 binding {} " + extra);
+}
+
+const char kTwoRuleSets[] =
+    "ruleSets { action: CREATE id: 'rs-b' name: 'b' generationNumber: 1 } "
+    "ruleSets { action: CREATE id: 'rs-a' name: 'a' generationNumber: 1 }";
+
+TEST(TarnProfile, SendProfileRefusesWhatDoesNotFitAndSendsNothing) {
+  struct Case {
+    std::string id, instance, filter;
+    int expected;
+  };
+  const Case cases[] = {
+      {std::string(31, 'p'), std::string(31, 'i'), std::string(99, 'f'), 0},
+      {std::string(32, 'p'), "si", "f", 2},
+      {"sp", std::string(32, 'i'), "f", 2},
+      {"sp", "si", std::string(100, 'f'), 2},
+  };
+  for (const Case& c : cases) {
+    StoreFixture f;
+    CQrelTarnSpPB profile(Profile(c.id, c.instance), "set", &f.store);
+    EXPECT_EQ(profile.sendProfile(c.filter.c_str(), false), c.expected) << c.id.size();
+    if (c.expected != 0) {
+      EXPECT_TRUE(f.device.host.calls.empty());
+      continue;
+    }
+    auto sent = f.device.calls(kReqApplyProfile);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->block.size(), 292u);
+    EXPECT_EQ(getText(sent[0]->block.data(), 0, 32), c.id);
+    EXPECT_EQ(getText(sent[0]->block.data(), 64, 100), c.filter);
+    EXPECT_EQ(profile.sendProfile(c.filter.c_str(), true), 0);
+    EXPECT_EQ(f.device.requests().back(), kReqRemoveProfile);
+  }
+  StoreFixture f;
+  CQrelTarnSpPB profile(Profile("sp", "si"), "set", &f.store);
+  EXPECT_EQ(profile.sendProfile(nullptr, false), 1);
+  EXPECT_EQ(profile.sendFilterFlags(nullptr), 1);
+  f.device.refuse = [](const Platform::DeviceCall&) { return true; };
+  EXPECT_EQ(profile.sendProfile("f", false), 8);
+  EXPECT_EQ(profile.sendFilterFlags("f"), 8);
+}
+
+TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
+  StoreFixture f;
+  RecordingDeployer deployer;
+  CQrelTarnSpPB profile(Profile("sp", "si", kTwoRuleSets), "set", &f.store);
+  pyx_port_t port;
+  port.clear();
+  port.setAgent("si");
+
+  ASSERT_EQ(profile.applyToFilter("nic-1.2", port, false), 0);
+  EXPECT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyProfile, kReqFilterFlags}));
+  const auto* flags = f.device.calls(kReqFilterFlags)[0];
+  ASSERT_EQ(flags->buffers.size(), 1u);
+  EXPECT_EQ(get32(flags->buffers[0].data(), 436), 96u);
+  EXPECT_EQ(getText(flags->buffers[0].data(), 0, 100), "nic-1.2");
+  EXPECT_TRUE(deployer.cleanups.empty());
+  // Each ruleset is made the root in turn: with two, only the last stays.
+  EXPECT_EQ(deployer.applied, (std::vector<std::string>{"si:rs-a", "si:rs-b"}));
+  EXPECT_EQ(deployer.root, "rs-b");
+
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), 0);
+  EXPECT_EQ(deployer.cleanups.size(), 1u);
+  deployer.failCleanup = true;
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), 3);
+  deployer.failCleanup = false;
+  deployer.failApply = true;
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, false), 2);
+
+  // No ruleset: the port's are cleaned up.  A refused profile stops first.
+  CQrelTarnSpPB bare(Profile("sp2", "si"), "set", &f.store);
+  deployer.cleanups.clear();
+  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), 0);
+  EXPECT_EQ(deployer.cleanups.size(), 1u);
+  f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqApplyProfile; };
+  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), 8);
+  EXPECT_EQ(f.device.requests().back(), kReqApplyProfile);
+}
+
+TEST(TarnProfile, TheDefaultDeployerRefusesRuleSetsButCleansNothing) {
+  StoreFixture f;
+  CQrelTarnSpPB bare(Profile("sp", "si"), "set", &f.store);
+  CQrelTarnSpPB withRules(Profile("sp2", "si", kTwoRuleSets), "set", &f.store);
+  pyx_port_t port;
+  port.clear();
+  EXPECT_EQ(bare.applyToFilter("f.2", port, true), 0);
+  EXPECT_EQ(withRules.applyToFilter("f.2", port, false), 2);
+  EXPECT_EQ(withRules.applyContainerConfig(port, {"c"}), kRuleDeployUnsupported);
+}
+
+TEST(TarnProfile, PriorityAndUpdates) {
+  StoreFixture f;
+  CQrelTarnSpPB fromSet(Profile("sp", "si", "priority: 0"), "set-1", &f.store);
+  EXPECT_EQ(fromSet.priority(), 1);
+
+  // The same profile stored and read back keeps what was stored.
+  std::string bytes;
+  {
+    google::protobuf::io::StringOutputStream stream(&bytes);
+    google::protobuf::io::CodedOutputStream out(&stream);
+    auto normalized = FromText<tarn::ServiceProfileNormalized>(
+        "id: 'sp' name: 'n' generationNumber: 1 serviceInstanceId: 'si' priority: 0");
+    out.WriteVarint32(static_cast<uint32_t>(normalized.ByteSizeLong()));
+    normalized.SerializeToCodedStream(&out);
+  }
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<int>(bytes.size()));
+  uint32_t length = 0;
+  ASSERT_TRUE(in.ReadVarint32(&length));
+  auto limit = in.PushLimit(static_cast<int>(length));
+  CQrelTarnSpPB fromFile(&in, &f.store);
+  in.PopLimit(limit);
+  EXPECT_EQ(fromFile.priority(), 0);
+  EXPECT_TRUE(fromFile.profileSets().empty());
+
+  // The instance stays; rulesets the update lacks go; the set is added.
+  CQrelTarnSpPB profile(Profile("sp", "si", kTwoRuleSets), "set-1", &f.store);
+  EXPECT_EQ(profile.update(Profile("sp", "other",
+                                   "ruleSets { action: CREATE id: 'rs-c' name: 'c' "
+                                   "generationNumber: 1 } ruleSets { action: CREATE id: 'rs-a' "
+                                   "name: 'a2' generationNumber: 2 }"),
+                           "set-2"),
+            0);
+  EXPECT_EQ(profile.serviceInstanceId(), "si");
+  EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-a", "rs-c"}));
+  EXPECT_EQ(profile.profileSets(), (std::set<std::string>{"set-1", "set-2"}));
+}
+
+TEST(TarnProfile, ARecordThatDoesNotParseIsRefused) {
+  StoreFixture f;
+  tarn::ServiceProfileNormalized partial;
+  partial.set_id("sp");
+  partial.set_serviceinstanceid("si");
+  const std::string missingName = partial.SerializePartialAsString();
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(missingName.data()),
+                                            static_cast<int>(missingName.size()));
+  try {
+    CQrelTarnSpPB profile(&in, &f.store);
+    FAIL() << "parsed";
+  } catch (const CQrelTarnException& e) {
+    EXPECT_EQ(e.getCode(), 2);
+    EXPECT_STREQ(e.what(), "Parsing error due to invalid Normalized Service Profile PB");
+  }
+}
+
+TEST(TarnProfile, FilterCallbackGetsTheParameterBlock) {
+  StoreFixture f;
+  CallbackLog log;
+  gCallbackLog = &log;
+  CQrelTarnSpPB profile(
+      Profile("sp", "si", "serviceProfileAttributes { attributes { key: 'a' value: 'b' } }"), "set",
+      &f.store);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), 0);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 1), 0);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{std::string("add ") + kVnic0 + " 3",
+                                                 std::string("remove ") + kVnic0 + " 3"}));
+  log.answer = -1;
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), 11);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, nullptr, 0), 1);
+  gCallbackLog = nullptr;
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing

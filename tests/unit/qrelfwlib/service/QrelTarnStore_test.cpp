@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ServiceTest.h"
+#include "service/TarnKernelRecords.h"
+
+namespace QrelTarn::testing {
+namespace {
+
+std::string Printed(const CQrelTarnProtoBuf& store) {
+  std::string text;
+  store.printInstances(CollectText, &text);
+  store.printProfileSets(CollectText, &text);
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/tarn-test-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& file) const { return path + "/" + file; }
+  std::string path;
+};
+
+int Code(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const CQrelTarnException& e) {
+    return e.getCode();
+  }
+  return 0;
+}
+
+TEST(TarnStore, InstancesApplyDeleteAndRetryARefusedDelete) {
+  StoreFixture f;
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-b", 2) + InstanceEntry("si-a", 3)), 0u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 0u);
+  ASSERT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyInstance, kReqApplyInstance}));
+  EXPECT_EQ(ByteOrder::LE::getText(f.device.host.calls[0].block.data(), 0, 32), "si-a");
+
+  // si-b left out: deleted at the next apply; a refused delete keeps it marked.
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 3)), 0u);
+  f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqDeleteInstance; };
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 8u);
+  ASSERT_EQ(f.store.instances().count("si-b"), 1u);
+  EXPECT_TRUE(f.store.instances().at("si-b")->deleted);
+  f.device.refuse = nullptr;
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 0u);
+  EXPECT_EQ(f.store.instances().count("si-b"), 0u);
+  EXPECT_EQ(f.device.calls(kReqDeleteInstance).size(), 2u);
+
+  // An instance whose id does not fit is refused and nothing is sent for it.
+  const size_t sent = f.device.host.calls.size();
+  ASSERT_EQ(
+      LoadInstances(f.store, InstanceEntry("si-a", 3) + InstanceEntry(std::string(32, 'i'), 1)),
+      0u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 2u);
+  EXPECT_EQ(f.device.host.calls.size(), sent + 1);
+}
+
+TEST(TarnStore, ProfileSetImportEdgeCases) {
+  const std::string vnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
+  struct Step {
+    const char* what;
+    std::string set, entries;
+    bool apply;
+    std::vector<std::string> profiles, ports, pending;
+  };
+  const std::vector<Step> steps = {
+      {"two sets before one apply",
+       "set-1",
+       ProfileEntry("sp-a", "si-a", 1, {kVnic0}) + ProfileEntry("sp-b", "si-a", 1),
+       false,
+       {"sp-a", "sp-b"},
+       {kVnic0},
+       {kVnic0}},
+      {"",
+       "set-2",
+       ProfileEntry("sp-c", "si-a", 1, {vnic1}),
+       true,
+       {"sp-a", "sp-b", "sp-c"},
+       {kVnic0, vnic1},
+       {}},
+      {"the same set twice keeps one entry each",
+       "set-2",
+       ProfileEntry("sp-c", "si-a", 1, {vnic1}),
+       true,
+       {"sp-a", "sp-b", "sp-c"},
+       {kVnic0, vnic1},
+       {}},
+      {"only the first profile's binding counts: vnic1 goes stale",
+       "set-2",
+       ProfileEntry("sp-c", "si-a", 1, {kVnic0}) + ProfileEntry("sp-d", "si-a", 1, {vnic1}),
+       false,
+       {"sp-a", "sp-b", "sp-c", "sp-d"},
+       {kVnic0, vnic1},
+       {kVnic0, vnic1}},
+      {"",
+       "set-2",
+       ProfileEntry("sp-c", "si-a", 1, {kVnic0}) + ProfileEntry("sp-d", "si-a", 1),
+       true,
+       {"sp-a", "sp-b", "sp-c", "sp-d"},
+       {kVnic0},
+       {}},
+      {"a set without profiles withdraws it",
+       "set-1",
+       "",
+       false,
+       {"sp-a", "sp-b", "sp-c", "sp-d"},
+       {kVnic0},
+       {kVnic0}},
+      {"", "set-1", "", true, {"sp-c", "sp-d"}, {kVnic0}, {}},
+      {"apply with nothing pending still drops unreferenced profiles",
+       "set-2",
+       "",
+       true,
+       {},
+       {},
+       {}},
+  };
+  StoreFixture f;
+  CallbackLog log;
+  gCallbackLog = &log;
+  const TarnFilterCfgParams_t params = FilterParams("");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what + std::string(" ") + step.set);
+    ASSERT_EQ(LoadProfileSet(f.store, step.set, step.entries), 0u);
+    if (step.apply) {
+      EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_PROFILE_SET, &params), 0u);
+    }
+    std::vector<std::string> profiles, ports, pending;
+    for (const auto& [id, p] : f.store.profiles()) profiles.push_back(id);
+    for (const auto& [id, p] : f.store.ports()) ports.push_back(id);
+    for (const auto& [id, p] : f.store.pendingPorts()) pending.push_back(id);
+    EXPECT_EQ(profiles, step.profiles);
+    EXPECT_EQ(ports, step.ports);
+    EXPECT_EQ(pending, step.pending);
+    EXPECT_EQ(f.store.profileSets().count(step.set), step.entries.empty() ? 0u : 1u);
+  }
+  gCallbackLog = nullptr;
+}
+
+TEST(TarnStore, ASlotChangeReachesEveryPort) {
+  StoreFixture f;
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
+  ASSERT_EQ(LoadProfileSet(f.store, "set", ProfileEntry("sp-a", "si-a", 1, {kVnic0})), 0u);
+  EXPECT_EQ(f.store.ports().at(kVnic0)->profiles().at("sp-a").slot, 2);
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 4)), 0u);
+  EXPECT_EQ(f.store.ports().at(kVnic0)->profiles().at("sp-a").slot, 4);
+  ASSERT_EQ(LoadInstances(f.store, ""), 0u);
+  EXPECT_EQ(f.store.getInstanceSlot("si-a"), 4);  // marked, not yet deleted
+  EXPECT_EQ(f.store.getInstanceSlot("unknown"), 0);
+  EXPECT_EQ(f.store.getProfile("unknown"), nullptr);
+}
+
+TEST(TarnStore, SavedFilesLoadBackAsTheyWere) {
+  TempDir dir;
+  StoreFixture f(dir / "qrel_SP.dat");
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2) + InstanceEntry("si-b", 3)), 0u);
+  ASSERT_EQ(
+      LoadProfileSet(f.store, "set-1",
+                     ProfileEntry("sp-a", "si-a", 5, {kVnic0}) + ProfileEntry("sp-b", "si-b", 0)),
+      0u);
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 0u);
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps.dat").c_str()), 0u);
+  EXPECT_EQ(std::filesystem::status(dir / "si.dat").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Independent check: the instance file is one whole message; each framed
+  // record is a message of its own.
+  tarn::ServiceInstanceSet set;
+  ASSERT_TRUE(set.ParseFromString(ReadFile(dir / "si.dat")));
+  EXPECT_EQ(set.serviceinstances_size(), 2);
+
+  StoreFixture g;
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "qrel_SP.dat").c_str()), 0u);
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 0u);
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), 0u);
+  EXPECT_EQ(Printed(g.store), Printed(f.store));
+
+  // Nothing held any more: a second save of either kind has nothing to write.
+  const std::string before = ReadFile(dir / "si.dat");
+  EXPECT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 6u);
+  EXPECT_EQ(ReadFile(dir / "si.dat"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "si.dat.tmp"));
+  EXPECT_EQ(f.store.save(TARN_CFG_CONTAINER_SET, (dir / "x").c_str()), 0u);
+  // A profile file that cannot be written fails the profile-set save.
+  StoreFixture h("/nonexistent/dir/qrel_SP.dat");
+  EXPECT_EQ(h.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps2.dat").c_str()), 6u);
+
+  // Loading the instance file twice: the duplicate fails, the first load stays.
+  EXPECT_EQ(Code([&] { g.store.loadFile(1, (dir / "si.dat").c_str()); }), 2);
+  EXPECT_EQ(g.store.instances().size(), 2u);
+}
+
+TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {
+  TempDir dir;
+  std::string framed;
+  for (const char* id : {"sp-a", "sp-b"}) {
+    const std::string msg = Encoded<tarn::ServiceProfileNormalized>(
+        std::string("id: '") + id + "' name: 'n' generationNumber: 1 serviceInstanceId: 'si'");
+    framed += static_cast<char>(msg.size()) + msg;
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+    size_t loaded;
+  };
+  const Case cases[] = {
+      {"whole", framed, 0, 2},
+      {"empty", "", 0, 0},
+      {"record cut short", framed.substr(0, framed.size() - 1), 2, 1},
+      {"length cut short", framed + "\x85", 2, 2},
+      {"length past the end", std::string("\x05\x0a", 2), 2, 0},
+      {"record that does not parse", std::string("\x02\xff\xff", 3), 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "sp.dat", std::ios::binary) << c.bytes;
+    StoreFixture f;
+    EXPECT_EQ(Code([&] { f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "sp.dat").c_str()); }),
+              c.code)
+        << c.what;
+    EXPECT_EQ(f.store.profiles().size(), c.loaded) << c.what;
+  }
+  StoreFixture f;
+  EXPECT_EQ(Code([&] { f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "none").c_str()); }), 12);
+  EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, "x"), 7u);
+  EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), 7u);
+}
+
+TEST(TarnStore, DataThatDoesNotParseIsReleased) {
+  StoreFixture f;
+  EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, "\x0a", 1); }), 2);
+  EXPECT_FALSE(f.store.holdsInstanceSet());
+  EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_PROFILE_SET, "\xff", 1); }), 2);
+  EXPECT_EQ(f.store.loadData(TARN_CFG_CONTAINER_SET, "x", 1), 7u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 7u);
+  EXPECT_EQ(f.store.getStaleProfiles(nullptr, nullptr), 1u);
+  EXPECT_EQ(f.store.getStaleVnics(nullptr, nullptr), 1u);
+}
+
+TEST(TarnEntryPoints, ArgumentsTypesAndTheExceptionFamily) {
+  EXPECT_EQ(QrelTarn_LoadConfigFile(1, nullptr), 1u);
+  EXPECT_EQ(QrelTarn_PrintConfig(1, nullptr, nullptr), 1u);
+  EXPECT_EQ(QrelTarn_LoadConfigData(1, nullptr, 4), 1u);
+  EXPECT_EQ(QrelTarn_LoadConfigData(1, "x", 0), 1u);
+  EXPECT_EQ(QrelTarn_SaveConfig(TARN_CFG_CONTAINER_SET), 0u);
+  EXPECT_EQ(QrelTarn_SaveConfig(4), 7u);
+  EXPECT_EQ(QrelTarn_SaveConfig(0), 7u);
+  // No firewall device here: the store cannot be made (or, made, cannot
+  // open the file): 12 either way.
+  EXPECT_EQ(QrelTarn_LoadConfigFile(1, "/nonexistent/si.dat"), 12u);
+
+  // A handler for std::exception does not see this family.
+  bool sawStd = false, sawOwn = false;
+  try {
+    try {
+      throw CInvalidInputDataException("x");
+    } catch (const std::exception&) {
+      sawStd = true;
+    }
+  } catch (const CQrelTarnException& e) {
+    sawOwn = e.getCode() == 2;
+  }
+  EXPECT_FALSE(sawStd);
+  EXPECT_TRUE(sawOwn);
+  EXPECT_EQ(CCannotOpenDevException("/dev/qrel", 2).getCode(), 12);
+  EXPECT_STREQ(CCannotOpenDevException("/dev/qrel", 2).what(), "cannot open device /dev/qrel: 2");
+  EXPECT_STREQ(CCannotOpenFileException("t", "f").what(), "t : f");
+  EXPECT_EQ(CQrelTarnException().getCode(), 5);
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing
+
+namespace QrelTarn::testing {
+namespace {
+
+TEST(TarnEntryPoints, ContextToBinary) {
+  PBContext_t context{};
+  context.cfgType = QREL_CFG_SERVICE_PROFILE_SET;
+  context.generationNumber = 77;
+  context.status = -3;
+  std::snprintf(context.id, sizeof context.id, "%s", "set-1");
+  std::snprintf(context.hostId, sizeof context.hostId, "%s", "host-9");
+  uint32_t length = 0;
+  std::vector<uint8_t> buffer(256, 0xee);
+  ASSERT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 0u);
+  tarn::Response response;
+  ASSERT_TRUE(response.ParseFromArray(buffer.data(), static_cast<int>(length)));
+  EXPECT_EQ(response.commandtype(), "ServiceProfileSet");
+  EXPECT_EQ(response.responseid(), "set-1");
+  EXPECT_EQ(response.hostid(), "host-9");
+  EXPECT_EQ(response.generationnumber(), 77);
+  EXPECT_EQ(response.status(), -3);
+  EXPECT_FALSE(response.has_statusmessage());
+
+  // Exactly the size fits; one byte less is 4 with the size needed, buffer untouched.
+  const uint32_t exact = length;
+  std::vector<uint8_t> small(exact, 0xee);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, small.data(), exact, &length), 0u);
+  std::vector<uint8_t> tooSmall(exact - 1, 0xee);
+  length = 0;
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, tooSmall.data(), exact - 1, &length), 4u);
+  EXPECT_EQ(length, exact);
+  EXPECT_EQ(tooSmall, std::vector<uint8_t>(exact - 1, 0xee));
+
+  const std::pair<FWCfgType_t, const char*> types[] = {
+      {QREL_CFG_SERVICE_INSTANCE_SET, "ServiceInstanceSet"}, {QREL_CFG_ADDRSET, "ContainerSet"}};
+  for (const auto& [type, name] : types) {
+    context.cfgType = type;
+    ASSERT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 0u);
+    ASSERT_TRUE(response.ParseFromArray(buffer.data(), static_cast<int>(length)));
+    EXPECT_EQ(response.commandtype(), name);
+  }
+  context.cfgType = QREL_CFG_RULESET;
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(nullptr, buffer.data(), 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, nullptr, 256, &length), 1u);
+  EXPECT_EQ(QrelTarn_ContextToBinary(&context, buffer.data(), 256, nullptr), 1u);
+  EXPECT_EQ(QrelTarn_SetConfigPath(TARN_CFG_SERVICE_INSTANCE_SET, "x"), 7u);
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing
