@@ -110,4 +110,7 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   uint32_t mLength = 0;
 };
 
+// A vNIC id as "%02x...-...%02x.%03d", the form the printers and warnings use.
+std::string PBVnicText(const FWVnicId_t& vnic);
+
 }  // namespace QrelFirewall

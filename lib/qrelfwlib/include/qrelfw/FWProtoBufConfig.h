@@ -79,3 +79,27 @@ struct PBUpdate_t {
   uint32_t values;
 };
 static_assert(sizeof(PBUpdate_t) == 12);
+
+// Loaders clear *out first and set it only on success.  Every call answers 3
+// for a missing argument (a null library handle included).
+FWStatus_t FW_LoadPBConfig(const void* data, uint32_t length, FWCfgType_t type, FWPBHandle_t* out);
+FWStatus_t FW_LoadPBConfigFile(const char* path, FWCfgType_t type, FWPBHandle_t* out);
+// ctx may be null (host-wide); else its version must be 1 and its host id
+// NUL-terminated.
+FWStatus_t FW_EvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx);
+FWStatus_t FW_PostEvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx);
+FWStatus_t FW_ModifyPBConfig(FWPBHandle_t pb, const PBUpdate_t* update);
+FWStatus_t FW_BeginUpdatePBConfig(FWPBHandle_t dst, FWPBHandle_t src);
+FWStatus_t FW_EndUpdatePBConfig(FWPBHandle_t pb);
+FWStatus_t FW_GetPBContext(FWPBHandle_t pb, PBContext_t* out);
+// A tarn.Response of the context; 9 with *len the size needed when buf is
+// too small.
+FWStatus_t FW_PBContextToBinary(const PBContext_t* ctx, void* buf, uint32_t size, uint32_t* len);
+FWStatus_t FW_SavePBConfig(FWPBHandle_t pb, const char* path);
+FWStatus_t FW_SavePBConfig2(FWPBHandle_t pb, FILE* fp);
+FWStatus_t FW_FreePBConfig(FWPBHandle_t pb);
+FWStatus_t FW_PrintPBConfig(FWPBHandle_t pb, fw_pretty_printing_t fn, void* ctx);
+FWStatus_t FW_DumpPBConfig(FWPBHandle_t pb, fw_pretty_printing_t fn, void* ctx);
+// The vNIC's MAC and IP addresses as arrays the caller releases with free.
+FWStatus_t FW_GetPBVnicAddress(FWPBHandle_t pb, pyx_port_t* port, FWAddress_t** macs,
+                               uint32_t* macCount, FWAddress_t** ips, uint32_t* ipCount);
