@@ -62,4 +62,7 @@ int GetProfiles(int argc, char** argv);
 int GetExportVersion(int argc, char** argv);
 int SetExportVersion(int argc, char** argv);
 
+// loadruleset
+int LoadRuleSet(int argc, char** argv);
+
 }  // namespace Qrelioctl

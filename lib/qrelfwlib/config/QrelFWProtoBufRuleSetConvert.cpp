@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
+#include "config/PBLog.h"
+#include "config/QrelFWProtoBuf.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
 #include "config/QrelFWProtoBufRuleSetNames.h"
 #include "lib/qrelfwlib/tarn.pb.h"
@@ -70,23 +72,6 @@ uint16_t portHeader(uint8_t direction, bool negate, uint32_t kind) {
   return static_cast<uint16_t>((direction & 3) | (negate ? 4 : 0) | ((kind & 0xff) << 3));
 }
 
-// One port or one range into a port area; false when the text is no such spec.
-bool singlePortSpec(uint8_t direction, const std::string& text, bool negate, uint8_t* area) {
-  if (text.empty()) return false;
-  try {
-    std::unique_ptr<CQrelFWProtocolSpec> spec(
-        CQrelFWProtocolSpec::newL4PortSpecFromString(direction, text.c_str()));
-    uint32_t kind = spec->getSpecKind();
-    if (kind != CQrelFWProtocolSpec::kPort && kind != CQrelFWProtocolSpec::kPortRange)
-      throw CUnsupportedException(FW_STATUS_INVALID_L4_PORT, "unknown TCP/UDP port spec");
-    ByteOrder::LE::put16(area, 0, portHeader(direction, negate, kind));
-    return spec->toMessage(area + CQrelFWProtocolSpec::kHeaderSize, kPortSpecSize, nullptr);
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] string2port error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-    return false;
-  }
-}
-
 struct PortSide {
   const char* name;  // "src" or "dst"
   uint8_t direction;
@@ -105,13 +90,12 @@ void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries
   if (static_cast<size_t>(entries.size()) > kMaxPortEntries)
     throw CTooManyL4PortException(entries.size());
   bool negate = hasNot && notValue;
-  if (negate) RuleSetTrace(1, "[DEBUG(%s)]   not %s ports\n", LogName(FW_LOG_PROTOBUF), side.name);
+  if (negate) PB_DEBUG(1, "  not %s ports\n", side.name);
   if (entries.size() == 1) {
     const std::string& entry = entries.Get(0);
-    if (!singlePortSpec(side.direction, entry, negate, r + side.offset))
+    if (!CQrelFWProtoBuf::PortString2Spec(side.direction, entry.c_str(), r + side.offset, negate))
       throw CInvalidL4PortException(entry);
-    RuleSetTrace(1, "[DEBUG(%s)]   %s ports: %s\n", LogName(FW_LOG_PROTOBUF), side.name,
-                 entry.c_str());
+    PB_DEBUG(1, "  %s ports: %s\n", side.name, entry.c_str());
     return;
   }
   CQrelFWProtocolSpecL4PortSet set(side.direction, negate);
@@ -121,29 +105,17 @@ void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries
     if (entry.find('-') != std::string::npos) {
       if (!string2strictportrange(entry.c_str(), &low, &high)) throw CInvalidL4PortException(entry);
       set.addPortRange(static_cast<uint16_t>(low), static_cast<uint16_t>(high));
-      RuleSetTrace(1, "[DEBUG(%s)]   %s ports[%d]: %ld-%ld\n", LogName(FW_LOG_PROTOBUF), side.name,
-                   i, static_cast<long>(low), static_cast<long>(high));
+      PB_DEBUG(1, "  %s ports[%d]: %ld-%ld\n", side.name, i, static_cast<long>(low),
+               static_cast<long>(high));
     } else {
       if (!string2port(entry.c_str(), &low)) throw CInvalidL4PortException(entry);
       set.addPort(static_cast<uint16_t>(low));
-      RuleSetTrace(1, "[DEBUG(%s)]   %s ports[%d]: %ld\n", LogName(FW_LOG_PROTOBUF), side.name, i,
-                   static_cast<long>(low));
+      PB_DEBUG(1, "  %s ports[%d]: %ld\n", side.name, i, static_cast<long>(low));
     }
   }
   set.toMessage(r + side.offset + CQrelFWProtocolSpec::kHeaderSize, kPortSpecSize, nullptr);
   ByteOrder::LE::put16(r, side.offset,
                        portHeader(side.direction, negate, CQrelFWProtocolSpec::kPortSet));
-}
-
-uint32_t algName2Type(const std::string& name) {
-  static const struct {
-    const char* name;
-    uint32_t code;
-  } table[] = {{"FTP", 1},        {"ORACLE_TNS", 2},  {"MS_RPC_TCP", 4},
-               {"MS_RPC_UDP", 4}, {"SUN_RPC_TCP", 3}, {"SUN_RPC_UDP", 3}};
-  for (const auto& row : table)
-    if (name == row.name) return row.code;
-  return 0;
 }
 
 void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, uint8_t* r) {
@@ -153,12 +125,10 @@ void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, uint8_t* r) {
   uint16_t number = static_cast<uint16_t>(p.protocolnumber());
   if (isLayer2) {
     ByteOrder::BE::put16(r, kProtocolOffset, number);
-    RuleSetTrace(1, "[DEBUG(%s)]   %sethertype 0x%04x\n", LogName(FW_LOG_PROTOBUF),
-                 negated ? "not" : "", number);
+    PB_DEBUG(1, "  %sethertype 0x%04x\n", negated ? "not" : "", number);
   } else {
     ByteOrder::LE::put16(r, kProtocolOffset, number);
-    RuleSetTrace(1, "[DEBUG(%s)]   %sprotocol %d\n", LogName(FW_LOG_PROTOBUF), negated ? "not" : "",
-                 number);
+    PB_DEBUG(1, "  %sprotocol %d\n", negated ? "not" : "", number);
   }
   // An ethertype is no IP protocol: ICMP matches exist on layer 3 only.
   if (!isLayer2 && (number == 1 || number == 58) && p.has_icmptype()) {
@@ -166,11 +136,11 @@ void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, uint8_t* r) {
                          portHeader(0, false, CQrelFWProtocolSpec::kICMPType));
     orByte(r, kIcmpFlagsOffset, 0x01);
     ByteOrder::LE::put8(r, kIcmpTypeOffset, static_cast<uint8_t>(p.icmptype()));
-    RuleSetTrace(1, "[DEBUG(%s)]   icmp type: %d\n", LogName(FW_LOG_PROTOBUF), p.icmptype());
+    PB_DEBUG(1, "  icmp type: %d\n", p.icmptype());
     if (p.has_icmpcode()) {
       orByte(r, kIcmpFlagsOffset, 0x02);
       ByteOrder::LE::put8(r, kIcmpCodeOffset, static_cast<uint8_t>(p.icmpcode()));
-      RuleSetTrace(1, "[DEBUG(%s)]   icmp code: %d\n", LogName(FW_LOG_PROTOBUF), p.icmpcode());
+      PB_DEBUG(1, "  icmp code: %d\n", p.icmpcode());
     }
   }
   convertPorts(p.srcports(), p.has_notsrcports(), p.notsrcports(), isLayer2, number,
@@ -191,9 +161,9 @@ void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, uint8_t* r) {
     if (isLayer2) RuleSetRefuse(FW_STATUS_INVALID_RULE, "layer2 rule has ALG definition");
     if (number != 6 && number != 17)
       Log(LOG_WARNING, "[WARN] ALG defined for non-TCP/non-UDP protocol\n");
-    RuleSetTrace(1, "[DEBUG(%s)]   protocol %s with ALG flag 0x%x\n", LogName(FW_LOG_PROTOBUF),
-                 p.protocolname().c_str(), static_cast<unsigned>(p.algflags()));
-    uint32_t code = algName2Type(p.protocolname());
+    PB_DEBUG(1, "  protocol %s with ALG flag 0x%x\n", p.protocolname().c_str(),
+             static_cast<unsigned>(p.algflags()));
+    uint32_t code = CQrelFWProtoBuf::ALGName2Type(p.protocolname().c_str());
     uint16_t dynapp = static_cast<uint16_t>((code & 0xff) << 4);
     if (code != 0) {
       dynapp = static_cast<uint16_t>(dynapp | (p.algflags() & 15));
@@ -310,8 +280,7 @@ void convertAction(const tarn::Rule& rule, uint8_t* r) {
       convertDnatPort(rule.actiontarget(), r);
     convertNatTarget(rule.actiontarget(), r);
   }
-  RuleSetTrace(1, "[DEBUG(%s)]   action: %s\n", LogName(FW_LOG_PROTOBUF),
-               EnumName(g_rule_action, static_cast<int>(rule.action())));
+  PB_DEBUG(1, "  action: %s\n", EnumName(g_rule_action, static_cast<int>(rule.action())));
 }
 
 void convertSide(const tarn::AddressSpec& spec, IQrelFWRuleSetSides& sides, const tarn::Rule& rule,
@@ -324,21 +293,19 @@ void convertSide(const tarn::AddressSpec& spec, IQrelFWRuleSetSides& sides, cons
   sides.convertAddressSpec(spec, &address, rule.id(), rule.rulelayer() == tarn::LAYER2, isSrc);
   if (defined && spec.has_negate() && spec.negate()) {
     address.setNegated(true);
-    RuleSetTrace(1, "[DEBUG(%s)]   not %s address\n", LogName(FW_LOG_PROTOBUF),
-                 isSrc ? "src" : "dst");
+    PB_DEBUG(1, "  not %s address\n", isSrc ? "src" : "dst");
   }
   std::memcpy(r + offset, address.raw, sizeof address.raw);
 }
 
-void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, QrelFWRuleScope& scope) {
+void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* scope) {
   for (const std::string& vnic : rule.vnic()) {
     FWVnicId_t id{};
     if (!string2vnicid(id.uuid, &id.index, vnic.c_str()))
       RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID, "bad vnic string for rule appliedon: %s",
                     vnic.c_str());
-    scope.vnics.insert(id);
-    RuleSetTrace(1, "[DEBUG(%s)]   rule applied on vnic: %s\n", LogName(FW_LOG_PROTOBUF),
-                 vnic.c_str());
+    scope->vnics.insert(id);
+    PB_DEBUG(1, "  rule applied on vnic: %s\n", vnic.c_str());
   }
   for (const std::string& applied : rule.appliedon()) {
     std::string name = applied;
@@ -348,13 +315,11 @@ void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, QrelFWRule
       name = shortId;
     }
     if (sides.hasTag(name)) {
-      scope.tags.insert(name);
-      RuleSetTrace(1, "[DEBUG(%s)]   rule applied on tag: %s\n", LogName(FW_LOG_PROTOBUF),
-                   name.c_str());
+      scope->tags.insert(name);
+      PB_DEBUG(1, "  rule applied on tag: %s\n", name.c_str());
     } else if (sides.hasHostSet(name)) {
-      scope.hosts.insert(name);
-      RuleSetTrace(1, "[DEBUG(%s)]   rule applied on hostset: %s\n", LogName(FW_LOG_PROTOBUF),
-                   name.c_str());
+      scope->hosts.insert(name);
+      PB_DEBUG(1, "  rule applied on hostset: %s\n", name.c_str());
     } else {
       RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID_SET, "bad appliedon tag");
     }
@@ -363,32 +328,30 @@ void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, QrelFWRule
 
 }  // namespace
 
-void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, FWRule_t* record,
-                       QrelFWRuleScope scope) {
-  uint8_t* r = record->raw;
+void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* out) {
+  uint8_t* r = out->rule.raw;
   std::memset(r, 0, FWRule_t::kSize);
   ByteOrder::LE::put32(r, kIdOffset, static_cast<uint32_t>(rule.id()));
-  RuleSetTrace(0, "[DEBUG(%s)] processing rule %d\n", LogName(FW_LOG_PROTOBUF), rule.id());
+  PB_DEBUG(0, "processing rule %d\n", rule.id());
   if (rule.has_default_() && rule.default_()) {
     orByte(r, kMarksOffset, kDefaultRule);
-    RuleSetTrace(1, "[DEBUG(%s)]   default rule\n", LogName(FW_LOG_PROTOBUF));
+    PB_DEBUG(1, "  default rule\n");
   }
   bool isLayer2 = false;
   switch (rule.rulelayer()) {
     case tarn::LAYER2:
       isLayer2 = true;
-      RuleSetTrace(1, "[DEBUG(%s)]   layer2 rule\n", LogName(FW_LOG_PROTOBUF));
+      PB_DEBUG(1, "  layer2 rule\n");
       break;
     case tarn::LAYER3:
       orByte(r, kFlagsOffset, kLayer3);
-      RuleSetTrace(1, "[DEBUG(%s)]   layer3 rule\n", LogName(FW_LOG_PROTOBUF));
+      PB_DEBUG(1, "  layer3 rule\n");
       break;
     default:
       RuleSetRefuse(FW_STATUS_PARSING_ERROR, "bad rule protocol layer: %d",
                     static_cast<int>(rule.rulelayer()));
   }
-  RuleSetTrace(1, "[DEBUG(%s)]   rule direction %d\n", LogName(FW_LOG_PROTOBUF),
-               static_cast<int>(rule.direction()));
+  PB_DEBUG(1, "  rule direction %d\n", static_cast<int>(rule.direction()));
   uint8_t direction = rule.direction() == tarn::IN ? 1 : rule.direction() == tarn::OUT ? 2 : 0;
   orByte(r, kFlagsOffset, static_cast<uint8_t>(direction << 6));
   if (rule.has_protocol()) convertProtocol(rule.protocol(), isLayer2, r);
@@ -397,19 +360,18 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, FWRul
   convertAction(rule, r);
   if (rule.has_log() && rule.log()) {
     orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagLog);
-    RuleSetTrace(1, "[DEBUG(%s)]   with log\n", LogName(FW_LOG_PROTOBUF));
+    PB_DEBUG(1, "  with log\n");
   }
   if (rule.has_noflow() && rule.noflow()) {
     orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagNoflow);
-    RuleSetTrace(1, "[DEBUG(%s)]   with noflow\n", LogName(FW_LOG_PROTOBUF));
+    PB_DEBUG(1, "  with noflow\n");
   }
   if (rule.has_pos()) {
     ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(rule.pos()));
-    RuleSetTrace(1, "[DEBUG(%s)]   rule position %d\n", LogName(FW_LOG_PROTOBUF), rule.pos());
+    PB_DEBUG(1, "  rule position %d\n", rule.pos());
   }
   if (rule.has_aftype()) {
-    RuleSetTrace(1, "[DEBUG(%s)]   rule af %d\n", LogName(FW_LOG_PROTOBUF),
-                 static_cast<int>(rule.aftype()));
+    PB_DEBUG(1, "  rule af %d\n", static_cast<int>(rule.aftype()));
     int af = static_cast<int>(rule.aftype());
     if (af < 0 || af > 2)
       RuleSetRefuse(FW_STATUS_INVALID_ADDRESS_FAMILY, "unsupported address family %d", af);
@@ -418,8 +380,7 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, FWRul
   }
   if (rule.has_stateless()) {
     if (rule.stateless()) orByte(r, kConnectionOffset, 0x01);
-    RuleSetTrace(1, "[DEBUG(%s)]   rule is %s\n", LogName(FW_LOG_PROTOBUF),
-                 rule.stateless() ? "stateless" : "stateful");
+    PB_DEBUG(1, "  rule is %s\n", rule.stateless() ? "stateless" : "stateful");
   }
   if (rule.has_dscp_markings()) {
     uint32_t dscp = static_cast<uint32_t>(rule.dscp_markings());
@@ -427,17 +388,17 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, FWRul
     uint16_t area = ByteOrder::LE::get16(r, kConnectionOffset);
     area = static_cast<uint16_t>((area & ~(0x3fu << 5)) | (dscp << 5));
     ByteOrder::LE::put16(r, kConnectionOffset, area);
-    RuleSetTrace(1, "[DEBUG(%s)]   rule dscp 0x%02x\n", LogName(FW_LOG_PROTOBUF), dscp);
+    PB_DEBUG(1, "  rule dscp 0x%02x\n", dscp);
   }
   if (rule.has_tag()) {
     const std::string& tag = rule.tag();
-    RuleSetTrace(1, "[DEBUG(%s)]   rule tag %s\n", LogName(FW_LOG_PROTOBUF), tag.c_str());
+    PB_DEBUG(1, "  rule tag %s\n", tag.c_str());
     if (tag.size() > kTagSize - 1)
       RuleSetRefuse(FW_STATUS_INVALID_ARGUMENT, "rule tag is too long: %d",
                     static_cast<int>(tag.size()));
     ByteOrder::LE::putText(r, kTagOffset, kTagSize, tag);
   }
-  convertScope(rule, sides, scope);
+  convertScope(rule, sides, out);
 }
 
 }  // namespace QrelFirewall

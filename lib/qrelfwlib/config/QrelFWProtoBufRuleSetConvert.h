@@ -7,12 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
+#include "config/PBRule.h"
 #include "qrelfw/FWAddress.h"
-#include "qrelfw/FWRecords.h"
-#include "support/QrelFWUtilUuid.h"
 
 namespace tarn {
 class AddressSpec;
@@ -31,15 +29,8 @@ class IQrelFWRuleSetSides {
   virtual bool hasHostSet(const std::string& name) const = 0;
 };
 
-// Where the rule applies, beside its record.
-struct QrelFWRuleScope {
-  std::set<FWVnicId_t>& vnics;
-  std::set<std::string>& tags;
-  std::set<std::string>& hosts;
-};
-
-// Fills `record` (zeroed first) and `scope`; throws CQrelFWException.
-void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, FWRule_t* record,
-                       QrelFWRuleScope scope);
+// Fills out->rule (zeroed first) and the vNICs, tags and host sets the rule
+// applies to; throws CQrelFWException.
+void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* out);
 
 }  // namespace QrelFirewall

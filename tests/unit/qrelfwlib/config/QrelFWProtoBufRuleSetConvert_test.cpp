@@ -41,16 +41,10 @@ tarn::Rule parse(const std::string& text) {
   return rule;
 }
 
-struct Converted {
-  FWRule_t record{};
-  std::set<FWVnicId_t> vnics;
-  std::set<std::string> tags, hosts;
-};
-
-Converted convert(const std::string& text) {
-  Converted c;
+PBRule_t convert(const std::string& text) {
+  PBRule_t c;
   FakeSides sides;
-  ConvertRuleRecord(parse(text), sides, &c.record, {c.vnics, c.tags, c.hosts});
+  ConvertRuleRecord(parse(text), sides, &c);
   return c;
 }
 
@@ -135,18 +129,18 @@ TEST(RuleConvert, RecordBytesPerKindOfRule) {
   };
   for (const Bytes& row : table) {
     SCOPED_TRACE(row.rule);
-    Converted c = convert(row.rule);
+    PBRule_t c = convert(row.rule);
     size_t n = (std::strlen(row.expected) + 1) / 3;
-    EXPECT_EQ(hex(c.record.raw, row.offset, n), row.expected);
+    EXPECT_EQ(hex(c.rule.raw, row.offset, n), row.expected);
   }
 }
 
 TEST(RuleConvert, AppliedOnNamesAndVnics) {
-  Converted c = convert(
+  PBRule_t c = convert(
       "appliedOn: 'tag-a' appliedOn: 'hosts-a' "
       "vnic: '00112233-4455-6677-8899-aabbccddeeff.002'");
-  EXPECT_EQ(c.tags, std::set<std::string>{"tag-a"});
-  EXPECT_EQ(c.hosts, std::set<std::string>{"hosts-a"});
+  EXPECT_EQ(c.tags, PBStringSet_t{"tag-a"});
+  EXPECT_EQ(c.hosts, PBStringSet_t{"hosts-a"});
   ASSERT_EQ(c.vnics.size(), 1u);
   EXPECT_EQ(c.vnics.begin()->index, 2);
   EXPECT_EQ(c.vnics.begin()->uuid[15], 0xff);
