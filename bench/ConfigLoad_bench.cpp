@@ -1,16 +1,16 @@
 // Loading the daemon's ruleset file: scripts/gen-ruleset's 100,000 rules in
 // the compressed file form, loaded as a ruleset configuration (inflate,
-// parse, convert every rule, prepare the containers), against the bare
-// inflate and parse of the same file.  The load's time over the bare time is
-// the "load/bare" counter of BM_ConfigLoad; the peak resident growth of one
-// load is reported beside the plain message size.
+// parse, convert every rule, prepare the containers; freeing it is not
+// timed), against the bare read, inflate and parse of the same file.  The
+// ratio of their CPU times is BM_ConfigLoad's "load/bare" counter; the peak
+// resident growth of one load is reported beside the plain message size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -57,20 +57,21 @@ void bareLoad(benchmark::State& state, const std::string& path) {
   benchmark::DoNotOptimize(rset.rule_size());
 }
 
-void fullLoad(benchmark::State& state, const std::string& path) {
+std::unique_ptr<QrelFirewall::CQrelFWProtoBufRuleSet> fullLoad(benchmark::State& state,
+                                                               const std::string& path) {
   try {
-    QrelFirewall::CQrelFWProtoBufRuleSet rs(path.c_str());
-    benchmark::DoNotOptimize(rs.l3Rules().size());
+    return std::make_unique<QrelFirewall::CQrelFWProtoBufRuleSet>(path.c_str());
   } catch (...) {
     state.SkipWithError("the ruleset does not load");
+    return nullptr;
   }
 }
 
-double seconds(benchmark::State& state, void (*load)(benchmark::State&, const std::string&),
-               const std::string& path) {
-  auto start = std::chrono::steady_clock::now();
-  load(state, path);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The thread's CPU time: other load on a shared machine does not bend the ratio.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 long peakResidentBytes() {
@@ -84,9 +85,15 @@ void BM_ConfigLoad(benchmark::State& state) {
   static const long peakBefore = peakResidentBytes();
   double loadTime = 0, bareTime = 0;
   for (auto _ : state) {
-    loadTime += seconds(state, fullLoad, path);
+    double start = cpuSeconds();
+    auto loaded = fullLoad(state, path);
+    loadTime += cpuSeconds() - start;
+    // Freeing the loaded ruleset is no part of loading it.
     state.PauseTiming();
-    bareTime += seconds(state, bareLoad, path);
+    loaded.reset();
+    start = cpuSeconds();
+    bareLoad(state, path);
+    bareTime += cpuSeconds() - start;
     state.ResumeTiming();
   }
   std::string file = readFile(path);

@@ -31,6 +31,20 @@ void shortenContainerId(tarn::Container& c) {
   c.set_id(shortId);
 }
 
+// Preparation changes only long ids and IP ranges: a spec without either
+// stays as it is, and skipping it spares parsing every address twice.
+bool needsPreparation(const tarn::AddressSpec& spec) {
+  for (const std::string& id : spec.addressids())
+    if (id.size() > kMaxContainerId) return true;
+  for (const std::string& ip : spec.ipaddress())
+    if (ip.find('-') != std::string::npos) return true;
+  return false;
+}
+
+void prepareSide(tarn::AddressSpec* spec) {
+  if (needsPreparation(*spec)) CQrelFWProtoBuf::PrepareAddressSpec(*spec);
+}
+
 template <typename Map, typename Value>
 bool replaceEntry(Map& map, const std::string& id, std::unique_ptr<Value> value) {
   auto [it, inserted] = map.try_emplace(id, nullptr);
@@ -69,12 +83,15 @@ void CQrelFWProtoBufRuleSet::load() {
   m_tcp_strict_by_global = m_tcp_strict = 0;
   m_l2_cache.reset();
   m_l3_cache.reset();
-  auto rset = std::make_unique<tarn::RuleSet>();
+  // The message lives only while loading: an arena takes its many small
+  // parts in a few blocks and frees them at once.
+  google::protobuf::Arena arena;
+  auto* rset = google::protobuf::Arena::CreateMessage<tarn::RuleSet>(&arena);
   if (!rset->ParseFromArray(data(), static_cast<int>(length()))) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config data");
   }
-  if (!prepareRuleSet(rset.get())) {
+  if (!prepareRuleSet(rset)) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "bad ruleset config data");
   }
@@ -123,16 +140,17 @@ bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset) {
   }
   try {
     prepareContainers(rset);
+    m_l3_rules.reserve(static_cast<size_t>(rset->rule_size()));
     for (int i = 0; i < rset->rule_size(); ++i) {
       tarn::Rule* rule = rset->mutable_rule(i);
       PB_DEBUG(0, "preparing rule %d\n", i);
       bool isLayer2 = rule->rulelayer() == tarn::LAYER2;
       if (rule->has_fromaddress()) {
-        PrepareAddressSpec(*rule->mutable_fromaddress());
+        prepareSide(rule->mutable_fromaddress());
         createLocalContainers(&rule->fromaddress(), rule->id(), isLayer2, true);
       }
       if (rule->has_toaddress()) {
-        PrepareAddressSpec(*rule->mutable_toaddress());
+        prepareSide(rule->mutable_toaddress());
         createLocalContainers(&rule->toaddress(), rule->id(), isLayer2, false);
       }
       auto pbr = std::make_unique<PBRule_t>();
@@ -246,6 +264,7 @@ void CQrelFWProtoBufRuleSet::cleanup() {
   m_hosts.clear();
   PB_DEBUG(0, "cleanup %d composite container map\n", static_cast<int>(m_composites.size()));
   m_composites.clear();
+  m_composite_roots.clear();
 }
 
 }  // namespace QrelFirewall

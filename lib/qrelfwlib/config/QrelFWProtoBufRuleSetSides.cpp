@@ -26,9 +26,7 @@ constexpr int kInlineMacOnLayer3 = 1060;
 constexpr int kUnknownComposite = 999;
 
 std::string sideName(const char* prefix, bool isSrc, int32_t ruleId) {
-  char name[48];
-  std::snprintf(name, sizeof name, "%s%s%d", prefix, isSrc ? "src" : "dst", ruleId);
-  return name;
+  return prefix + std::string(isSrc ? "src" : "dst") + std::to_string(ruleId);
 }
 
 [[noreturn]] void inconsistent(int where) {
@@ -119,13 +117,6 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
     verifyContainer(id, isLayer2);
     record->members.insert(id);
   }
-  auto existing = m_composites.find(name);
-  if (existing != m_composites.end()) {
-    if (existing->second->members != record->members || existing->second->layer2 != record->layer2)
-      nameTaken(name);
-    PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
-    return;
-  }
   // A message container of the composite's name becomes the same kernel set.
   const PBContainerMap_t& kind = isLayer2 ? m_mac_containers : m_ip_containers;
   if (auto same = kind.find(name); same != kind.end()) {
@@ -136,33 +127,40 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
     }
     if (!sameAddresses(all, *same->second)) nameTaken(name);
   }
+  auto [slot, inserted] = m_composites.try_emplace(name);
+  if (!inserted) {
+    if (slot->second->members != record->members || slot->second->layer2 != record->layer2)
+      nameTaken(name);
+    PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
+    return;
+  }
   for (const std::string& member : record->members) record->setString += member;
   record->hash =
       hashlittle2(record->setString.data(), static_cast<uint32_t>(record->setString.size()), 0, 0);
   linkContainer(name, record.get());
-  m_composites.emplace(name, std::move(record));
+  slot->second = std::move(record);
   PB_DEBUG(0, "created %s composite container %s\n", side, name.c_str());
 }
 
+// Every composite of a set string refers to the first one made with it, so
+// that one is the kernel set of the whole group.
 bool CQrelFWProtoBufRuleSet::linkContainer(const std::string& name,
                                            PBCompositeContainer_t* record) {
-  try {
-    for (auto& [otherName, other] : m_composites) {
-      if (other->hash != record->hash || other->setString != record->setString) continue;
-      PBCompositeContainer_t* shared = other.get();
-      if (shared->compId != shared->name) shared = m_composites.at(shared->compId).get();
-      shared->referrers.insert(name);
-      record->compId = shared->name;
-      PB_DEBUG(0, "composite container %s refers to %s\n", name.c_str(), shared->name.c_str());
-      return true;
-    }
+  auto [root, first] = m_composite_roots.try_emplace(record->setString, record);
+  if (first) {
     m_composite_ids.insert(name);
     return true;
-  } catch (const std::out_of_range&) {
+  }
+  PBCompositeContainer_t* shared = root->second;
+  if (shared->hash != record->hash) {
     Log(LOG_ERR, "[ERROR] link container error %d: %s\n", FW_STATUS_INTERNAL_ERROR,
-        "composite container is not found");
+        "composite container hashes differ");
     return false;
   }
+  shared->referrers.insert(name);
+  record->compId = shared->name;
+  PB_DEBUG(0, "composite container %s refers to %s\n", name.c_str(), shared->name.c_str());
+  return true;
 }
 
 void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t* out,
