@@ -1,5 +1,7 @@
 #include "config/QrelFWProtoBufRuleSetCache.h"
 
+#include <utility>
+
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
@@ -7,9 +9,19 @@
 
 namespace QrelFirewall {
 
-// No rule cache is built yet: every layer stays unoptimised.
-std::unique_ptr<IQrelFWRuleSetCache> NewRuleSetCache(int) {
-  return nullptr;
+namespace {
+
+// Set once by whoever provides the caches, before any ruleset loads.
+RuleSetCacheFactory g_cacheFactory = nullptr;
+
+}  // namespace
+
+RuleSetCacheFactory SetRuleSetCacheFactory(RuleSetCacheFactory factory) {
+  return std::exchange(g_cacheFactory, factory);
+}
+
+std::unique_ptr<IQrelFWRuleSetCache> NewRuleSetCache(int layer) {
+  return g_cacheFactory ? g_cacheFactory(layer) : nullptr;
 }
 
 bool CQrelFWProtoBufRuleSet::enableL2RuleOptimization() {

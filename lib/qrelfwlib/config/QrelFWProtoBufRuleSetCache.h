@@ -30,4 +30,9 @@ class IQrelFWRuleSetCache {
 // Null while that layer has no cache.
 std::unique_ptr<IQrelFWRuleSetCache> NewRuleSetCache(int layer);
 
+// Where NewRuleSetCache gets its caches; null (the start) makes none.
+// Returns the factory it replaces.
+typedef std::unique_ptr<IQrelFWRuleSetCache> (*RuleSetCacheFactory)(int layer);
+RuleSetCacheFactory SetRuleSetCacheFactory(RuleSetCacheFactory factory);
+
 }  // namespace QrelFirewall

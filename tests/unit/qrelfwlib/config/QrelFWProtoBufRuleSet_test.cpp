@@ -313,6 +313,54 @@ TEST_F(RuleSetFiles, ABrokenOrMissingCompanionOnlyLogs) {
   EXPECT_TRUE(logged);
 }
 
+// A layer-2 cache that remembers the MAC sets it was built over.
+struct SeenByCache {
+  static inline int builds = 0;
+  static inline size_t m1Members = 0;
+};
+
+class RecordingCache : public IQrelFWRuleSetCache {
+ public:
+  bool addRules(const std::vector<std::unique_ptr<PBRule_t>>&,
+                const std::map<std::string, std::unique_ptr<PBAddrSet_t>>& containers,
+                const std::map<std::string, std::unique_ptr<PBCompositeContainer_t>>&) override {
+    ++SeenByCache::builds;
+    SeenByCache::m1Members = containers.at("m1")->size();
+    return true;
+  }
+};
+
+std::unique_ptr<IQrelFWRuleSetCache> recordingCaches(int layer) {
+  if (layer != 1) return nullptr;
+  return std::make_unique<RecordingCache>();
+}
+
+TEST_F(RuleSetFiles, CachesAreBuiltAgainOverTheCompanionsSets) {
+  std::string path = write(
+      "rs.dat", encode(std::string(kHead) + kContainers + rule(5, "LAYER2", "addressIds: 'm1'")));
+  RuleSetCacheFactory previous = SetRuleSetCacheFactory(recordingCaches);
+  SeenByCache::builds = 0;
+  {
+    CQrelFWProtoBufRuleSet rs(path.c_str());
+    EXPECT_TRUE(rs.l2Optimized());
+    EXPECT_FALSE(rs.l3Optimized());
+    EXPECT_EQ(SeenByCache::builds, 1);
+  }
+  tarn::ContainerSet update;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "action: REPLACE id: 'UpdatedAddrSets' "
+      "container { type: MACSET action: REPLACE id: 'm1' generationNumber: 2 "
+      "  address: '00:11:22:33:44:55' address: '00:11:22:33:44:77' }",
+      &update));
+  write("rs.dat_update", update.SerializeAsString());
+  SeenByCache::builds = 0;
+  CQrelFWProtoBufRuleSet rs(path.c_str());
+  SetRuleSetCacheFactory(previous);
+  EXPECT_TRUE(rs.l2Optimized());
+  EXPECT_EQ(SeenByCache::builds, 2);
+  EXPECT_EQ(SeenByCache::m1Members, 2u);
+}
+
 TEST(RuleSetPrint, MessageLayoutWithItsQuirks) {
   auto rs = load(
       "rule { id: 3 direction: OUT action: SNAT actionTarget: 'ip 10.1.1.1' ruleLayer: LAYER3 "
