@@ -26,6 +26,8 @@ const Command kCommands[] = {
   {GetSpoofGuard, "getspoofguard", "get spoofguard setting of a filter"},
   {GetSpoofGuard, "getfwspoofguard", "obsolete, use getspoofguard instead"},
   {Usage,       "help",         "standard help message"},
+  {LoadContainerSet, "loadcontainerset", "print containers of a config file"},
+  {LoadSpoofguard,   "loadspoofguard",   "print spoofguard of a config file"},
   {DeleteRules, "deleterules",  "delete all rules of a ruleset"},
   {AddFilter,   "addfilter",    "add a filter"},
   {DeleteFilter, "deletefilter", "delete a filter"},

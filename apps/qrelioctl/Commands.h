@@ -15,6 +15,10 @@ int GetSpoofGuard(int argc, char** argv);
 // deleterules
 int DeleteRules(int argc, char** argv);
 
+// loadcontainerset, loadspoofguard
+int LoadContainerSet(int argc, char** argv);
+int LoadSpoofguard(int argc, char** argv);
+
 // setverbose
 int SetVerbose(int argc, char** argv);
 // qrelfwcli

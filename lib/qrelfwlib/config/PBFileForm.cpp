@@ -94,7 +94,10 @@ PBFileBytes ReadPBConfigFile(const char* path) {
   file.data.reset(new (std::nothrow) uint8_t[file.length == 0 ? 1 : file.length]);
   if (!file.data || !readAll(fd.get(), file.data.get(), file.length)) failToRead();
   Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, file.length);
+  return PBPlainMessage(std::move(file));
+}
 
+PBFileBytes PBPlainMessage(PBFileBytes file) {
   if (file.length > kPBFileHeaderSize && ByteOrder::LE::get32(file.data.get(), 0) == kPBFileMagic)
     return inflateBody(file);
   return file;

@@ -25,6 +25,10 @@ struct PBFileBytes {
 // when the path cannot be opened or is no regular file, 16 when the file
 // cannot be read or its compressed body does not inflate completely.
 PBFileBytes ReadPBConfigFile(const char* path);
+// The plain message of a file's bytes: inflated when they are the compressed
+// form (more than the 8 header bytes, starting with the magic), else as they
+// are.  Throws status 16 when the stream does not inflate completely.
+PBFileBytes PBPlainMessage(PBFileBytes file);
 
 // Writes the compressed form when the stream fits into the plain length,
 // else the plain message.  A failed write of the compressed form fails: a

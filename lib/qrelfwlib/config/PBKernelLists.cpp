@@ -95,6 +95,23 @@ Id boundedId(const std::string& name) {
   return id;
 }
 
+// One destroy command per name, without a port; null when one cannot be built.
+template <typename Command, typename Id>
+std::unique_ptr<CQrelFWCmdList> destroyCommands(const PBStringSet_t& names, const char* debug,
+                                                const char* warning) {
+  auto list = std::make_unique<CQrelFWCmdList>();
+  try {
+    for (const std::string& name : names) {
+      if (debug) debugLine(debug, name.c_str());
+      list->add(new Command(nullptr, boundedId<Id>(name)));
+    }
+  } catch (const CQrelFWException& e) {
+    Log(LOG_WARNING, warning, static_cast<int>(e.getCode()), e.what());
+    return nullptr;
+  }
+  return list;
+}
+
 }  // namespace
 
 FWStatus_t CQrelFWProtoBuf::GetKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port,
@@ -132,32 +149,15 @@ std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBuf::GetStaleContainerCmds(
 }
 
 std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBuf::NewDestroyRuleSetCmds(const PBStringSet_t& names) {
-  auto list = std::make_unique<CQrelFWCmdList>();
-  try {
-    for (const std::string& name : names)
-      list->add(new CQrelFWCmdDestroyRuleSet(nullptr, boundedId<FWRuleSetID_t>(name)));
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] get cmd of deleting ruleset error %d: %s\n",
-        static_cast<int>(e.getCode()), e.what());
-    return nullptr;
-  }
-  return list;
+  return destroyCommands<CQrelFWCmdDestroyRuleSet, FWRuleSetID_t>(
+      names, nullptr, "[WARN] get cmd of deleting ruleset error %d: %s\n");
 }
 
 std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBuf::NewDestroyContainerCmds(
     const PBStringSet_t& names) {
-  auto list = std::make_unique<CQrelFWCmdList>();
-  try {
-    for (const std::string& name : names) {
-      debugLine("[DEBUG(%s)] create delete cmd for unused container %s\n", name.c_str());
-      list->add(new CQrelFWCmdDestroyAddrSet(nullptr, boundedId<FWAddrSetID_t>(name)));
-    }
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] get cmd of deleting container error %d: %s\n",
-        static_cast<int>(e.getCode()), e.what());
-    return nullptr;
-  }
-  return list;
+  return destroyCommands<CQrelFWCmdDestroyAddrSet, FWAddrSetID_t>(
+      names, "[DEBUG(%s)] create delete cmd for unused container %s\n",
+      "[WARN] get cmd of deleting container error %d: %s\n");
 }
 
 std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBuf::NewCreateAddrSetCmd(

@@ -1,5 +1,6 @@
 #include "config/QrelFWProtoBuf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/PBFileForm.h"
@@ -63,6 +64,15 @@ FWStatus_t CQrelFWProtoBuf::endUpdate() {
 
 const void* CQrelFWProtoBuf::getObject() const {
   return nullptr;
+}
+
+void CQrelFWProtoBuf::setContext(FWCfgType_t type, const std::string& id, uint64_t generationNumber,
+                                 uint32_t flag) {
+  std::memset(mContext.id, 0, sizeof mContext.id);
+  std::memcpy(mContext.id, id.data(), std::min(id.size(), sizeof mContext.id - 1));
+  mContext.cfgType = type;
+  mContext.generationNumber = generationNumber;
+  mContext.flag = flag;
 }
 
 FWStatus_t CQrelFWProtoBuf::getContext(PBContext_t* out) const {

@@ -103,6 +103,10 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static bool PortString2Spec(uint8_t direction, const char* text, uint8_t* slot, bool negate);
 
  protected:
+  // What a prepared message tells about itself; id cut to 63 characters.
+  void setContext(FWCfgType_t type, const std::string& id, uint64_t generationNumber,
+                  uint32_t flag);
+
   PBContext_t mContext{};
 
  private:

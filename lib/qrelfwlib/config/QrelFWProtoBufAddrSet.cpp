@@ -84,10 +84,8 @@ bool CQrelFWProtoBufAddrSet::prepare() {
         e.what());
     return false;
   }
-  std::memset(mContext.id, 0, sizeof mContext.id);
-  std::strncpy(mContext.id, set.id().c_str(), sizeof mContext.id - 1);
-  mContext.generationNumber = 0;
-  mContext.cfgType = QREL_CFG_ADDRSET;
+  // The flag is the ruleset's and spoofguard's mark of a prepared message.
+  setContext(QREL_CFG_ADDRSET, set.id(), 0, mContext.flag);
   return true;
 }
 

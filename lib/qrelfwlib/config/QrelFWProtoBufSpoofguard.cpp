@@ -91,11 +91,7 @@ bool CQrelFWProtoBufSpoofguard::prepare(const tarn::SpoofguardSet& set) {
   } catch (...) {
     return false;
   }
-  std::memset(mContext.id, 0, sizeof mContext.id);
-  std::strncpy(mContext.id, set.id().c_str(), sizeof mContext.id - 1);
-  mContext.cfgType = QREL_CFG_SPOOFGUARD;
-  mContext.generationNumber = static_cast<uint64_t>(set.generationnumber());
-  mContext.flag = 1;
+  setContext(QREL_CFG_SPOOFGUARD, set.id(), static_cast<uint64_t>(set.generationnumber()), 1);
   return true;
 }
 

@@ -1,0 +1,96 @@
+// Reading a port's kernel rulesets and address sets from the in-process
+// kernel model, and the destroy and create commands built from names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../kernel/KernelTest.h"
+#include "../support/LogCapture.h"
+#include "config/QrelFWProtoBuf.h"
+#include "kernel/QrelFWCmdCreateAddrSet.h"
+#include "kernel/QrelFWCmdList.h"
+#include "model/QrelFWAddressRecordText.h"
+#include "qrelfw/FWLib.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+const char* kHost = R"({"vms": [{"worldId": 7, "uuid": "00112233-4455-6677-8899-aabbccddeeff",
+  "vnics": [{"index": 1, "filters": [{"agent": "ostrel-sfw",
+    "rulesets": [{"name": "rs-b"}, {"name": "rs-a"}, {"name": "rs-keep"}],
+    "addrSets": [{"name": "set-1", "addresses": ["ip 10.0.0.1"]}, {"name": "set-keep"}]}]}]}]})";
+
+class KernelLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim.host.load(nlohmann::json::parse(kHost));
+    const char* token = "token";
+    ASSERT_EQ(FW_Initialize(0x10000, token, 1, 0, nullptr, &lib), FW_STATUS_OK);
+    port = vnicPort(1);
+  }
+  void TearDown() override { FW_Exit(lib); }
+  std::vector<std::string> names(const std::unique_ptr<CQrelFWCmdList>& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; list && i < list->size(); ++i) out.push_back(list->at(i)->toString());
+    return out;
+  }
+  InProcessHost sim;
+  FWLibHandle_t lib = nullptr;
+  pyx_port_t port;
+};
+
+TEST_F(KernelLists, NamesOfThePort) {
+  PBStringSet_t rulesets, containers;
+  ASSERT_EQ(CQrelFWProtoBuf::GetKernelRuleSets(lib, &port, rulesets), FW_STATUS_OK);
+  EXPECT_EQ(rulesets, (PBStringSet_t{"rs-a", "rs-b", "rs-keep"}));
+  ASSERT_EQ(CQrelFWProtoBuf::GetKernelContainers(lib, &port, containers), FW_STATUS_OK);
+  EXPECT_EQ(containers, (PBStringSet_t{"set-1", "set-keep"}));
+}
+
+TEST_F(KernelLists, NamesFillingTheirFieldAreBounded) {
+  std::string out;
+  ASSERT_EQ(sim.host.control({"fault", "--opcode", "2", "15", "nonul"}, out), 0) << out;
+  ASSERT_EQ(sim.host.control({"fault", "--opcode", "19", "15", "nonul"}, out), 0) << out;
+  PBStringSet_t rulesets, containers;
+  ASSERT_EQ(CQrelFWProtoBuf::GetKernelRuleSets(lib, &port, rulesets), FW_STATUS_OK);
+  ASSERT_EQ(CQrelFWProtoBuf::GetKernelContainers(lib, &port, containers), FW_STATUS_OK);
+  for (const std::string& name : rulesets) EXPECT_EQ(name.size(), 64u);
+  for (const std::string& name : containers) EXPECT_EQ(name.size(), 36u);
+  EXPECT_EQ(rulesets.size(), 3u);
+}
+
+TEST_F(KernelLists, StaleObjectsGetDestroyCommands) {
+  EXPECT_EQ(names(CQrelFWProtoBuf::GetStaleRuleSetCmds(lib, &port, {"rs-keep", "rs-new"})),
+            (std::vector<std::string>{"destroy ruleset rs-a", "destroy ruleset rs-b"}));
+  EXPECT_EQ(CQrelFWProtoBuf::GetStaleRuleSetCmds(lib, &port, {"rs-a", "rs-b", "rs-keep"}), nullptr);
+  EXPECT_EQ(names(CQrelFWProtoBuf::GetStaleContainerCmds(lib, &port, {"set-keep"})),
+            (std::vector<std::string>{"destroy addrset set-1"}));
+
+  std::string out;
+  ASSERT_EQ(sim.host.control({"fault", "--opcode", "1", "15", "cmdstatus", "28"}, out), 0) << out;
+  LogCapture log;
+  EXPECT_EQ(CQrelFWProtoBuf::GetStaleRuleSetCmds(lib, &port, {}), nullptr);
+  EXPECT_TRUE(log.contains("[WARN] failed to read kernel ruleset list\n"));
+}
+
+TEST(CreateAddrSetCmd, HoldsEveryAddressOfTheSet) {
+  PBAddrSet_t set;
+  for (const char* text : {"10.0.0.2", "10.0.0.1", "2001:db8::/64"}) {
+    FWAddress_t record{};
+    ASSERT_TRUE(string2ip(text, &record));
+    set.insert(record);
+  }
+  auto command = CQrelFWProtoBuf::NewCreateAddrSetCmd("ip-spoofguard-sfw", false, set);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->getAddrSetType(), FW_ADDRSET_TYPE_IP);
+  EXPECT_EQ(command->getMsgSize(), CQrelFWCmdCreateAddrSet::kHeaderSize + 3 * 40);
+  EXPECT_NE(command->toString().find("ip-spoofguard-sfw"), std::string::npos);
+  EXPECT_EQ(CQrelFWProtoBuf::NewCreateAddrSetCmd("m", true, {})->getAddrSetType(),
+            FW_ADDRSET_TYPE_MAC);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
