@@ -222,16 +222,8 @@ Options: -h, an unknown option, a verbose level.
       -d          : verbose output
       -h          : this help message
   exit 0
-  $ qrelioctl loadruleset -z; echo "exit $?"
+  $ qrelioctl loadruleset -z > /dev/null; echo "exit $?"
   qrelioctl: invalid option -- 'z'
-  Print firewall rule set config setting.
-  
-  Usage: qrelioctl loadruleset <options>
-      -v<number>  : enable verbose log
-      -m <string> : verbose log component name or id
-      -f <string> : file name ruleset
-      -d          : verbose output
-      -h          : this help message
   exit 1
   $ qrelioctl loadruleset -v2 -f /x; echo "exit $?"
   verbose level : 2

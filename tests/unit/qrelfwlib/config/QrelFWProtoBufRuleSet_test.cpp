@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,11 @@ TEST(RuleSetSides, InconsistentSidesAndUnknownNamesAreRefused) {
        "[ERROR] prepare ruleset error 16: Container c1 is used but not defined!\n"},
       {rule(5, "LAYER3", "ipAddress: '10.0.0.1' ipAddress: 'ten'"),
        "[ERROR] prepare ruleset error 33: ten\n"},
+      // A container of a kind rulesets do not take is passed over, so a rule
+      // naming it names nothing.
+      {"container { type: PORTSET action: REPLACE id: 'ports' generationNumber: 1 } " +
+           rule(5, "LAYER3", "addressIds: 'ports'"),
+       "[ERROR] prepare ruleset error 16: Container ports is used but not defined!\n"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.rules);
@@ -229,6 +235,15 @@ TEST(RuleSetLoad, MessagesThatDoNotParseOrAreRefused) {
   EXPECT_EQ(ctx.generationNumber, 7u);
   EXPECT_EQ(ctx.cfgType, QREL_CFG_RULESET);
   EXPECT_EQ(ctx.flag, 1u);
+}
+
+TEST(RuleSetLoad, ContainersOfOtherKindsArePassedOverWithAWarning) {
+  ModelTest::LogCapture log;
+  auto rs = load("container { type: VMSET action: REPLACE id: 'vms' generationNumber: 1 } ");
+  EXPECT_EQ(rs->ipContainers().size(), 2u);
+  EXPECT_NE(std::find(log.lines().begin(), log.lines().end(),
+                      "[WARN] Ignore unsupported container type: 3\n"),
+            log.lines().end());
 }
 
 TEST(RuleSetLoad, RulesKeepTheirMessageIndexPerLayer) {
