@@ -20,6 +20,7 @@ const Command kCommands[] = {
   {GetRules,    "getrules",     "get rules of a filter"},
   {GetRules,    "getfwrules",   "obsolete, use getrules instead"},
   {GetRules,    "getrulesets",  "get rules of a filter"},
+  {LoadRuleSet, "loadruleset",  "print rules of a config file"},
   {GetAddrSets, "getaddrsets",  "get addrsets of a filter"},
   {GetAddrSets, "getfwaddrsets", "obsolete, use getaddrsets instead"},
   {GetSpoofGuard, "getspoofguard", "get spoofguard setting of a filter"},

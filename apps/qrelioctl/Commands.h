@@ -92,4 +92,7 @@ int GetThresholds(int argc, char** argv);
 // loadthresholds
 int LoadThresholds(int argc, char** argv);
 
+// loadruleset
+int LoadRuleSet(int argc, char** argv);
+
 }  // namespace Qrelioctl
