@@ -8,6 +8,9 @@
 
 namespace QrelFirewall {
 
+// Messages are parsed partially and then checked, so that a file without
+// the required fields is refused without protobuf's own complaint on stderr;
+// a refused file or buffer leaves the message as it was.
 namespace {
 
 constexpr int32_t kMinActiveFlowTimeout = 1;
@@ -38,17 +41,21 @@ void CQrelIpfixConfig::load(const char* path) {
   }
   if (LogLevel(FW_LOG_IPFIX) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] opened IPFIX config file: %s\n", LogName(FW_LOG_IPFIX), path);
-  if (!mMessage.ParseFromIstream(&file)) {
+  tarn::IpfixConfiguration loaded;
+  if (!loaded.ParsePartialFromIstream(&file) || !loaded.IsInitialized()) {
     LogError("[ERROR] Invalid IPFIX config file\n");
     throw CInvalidInputDataException("invalid IPFIX config file");
   }
+  mMessage.Swap(&loaded);
 }
 
 void CQrelIpfixConfig::parse(const void* data, uint32_t length) {
-  if (!mMessage.ParseFromArray(data, static_cast<int>(length))) {
+  tarn::IpfixConfiguration parsed;
+  if (!parsed.ParsePartialFromArray(data, static_cast<int>(length)) || !parsed.IsInitialized()) {
     LogError("[ERROR] Parsing error due to invaid IPFIX config file\n");
     throw CInvalidInputDataException("invalid IPFIX config");
   }
+  mMessage.Swap(&parsed);
 }
 
 uint32_t CQrelIpfixConfig::save(const char* path) {

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "flow/IpfixKernelFlowFields.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWIpfix.h"
+#include "support/QrelFWException.h"
 
 namespace QrelFirewall::testing {
 
@@ -190,6 +193,32 @@ inline tarn::IpfixConfiguration ipfixConfig(bool enable, int domain,
   }
   if (timeout) config.set_activeflowtimeout(*timeout);
   return config;
+}
+
+}  // namespace QrelFirewall::testing
+
+namespace QrelFirewall::testing {
+
+// The status a library call throws, 0 when it returns.
+template <typename Work>
+uint32_t statusOf(Work&& work) {
+  try {
+    work();
+    return 0;
+  } catch (const CQrelFWException& e) {
+    return e.getCode();
+  }
+}
+
+// A printing callback that collects the text in the std::string it is given.
+inline int printInto(void* context, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char buffer[512];
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  *static_cast<std::string*>(context) += buffer;
+  return n;
 }
 
 }  // namespace QrelFirewall::testing
