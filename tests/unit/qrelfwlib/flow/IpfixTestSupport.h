@@ -107,6 +107,9 @@ class LoopbackReceiver {
       a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       size = sizeof *a;
     }
+    // Room for a burst of a few hundred messages, as one send call can make.
+    int room = 4 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
@@ -125,7 +128,7 @@ class LoopbackReceiver {
     std::vector<std::vector<uint8_t>> out;
     for (;;) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) break;
+      if (::poll(&p, 1, 1) <= 0) break;
       std::vector<uint8_t> buffer(65536);
       ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
       if (n < 0) break;
@@ -219,6 +222,53 @@ inline int printInto(void* context, const char* format, ...) {
   va_end(args);
   *static_cast<std::string*>(context) += buffer;
   return n;
+}
+
+}  // namespace QrelFirewall::testing
+
+namespace QrelFirewall::testing {
+
+// A received IPFIX message, read from the wire independently of the encoder.
+struct WireSet {
+  uint16_t id;
+  uint16_t length;
+  size_t offset;
+};
+
+struct WireRecord {
+  uint16_t templateId;
+  uint8_t event;
+  uint64_t octets;
+  uint64_t packets;
+  uint32_t tag;  // element 952
+};
+
+struct WireMessage {
+  uint16_t version, length;
+  uint32_t exportTime, sequence, domain;
+  size_t size;
+  std::vector<WireSet> sets;
+  std::vector<WireRecord> records;
+};
+
+inline WireMessage decodeWire(const std::vector<uint8_t>& d) {
+  namespace BE = ByteOrder::BE;
+  WireMessage m{BE::get16(d.data(), 0), BE::get16(d.data(), 2), BE::get32(d.data(), 4),
+                BE::get32(d.data(), 8), BE::get32(d.data(), 12), d.size(), {}, {}};
+  for (size_t at = 16; at + 4 <= d.size();) {
+    WireSet set{BE::get16(d.data(), at), BE::get16(d.data(), at + 2), at};
+    if (set.length < 4) break;
+    m.sets.push_back(set);
+    size_t recordLength = set.id == 256 ? 80 : set.id == 257 ? 104 : 0;
+    size_t shift = set.id == 257 ? 24 : 0;  // the wider addresses
+    for (size_t r = at + 4; recordLength && r + recordLength <= at + set.length;
+         r += recordLength) {
+      const uint8_t* p = d.data() + r + shift;
+      m.records.push_back({set.id, p[53], BE::get64(p, 37), BE::get64(p, 45), BE::get32(p, 75)});
+    }
+    at += set.length;
+  }
+  return m;
 }
 
 }  // namespace QrelFirewall::testing
