@@ -49,9 +49,8 @@ void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) 
   for (const tarn::IpfixCollector& wanted : config.collectors()) {
     std::unique_ptr<CQrelIpfixCollector> built;
     try {
-      built = std::make_unique<CQrelIpfixCollector>(wanted.ipaddress().c_str(),
-                                                    static_cast<uint32_t>(wanted.port()),
-                                                    wanted.isv6());
+      built = std::make_unique<CQrelIpfixCollector>(
+          wanted.ipaddress().c_str(), static_cast<uint32_t>(wanted.port()), wanted.isv6());
     } catch (const CQrelFWException& e) {
       Log(LOG_ERR, "[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
       throw CInvalidInputDataException("Invalid collector configured");
@@ -93,8 +92,7 @@ void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) 
   }
 }
 
-uint32_t CQrelIpfixCollectorManager::send(uint8_t* message, uint32_t length,
-                                          bool templateMessage) {
+uint32_t CQrelIpfixCollectorManager::send(uint8_t* message, uint32_t length, bool templateMessage) {
   if (message == nullptr) throw CInvalidInputDataException("Invalid input buffer");
   if (templateMessage) {
     ++mTemplateCalls;

@@ -31,7 +31,9 @@ UtilStatus_t CQrelIpfixConfig::serialize(std::fstream* stream) const {
   return mMessage.SerializeToOstream(stream) ? UTIL_STATUS_SUCCESS : 0;
 }
 
-UtilStatus_t CQrelIpfixConfig::serialize(std::string* /*text*/) const { return 0; }
+UtilStatus_t CQrelIpfixConfig::serialize(std::string* /*text*/) const {
+  return 0;
+}
 
 void CQrelIpfixConfig::load(const char* path) {
   std::ifstream file(path, std::ios::in | std::ios::binary);

@@ -61,9 +61,8 @@ FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
 }
 
 FWStatus_t IpfixController_SaveConfigFile(const char* path) {
-  return guarded(kCaughtUnknown, [&](CQrelIpfixController& controller) {
-    return controller.saveConfigFile(path);
-  });
+  return guarded(kCaughtUnknown,
+                 [&](CQrelIpfixController& controller) { return controller.saveConfigFile(path); });
 }
 
 FWStatus_t IpfixController_ApplyConfig() {

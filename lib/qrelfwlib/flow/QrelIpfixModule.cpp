@@ -16,7 +16,9 @@ namespace LE = ByteOrder::LE;
 
 namespace {
 
-int64_t systemNow() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t systemNow() {
+  return static_cast<int64_t>(std::time(nullptr));
+}
 
 int templateType(const uint8_t* record) {
   switch (record[F::kFamily]) {
@@ -29,11 +31,15 @@ int templateType(const uint8_t* record) {
   }
 }
 
-bool knownRecordType(uint8_t type) { return type >= 1 && type <= 6; }
+bool knownRecordType(uint8_t type) {
+  return type >= 1 && type <= 6;
+}
 
 // A counter below the last report means the kernel started it again: the
 // whole value is the delta.
-uint64_t delta(uint64_t now, uint64_t last) { return now >= last ? now - last : now; }
+uint64_t delta(uint64_t now, uint64_t last) {
+  return now >= last ? now - last : now;
+}
 
 size_t recordCount(const IpfixRecordMap& records) {
   size_t n = 0;

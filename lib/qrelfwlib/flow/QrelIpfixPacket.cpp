@@ -15,18 +15,46 @@ namespace {
 constexpr uint16_t kEnterpriseBit = 0x8000;
 
 // {element id (enterprise bit included), length}, in template order.
-constexpr uint16_t kIPv4Fields[20][2] = {
-    {56, 6},  {80, 6},   {8, 4},   {12, 4},   {7, 2},
-    {11, 2},  {4, 1},    {176, 1}, {177, 1},  {256, 2},
-    {150, 4}, {151, 4},  {1, 8},   {2, 8},    {233, 1},
-    {61, 1},  {kEnterpriseBit | 950, 4}, {kEnterpriseBit | 951, 16}, {kEnterpriseBit | 952, 4},
-    {210, 1}};
-constexpr uint16_t kIPv6Fields[20][2] = {
-    {56, 6},  {80, 6},   {27, 16}, {28, 16},  {7, 2},
-    {11, 2},  {4, 1},    {178, 1}, {179, 1},  {256, 2},
-    {150, 4}, {151, 4},  {1, 8},   {2, 8},    {233, 1},
-    {61, 1},  {kEnterpriseBit | 950, 4}, {kEnterpriseBit | 951, 16}, {kEnterpriseBit | 952, 4},
-    {210, 1}};
+constexpr uint16_t kIPv4Fields[20][2] = {{56, 6},
+                                         {80, 6},
+                                         {8, 4},
+                                         {12, 4},
+                                         {7, 2},
+                                         {11, 2},
+                                         {4, 1},
+                                         {176, 1},
+                                         {177, 1},
+                                         {256, 2},
+                                         {150, 4},
+                                         {151, 4},
+                                         {1, 8},
+                                         {2, 8},
+                                         {233, 1},
+                                         {61, 1},
+                                         {kEnterpriseBit | 950, 4},
+                                         {kEnterpriseBit | 951, 16},
+                                         {kEnterpriseBit | 952, 4},
+                                         {210, 1}};
+constexpr uint16_t kIPv6Fields[20][2] = {{56, 6},
+                                         {80, 6},
+                                         {27, 16},
+                                         {28, 16},
+                                         {7, 2},
+                                         {11, 2},
+                                         {4, 1},
+                                         {178, 1},
+                                         {179, 1},
+                                         {256, 2},
+                                         {150, 4},
+                                         {151, 4},
+                                         {1, 8},
+                                         {2, 8},
+                                         {233, 1},
+                                         {61, 1},
+                                         {kEnterpriseBit | 950, 4},
+                                         {kEnterpriseBit | 951, 16},
+                                         {kEnterpriseBit | 952, 4},
+                                         {210, 1}};
 
 constexpr size_t kSetHeaderSize = 4;
 
@@ -39,7 +67,9 @@ const CQrelIpfixPacket::TemplateEntry CQrelIpfixPacket::kTemplates[2] = {
      &CQrelIpfixPacket::V6RecordWrite, kIPv6RecordLength},
 };
 
-CQrelIpfixPacket::CQrelIpfixPacket() { reset(); }
+CQrelIpfixPacket::CQrelIpfixPacket() {
+  reset();
+}
 
 void CQrelIpfixPacket::reset() {
   std::memset(mBuffer.data(), 0, IpfixHeader::kSize);
@@ -110,9 +140,13 @@ void CQrelIpfixPacket::writeFieldSpecifiers(const uint16_t (*fields)[2], size_t 
   }
 }
 
-void CQrelIpfixPacket::V4TemplateWrite() { writeFieldSpecifiers(kIPv4Fields, kFieldCount); }
+void CQrelIpfixPacket::V4TemplateWrite() {
+  writeFieldSpecifiers(kIPv4Fields, kFieldCount);
+}
 
-void CQrelIpfixPacket::V6TemplateWrite() { writeFieldSpecifiers(kIPv6Fields, kFieldCount); }
+void CQrelIpfixPacket::V6TemplateWrite() {
+  writeFieldSpecifiers(kIPv6Fields, kFieldCount);
+}
 
 void CQrelIpfixPacket::writeRecordStart(const IpfixRecordFields& f) {
   putBytes(f.sourceMac, sizeof f.sourceMac);
@@ -154,7 +188,9 @@ void CQrelIpfixPacket::V6RecordWrite(const CQrelIpfixRecord& record) {
   writeRecordEnd(f);
 }
 
-void CQrelIpfixPacket::put8(uint8_t value) { mBuffer[mCursor++] = value; }
+void CQrelIpfixPacket::put8(uint8_t value) {
+  mBuffer[mCursor++] = value;
+}
 
 void CQrelIpfixPacket::put16(uint16_t value) {
   BE::put16(mBuffer.data(), mCursor, value);

@@ -253,8 +253,14 @@ struct WireMessage {
 
 inline WireMessage decodeWire(const std::vector<uint8_t>& d) {
   namespace BE = ByteOrder::BE;
-  WireMessage m{BE::get16(d.data(), 0), BE::get16(d.data(), 2), BE::get32(d.data(), 4),
-                BE::get32(d.data(), 8), BE::get32(d.data(), 12), d.size(), {}, {}};
+  WireMessage m{BE::get16(d.data(), 0),
+                BE::get16(d.data(), 2),
+                BE::get32(d.data(), 4),
+                BE::get32(d.data(), 8),
+                BE::get32(d.data(), 12),
+                d.size(),
+                {},
+                {}};
   for (size_t at = 16; at + 4 <= d.size();) {
     WireSet set{BE::get16(d.data(), at), BE::get16(d.data(), at + 2), at};
     if (set.length < 4) break;

@@ -52,7 +52,7 @@ TEST_F(IpfixApply, ActiveFlowTimeoutWithinOneToSixtyMinutesAbsentKeepsThePreviou
     uint32_t status;
     uint32_t timeoutAfter;
   };
-  const Step steps[] = {{std::nullopt, 0, 5}, {0, 4, 5},  {61, 4, 5}, {60, 0, 60},
+  const Step steps[] = {{std::nullopt, 0, 5},  {0, 4, 5},   {61, 4, 5}, {60, 0, 60},
                         {std::nullopt, 0, 60}, {-1, 4, 60}, {1, 0, 1}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.timeout.value_or(-100));
@@ -66,8 +66,7 @@ TEST_F(IpfixApply, ActiveFlowTimeoutWithinOneToSixtyMinutesAbsentKeepsThePreviou
 
 TEST_F(IpfixApply, EnabledOpensTheCollectorPortsOnceEachAndSwitchesExportOn) {
   EXPECT_EQ(apply(ipfixConfig(true, 42,
-                              {{"127.0.0.1", 4739}, {"::1", 4740, true}, {"127.0.0.2", 4739}},
-                              10)),
+                              {{"127.0.0.1", 4739}, {"::1", 4740, true}, {"127.0.0.2", 4739}}, 10)),
             0u);
   EXPECT_EQ(script.takeCalls(), std::vector<std::string>{"create 4739,4740,"});
   EXPECT_EQ(applied(), std::make_tuple(true, 42u, 10u, 1u));
@@ -108,8 +107,8 @@ TEST_F(IpfixApply, ChangedCollectorsReplaceTheOldOnes) {
   std::vector<std::pair<uint32_t, std::string>> now;
   for (const auto& [id, c] : config.collectorManager()->collectors())
     now.emplace_back(id, c->address() + "|" + std::to_string(c->port()));
-  EXPECT_EQ(now, (std::vector<std::pair<uint32_t, std::string>>{{2, "127.0.0.1|4740"},
-                                                               {3, "::1|4739"}}));
+  EXPECT_EQ(
+      now, (std::vector<std::pair<uint32_t, std::string>>{{2, "127.0.0.1|4740"}, {3, "::1|4739"}}));
   EXPECT_EQ(script.takeCalls(),
             (std::vector<std::string>{"create 4739,4740,", "create 4740,4739,"}));
 }
@@ -154,9 +153,8 @@ TEST_F(IpfixApply, CollectorThatCannotBeBuiltIsRefusedAndTheOthersStay) {
 
 TEST(IpfixConfigText, PrintsEveryCollector) {
   CQrelIpfixConfig config("/nonexistent");
-  config.message() = ipfixConfig(true, 4000000000u & 0x7fffffff, {{"192.0.2.9", 4739},
-                                                                 {"2001:db8::9", 9995, true}},
-                                 15);
+  config.message() = ipfixConfig(true, 4000000000u & 0x7fffffff,
+                                 {{"192.0.2.9", 4739}, {"2001:db8::9", 9995, true}}, 15);
   std::string text;
   EXPECT_EQ(config.print(printInto, &text), 0u);
   EXPECT_EQ(text,

@@ -11,7 +11,9 @@ namespace {
 using namespace testing;
 
 int64_t gNow = 1000;
-int64_t testClock() { return gNow; }
+int64_t testClock() {
+  return gNow;
+}
 
 constexpr uint32_t kTimeout = 300;
 
@@ -31,8 +33,7 @@ class IpfixExport : public ::testing::Test {
   }
   void add(const std::vector<KernelFlow>& flows) {
     auto bytes = batch(flows);
-    module.addRecords(asRecords(bytes), static_cast<uint32_t>(flows.size()), kVnicText,
-                      kTimeout);
+    module.addRecords(asRecords(bytes), static_cast<uint32_t>(flows.size()), kVnicText, kTimeout);
   }
   // Runs send calls; the data messages they sent.
   std::vector<WireMessage> send(int calls = 1) {
@@ -172,8 +173,8 @@ TEST_F(IpfixExport, TemplatesOnTheFirstCallAfterCollectorsAreAddedThenEveryThirt
   run(1, 61);
   EXPECT_EQ(withTemplates, (std::vector<int>{1, 30, 60}));
   LoopbackReceiver second;
-  manager.update(ipfixConfig(true, 77, {{receiver.address(), receiver.port()},
-                                        {second.address(), second.port()}}));
+  manager.update(ipfixConfig(
+      true, 77, {{receiver.address(), receiver.port()}, {second.address(), second.port()}}));
   withTemplates.clear();
   run(62, 95);
   EXPECT_EQ(withTemplates, (std::vector<int>{62, 90}));

@@ -50,20 +50,15 @@ TEST(IpfixRecord, AddressesPortsAndIcmpByProtocolAndFamily) {
   const char* none4 = "0000000000000000";
   std::string none6(64, '0');
   const Case cases[] = {
-      {6, 2, v4, none6.c_str(), 0x0801, 80, 0, 0},
-      {17, 2, v4, none6.c_str(), 0x0801, 80, 0, 0},
-      {6, 28, none4, v6Src, 0x8101, 443, 0, 0},
-      {17, 28, none4, v6Src, 0x8101, 443, 0, 0},
-      {6, 10, none4, none6.c_str(), 0, 0, 0, 0},
-      {1, 28, v4, none6.c_str(), 0, 0, 8, 1},
-      {58, 2, none4, v6Src, 0, 0, 0x81, 1},
-      {0, 28, v4, none6.c_str(), 0, 0, 0, 0},
-      {41, 2, none4, v6Src, 0, 0, 0, 0},
-      {47, 2, none4, none6.c_str(), 0, 0, 0, 0},
+      {6, 2, v4, none6.c_str(), 0x0801, 80, 0, 0}, {17, 2, v4, none6.c_str(), 0x0801, 80, 0, 0},
+      {6, 28, none4, v6Src, 0x8101, 443, 0, 0},    {17, 28, none4, v6Src, 0x8101, 443, 0, 0},
+      {6, 10, none4, none6.c_str(), 0, 0, 0, 0},   {1, 28, v4, none6.c_str(), 0, 0, 8, 1},
+      {58, 2, none4, v6Src, 0, 0, 0x81, 1},        {0, 28, v4, none6.c_str(), 0, 0, 0, 0},
+      {41, 2, none4, v6Src, 0, 0, 0, 0},           {47, 2, none4, none6.c_str(), 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "protocol " << int(c.protocol) << " family "
-                                      << int(c.family));
+    SCOPED_TRACE(::testing::Message()
+                 << "protocol " << int(c.protocol) << " family " << int(c.family));
     KernelFlow flow = filledFlow(c.protocol, c.family);
     CQrelIpfixRecord record(asRecords(flow.bytes()), kVnicText, 0, 0, false);
     const IpfixRecordFields& f = record.fields();
@@ -84,8 +79,8 @@ TEST(IpfixRecord, FirewallEventByRecordTypeAndUpdate) {
     uint8_t event;
     bool active, final;
   };
-  const Case cases[] = {{1, false, 1, true, false}, {1, true, 5, true, false},
-                        {2, false, 2, false, true}, {2, true, 2, false, true},
+  const Case cases[] = {{1, false, 1, true, false},  {1, true, 5, true, false},
+                        {2, false, 2, false, true},  {2, true, 2, false, true},
                         {3, false, 0, false, false}, {4, false, 0, false, false},
                         {5, false, 0, false, false}, {6, false, 3, false, true}};
   for (const Case& c : cases) {
@@ -120,17 +115,15 @@ TEST(IpfixRecord, DirectionIsIngressOnlyForInbound) {
   for (auto [direction, expected] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{0, 1}}) {
     KernelFlow flow(1, 2, 6, 2);
     flow.u8(F::kDirection, static_cast<uint8_t>(direction));
-    EXPECT_EQ(CQrelIpfixRecord(asRecords(flow.bytes()), kVnicText, 0, 0, false)
-                  .fields()
-                  .flowDirection,
-              expected);
+    EXPECT_EQ(
+        CQrelIpfixRecord(asRecords(flow.bytes()), kVnicText, 0, 0, false).fields().flowDirection,
+        expected);
   }
 }
 
 TEST(IpfixRecord, VnicTextCanonicalOrSpacedElseRefused) {
   KernelFlow flow(1, 2, 6, 2);
-  for (const char* text :
-       {kVnicText, "00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff"}) {
+  for (const char* text : {kVnicText, "00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff"}) {
     CQrelIpfixRecord record(asRecords(flow.bytes()), text, 0, 0, false);
     const IpfixRecordFields& f = record.fields();
     EXPECT_EQ(std::memcmp(f.vnicUuid, kVnicUuid, 16), 0) << text;
@@ -153,8 +146,8 @@ TEST(IpfixRecord, IPv4DataRecordOnTheWire) {
   flow.le32(F::kStartTime, 0x11223344).le32(F::kEndTime, 0x55667788);
   flow.le32(F::kRuleId, 0xA1B2C3D4).le32(F::kExportedValue, 0xCAFE0001);
   flow.u8(F::kDirection, 1);
-  CQrelIpfixRecord record(asRecords(flow.bytes()), kVnicText, 0x1000000002ull,
-                          0x3000000004ull, false);
+  CQrelIpfixRecord record(asRecords(flow.bytes()), kVnicText, 0x1000000002ull, 0x3000000004ull,
+                          false);
   CQrelIpfixPacket packet;
   packet.addRecord(kIpfixTemplateIPv4, record, 0);
   ASSERT_EQ(packet.length(), 16 + 4 + 80);
