@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command in a private world: its own mount and pid namespaces, a tmpfs
-# over /run (where the simulated host's socket lives) and a throw-away overlay
-# over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on PATH.
+# over /run (where the simulated host's socket lives) and throw-away overlays
+# over /etc and over the folder of /bin, where the stand-ins of the host's
+# helper scripts (scripts/stand-ins) are put, with the build's qrelioctl,
+# qrelsimd and qrelsim first on PATH.
 # /dev is a tmpfs holding the machine's common devices and a /dev/log of its
 # own: what the programs send to the system log lands, one message a line, in
 # $QREL_WORK/syslog (scripts/syslog-capture.py).
@@ -30,6 +32,13 @@ unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private 
   mkdir -p "$QREL_WORK/etc-upper" "$QREL_WORK/etc-work"
   mount -t overlay overlay \
     -o lowerdir=/etc,upperdir="$QREL_WORK/etc-upper",workdir="$QREL_WORK/etc-work" /etc
+  bin=$(realpath /bin)
+  mkdir -p "$QREL_WORK/bin-upper" "$QREL_WORK/bin-work"
+  mount -t overlay overlay \
+    -o lowerdir="$bin",upperdir="$QREL_WORK/bin-upper",workdir="$QREL_WORK/bin-work" "$bin"
+  for standin in "$(dirname "$QREL_PRIVATE_WORLD")"/stand-ins/*; do
+    install -m 755 "$standin" "$bin/$(basename "$standin")"
+  done
   mkdir "$QREL_WORK/host-dev"
   mount --rbind /dev "$QREL_WORK/host-dev"
   mount -t tmpfs -o mode=755 tmpfs /dev

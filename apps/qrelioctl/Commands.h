@@ -62,4 +62,7 @@ int GetProfiles(int argc, char** argv);
 int GetExportVersion(int argc, char** argv);
 int SetExportVersion(int argc, char** argv);
 
+// loadipfixconfig
+int LoadIpfixConfig(int argc, char** argv);
+
 }  // namespace Qrelioctl
