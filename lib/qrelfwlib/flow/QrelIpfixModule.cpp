@@ -150,13 +150,10 @@ void CQrelIpfixModule::fillAndSend(const IpfixRecordMap& records, uint32_t obser
   CQrelIpfixPacket packet;
   for (const auto& [type, flows] : records) {
     for (const auto& [flowId, record] : flows) {
-      try {
-        packet.addRecord(type, record, observationDomainId);
-      } catch (const CIpfixPacketFullException&) {
-        flush(packet);
-        packet.reset();
-        packet.addRecord(type, record, observationDomainId);
-      }
+      if (packet.tryAddRecord(type, record, observationDomainId)) continue;
+      flush(packet);
+      packet.reset();
+      packet.addRecord(type, record, observationDomainId);
     }
   }
   if (packet.length() > IpfixHeader::kSize) flush(packet);

@@ -114,12 +114,17 @@ void CQrelIpfixPacket::writeTemplates(uint32_t observationDomainId) {
 
 void CQrelIpfixPacket::addRecord(int templateType, const CQrelIpfixRecord& record,
                                  uint32_t observationDomainId) {
+  if (!tryAddRecord(templateType, record, observationDomainId)) throw CIpfixPacketFullException();
+}
+
+bool CQrelIpfixPacket::tryAddRecord(int templateType, const CQrelIpfixRecord& record,
+                                    uint32_t observationDomainId) {
   if (templateType != kIpfixTemplateIPv4 && templateType != kIpfixTemplateIPv6)
     throw CUnknownIpfixTemplateTypeException(templateType);
   const TemplateEntry& entry = kTemplates[templateType - 1];
   bool openSet = mOpenSetType != templateType;
   size_t needed = entry.recordLength + (openSet ? kSetHeaderSize : 0);
-  if (needed > room()) throw CIpfixPacketFullException();
+  if (needed > room()) return false;
   if (openSet) {
     mOpenSetType = templateType;
     mOpenSetStart = mCursor;
@@ -130,6 +135,7 @@ void CQrelIpfixPacket::addRecord(int templateType, const CQrelIpfixRecord& recor
   LE::put32(mBuffer.data(), IpfixHeader::kSequence, recordCount() + 1);
   finishHeader(observationDomainId);
   BE::put16(mBuffer.data(), mOpenSetStart + 2, static_cast<uint16_t>(mCursor - mOpenSetStart));
+  return true;
 }
 
 void CQrelIpfixPacket::writeFieldSpecifiers(const uint16_t (*fields)[2], size_t count) {

@@ -55,6 +55,9 @@ class CQrelIpfixPacket {
   // CUnknownIpfixTemplateTypeException for a type other than 1 and 2;
   // CIpfixPacketFullException, with the packet unchanged, when it does not fit.
   void addRecord(int templateType, const CQrelIpfixRecord& record, uint32_t observationDomainId);
+  // The same, answering false for a full packet: the exporter's hot path,
+  // where a full packet is routine rather than exceptional.
+  bool tryAddRecord(int templateType, const CQrelIpfixRecord& record, uint32_t observationDomainId);
 
   uint8_t* data() { return mBuffer.data(); }
   const uint8_t* data() const { return mBuffer.data(); }

@@ -70,6 +70,7 @@ TEST(IpfixPacket, SeventeenIPv4RecordsFillOneMessageAndTheEighteenthChangesNothi
 
   std::vector<uint8_t> before(packet.data(), packet.data() + CQrelIpfixPacket::kCapacity);
   EXPECT_THROW(packet.addRecord(kIpfixTemplateIPv4, record, 5), CIpfixPacketFullException);
+  EXPECT_FALSE(packet.tryAddRecord(kIpfixTemplateIPv4, record, 6));
   EXPECT_EQ(std::memcmp(before.data(), packet.data(), before.size()), 0);
 
   packet.reset();
