@@ -1,0 +1,38 @@
+// A converted rule and a composite container: what the ruleset configuration
+// and the rule service hand to the rule caches and the printers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/PBAddrSet.h"
+#include "qrelfw/FWRecords.h"
+
+namespace QrelFirewall {
+
+// One rule of a ruleset message as the kernel's rule record, with what it is
+// applied to.
+struct PBRule_t {
+  FWRule_t rule{};
+  uint32_t index = 0;  // position in the message's rule list, over all rules
+  PBVnicSet_t vnics;
+  PBStringSet_t tags;   // appliedOn ids naming tag containers
+  PBStringSet_t hosts;  // appliedOn ids naming host containers
+};
+
+// The address set built for a rule side naming several containers, or
+// containers beside inline addresses.  Equal composites share the first one's
+// kernel set: compId names it, referrers lists the later ones.
+struct PBCompositeContainer_t {
+  uint32_t ruleId = 0;
+  uint8_t layer2 = 0;
+  std::string name;
+  std::string compId;
+  PBStringSet_t referrers;
+  PBStringSet_t members;
+  std::string setString;
+  uint64_t hash = 0;
+  PBAddrSet_t addresses;
+};
+
+}  // namespace QrelFirewall

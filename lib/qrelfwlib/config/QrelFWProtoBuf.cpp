@@ -1,0 +1,85 @@
+#include "config/QrelFWProtoBuf.h"
+
+#include <cstring>
+
+#include "config/PBFileForm.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+CQrelFWProtoBuf::CQrelFWProtoBuf(const void* data, uint32_t length)
+    : mData(new uint8_t[length == 0 ? 1 : length]), mLength(length) {
+  if (length != 0) std::memcpy(mData.get(), data, length);
+}
+
+CQrelFWProtoBuf::CQrelFWProtoBuf(const char* path) {
+  PBFileBytes file = ReadPBConfigFile(path);
+  mData = std::move(file.data);
+  mLength = file.length;
+}
+
+CQrelFWProtoBuf::~CQrelFWProtoBuf() {
+  mData.reset();
+  mLength = 0;
+}
+
+UtilStatus_t CQrelFWProtoBuf::serialize(std::fstream* output) const {
+  return WritePBConfigFile(output, mData.get(), mLength);
+}
+
+UtilStatus_t CQrelFWProtoBuf::serialize(std::string* output) const {
+  if (output == nullptr) return 0;
+  output->assign(reinterpret_cast<const char*>(mData.get()), mLength);
+  return 1;
+}
+
+FWStatus_t CQrelFWProtoBuf::save(const char* path) {
+  auto* self = static_cast<IQrelProtoBufSerialize*>(this);
+  if (!SafeSaveConfigFile(path, self, ProtoBufSerializeFileCallback))
+    return FW_STATUS_CANNOT_SAVE_FILE;
+  Log(LOG_INFO, "[INFO] Successfully saved config to file %s\n", path);
+  return FW_STATUS_OK;
+}
+
+FWStatus_t CQrelFWProtoBuf::save(FILE* fp) {
+  auto* self = static_cast<IQrelProtoBufSerialize*>(this);
+  if (!SerializeToFilePointer(fp, self, ProtoBufSerializeStringCallback))
+    return FW_STATUS_CANNOT_SAVE_FILE;
+  Log(LOG_INFO, "[INFO] Successfully saved config to file pointer\n");
+  return FW_STATUS_OK;
+}
+
+FWStatus_t CQrelFWProtoBuf::modify(const PBUpdate_t*) {
+  return FW_STATUS_NOT_SUPPORTED;
+}
+
+FWStatus_t CQrelFWProtoBuf::beginUpdate(CQrelFWProtoBuf*) {
+  return FW_STATUS_NOT_SUPPORTED;
+}
+
+FWStatus_t CQrelFWProtoBuf::endUpdate() {
+  return FW_STATUS_NOT_SUPPORTED;
+}
+
+const void* CQrelFWProtoBuf::getObject() const {
+  return nullptr;
+}
+
+FWStatus_t CQrelFWProtoBuf::getContext(PBContext_t* out) const {
+  if (out == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+  *out = mContext;
+  return FW_STATUS_OK;
+}
+
+UtilStatus_t ProtoBufSerializeFileCallback(void* object, void* output) {
+  if (object == nullptr || output == nullptr) return 0;
+  return static_cast<IQrelProtoBufSerialize*>(object)->serialize(
+      static_cast<std::fstream*>(output));
+}
+
+UtilStatus_t ProtoBufSerializeStringCallback(void* object, void* output) {
+  if (object == nullptr || output == nullptr) return 0;
+  return static_cast<IQrelProtoBufSerialize*>(object)->serialize(static_cast<std::string*>(output));
+}
+
+}  // namespace QrelFirewall
