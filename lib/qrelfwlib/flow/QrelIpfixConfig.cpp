@@ -5,6 +5,7 @@
 #include "qrelfw/FWFeatureFlags.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWSafeSave.h"
 
 namespace QrelFirewall {
 
@@ -15,11 +16,6 @@ namespace {
 
 constexpr int32_t kMinActiveFlowTimeout = 1;
 constexpr int32_t kMaxActiveFlowTimeout = 60;
-
-UtilStatus_t serializeToFile(void* object, void* output) {
-  return static_cast<const CQrelIpfixConfig*>(object)->serialize(
-      static_cast<std::fstream*>(output));
-}
 
 }  // namespace
 
@@ -61,7 +57,9 @@ void CQrelIpfixConfig::parse(const void* data, uint32_t length) {
 }
 
 uint32_t CQrelIpfixConfig::save(const char* path) {
-  if (!SafeSaveConfigFile(path, this, serializeToFile)) return FW_STATUS_UNKNOWN_ERROR;
+  if (!SafeSaveConfigFile(path, static_cast<IQrelProtoBufSerialize*>(this),
+                          ProtoBufSerializeFileCallback))
+    return FW_STATUS_UNKNOWN_ERROR;
   LogInfo("[INFO] Successfully saved config file\n");
   return FW_STATUS_OK;
 }

@@ -9,22 +9,22 @@
 #include <memory>
 #include <string>
 
+#include "config/IQrelProtoBufSerialize.h"
 #include "flow/QrelIpfixCollectorManager.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWLib.h"
-#include "support/QrelFWSafeSave.h"
 
 namespace QrelFirewall {
 
-class CQrelIpfixConfig {
+class CQrelIpfixConfig : public IQrelProtoBufSerialize {
  public:
   static constexpr uint32_t kDefaultActiveFlowTimeout = 5;  // minutes
 
   explicit CQrelIpfixConfig(std::string firewallScript = kIpfixFirewallScript);
 
-  // The file form: the message serialised plainly.
-  UtilStatus_t serialize(std::fstream* stream) const;
-  UtilStatus_t serialize(std::string* text) const;
+  // The file form: the message serialised plainly; there is no string form.
+  UtilStatus_t serialize(std::fstream* stream) const override;
+  UtilStatus_t serialize(std::string* text) const override;
 
   // CCannotOpenFileException (12) or CInvalidInputDataException (4).
   void load(const char* path);
