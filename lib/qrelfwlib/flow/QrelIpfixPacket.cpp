@@ -1,6 +1,7 @@
 #include "flow/QrelIpfixPacket.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
@@ -14,47 +15,37 @@ namespace {
 
 constexpr uint16_t kEnterpriseBit = 0x8000;
 
-// {element id (enterprise bit included), length}, in template order.
-constexpr uint16_t kIPv4Fields[20][2] = {{56, 6},
-                                         {80, 6},
-                                         {8, 4},
-                                         {12, 4},
-                                         {7, 2},
-                                         {11, 2},
-                                         {4, 1},
-                                         {176, 1},
-                                         {177, 1},
-                                         {256, 2},
-                                         {150, 4},
-                                         {151, 4},
-                                         {1, 8},
-                                         {2, 8},
-                                         {233, 1},
-                                         {61, 1},
-                                         {kEnterpriseBit | 950, 4},
-                                         {kEnterpriseBit | 951, 16},
-                                         {kEnterpriseBit | 952, 4},
-                                         {210, 1}};
-constexpr uint16_t kIPv6Fields[20][2] = {{56, 6},
-                                         {80, 6},
-                                         {27, 16},
-                                         {28, 16},
-                                         {7, 2},
-                                         {11, 2},
-                                         {4, 1},
-                                         {178, 1},
-                                         {179, 1},
-                                         {256, 2},
-                                         {150, 4},
-                                         {151, 4},
-                                         {1, 8},
-                                         {2, 8},
-                                         {233, 1},
-                                         {61, 1},
-                                         {kEnterpriseBit | 950, 4},
-                                         {kEnterpriseBit | 951, 16},
-                                         {kEnterpriseBit | 952, 4},
-                                         {210, 1}};
+// The two templates differ only in their addresses and ICMP elements.
+struct FieldSpecifier {
+  uint16_t v4Element, v4Length;
+  uint16_t v6Element, v6Length;
+};
+
+// clang-format off
+constexpr FieldSpecifier kFields[] = {
+    {56, 6, 56, 6},      // sourceMacAddress
+    {80, 6, 80, 6},      // destinationMacAddress
+    {8, 4, 27, 16},      // sourceIPv4Address, sourceIPv6Address
+    {12, 4, 28, 16},     // destinationIPv4Address, destinationIPv6Address
+    {7, 2, 7, 2},        // sourceTransportPort
+    {11, 2, 11, 2},      // destinationTransportPort
+    {4, 1, 4, 1},        // protocolIdentifier
+    {176, 1, 178, 1},    // icmpTypeIPv4, icmpTypeIPv6
+    {177, 1, 179, 1},    // icmpCodeIPv4, icmpCodeIPv6
+    {256, 2, 256, 2},    // ethernetType
+    {150, 4, 150, 4},    // flowStartSeconds
+    {151, 4, 151, 4},    // flowEndSeconds
+    {1, 8, 1, 8},        // octetDeltaCount
+    {2, 8, 2, 8},        // packetDeltaCount
+    {233, 1, 233, 1},    // firewallEvent
+    {61, 1, 61, 1},      // flowDirection
+    {kEnterpriseBit | 950, 4, kEnterpriseBit | 950, 4},    // rule id
+    {kEnterpriseBit | 951, 16, kEnterpriseBit | 951, 16},  // vNIC uuid
+    {kEnterpriseBit | 952, 4, kEnterpriseBit | 952, 4},    // the kernel's value at 72
+    {210, 1, 210, 1},    // paddingOctets
+};
+// clang-format on
+static_assert(std::size(kFields) == CQrelIpfixPacket::kFieldCount);
 
 constexpr size_t kSetHeaderSize = 4;
 
@@ -138,20 +129,21 @@ bool CQrelIpfixPacket::tryAddRecord(int templateType, const CQrelIpfixRecord& re
   return true;
 }
 
-void CQrelIpfixPacket::writeFieldSpecifiers(const uint16_t (*fields)[2], size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    put16(fields[i][0]);
-    put16(fields[i][1]);
-    if (fields[i][0] & kEnterpriseBit) put32(kIpfixEnterpriseNumber);
+void CQrelIpfixPacket::writeFieldSpecifiers(bool v6) {
+  for (const FieldSpecifier& field : kFields) {
+    uint16_t element = v6 ? field.v6Element : field.v4Element;
+    put16(element);
+    put16(v6 ? field.v6Length : field.v4Length);
+    if (element & kEnterpriseBit) put32(kIpfixEnterpriseNumber);
   }
 }
 
 void CQrelIpfixPacket::V4TemplateWrite() {
-  writeFieldSpecifiers(kIPv4Fields, kFieldCount);
+  writeFieldSpecifiers(false);
 }
 
 void CQrelIpfixPacket::V6TemplateWrite() {
-  writeFieldSpecifiers(kIPv6Fields, kFieldCount);
+  writeFieldSpecifiers(true);
 }
 
 void CQrelIpfixPacket::writeRecordStart(const IpfixRecordFields& f) {

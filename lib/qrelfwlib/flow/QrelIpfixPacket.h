@@ -84,7 +84,7 @@ class CQrelIpfixPacket {
   size_t used() const { return mCursor; }
   size_t room() const { return kCapacity - mCursor; }
   void finishHeader(uint32_t observationDomainId);
-  void writeFieldSpecifiers(const uint16_t (*fields)[2], size_t count);
+  void writeFieldSpecifiers(bool v6);
   void writeRecordStart(const IpfixRecordFields& f);
   void writeRecordEnd(const IpfixRecordFields& f);
 
