@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
-#include "flow/IpfixKernelFlowFields.h"
 #include "flow/QrelIpfixPacket.h"
 #include "flow/QrelIpfixRecord.h"
+#include "qrelfw/FWFlowRecord.h"
 
 using namespace QrelFirewall;
-namespace F = IpfixFlowField;
+namespace F = FlowRecord;
 
 static std::vector<uint8_t> kernelFlows(size_t count) {
-  std::vector<uint8_t> bytes(count * F::kRecordSize, 0);
+  std::vector<uint8_t> bytes(count * FWFlowRecord_t::kSize, 0);
   for (size_t i = 0; i < count; ++i) {
-    uint8_t* r = bytes.data() + i * F::kRecordSize;
+    uint8_t* r = bytes.data() + i * FWFlowRecord_t::kSize;
     bool v6 = i % 4 == 3;
     ByteOrder::BE::put64(r, F::kFlowId, i + 1);
     r[F::kRecordType] = i % 3 == 0 ? 1 : 2;
@@ -38,7 +38,7 @@ static void BM_IpfixEncode(benchmark::State& state) {
   size_t messages = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* r = flows.data() + i * F::kRecordSize;
+      const uint8_t* r = flows.data() + i * FWFlowRecord_t::kSize;
       int type = r[F::kFamily] == F::kFamilyIPv6 ? kIpfixTemplateIPv6 : kIpfixTemplateIPv4;
       CQrelIpfixRecord record(r, uuid, 3, 4500, false);
       if (packet.tryAddRecord(type, record, 1)) continue;

@@ -8,14 +8,14 @@
 
 #include "FuzzQuiet.h"
 #include "byteorder/ByteOrder.h"
-#include "flow/IpfixKernelFlowFields.h"
 #include "flow/QrelIpfixModule.h"
 #include "flow/QrelIpfixPacket.h"
 #include "flow/QrelIpfixRecord.h"
+#include "qrelfw/FWFlowRecord.h"
 #include "support/QrelFWException.h"
 
 using namespace QrelFirewall;
-namespace F = IpfixFlowField;
+namespace F = FlowRecord;
 
 namespace {
 
@@ -46,9 +46,9 @@ void checkMessage(const CQrelIpfixPacket& packet, uint32_t added) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = FuzzQuiet::silence();
   (void)quiet;
-  size_t count = (size + F::kRecordSize - 1) / F::kRecordSize;
+  size_t count = (size + FWFlowRecord_t::kSize - 1) / FWFlowRecord_t::kSize;
   if (count == 0) return 0;
-  std::vector<uint8_t> flows(count * F::kRecordSize, 0);
+  std::vector<uint8_t> flows(count * FWFlowRecord_t::kSize, 0);
   std::memcpy(flows.data(), data, size);
 
   uint8_t uuid[16];
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CQrelIpfixPacket packet;
   uint32_t added = 0;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* r = flows.data() + i * F::kRecordSize;
+    const uint8_t* r = flows.data() + i * FWFlowRecord_t::kSize;
     for (bool update : {false, true}) {
       CQrelIpfixRecord record(r, uuid, ByteOrder::LE::get64(r, F::kPacketsIn), 1, update);
       uint8_t event = record.fields().firewallEvent;

@@ -45,6 +45,7 @@ const Command kCommands[] = {
   {GetTcpStrict,    "gettcpstrict",    "get TCP strict setting"},
   {GetKifFlags,     "getkifflags",     "get kif flags"},
   {LoadIpfixConfig, "loadipfixconfig", "print ipfix setting of a config file"},
+  {LoadThresholds,  "loadthresholds",  "print thresholds of a config file"},
   {GetTimeout,      "gettimeout",      "get connection timeout setting of a filter"},
   {SetTimeout,      "settimeout",      "set connection timeout setting of a filter"},
   {ClearFilterTables, "clrpsftable",

@@ -65,4 +65,7 @@ int SetExportVersion(int argc, char** argv);
 // loadipfixconfig
 int LoadIpfixConfig(int argc, char** argv);
 
+// loadthresholds
+int LoadThresholds(int argc, char** argv);
+
 }  // namespace Qrelioctl

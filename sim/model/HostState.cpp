@@ -140,6 +140,7 @@ HostState loadHostDescription(const nlohmann::json& doc) {
   }
   loadServiceDescription(doc, state);
   loadFilterTables(doc, state);
+  loadFlowDescription(doc, state);
   return state;
 }
 
@@ -167,6 +168,7 @@ nlohmann::json dumpHostState(const HostState& state) {
   dumpServiceState(state, doc);
   dumpFilterTables(state, doc);
   dumpFirewallState(state, doc);
+  dumpFlowState(state, doc);
   return doc;
 }
 

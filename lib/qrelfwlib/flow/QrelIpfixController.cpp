@@ -1,6 +1,8 @@
 #include "flow/QrelIpfixController.h"
 
+#include "flow/FlowBatchHandOff.h"
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWIpfix.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -12,7 +14,11 @@ Locks::Mutex CQrelIpfixController::mIpfixLock;
 
 CQrelIpfixController* CQrelIpfixController::getInstance() {
   Locks::ScopedLock lock(mInstanceLock);
-  if (mpInstance == nullptr) mpInstance = new CQrelIpfixController();
+  if (mpInstance == nullptr) {
+    mpInstance = new CQrelIpfixController();
+    // From now on the flow tables' batches come here while export is on.
+    setFlowBatchHandOff(IpfixController_AddRecords);
+  }
   return mpInstance;
 }
 

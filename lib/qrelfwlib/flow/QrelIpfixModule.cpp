@@ -3,15 +3,15 @@
 #include <ctime>
 
 #include "byteorder/ByteOrder.h"
-#include "flow/IpfixKernelFlowFields.h"
 #include "flow/QrelIpfixCollectorManager.h"
 #include "flow/QrelIpfixPacket.h"
+#include "qrelfw/FWFlowRecord.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
-namespace F = IpfixFlowField;
+namespace F = FlowRecord;
 namespace LE = ByteOrder::LE;
 
 namespace {
@@ -90,7 +90,7 @@ void CQrelIpfixModule::addRecords(const FWFlowRecord_t* records, uint32_t count,
   bool vnicParsed = false;
   int64_t now = mNow();
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* r = bytes + static_cast<size_t>(i) * F::kRecordSize;
+    const uint8_t* r = bytes + static_cast<size_t>(i) * FWFlowRecord_t::kSize;
     int type = templateType(r);
     if (type == kIpfixTemplateNone) continue;
     uint8_t recordType = r[F::kRecordType];
@@ -108,7 +108,7 @@ void CQrelIpfixModule::addRecords(const FWFlowRecord_t* records, uint32_t count,
     uint64_t bytesDelta = delta(LE::get64(r, F::kBytesIn), last.bytesIn);
     uint64_t packetsDelta = delta(LE::get64(r, F::kPacketsIn), last.packetsIn);
 
-    if (recordType != F::kTypeActive) {
+    if (recordType != F::kActive) {
       putRecord(mPending, type, flowId,
                 CQrelIpfixRecord(r, vnicUuid, packetsDelta, bytesDelta, false));
     } else if (reported) {

@@ -6,35 +6,35 @@
 #include <ctime>
 
 #include "byteorder/ByteOrder.h"
-#include "flow/IpfixKernelFlowFields.h"
+#include "qrelfw/FWFlowRecord.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
 
-namespace F = IpfixFlowField;
+namespace F = FlowRecord;
 namespace LE = ByteOrder::LE;
 namespace BE = ByteOrder::BE;
 
 namespace {
 
 void copyIPv4(IpfixRecordFields& f, const uint8_t* r) {
-  std::memcpy(f.sourceIPv4, r + F::kSourceAddress, 4);
-  std::memcpy(f.destIPv4, r + F::kIPv4DestAddress, 4);
+  std::memcpy(f.sourceIPv4, r + F::kIPv4Area.source, 4);
+  std::memcpy(f.destIPv4, r + F::kIPv4Area.dest, 4);
 }
 
 void copyIPv6(IpfixRecordFields& f, const uint8_t* r) {
-  std::memcpy(f.sourceIPv6, r + F::kSourceAddress, 16);
-  std::memcpy(f.destIPv6, r + F::kIPv6DestAddress, 16);
+  std::memcpy(f.sourceIPv6, r + F::kIPv4Area.source, 16);
+  std::memcpy(f.destIPv6, r + F::kIPv6Area.dest, 16);
 }
 
 uint8_t firewallEvent(uint8_t recordType, bool update) {
   switch (recordType) {
-    case F::kTypeActive:
+    case F::kActive:
       return update ? kIpfixEventUpdated : kIpfixEventCreated;
-    case F::kTypeInactive:
+    case F::kInactive:
       return kIpfixEventDeleted;
-    case F::kTypeRejected:
+    case F::kRejected:
       return kIpfixEventDenied;
     default:
       return kIpfixEventIgnored;
@@ -85,23 +85,23 @@ void CQrelIpfixRecord::build(const uint8_t* r, uint64_t packetDelta, uint64_t oc
     case IPPROTO_UDP:
       if (r[F::kFamily] == F::kFamilyIPv4) {
         copyIPv4(f, r);
-        f.sourcePort = BE::get16(r, F::kIPv4SourcePort);
-        f.destPort = BE::get16(r, F::kIPv4DestPort);
+        f.sourcePort = BE::get16(r, F::kIPv4Area.sourcePort);
+        f.destPort = BE::get16(r, F::kIPv4Area.destPort);
       } else if (r[F::kFamily] == F::kFamilyIPv6) {
         copyIPv6(f, r);
-        f.sourcePort = BE::get16(r, F::kIPv6SourcePort);
-        f.destPort = BE::get16(r, F::kIPv6DestPort);
+        f.sourcePort = BE::get16(r, F::kIPv6Area.sourcePort);
+        f.destPort = BE::get16(r, F::kIPv6Area.destPort);
       }
       break;
     case IPPROTO_ICMP:
       copyIPv4(f, r);
-      f.icmpType = r[F::kIPv4SourcePort];
-      f.icmpCode = r[F::kIPv4SourcePort + 1];
+      f.icmpType = r[F::kIPv4Area.sourcePort];
+      f.icmpCode = r[F::kIPv4Area.sourcePort + 1];
       break;
     case IPPROTO_ICMPV6:
       copyIPv6(f, r);
-      f.icmpType = r[F::kIPv6SourcePort];
-      f.icmpCode = r[F::kIPv6SourcePort + 1];
+      f.icmpType = r[F::kIPv6Area.sourcePort];
+      f.icmpCode = r[F::kIPv6Area.sourcePort + 1];
       break;
     default:
       break;
@@ -113,7 +113,7 @@ void CQrelIpfixRecord::build(const uint8_t* r, uint64_t packetDelta, uint64_t oc
   f.ruleId = LE::get32(r, F::kRuleId);
   f.exportedValue = LE::get32(r, F::kExportedValue);
   // A live flow has not ended: it is reported as lasting until now.
-  if (recordType == F::kTypeActive) f.endTime = static_cast<uint32_t>(std::time(nullptr));
+  if (recordType == F::kActive) f.endTime = static_cast<uint32_t>(std::time(nullptr));
 }
 
 bool CQrelIpfixRecord::isActive() const {

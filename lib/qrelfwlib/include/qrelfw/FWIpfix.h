@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
+#include "qrelfw/FWFlowRecord.h"
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWStatus.h"
-
-struct FWFlowRecord_t;
 
 // Reads the file into the configuration without applying it.
 FWStatus_t IpfixController_LoadConfigFile(const char* path);

@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
-#include "flow/IpfixKernelFlowFields.h"
 #include "lib/qrelfwlib/tarn.pb.h"
+#include "qrelfw/FWFlowRecord.h"
 #include "qrelfw/FWIpfix.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall::testing {
 
-namespace F = IpfixFlowField;
+namespace F = FlowRecord;
 
 inline constexpr const char* kVnicText = "00112233-4455-6677-8899-aabbccddeeff";
 inline constexpr uint8_t kVnicUuid[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
@@ -39,7 +39,7 @@ inline constexpr uint8_t kVnicUuid[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x
 class KernelFlow {
  public:
   KernelFlow(uint64_t flowId, uint8_t type, uint8_t protocol, uint8_t family)
-      : bytes_(F::kRecordSize, 0) {
+      : bytes_(FWFlowRecord_t::kSize, 0) {
     ByteOrder::BE::put64(bytes_.data(), F::kFlowId, flowId);
     bytes_[F::kRecordType] = type;
     bytes_[F::kProtocol] = protocol;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IpfixTestSupport.h"
+#include "flow/FlowBatchHandOff.h"
 #include "qrelfw/FWFeatureFlags.h"
 #include "qrelfw/FWIpfix.h"
 
@@ -36,6 +37,11 @@ TEST(IpfixController, ModuleExistsWhileTheAppliedConfigurationIsEnabled) {
   EXPECT_EQ(decodeWire(datagrams[1]).domain, 9u);
   EXPECT_EQ(decodeWire(datagrams[1]).records.size(), 1u);
   FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+}
+
+TEST(IpfixController, TheSingletonTakesTheFlowTablesBatches) {
+  CQrelIpfixController::getInstance();
+  EXPECT_EQ(flowBatchHandOff(), &IpfixController_AddRecords);
 }
 
 TEST(IpfixEntryPoints, MissingArgumentsGiveThree) {

@@ -102,9 +102,9 @@ constexpr uint32_t kBulk = 20;  // more IPv4 records, so that messages fill up
 KernelFlow kernelFlow(const Seed& s) {
   KernelFlow flow(0xABCD000000000000ull | s.id, s.type, s.protocol, s.family);
   bool v6 = s.family == F::kFamilyIPv6;
-  flow.address(F::kSourceAddress, s.source)
-      .address(v6 ? F::kIPv6DestAddress : F::kIPv4DestAddress, s.dest);
-  size_t ports = v6 ? F::kIPv6SourcePort : F::kIPv4SourcePort;
+  flow.address(F::kIPv4Area.source, s.source)
+      .address(v6 ? F::kIPv6Area.dest : F::kIPv4Area.dest, s.dest);
+  size_t ports = v6 ? F::kIPv6Area.sourcePort : F::kIPv4Area.sourcePort;
   if (s.protocol == 1 || s.protocol == 58)
     flow.u8(ports, static_cast<uint8_t>(s.sourcePort))
         .u8(ports + 1, static_cast<uint8_t>(s.destPort));

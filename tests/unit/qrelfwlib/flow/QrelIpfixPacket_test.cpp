@@ -17,7 +17,7 @@ namespace LE = ByteOrder::LE;
 
 CQrelIpfixRecord v4Record(uint64_t flowId = 1) {
   KernelFlow flow(flowId, 2, 6, F::kFamilyIPv4);
-  flow.address(F::kSourceAddress, "10.0.0.1").address(F::kIPv4DestAddress, "10.0.0.2");
+  flow.address(F::kIPv4Area.source, "10.0.0.1").address(F::kIPv4Area.dest, "10.0.0.2");
   return CQrelIpfixRecord(asRecords(flow.bytes()), kVnicText, 3, 4, false);
 }
 

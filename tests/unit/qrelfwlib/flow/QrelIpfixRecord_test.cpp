@@ -30,10 +30,10 @@ std::string hex(const uint8_t* bytes, size_t n) {
 // take the fields its protocol and family name, and nothing else.
 KernelFlow filledFlow(uint8_t protocol, uint8_t family) {
   KernelFlow flow(7, 2, protocol, family);
-  flow.address(F::kSourceAddress, "2001:db8::1").address(F::kIPv6DestAddress, "2001:db8::2");
-  flow.address(F::kSourceAddress, "10.1.2.3").address(F::kIPv4DestAddress, "10.4.5.6");
-  flow.be16(F::kIPv4SourcePort, 0x0801).be16(F::kIPv4DestPort, 80);
-  flow.be16(F::kIPv6SourcePort, 0x8101).be16(F::kIPv6DestPort, 443);
+  flow.address(F::kIPv4Area.source, "2001:db8::1").address(F::kIPv6Area.dest, "2001:db8::2");
+  flow.address(F::kIPv4Area.source, "10.1.2.3").address(F::kIPv4Area.dest, "10.4.5.6");
+  flow.be16(F::kIPv4Area.sourcePort, 0x0801).be16(F::kIPv4Area.destPort, 80);
+  flow.be16(F::kIPv6Area.sourcePort, 0x8101).be16(F::kIPv6Area.destPort, 443);
   return flow;
 }
 
@@ -141,8 +141,10 @@ TEST(IpfixRecord, VnicTextCanonicalOrSpacedElseRefused) {
 TEST(IpfixRecord, IPv4DataRecordOnTheWire) {
   KernelFlow flow(0x0102030405060708ull, 2, 6, 2);
   flow.bytesAt(F::kSourceMac, {1, 2, 3, 4, 5, 6}).bytesAt(F::kDestMac, {7, 8, 9, 10, 11, 12});
-  flow.address(F::kSourceAddress, "192.0.2.1").address(F::kIPv4DestAddress, "192.0.2.2");
-  flow.be16(F::kIPv4SourcePort, 40000).be16(F::kIPv4DestPort, 22).be16(F::kEtherType, 0x0800);
+  flow.address(F::kIPv4Area.source, "192.0.2.1").address(F::kIPv4Area.dest, "192.0.2.2");
+  flow.be16(F::kIPv4Area.sourcePort, 40000)
+      .be16(F::kIPv4Area.destPort, 22)
+      .be16(F::kEtherType, 0x0800);
   flow.le32(F::kStartTime, 0x11223344).le32(F::kEndTime, 0x55667788);
   flow.le32(F::kRuleId, 0xA1B2C3D4).le32(F::kExportedValue, 0xCAFE0001);
   flow.u8(F::kDirection, 1);

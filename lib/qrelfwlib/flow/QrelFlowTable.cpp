@@ -1,0 +1,164 @@
+#include "flow/QrelFlowTable.h"
+
+#include <sys/time.h>
+
+#include "byteorder/ByteOrder.h"
+#include "flow/FlowAggregationKey.h"
+#include "flow/FlowBatchHandOff.h"
+#include "flow/FlowRecordConversion.h"
+#include "flow/QrelFlowIoctl.h"
+#include "locks/ScopedLock.h"
+#include "qrelfw/FWFeatureFlags.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+#include "support/QrelFWUtilUuid.h"
+
+namespace QrelFirewall {
+
+namespace Mask = AggregationMask;
+
+Locks::Mutex CQrelFlowTable::mFlowTableLock;
+
+namespace {
+
+constexpr uint8_t kModeAll = 1;
+
+const char* enabledText(bool on) {
+  return on ? "enabled" : "disabled";
+}
+
+}  // namespace
+
+CQrelFlowTable::CQrelFlowTable(const char* vnicText, uint32_t vnicIndex)
+    : mVnicText(vnicText ? vnicText : ""), mVnicIndex(vnicIndex) {
+  uint8_t uuid[16];
+  if (!string2canonicaluuid(uuid, mVnicText.c_str()) && !string2uuid(uuid, mVnicText.c_str()))
+    throw CInvalidAddressException(mVnicText.c_str());
+  char text[64];
+  vnicid2string(uuid, static_cast<int>(vnicIndex), text, sizeof text);
+  mVnicId = text;
+}
+
+void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
+  if (((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0 && !mAggregated.empty()) {
+    Log(LOG_WARNING,
+        "[WARN] Flow aggregation config has changed from 0x%x to 0x%x, existing aggregated "
+        "entries will be cleaned up\n",
+        mAggregationMask, aggregationMask);
+    mAggregated.clear();
+  }
+  mAggregationMask = aggregationMask;
+}
+
+void CQrelFlowTable::addFlowRecord(const FWFlowAggregationKey_t& key, const FWFlowRecord_t& record,
+                                   uint32_t mask) {
+  auto found = mAggregated.find(key.value);
+  if (mask & Mask::kOn) {
+    if (found != mAggregated.end())
+      mergeFlowRecord(record, &found->second);
+    else
+      buildAggregatedRecord(record, mVnicId, key, mask, &mAggregated[key.value]);
+    return;
+  }
+  if (found != mAggregated.end()) mAggregated.erase(found);
+  buildFlowRecord(record, mVnicId, &mAggregated[key.value]);
+}
+
+void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
+                               uint32_t aggregationMask, uint8_t interval, uint8_t mode,
+                               uint32_t* recentCount) {
+  takeMask(aggregationMask);
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  const uint32_t threshold = static_cast<uint32_t>(now.tv_sec) - interval;
+  for (uint32_t i = 0; i < count; ++i) {
+    const FWFlowRecord_t& record = records[i];
+    if (!isConvertibleFlow(record)) continue;
+    if (ByteOrder::LE::get32(record.raw, FlowRecord::kStartTime) >= threshold) ++*recentCount;
+    if (mode != kModeAll && record.raw[FlowRecord::kRecordType] == FlowRecord::kActive) continue;
+    addFlowRecord(getAggregationKey(record, mAggregationMask), record, mAggregationMask);
+    if (mode != kModeAll && mAggregated.size() > kMaxAggregated) {
+      Log(LOG_WARNING, "[WARN] Max limit reached, so, clearing up flow table\n");
+      mAggregated.clear();
+    }
+  }
+}
+
+FWStatus_t CQrelFlowTable::addFlows(const char* kernelFilterName, uint32_t aggregationMask,
+                                    uint8_t interval, uint8_t mode, uint32_t* recentCount) {
+  Locks::ScopedLock lock(mFlowTableLock);
+  *recentCount = 0;
+  CQrelFlowIoctl channel;
+  FWFlowRecord_t* records = nullptr;
+  uint32_t count = 0;
+  if (channel.getFlows(mVnicText.c_str(), mVnicIndex, kernelFilterName, &records, &count) !=
+      FW_STATUS_OK) {
+    Log(LOG_ERR, "[ERROR] Unable to gather flow data for filter\n");
+    return FW_STATUS_IOCTL_FAILED;
+  }
+  if (count == 0) {
+    if (LogLevel(FW_LOG_FLOW) > 0)
+      Log(LOG_DEBUG, "[DEBUG(%s)] No flow records for filter\n", LogName(FW_LOG_FLOW));
+    return FW_STATUS_OK;
+  }
+
+  uint32_t monitoring = 0;
+  const bool monitoringRead =
+      FW_GetFeatureFlag(FW_FEATURE_FLOW_MONITORING, &monitoring) == FW_STATUS_OK;
+  if (monitoringRead && monitoring == 1) {
+    aggregate(records, count, aggregationMask, interval, mode, recentCount);
+  } else {
+    if (LogLevel(FW_LOG_FLOW) > 0)
+      Log(LOG_DEBUG, "[DEBUG(%s)] Flow monitor feature is %s\n\n", LogName(FW_LOG_FLOW),
+          enabledText(monitoring == 1));
+    if (monitoringRead && monitoring == 0) mAggregated.clear();
+  }
+
+  uint32_t exporting = 0;
+  const FWStatus_t status = FW_GetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, &exporting);
+  const FlowBatchHandOff handOff = flowBatchHandOff();
+  if (status == FW_STATUS_OK && exporting == 1) {
+    if (handOff) handOff(records, count, mVnicText.c_str());
+  } else if (LogLevel(FW_LOG_FLOW) > 0) {
+    Log(LOG_DEBUG, "[DEBUG(%s)] IPFix feature is %s\n\n", LogName(FW_LOG_FLOW),
+        enabledText(exporting == 1));
+  }
+  return status;
+}
+
+FWStatus_t CQrelFlowTable::addRealTimeFlows(const char* kernelFilterName) {
+  Locks::ScopedLock lock(mFlowTableLock);
+  CQrelFlowIoctl channel;
+  FWFlowRecord_t* records = nullptr;
+  uint32_t count = 0;
+  const FWStatus_t status =
+      channel.getFlows(mVnicText.c_str(), mVnicIndex, kernelFilterName, &records, &count);
+  if (status != FW_STATUS_OK) {
+    Log(LOG_ERR, "[ERROR] Unable to gather flow data for filter\n");
+    return status;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (isConvertibleFlow(records[i])) mLive[storedFlowId(records[i])] = records[i];
+  }
+  return FW_STATUS_OK;
+}
+
+void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t aggregationMask) {
+  Locks::ScopedLock lock(mFlowTableLock);
+  const bool changed = ((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0;
+  takeMask(aggregationMask);
+  if (!changed)
+    for (auto& entry : mAggregated) out->push_back(std::move(entry.second));
+  mAggregated.clear();
+}
+
+void CQrelFlowTable::getRealTimeFlowRecords(std::vector<tarn::FlowRecord>* out) {
+  Locks::ScopedLock lock(mFlowTableLock);
+  for (const auto& entry : mLive) {
+    out->emplace_back();
+    buildFlowRecord(entry.second, mVnicId, &out->back());
+  }
+  mLive.clear();
+}
+
+}  // namespace QrelFirewall
