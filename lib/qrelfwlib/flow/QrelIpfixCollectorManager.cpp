@@ -9,7 +9,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWRunCommand.h"
+#include "support/QrelFWRunCommandStatus.h"
 
 namespace QrelFirewall {
 
@@ -37,8 +37,8 @@ bool CQrelIpfixCollectorManager::runScript(const char* action, const std::string
   if (!list.empty()) argv.push_back(list.data());
   argv.push_back(nullptr);
   int exitStatus = -1;
-  return RunCommand(path.c_str(), argv.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                    &exitStatus) &&
+  return RunCommandWithStatus(path.c_str(), argv.data(), nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, &exitStatus) &&
          exitStatus == 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/Platform.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWRunCommandStatus.h"
 
 namespace QrelFirewall {
 
@@ -79,8 +80,14 @@ struct Sink {
 }  // namespace
 
 bool RunCommand(const char* path, char* const argv[], char* outBuffer, int* outLength,
-                char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength,
-                int* exitStatus) {
+                char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength) {
+  return RunCommandWithStatus(path, argv, outBuffer, outLength, errBuffer, errLength, inputData,
+                              inputLength, nullptr);
+}
+
+bool RunCommandWithStatus(const char* path, char* const argv[], char* outBuffer, int* outLength,
+                          char* errBuffer, int* errLength, const void* inputData,
+                          uint32_t inputLength, int* exitStatus) {
   errno = 0;
   if (exitStatus) *exitStatus = -1;
   int errPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};

@@ -10,10 +10,7 @@ namespace QrelFirewall {
 // *errLength give the capacities on entry and the counts read on return
 // (*outLength -1 when nothing was read; outBuffer is always terminated within
 // its capacity).  False only when the child could not be started.
-// *exitStatus, when asked for, is the child's exit status (-1 when it did
-// not exit normally).
 bool RunCommand(const char* path, char* const argv[], char* outBuffer, int* outLength,
-                char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength,
-                int* exitStatus = nullptr);
+                char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength);
 
 }  // namespace QrelFirewall
