@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ConfigFileCommand.h"
 #include "FirewallLib.h"
-#include "NumberOption.h"
-#include "Options.h"
 #include "qrelfw/FWIpfix.h"
-#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
@@ -26,30 +24,11 @@ constexpr const char* kDefaultIpfixConfigFile = "/etc/ostrel/pelkd/qrel_ipfix_co
 }  // namespace
 
 int LoadIpfixConfig(int argc, char** argv) {
-  const char* path = kDefaultIpfixConfigFile;
-  int verbose = 0;
-  uint32_t component = 255;
-  OptionLoop options(argc, argv, "hf:v::m:", kLoadIpfixConfigUsage);
-  auto early = options.run([&](int option, const char* value) {
-    switch (option) {
-      case 'f':
-        path = value;
-        return OptionVerdict::Taken;
-      case 'v':
-        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
-      case 'm':
-        if (QrelFirewall::string2logcomponent(value, &component)) return OptionVerdict::Taken;
-        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-        return OptionVerdict::Failed;
-    }
-    return OptionVerdict::Refused;
-  });
-  if (early) return *early;
-
-  if (verbose > 0) {
-    std::printf("verbose level : %d\n", verbose);
-    FW_SetVerboseLevel(component, static_cast<uint32_t>(verbose));
-  }
+  ConfigFileOptions load{kDefaultIpfixConfigFile};
+  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v::m:", kLoadIpfixConfigUsage, load))
+    return *early;
+  AnnounceConfigFileVerbose(load);
+  const char* path = load.path;
   std::printf("Loading ipfix config file: %s\n", path);
   std::fflush(stdout);
   FWStatus_t status = IpfixController_LoadConfigFile(path);
