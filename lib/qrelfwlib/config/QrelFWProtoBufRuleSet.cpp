@@ -10,6 +10,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -87,7 +88,7 @@ void CQrelFWProtoBufRuleSet::load() {
   // parts in a few blocks and frees them at once.
   google::protobuf::Arena arena;
   auto* rset = google::protobuf::Arena::CreateMessage<tarn::RuleSet>(&arena);
-  if (!rset->ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(rset, data(), length())) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config data");
   }

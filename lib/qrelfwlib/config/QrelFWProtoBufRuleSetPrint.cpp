@@ -9,6 +9,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "model/QrelFWRule.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -108,7 +109,7 @@ void printSetNames(fw_pretty_printing_t fn, void* ctx, const char* count, const 
 
 FWStatus_t CQrelFWProtoBufRuleSet::print(fw_pretty_printing_t fn, void* ctx) const {
   auto rset = std::make_unique<tarn::RuleSet>();
-  if (!rset->ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(rset.get(), data(), length())) {
     fn(ctx, "Failed to parse ruleset message\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }

@@ -5,6 +5,7 @@
 #include "qrelfw/FWFeatureFlags.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
 
 namespace QrelFirewall {
@@ -40,7 +41,7 @@ void CQrelIpfixConfig::load(const char* path) {
   if (LogLevel(FW_LOG_IPFIX) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] opened IPFIX config file: %s\n", LogName(FW_LOG_IPFIX), path);
   tarn::IpfixConfiguration loaded;
-  if (!loaded.ParsePartialFromIstream(&file) || !loaded.IsInitialized()) {
+  if (!ParseCompleteFromIstream(&loaded, &file)) {
     LogError("[ERROR] Invalid IPFIX config file\n");
     throw CInvalidInputDataException("invalid IPFIX config file");
   }
@@ -49,7 +50,7 @@ void CQrelIpfixConfig::load(const char* path) {
 
 void CQrelIpfixConfig::parse(const void* data, uint32_t length) {
   tarn::IpfixConfiguration parsed;
-  if (!parsed.ParsePartialFromArray(data, static_cast<int>(length)) || !parsed.IsInitialized()) {
+  if (!ParseCompleteFromArray(&parsed, data, length)) {
     LogError("[ERROR] Parsing error due to invaid IPFIX config file\n");
     throw CInvalidInputDataException("invalid IPFIX config");
   }
