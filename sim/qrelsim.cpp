@@ -44,6 +44,7 @@ const char kUsage[] =
     "  faults | clear-faults          list or drop pending faults\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"
+    "  flows FILTER JSON              replace a filter's flows with a JSON list of flows\n"
     "  stop                           stop the simulated host\n"
     "  help                           this text\n";
 

@@ -24,6 +24,8 @@ const Command kCommands[] = {
   {GetAddrSets, "getfwaddrsets", "obsolete, use getaddrsets instead"},
   {GetSpoofGuard, "getspoofguard", "get spoofguard setting of a filter"},
   {GetSpoofGuard, "getfwspoofguard", "obsolete, use getspoofguard instead"},
+  {GetFlows,    "getfwflows",   "obsolete, use getflows instead"},
+  {GetFlows,    "getflows",     "get flows of a filter"},
   {Usage,       "help",         "standard help message"},
   {DeleteRules, "deleterules",  "delete all rules of a ruleset"},
   {AddFilter,   "addfilter",    "add a filter"},

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "FlowRecordControl.h"
 #include "HexDump.h"
 #include "SimHost.h"
 
@@ -158,6 +159,7 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
     host.faults().clear();
     return 0;
   }
+  if (cmd == "flows") return replaceFilterFlows(host, args, out);
   if (cmd == "faults") {
     out = listFaults(host.faults());
     return 0;
