@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AddressText.h"
+#include "ConnectionDescription.h"
 #include "HostFields.h"
 #include "byteorder/ByteOrder.h"
 
@@ -31,23 +32,6 @@ struct Area {
 constexpr Area kIPv4Area{4, 142, 146, 150, 154, 178, 180, 182, 184, 186};
 constexpr Area kIPv6Area{16, 142, 158, 174, 206, 230, 232, 234, 236, 238};
 
-struct Protocol {
-  const char* name;
-  uint8_t number;
-};
-constexpr Protocol kProtocols[] = {
-    {"icmp", 1}, {"tcp", 6}, {"udp", 17}, {"ipv6", 41}, {"ipv6-icmp", 58}};
-
-uint8_t protocolOf(const nlohmann::json& d, const std::string& where) {
-  if (!d.contains("protocol")) return 0;
-  const nlohmann::json& p = d.at("protocol");
-  if (!p.is_string()) return HostFields::integer<uint8_t>(p, where, "protocol");
-  for (const Protocol& known : kProtocols) {
-    if (p.get<std::string>() == known.name) return known.number;
-  }
-  HostFields::refuse(where, "protocol", "must be tcp, udp, icmp, ipv6, ipv6-icmp or a number");
-}
-
 // An address field, 0 when absent, else its family (1 IPv4, 2 IPv6).
 int addressOf(const nlohmann::json& d, const char* key, const std::string& where,
               uint8_t (&out)[16]) {
@@ -59,14 +43,8 @@ int addressOf(const nlohmann::json& d, const char* key, const std::string& where
 }
 
 void putMac(const nlohmann::json& d, const char* key, const std::string& where, uint8_t* out) {
-  if (!d.contains(key)) return;
-  const std::string text = field<std::string>(d, key, "", where);
-  unsigned b[6];
-  char extra;
-  if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4],
-                  &b[5], &extra) != 6)
+  if (d.contains(key) && !macFromText(field<std::string>(d, key, "", where), out))
     HostFields::refuse(where, key, "must be a MAC address such as 00:50:56:00:00:01");
-  for (int i = 0; i < 6; ++i) out[i] = static_cast<uint8_t>(b[i]);
 }
 
 // A pair of small numbers ("icmp", "pair", "states").
@@ -78,13 +56,6 @@ bool pairOf(const nlohmann::json& d, const char* key, const std::string& where, 
   out[0] = HostFields::integer<T>(list[0], where, key);
   out[1] = HostFields::integer<T>(list[1], where, key);
   return true;
-}
-
-std::string macText(const uint8_t* m) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4],
-                m[5]);
-  return text;
 }
 
 std::string ipText(const uint8_t* p, bool v6) {
@@ -116,7 +87,7 @@ FlowRecordBytes flowFromDescription(const nlohmann::json& d, const std::string& 
   LE::put32(raw, kStart, field<uint32_t>(d, "start", 0, where));
   LE::put32(raw, kEnd, field<uint32_t>(d, "end", 0, where));
   raw[kKind] = field<uint8_t>(d, "kind", 2, where);
-  raw[kProtocol] = protocolOf(d, where);
+  raw[kProtocol] = protocolFromDescription(d, where);
   raw[kFamily] = familyByte;
   BE::put16(raw, kEthertype, field<uint16_t>(d, "ethertype", v6 ? kEtherIPv6 : kEtherIPv4, where));
   putMac(d, "fromMac", where, raw + kFromMac);
@@ -168,8 +139,8 @@ nlohmann::json describeFlow(const FlowRecordBytes& r) {
           {"fromPort", BE::get16(raw, area.fromPort)},
           {"to", ipText(raw + area.to, v6)},
           {"toPort", BE::get16(raw, area.toPort)},
-          {"fromMac", macText(raw + kFromMac)},
-          {"toMac", macText(raw + kToMac)},
+          {"fromMac", macToText(raw + kFromMac)},
+          {"toMac", macToText(raw + kToMac)},
           {"counters", counters},
           {"rule", LE::get32(raw, kRule)},
           {"direction", raw[kDirection]}};

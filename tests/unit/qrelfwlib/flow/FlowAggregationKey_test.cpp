@@ -64,8 +64,11 @@ TEST(FlowAggregationKey, EachMaskBitFillsItsFieldsPerKindOfRecord) {
   Bytes ip6a(16, 0), ip6b(16, 0);
   ip6a[0] = ip6b[0] = 0x20, ip6a[1] = ip6b[1] = 0x01, ip6a[2] = ip6b[2] = 0x0d;
   ip6a[3] = ip6b[3] = 0xb8, ip6a[15] = 1, ip6b[15] = 2;
-  auto padded = [](Bytes b) {
-    b.resize(16, 0);
+  // A kind word and its address, padded to 16 bytes, as the image holds them.
+  auto endpoint = [](uint32_t kind, Bytes address) {
+    Bytes b{uint8_t(kind), 0, 0, 0};
+    address.resize(16, 0);
+    b.insert(b.end(), address.begin(), address.end());
     return b;
   };
   struct Case {
@@ -76,57 +79,20 @@ TEST(FlowAggregationKey, EachMaskBitFillsItsFieldsPerKindOfRecord) {
     Bytes expected;
     bool fieldAlone = true;  // the bits set nothing else
   };
-  auto le32 = [](uint32_t v) {
-    return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  };
   const Case cases[] = {
-      {"layer 2 source", kLayer2, Mask::kSource, 0, 20,
-       [&] {
-         Bytes b = le32(3);
-         Bytes mac = padded({1, 2, 3, 4, 5, 6});
-         b.insert(b.end(), mac.begin(), mac.end());
-         return b;
-       }()},
-      {"layer 2 dest", kLayer2, Mask::kDest, 20, 20,
-       [&] {
-         Bytes b = le32(3);
-         Bytes mac = padded({6, 5, 4, 3, 2, 1});
-         b.insert(b.end(), mac.begin(), mac.end());
-         return b;
-       }()},
+      {"layer 2 source", kLayer2, Mask::kSource, 0, 20, endpoint(3, {1, 2, 3, 4, 5, 6})},
+      {"layer 2 dest", kLayer2, Mask::kDest, 20, 20, endpoint(3, {6, 5, 4, 3, 2, 1})},
       {"layer 2 takes no ports", kLayer2, Mask::kSourcePort | Mask::kDestPort, 42, 4, Bytes(4, 0)},
-      {"ICMP source", kIcmp, Mask::kSource, 0, 20,
-       [&] {
-         Bytes b = le32(1);
-         Bytes a = padded(Bytes(ip4a, ip4a + 4));
-         b.insert(b.end(), a.begin(), a.end());
-         return b;
-       }()},
+      {"ICMP source", kIcmp, Mask::kSource, 0, 20, endpoint(1, Bytes(ip4a, ip4a + 4))},
       {"ICMP takes no ports", kIcmp, Mask::kSourcePort, 42, 2, Bytes(2, 0)},
-      {"TCP/IPv4 dest", kTcp4, Mask::kDest, 20, 20,
-       [&] {
-         Bytes b = le32(1);
-         Bytes a = padded(Bytes(ip4b, ip4b + 4));
-         b.insert(b.end(), a.begin(), a.end());
-         return b;
-       }()},
+      {"TCP/IPv4 dest", kTcp4, Mask::kDest, 20, 20, endpoint(1, Bytes(ip4b, ip4b + 4))},
       {"TCP/IPv4 source port", kTcp4, Mask::kSourcePort, 42, 2, Bytes{0x03, 0xe8}},
       {"TCP/IPv4 dest port", kTcp4, Mask::kDestPort, 44, 2, Bytes{0x00, 0x50}},
       {"TCP/IPv4 DPI with a port bit", kTcp4, Mask::kDpi | Mask::kDestPort, 59, 4,
        Bytes{'T', 'L', 'S', 0}, false},
       {"DPI alone takes nothing", kTcp4, Mask::kDpi, 59, 24, Bytes(24, 0)},
-      {"UDP/IPv6 source", kUdp6, Mask::kSource, 0, 20,
-       [&] {
-         Bytes b = le32(2);
-         b.insert(b.end(), ip6a.begin(), ip6a.end());
-         return b;
-       }()},
-      {"UDP/IPv6 dest", kUdp6, Mask::kDest, 20, 20,
-       [&] {
-         Bytes b = le32(2);
-         b.insert(b.end(), ip6b.begin(), ip6b.end());
-         return b;
-       }()},
+      {"UDP/IPv6 source", kUdp6, Mask::kSource, 0, 20, endpoint(2, ip6a)},
+      {"UDP/IPv6 dest", kUdp6, Mask::kDest, 20, 20, endpoint(2, ip6b)},
       {"UDP/IPv6 ports", kUdp6, Mask::kSourcePort | Mask::kDestPort, 42, 4,
        Bytes{0, 53, 0x14, 0xe9}},
       {"UDP/IPv6 DPI", kUdp6, Mask::kDpi | Mask::kSource, 59, 5, Bytes{'Q', 'U', 'I', 'C', 0},
