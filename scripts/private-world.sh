@@ -4,7 +4,8 @@
 # over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on PATH.
 # /dev is a tmpfs holding the machine's common devices and a /dev/log of its
 # own: what the programs send to the system log lands, one message a line, in
-# $QREL_WORK/syslog (scripts/syslog-capture.py).
+# $QREL_WORK/syslog (scripts/syslog-capture.py).  /bin is an overlay too,
+# holding the stand-in of the host's heap-statistics script.
 # Nothing on the machine changes, and every process started inside ends when
 # the command does.  Run as any user: without root it first enters a user
 # namespace in which it is root, so the mounts stay its own.
@@ -30,6 +31,14 @@ unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private 
   mkdir -p "$QREL_WORK/etc-upper" "$QREL_WORK/etc-work"
   mount -t overlay overlay \
     -o lowerdir=/etc,upperdir="$QREL_WORK/etc-upper",workdir="$QREL_WORK/etc-work" /etc
+  # The host tool that getthresholds runs, standing in for the real one.
+  bin_dir=$(realpath /bin)
+  mkdir -p "$QREL_WORK/bin-upper" "$QREL_WORK/bin-work"
+  mount -t overlay overlay \
+    -o lowerdir="$bin_dir",upperdir="$QREL_WORK/bin-upper",workdir="$QREL_WORK/bin-work" "$bin_dir"
+  sed "s|@QRELSIM@|$QREL_BUILD_DIR/sim/qrelsim|" \
+    "$(dirname "$QREL_PRIVATE_WORLD")/../sim/qrel_heap_stats.sh" >/bin/qrel_heap_stats.sh
+  chmod 755 /bin/qrel_heap_stats.sh
   mkdir "$QREL_WORK/host-dev"
   mount --rbind /dev "$QREL_WORK/host-dev"
   mount -t tmpfs -o mode=755 tmpfs /dev

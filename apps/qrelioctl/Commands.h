@@ -64,4 +64,23 @@ int GetProfiles(int argc, char** argv);
 int GetExportVersion(int argc, char** argv);
 int SetExportVersion(int argc, char** argv);
 
+// getdiscoveredips, setipdiscovery, cleardiscoveredips
+int GetDiscoveredIps(int argc, char** argv);
+int SetIpDiscovery(int argc, char** argv);
+int ClearDiscoveredIps(int argc, char** argv);
+// gre
+int AddGreEntry(int argc, char** argv);
+// getflowexclusion, setflowexclusion, loadflowexclusion
+int GetFlowExclusion(int argc, char** argv);
+int SetFlowExclusion(int argc, char** argv);
+int LoadFlowExclusion(int argc, char** argv);
+// clearfilterstat, setfilterflags
+int ClearFilterStat(int argc, char** argv);
+int SetFilterFlags(int argc, char** argv);
+// setthresholds, getthresholds
+int SetThresholds(int argc, char** argv);
+int GetThresholds(int argc, char** argv);
+// loadthresholds
+int LoadThresholds(int argc, char** argv);
+
 }  // namespace Qrelioctl

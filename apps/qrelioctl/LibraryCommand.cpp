@@ -4,17 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "FilterOption.h"
 #include "FirewallLib.h"
 #include "NumberOption.h"
 #include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
-
-namespace {
-
-constexpr size_t kMaxFilterName = 99;
-
-}  // namespace
 
 LibraryCommand::LibraryCommand() {
   std::strcpy(agent_, kDefaultAgent);
@@ -40,17 +35,9 @@ std::optional<OptionVerdict> LibraryCommand::take(int option, const char* value)
 }
 
 OptionVerdict LibraryCommand::takeFilter(const char* name) {
-  if (!AcceptText(name, kMaxFilterName, "ERROR: invalid filter name %s\n"))
-    return OptionVerdict::Failed;
-  std::memset(filter_, 0, sizeof filter_);
-  std::strcpy(filter_, name);
-  hasFilter_ = true;
-  if (GetAgentFromFilter(filter_, sizeof filter_, agent_) != 0) {
-    std::fprintf(stderr, "ERROR: failed to read agent name from filter %s\n", filter_);
-    return OptionVerdict::Failed;
-  }
-  if (GetFilters(kLookupFilter, agent_, filter_, &port_, false) != 0) return OptionVerdict::Failed;
-  return OptionVerdict::Taken;
+  // Marked given before the lookup, as the handlers have always done.
+  if (std::strlen(name) < kFilterNameWidth) hasFilter_ = true;
+  return TakeFilterOption(name, filter_, agent_, &port_);
 }
 
 std::optional<int> LibraryCommand::takeOnlyLibraryOptions(OptionLoop& options) {

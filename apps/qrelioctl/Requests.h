@@ -20,12 +20,22 @@ enum FirewallRequest : unsigned {
   kReqDestroyProfile = 10,
   kReqCountProfiles = 11,
   kReqGetProfiles = 12,
+  kReqAddGreEntry = 16,
   kReqExportVersion = 19,
   kReqFilterCount = 20,
   kReqFilterList = 21,
   kReqFlowRecords = 22,
   kReqCreateAgent = 23,
   kReqDestroyAgent = 24,
+  kReqSetFlowConfig = 25,
+  kReqGetFlowConfig = 26,
+  kReqSetFilterFlags = 27,
+  kReqSetThresholds = 28,
+  kReqGetThresholds = 29,
+  kReqGetDiscoveredIps = 30,
+  kReqSetIpDiscovery = 31,
+  kReqClearDiscoveredIps = 33,
+  kReqClearFilterStat = 34,
 };
 
 // The header's command word is the request number, but 0 on the count and
@@ -73,6 +83,16 @@ inline constexpr size_t kFilterRecordSize = 642;
 inline constexpr size_t kAgentBlockSize = 100;
 // The discovered-IP statistics block.
 inline constexpr size_t kIpDiscoveryBlockSize = 149;
+// Each entry request 30 returns.
+inline constexpr size_t kDiscoveredIpSize = 26;
+// Request 16.
+inline constexpr size_t kGreEntrySize = 30;
+// Requests 25 and 26; the records they carry are FWFlowExclusion_t.
+inline constexpr size_t kFlowConfigBlockSize = 116;
+// Requests 28 and 29.
+inline constexpr size_t kThresholdsBlockSize = 8;
+// Request 34: the filter name.
+inline constexpr size_t kClearFilterStatBlockSize = 100;
 // Table requests 3 and 8; 2, 4, 7 and 9.
 inline constexpr size_t kTableSizeBlockSize = 44;
 inline constexpr size_t kTableDataBlockSize = 52;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "FaultApplication.h"
 #include "FlowRecordControl.h"
 #include "HexDump.h"
 #include "SimHost.h"
@@ -84,8 +85,9 @@ int addFault(SimHost& host, DeviceKind device, std::optional<uint32_t> opcode, u
   f.device = device;
   f.request = request;
   f.opcode = opcode;
-  if (opcode && (device != DeviceKind::Qrel || request != 15))
-    return refuse(out, "an opcode names a library message: request 15 on qrel");
+  if (opcode && (device != DeviceKind::Qrel || (request != 15 && request != kIpDiscoveryQuery)))
+    return refuse(out,
+                  "an opcode names a library message or an operation: request 15 or 30 on qrel");
   if (args.size() <= at || !parseFaultKind(args[at], f.kind))
     return refuse(out, "fault kind must be errno, status, count, nonul, badstate or cmdstatus");
   size_t next = at + 1;

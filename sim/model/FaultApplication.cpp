@@ -7,9 +7,12 @@ namespace Sim {
 
 namespace {
 
-// The opcode of a library message (request 15), which opcode faults match.
+// The opcode of a library message (request 15), or the operation of an IP
+// discovery query (30), which opcode faults match.
 std::optional<uint32_t> messageOpcode(SimRequest& req) {
-  if (req.device() != Platform::DeviceKind::Qrel || req.number() != 15) return std::nullopt;
+  if (req.device() != Platform::DeviceKind::Qrel) return std::nullopt;
+  if (req.number() == kIpDiscoveryQuery) return req.block().at(kIpDiscoveryOperation);
+  if (req.number() != 15) return std::nullopt;
   const std::vector<uint8_t>& message = req.buffer(0);
   if (message.size() < Msg::kCmdOpcode + 4) return std::nullopt;
   return Bytes::get32(message, Msg::kCmdOpcode) & 0xFFFFu;

@@ -7,6 +7,11 @@
 
 namespace Sim {
 
+// The request whose operation byte opcode faults match, as a library
+// message's opcode.
+inline constexpr uint32_t kIpDiscoveryQuery = 30;
+inline constexpr size_t kIpDiscoveryOperation = 100;
+
 // Takes the faults of this request.  True when a fault has answered it
 // (errno E fails the call, status S answers S) and the handler must not run;
 // otherwise the faults that shape the answer are set on the request.

@@ -13,6 +13,9 @@ void registerAllHandlers(SimHost& host) {
   registerExportVersionHandlers(host);
   registerFilterTableHandlers(host);
   registerLibraryMessageHandlers(host);
+  registerFlowConfigHandlers(host);
+  registerSettingRequestHandlers(host);
+  registerIpDiscoveryHandlers(host);
   registerRuleSetOpcodes(host);
   registerRuleQueryOpcodes(host);
   registerAddrSetOpcodes(host);

@@ -17,6 +17,9 @@ void registerServiceProfileHandlers(SimHost& host);
 void registerExportVersionHandlers(SimHost& host);
 void registerFilterTableHandlers(SimHost& host);
 void registerLibraryMessageHandlers(SimHost& host);
+void registerFlowConfigHandlers(SimHost& host);
+void registerSettingRequestHandlers(SimHost& host);
+void registerIpDiscoveryHandlers(SimHost& host);
 
 // Opcodes of the library messages (request 15).
 void registerRuleSetOpcodes(SimHost& host);

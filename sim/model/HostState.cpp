@@ -142,6 +142,7 @@ HostState loadHostDescription(const nlohmann::json& doc) {
   }
   loadServiceDescription(doc, state);
   loadFilterTables(doc, state);
+  loadFlowDescription(doc, state);
   return state;
 }
 
@@ -170,6 +171,7 @@ nlohmann::json dumpHostState(const HostState& state) {
   dumpServiceState(state, doc);
   dumpFilterTables(state, doc);
   dumpFirewallState(state, doc);
+  dumpFlowState(state, doc);
   return doc;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FirewallState.h"
+#include "FlowState.h"
 
 namespace Sim {
 
@@ -98,6 +99,7 @@ struct HostState {
   uint32_t transactionId = 0;
   // The module's own log levels, module-wide: data path and control path.
   std::array<uint32_t, 2> kernelLogLevels{};
+  SimFlowState flow;
 };
 
 // Text forms the hypervisor uses for UUIDs.
@@ -125,5 +127,8 @@ void dumpFilterTables(const HostState& state, nlohmann::json& doc);
 SimFirewall loadFirewall(const nlohmann::json& filter, uint32_t clock, const std::string& where);
 void loadFirewallDescription(const nlohmann::json& doc, HostState& state);
 void dumpFirewallState(const HostState& state, nlohmann::json& doc);
+// Flow configurations, thresholds, GRE entries, IP discovery (FlowHostFile.cpp).
+void loadFlowDescription(const nlohmann::json& doc, HostState& state);
+void dumpFlowState(const HostState& state, nlohmann::json& doc);
 
 }  // namespace Sim

@@ -2,7 +2,7 @@ getflows (also getfwflows) counts a filter's flow records in the kernel, fetches
 them and prints one line each; with -t it repeats at that interval.
 
   $ . "$TESTDIR/lib.sh"
-  $ sim_start "$HOSTS/flows.json"
+  $ sim_start "$HOSTS/flow-records.json"
   $ F0=nic-2001-eth0-ostrel-sfw.2 F1=nic-2001-eth1-ostrel-sfw.2 F2=nic-2001-eth2-ostrel-sfw.2
   $ block22() { qrelsim received 22 | sed -n '/^block/,/^buffer/p'; }
 

@@ -11,19 +11,15 @@
 #include <cstdint>
 
 #include "qrelfw/FWAddress.h"
+#include "qrelfw/FWFlowExclusionText.h"
 
 namespace QrelFirewall {
 
 // inet_pton of the first blank-delimited token (at most 45 characters); 1 when
 // it parsed.  Text after the token is ignored.
 int string2inetaddr(int family, const char* text, void* out);
-// "addr", "addr/prefix", "addr/mask" or "start-end" (isRange = 1).
-bool string2ipv4net(const char* text, in_addr* address, in_addr* maskOrEnd, int* isRange);
-bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange);
 // "a.b.c.d:port"; the port in host order.
 bool string2ipv4port(const char* text, in_addr* address, uint16_t* port);
-// "xx:xx:xx:xx:xx:xx[/mask]" or with '-'; the address is ANDed with the mask.
-bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
 // Types 1, 2, 5 and 6; any other type throws CUnsupportedException.
 bool ip2string(const FWAddress_t* address, char* buffer, uint32_t size);
 

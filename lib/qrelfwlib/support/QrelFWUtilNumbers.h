@@ -9,16 +9,15 @@
 
 #include <cstdint>
 
+#include "qrelfw/FWFlowExclusionText.h"
+
 namespace QrelFirewall {
 
-bool string2int(const char* text, int base, int* out);
 bool string2port(const char* text, int* port);
 // "low-high" or "low:high" with low <= high.
 bool string2portrange(const char* text, int* low, int* high);
 // As string2portrange, with low < high.
 bool string2strictportrange(const char* text, int* low, int* high);
-// One port (high stays 0) or a strict range; both stored in network order.
-bool string2netportrange(const char* text, uint16_t* low, uint16_t* high);
 bool string2ipv4prefix(const char* text, int* prefix);
 bool string2ipv6prefix(const char* text, int* prefix);
 bool ipv4prefix2mask(uint32_t prefix, in_addr* mask);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qrelfw/FWFlowExclusionText.h"
+
 struct pyx_port_t;
 
 namespace QrelFirewall {
@@ -28,8 +30,6 @@ bool string2uuid(uint8_t uuid[16], const char* text);
 bool string2canonicaluuid(uint8_t uuid[16], const char* text);
 // Canonical + ".nnn", spaced + ":nnn" or spaced + ".nnn".
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text);
-// A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
-bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size);

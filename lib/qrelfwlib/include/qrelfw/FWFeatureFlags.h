@@ -16,3 +16,11 @@ enum : int {
 FWStatus_t FW_GetFeatureFlag(int index, uint32_t* value);
 FWStatus_t FW_SetFeatureFlag(int index, uint32_t value);
 FWStatus_t FW_ResetFeatureFlags();
+
+// Makes the kernel's host-wide flow-collection bit follow the switches: reads
+// the flow configuration and, only when the bit disagrees, writes it back
+// flipped with the same records.  0 when nothing needed changing, else the
+// status of the last request; 25 when the kernel answered a record length
+// that is not whole records within 1024 of them (nothing is written back).
+// A device that does not open is thrown (CCannotOpenDevException, 12).
+FWStatus_t FW_SyncFeatureFlags();

@@ -1,14 +1,17 @@
-// The flow channel against the simulated host's request 22: the filter found
-// by its vNIC and its name or agent, records fetched and taken away, the
-// control tool's flow list, and the host's faults.
+// The flow channel against the simulated host: request 22's filter found by
+// its vNIC and its name or agent, records fetched and taken away, the control
+// tool's flow list and the host's faults; the flow configuration (25, 26) and
+// the collection flags (27) as the module keeps them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "FlowRecords_testutil.h"
+#include "flow/QrelFilterTable.h"
 #include "flow/QrelFlowIoctl.h"
 #include "model/ControlTool.h"
 #include "model/SimHost.h"
+#include "qrelfw/FWFlowExclusion.h"
 
 using namespace QrelFirewall;
 
@@ -103,6 +106,37 @@ TEST_F(FlowRecordsOnSimHost, FaultsShapeTheAnswers) {
   const auto rest = read(kUuid, kFilter);
   ASSERT_EQ(1u, rest.size());
   EXPECT_EQ(3u, rest[0].flowId);
+}
+
+TEST_F(FlowRecordsOnSimHost, ExclusionAndCollectionFlagsReachTheModule) {
+  uint8_t record[FWFlowExclusion_t::kSize] = {};
+  ByteOrder::LE::put32(record, 0, 0x3);
+  const auto* words = reinterpret_cast<const uint32_t*>(static_cast<const void*>(record));
+  CQrelFilterTable* filters = CQrelFilterTable::getInstance();
+  EXPECT_EQ(FW_STATUS_OK, filters->configureFlowExclusion(kFilter, words));
+  EXPECT_EQ(FW_STATUS_OK, filters->configureFlowCollection(kFilter, 0x5));
+  EXPECT_EQ(FW_STATUS_IOCTL_FAILED, filters->configureFlowCollection("no-such-filter", 1));
+
+  std::vector<uint8_t> exclusions(FlowConfig::kExclusionSlots * FWFlowExclusion_t::kSize);
+  uint8_t block[FlowConfig::kSize] = {};
+  ByteOrder::LE::putText(block, FlowConfig::kFilterName, FlowConfig::kFilterNameWidth, kFilter);
+  ByteOrder::LE::put32(block, FlowConfig::kDataLength, static_cast<uint32_t>(exclusions.size()));
+  ByteOrder::LE::putPtr(block, FlowConfig::kData, exclusions.data());
+  CQrelFlowIoctl channel;
+  ASSERT_EQ(FW_STATUS_OK, channel.getFlowConfig(block));
+  EXPECT_EQ(FWFlowExclusion_t::kSize, ByteOrder::LE::get32(block, FlowConfig::kDataLength));
+  EXPECT_EQ(0x3u, ByteOrder::LE::get32(exclusions.data(), 0));
+
+  // A record without exclusion flags travels without the record.
+  std::memset(record, 0, sizeof record);
+  EXPECT_EQ(FW_STATUS_OK, channel.setFlowExclusion(kFilter, words));
+  ByteOrder::LE::put32(block, FlowConfig::kDataLength, static_cast<uint32_t>(exclusions.size()));
+  ASSERT_EQ(FW_STATUS_OK, channel.getFlowConfig(block));
+  EXPECT_EQ(0u, ByteOrder::LE::get32(block, FlowConfig::kDataLength));
+
+  std::string shown;
+  Sim::runControl(host, {"show"}, shown);
+  EXPECT_NE(std::string::npos, shown.find("\"flowFlags\": 5"));
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// getflowexclusion: the flow configuration of the host or of one filter
+// (request 26), printed and optionally saved to the daemon's file.
+#include <cstdint>
+#include <cstdio>
+
+#include "Commands.h"
+#include "DeviceAccess.h"
+#include "FilterOption.h"
+#include "FlowConfigPrinter.h"
+#include "FlowConfigRequest.h"
+#include "FlowConfigSave.h"
+#include "Options.h"
+#include "Requests.h"
+#include "ZeroedBuffer.h"
+#include "byteorder/ByteOrder.h"
+
+namespace Qrelioctl {
+
+namespace {
+
+const char kUsage[] =
+    "Get current flow exclusion setting of a filter.\n\n"
+    "Usage: %s %s <options>\n"
+    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+    "    -e <string> : file name to save setting\n"
+    "    -l          : print setting in long format\n"
+    "    -h          : this help message\n";
+
+constexpr size_t kMaxRecords = FWFlowExclusion_t::kMaxRecords;
+constexpr size_t kRecordSize = FWFlowExclusion_t::kSize;
+
+}  // namespace
+
+int GetFlowExclusion(int argc, char** argv) {
+  using namespace FlowConfigRequest;
+  char filter[kFilterNameWidth] = "";
+  const char* exportPath = nullptr;
+  bool longFormat = false;
+  OptionLoop options(argc, argv, "he:f:l", kUsage);
+  const auto status = options.run([&](int option, const char* value) {
+    switch (option) {
+      case 'e':
+        exportPath = value;
+        break;
+      case 'f':
+        if (!AcceptText(value, kFilterNameWidth - 1, "ERROR: invalid filter %s.\n"))
+          return OptionVerdict::Failed;
+        std::snprintf(filter, sizeof filter, "%s", value);
+        break;
+      case 'l':
+        longFormat = true;
+        break;
+    }
+    return OptionVerdict::Taken;
+  });
+  if (status) return *status;
+  if (exportPath != nullptr && filter[0] != '\0') {
+    std::fprintf(stderr, "ERROR: cannot export filter specific configuration to file.\n");
+    return 1;
+  }
+
+  ZeroedBuffer records = AllocateZeroed(kMaxRecords * kRecordSize);
+  if (!records) {
+    std::fprintf(stderr, "ERROR: no memory for %d flow exclusion records\n",
+                 static_cast<int>(kMaxRecords));
+    return 1;
+  }
+  uint8_t block[kFlowConfigBlockSize] = {};
+  ByteOrder::LE::putText(block, kFilter, kFilterNameWidth, filter, kFilterNameWidth - 1);
+  ByteOrder::LE::put32(block, kLength, static_cast<uint32_t>(kMaxRecords * kRecordSize));
+  ByteOrder::LE::putPtr(block, kRecords, records.get());
+  SendOnlyRequest(kReqGetFlowConfig, block, kFlowConfigBlockSize);
+
+  const uint32_t flags = ByteOrder::LE::get32(block, kFlags);
+  // The kernel's length may claim more than the room it was given.
+  size_t count = ByteOrder::LE::get32(block, kLength) / kRecordSize;
+  if (count > kMaxRecords) count = kMaxRecords;
+  if (filter[0] == '\0') PrintFlowCollection(flags);
+  PrintFlowExclusions(records.get(), count, longFormat);
+  if (exportPath == nullptr) return 0;
+  PrintFlowAggregation(flags);
+  if (!SaveFlowConfig(exportPath, flags, reinterpret_cast<FWFlowExclusion_t*>(records.get()),
+                      count))
+    return 1;
+  std::printf("Saved flow exclusion config file: %s\n", exportPath);
+  return 0;
+}
+
+}  // namespace Qrelioctl

@@ -1,0 +1,48 @@
+// FW_SaveConfigFile and the common reader of configuration files.
+#include "codec/QrelFWConfigFile.h"
+
+#include <google/protobuf/message_lite.h>
+
+#include <fstream>
+
+#include "codec/QrelFWCodecEntryPoint.h"
+#include "qrelfw/FWCodecs.h"
+#include "support/QrelFWSafeSave.h"
+
+using namespace QrelFirewall;
+
+namespace {
+
+struct ConfigData {
+  const void* data;
+  uint32_t length;
+};
+
+UtilStatus_t saveConfigDataCallback(void* context, void* output) {
+  const auto* config = static_cast<const ConfigData*>(context);
+  auto* stream = static_cast<std::fstream*>(output);
+  stream->write(static_cast<const char*>(config->data), config->length);
+  if (stream->fail()) {
+    Log(LOG_WARNING, "[WARN] Failed to write data to file\n");
+    return 0;
+  }
+  return UTIL_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+FWStatus_t FW_SaveConfigFile(const void* data, uint32_t length, const char* path) {
+  LogEntryPoint("FW_SaveConfigFile");
+  if (!data || !path) return FW_STATUS_INVALID_ARGUMENT;
+  ConfigData config{data, length};
+  return SafeSaveConfigFile(path, &config, saveConfigDataCallback) ? FW_STATUS_OK
+                                                                   : FW_STATUS_UNKNOWN_ERROR;
+}
+
+void QrelFirewall::ReadMessageFile(const char* path, google::protobuf::MessageLite* message,
+                                   const char* openFailure, const char* parseFailure) {
+  std::ifstream stream(path, std::ios::in | std::ios::binary);
+  if (!stream.is_open()) throw CCannotOpenFileException(openFailure, path);
+  if (!message->ParseFromIstream(&stream))
+    throw CUnsupportedException(FW_STATUS_PARSING_ERROR, parseFailure);
+}

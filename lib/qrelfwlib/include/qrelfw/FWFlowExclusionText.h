@@ -1,0 +1,35 @@
+// Flow-exclusion records as text: the parsers of the items a record holds
+// and its two printers.  Parsers return true when the whole text parsed and
+// write through pointers (partial results may be left on failure); addresses
+// and ports come out in network order.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "qrelfw/FWFlowExclusion.h"
+
+namespace QrelFirewall {
+
+bool string2int(const char* text, int base, int* out);
+// One port (high stays 0) or a strict range; both stored in network order.
+bool string2netportrange(const char* text, uint16_t* low, uint16_t* high);
+// "addr", "addr/prefix", "addr/mask" or "start-end" (isRange = 1).
+bool string2ipv4net(const char* text, in_addr* address, in_addr* maskOrEnd, int* isRange);
+bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange);
+// "xx:xx:xx:xx:xx:xx[/mask]" or with '-'; the address is ANDed with the mask.
+bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
+// A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
+bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
+
+// Items separated by ',', blanks or tabs; at most max are stored.
+bool string2ethertypes(const char* text, uint16_t* out, int max, int* count);
+bool string2protocols(const char* text, uint8_t* out, int max, int* count);
+typedef int (*fw_context_printf_t)(void* context, const char* format, ...);
+typedef int (*fw_file_printf_t)(FILE* stream, const char* format, ...);
+void PrintFlowExclusion(fw_context_printf_t print, void* context, const FWFlowExclusion_t* record);
+void PrintFlowExclusionLong(fw_file_printf_t print, FILE* stream, const FWFlowExclusion_t* record);
+
+}  // namespace QrelFirewall

@@ -1,0 +1,371 @@
+setflowexclusion, getflowexclusion and loadflowexclusion: the flow
+configuration of the host or of one filter, with its exclusion records, in
+the kernel (requests 25 and 26) and in the daemon's file.
+
+  $ . "$TESTDIR/lib.sh"
+  $ sim_start "$HOSTS/flows.json"
+  $ F=nic-1002672-eth0-ostrel-sfw.2
+  $ VNIC=421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000
+  $ VM='42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f'
+
+Usage texts.
+
+  $ qrelioctl setflowexclusion -h
+  Set flow exclusion setting of a filter.
+  
+  Usage: qrelioctl setflowexclusion <options>
+      -g <on|off> : collecting flows
+      -l <on|off> : collecting non-IP L2 flows
+      -2 <on|off> : collecting L2 flows
+      -d <on|off> : collecting flows of dropped packets
+      -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2
+      -F <smac|dmac|ethertype|sip|dip|protocol|sport|dport|svnic|dvnic>
+        A string delimited by '|' to exclude flow records that match
+        all fields defined by the string. A field starting with char
+        '!' indicates negate match of the field. An empty field means
+        the field is ignored.
+        smac/dmac  : MAC address with optional mask, e.g.,
+                     01:02:03:04:05:06
+                     01:02:03:04:05:06/ff:ff:ff:00:00:00
+        ethertype  : list of hex numbers, up to 4 numbers, e.g.,
+                     0x0800
+                     0x0800,0x8000
+        sip/dip    : IP address with optional range, mask, or cidr, e.g.,
+                     192.168.1.1
+                     192.168.1.0/255.255.255.0
+                     192.168.1.0/24
+                     192.168.1.0-192.168.1.10
+        protocol   : list of IP protocols, up to 8 protocols, e.g.,
+                     tcp
+                     udp
+                     icmp
+                     17
+                     tcp,udp,2
+        sport/dport: TCP/UDP port number or range, e.g.,
+                     22
+                     1-1023
+        svnic/dvnic: vNic UUID or VM UUID, e.g.,
+                     51a79e9a-ef03f17b-c0bb-6805ca0bb5d8.001
+                     51a79e9a-ef03f17b-c0bb-6805ca0bb5d8
+                     50 21 07 c6 9b df 3a b4-22 0a 8d ff cb 88 28 41
+  
+      -a <on|off> : aggregate source address
+      -b <on|off> : aggregate dest address
+      -s <on|off> : aggregate source port
+      -t <on|off> : aggregate dest port
+      -p <on|off> : aggregate protocol
+      -e <file>   : export setting to file
+      -h          : this help message
+  $ qrelioctl getflowexclusion -h
+  Get current flow exclusion setting of a filter.
+  
+  Usage: qrelioctl getflowexclusion <options>
+      -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2
+      -e <string> : file name to save setting
+      -l          : print setting in long format
+      -h          : this help message
+  $ qrelioctl loadflowexclusion -h
+  Print flow exclusion config setting.
+  
+  Usage: qrelioctl loadflowexclusion <options>
+      -v<number>  : enable verbose log
+      -m <string> : verbose log component name or id
+      -f <string> : file name of flow exclusion
+      -l          : print setting in long format
+      -h          : this help message
+  $ qrelioctl getflowexclusion -x > /dev/null
+  qrelioctl: invalid option -- 'x'
+  [1]
+
+The host-wide configuration: collection switches, aggregation choices ORed
+(source and destination address together keep bit 31), and one record per
+field, negated and not.
+
+  $ qrelioctl setflowexclusion -g off -l OFF -2 on -d off -a on -b On -p off -s on -t on \
+  >   -F '00:50:56:00:00:01|||||||||' \
+  >   -F '|!00:50:56:00:00:00/ff:ff:ff:00:00:00||||||||' \
+  >   -F '||0x0800,0x86dd|||||||' \
+  >   -F '|||192.168.1.0-192.168.1.10||||||' \
+  >   -F '||||!10.0.0.0/8|||||' \
+  >   -F '|||2001:db8::/32|!2001:db8:1::1|||||' \
+  >   -F '|||||!icmp,igmp||||' \
+  >   -F '|||||tcp,udp|22|!1024-65535||' \
+  >   -F "||||||||$VNIC|" \
+  >   -F "|||||||||!$VM"
+  turn off flow collection
+  turn off non-IP L2 flow collection
+  turn off drop packets flow collection
+  aggregate source address
+  aggregate dest address
+  aggregate source port
+  aggregate dest port
+  $ qrelsim received 25 | sed -n '4p;11p' | cut -c1-41
+  block (116 bytes)
+  0060: 00 00 00 00 0b f7 03 80 54 06 00 00
+  $ qrelioctl getflowexclusion
+  Global flow collection      : off
+  non-IP L2 flow collection   : off
+  L2 flow collection          : on
+  Drop packet flow collection : off
+  Flow exclusion count        : 10
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
+    1: |!00:50:56:00:00:00/ff:ff:ff:00:00:00||||||||
+    2: ||0x0800,0x86dd|||||||
+    3: |||192.168.1.0-192.168.1.10||||||
+    4: ||||!10.0.0.0/255.0.0.0|||||
+    5: |||2001:db8::/ffff:ffff::|!2001:db8:1::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff|||||
+    6: |||||!icmp,igmp||||
+    7: |||||tcp,udp|22|!1024-65535||
+    8: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000|
+    9: |||||||||!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
+  $ qrelioctl getflowexclusion -l
+  Global flow collection      : off
+  non-IP L2 flow collection   : off
+  L2 flow collection          : on
+  Drop packet flow collection : off
+  Flow exclusion count        : 10
+  Source MAC Address                   Destination MAC Address              Ethertypes                   Source IP address                                                              Destination IP address                                                         IP Protocols                      Source Port  Dest Port    Source VNic/VM                                   Destination VNic/VM                              
+  ------------------------------------ ------------------------------------ ---------------------------- ------------------------------------------------------------------------------ ------------------------------------------------------------------------------ --------------------------------- ------------ ------------ ------------------------------------------------ ------------------------------------------------ 
+  00:50:56:00:00:01/ff:ff:ff:ff:ff:ff  *                                    *                            *                                                                              *                                                                              *                                 *            *            *                                                *                                                
+  *                                    !00:50:56:00:00:00/ff:ff:ff:00:00:00 *                            *                                                                              *                                                                              *                                 *            *            *                                                *                                                
+  *                                    *                                    0x0800,0x86dd                *                                                                              *                                                                              *                                 *            *            *                                                *                                                
+  *                                    *                                    *                            192.168.1.0-192.168.1.10                                                       *                                                                              *                                 *            *            *                                                *                                                
+  *                                    *                                    *                            *                                                                              !10.0.0.0/255.0.0.0                                                            *                                 *            *            *                                                *                                                
+  *                                    *                                    *                            2001:db8::/ffff:ffff::                                                         !2001:db8:1::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff                         *                                 *            *            *                                                *                                                
+  *                                    *                                    *                            *                                                                              *                                                                              !icmp,igmp                        *            *            *                                                *                                                
+  *                                    *                                    *                            *                                                                              *                                                                              tcp,udp                           22           !1024-65535  *                                                *                                                
+  *                                    *                                    *                            *                                                                              *                                                                              *                                 *            *            421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000         *                                                
+  *                                    *                                    *                            *                                                                              *                                                                              *                                 *            *            *                                                !42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f 
+
+A filter's configuration is its own; collection lines are the host's only.
+
+  $ qrelioctl setflowexclusion -f $F -F '|||||udp||53||'
+  $ qrelioctl getflowexclusion -f $F
+  Flow exclusion count        : 1
+    0: |||||udp||53||
+  $ qrelioctl getflowexclusion -f nic-1002672-eth9-ostrel-sfw.2
+  ERROR: ioctl cmd 26 failed on device 3: No such file or directory
+  [1]
+  $ qrelioctl setflowexclusion -f nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x -F '|||||udp||53||'
+  ERROR: invalid filter nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x.
+  [1]
+
+Printers show at most 8 protocols and 4 ethertypes whatever counts a record
+claims (the host seeds one that claims 200 of each).
+
+  $ qrelioctl getflowexclusion -f nic-1002672-eth1-ostrel-sfw.2
+  Flow exclusion count        : 1
+    0: ||0x0800,0x86dd,0x0806,0x8100|||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||
+
+Global switches do not combine with a filter; on and off are the only values.
+
+  $ qrelioctl setflowexclusion -g off -f $F > /dev/null
+  ERROR: cannot combine global flags with filter
+  [1]
+  $ qrelioctl setflowexclusion -a maybe > /dev/null
+  [1]
+  $ qrelioctl setflowexclusion -a off; qrelsim received 25 | sed -n '11p' | cut -c1-41
+  0060: 00 00 00 00 00 00 00 00 00 00 00 00
+
+Malformed records: nine and eight '|', each field's failure, ports without
+TCP or UDP, and one IPv4 with one IPv6 address (one family bit serves both).
+
+  $ qrelioctl setflowexclusion -F '|||||||||'
+  ERROR: empty flow exclusion definition
+  [1]
+  $ qrelioctl setflowexclusion -F '||||||||'
+  ERROR: cannot find source vnic/vm
+  [1]
+  $ qrelioctl setflowexclusion -F '00:50:56'
+  ERROR: cannot find source mac
+  [1]
+  $ qrelioctl setflowexclusion -F 'zz:50:56:00:00:01|||||||||'
+  ERROR: invalid source mac: zz:50:56:00:00:01
+  [1]
+  $ qrelioctl setflowexclusion -F '|00:50:56:00:00:01/ff||||||||'
+  ERROR: invalid dest mac: 00:50:56:00:00:01/ff
+  [1]
+  $ qrelioctl setflowexclusion -F '||0x10000|||||||'
+  ERROR: invalid ethertype: 0x10000
+  [1]
+  $ qrelioctl setflowexclusion -F '|||10.0.0.300||||||'
+  ERROR: invalid source ip: 10.0.0.300
+  [1]
+  $ qrelioctl setflowexclusion -F '||||10.0.0.0/33|||||'
+  ERROR: invalid dest ip: 10.0.0.0/33
+  [1]
+  $ qrelioctl setflowexclusion -F '|||10.0.0.1|2001:db8::1|||||'
+  ERROR: invalid dest ip: 2001:db8::1
+  [1]
+  $ qrelioctl setflowexclusion -F '|||2001:db8::1|10.0.0.1|||||'
+  ERROR: invalid dest ip: 10.0.0.1
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||nosuchprotocol||||'
+  ERROR: invalid protocol: nosuchprotocol
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||tcp|70000|||'
+  ERROR: invalid source port: 70000
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||tcp||9-3||'
+  ERROR: invalid dest port: 9-3
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||tcp,icmp|22|||'
+  ERROR: source port is defined for protocol 1
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||!tcp|22|||'
+  ERROR: source port is defined for negate protocol
+  [1]
+  $ qrelioctl setflowexclusion -F '||||||22|||'
+  ERROR: source port is defined but protocol is not defined
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||udp,2||53||'
+  ERROR: dest port is defined for protocol 2
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||!udp||53||'
+  ERROR: dest port is defined for negate protocol
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||||53||'
+  ERROR: dest port is defined but protocol is not defined
+  [1]
+  $ qrelioctl setflowexclusion -F '||||||||not-a-uuid|'
+  ERROR: invalid source vnic/vm: not-a-uuid
+  [1]
+  $ qrelioctl setflowexclusion -F '|||||||||!'
+  ERROR: invalid dest vnic/vm: 
+  [1]
+
+The 1025th record is ignored: 1024 travel.
+
+  $ args=(); for i in $(seq 1025); do args+=(-F '00:50:56:00:00:01|||||||||'); done
+  $ qrelioctl setflowexclusion "${args[@]}"
+  maximal number of flow exclusion reached
+  $ qrelsim received 25 | sed -n '11p' | cut -c1-41
+  0060: 00 00 00 00 00 00 00 00 00 88 02 00
+  $ qrelioctl getflowexclusion | sed -n '5,6p;1029,$p'
+  Flow exclusion count        : 1024
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
+  1023: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
+
+A length the kernel claims beyond the room given counts 1024 records at most.
+
+  $ qrelsim fault 26 count 200000; qrelioctl getflowexclusion | sed -n '5p'
+  Flow exclusion count        : 1024
+
+The kernel's status word is not looked at (here the length it was sent
+stays, and counts the whole room); a failed request ends the command.
+
+  $ qrelsim fault 26 status 22; qrelioctl getflowexclusion -f $F | head -2
+  Flow exclusion count        : 1024
+    0: |||||||||
+  $ qrelsim fault 25 errno 12; qrelioctl setflowexclusion -F '|||||udp||53||'
+  ERROR: ioctl cmd 25 failed on device 3: Cannot allocate memory
+  [1]
+  $ qrelsim fault 26 errno 5; qrelioctl getflowexclusion
+  ERROR: ioctl cmd 26 failed on device 3: Input/output error
+  [1]
+
+Export to the daemon's file: only the host-wide configuration; the file
+decodes as the daemon's flow configuration, and loadflowexclusion prints it
+as getflowexclusion did (a format limit: the file keeps no non-IP L2 switch).
+
+  $ qrelioctl setflowexclusion -g on -l off -a on -p on \
+  >   -F '00:50:56:00:00:01|||10.0.0.0/24||!tcp,udp||||' \
+  >   -F "|!00:50:56:00:00:00/ff:ff:ff:00:00:00|0x0806|||||||!$VM"
+  turn off non-IP L2 flow collection
+  aggregate source address
+  aggregate protocol
+  $ qrelioctl getflowexclusion -e $F.dat -f $F
+  ERROR: cannot export filter specific configuration to file.
+  [1]
+  $ qrelioctl getflowexclusion -e flows.dat
+  Global flow collection      : on
+  non-IP L2 flow collection   : off
+  L2 flow collection          : on
+  Drop packet flow collection : on
+  Flow exclusion count        : 2
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||10.0.0.0/255.255.255.0||!tcp,udp||||
+    1: |!00:50:56:00:00:00/ff:ff:ff:00:00:00|0x0806|||||||!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
+  Aggregate flows             : on
+  Aggregate source address    : on
+  Aggregate dest address      : off
+  Aggregate protocol          : on
+  Aggregate source port       : off
+  Aggregate dest port         : off
+  Aggregate rule id           : on
+  Aggregate rule direction    : on
+  Aggregate record type       : on
+  Aggregate ethertype         : on
+  Saved flow exclusion config file: flows.dat
+  $ protoc --proto_path="$TESTDIR/../.." --decode=tarn.FlowConfiguration lib/qrelfwlib/tarn.proto < flows.dat
+  disableFlows: false
+  disableLayer2: false
+  filters {
+    ignoreSourceIp: "10.0.0.0/255.255.255.0"
+    ignoreDestProtocol: "!6,17"
+    ignoreSourceMac: "00:50:56:00:00:01/ff:ff:ff:ff:ff:ff"
+  }
+  filters {
+    ignoreDestMac: "!00:50:56:00:00:00/ff:ff:ff:00:00:00"
+    ignoreDestVm: "!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f"
+    ignoreEtherType: "0x0806"
+  }
+  performAggregation: true
+  aggregation {
+    includeSource: true
+    includeDest: false
+    includeProtocol: true
+    includeDestPort: false
+    includeSourcePort: false
+  }
+  $ qrelioctl loadflowexclusion -f flows.dat
+  Loading flow config file: flows.dat
+  Global flow collection      : on
+  non-IP L2 flow collection   : on
+  L2 flow collection          : on
+  Drop packet flow collection : on
+  Flow exclusion count        : 2
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||10.0.0.0/255.255.255.0||!tcp,udp||||
+    1: |!00:50:56:00:00:00/ff:ff:ff:00:00:00|0x0806|||||||!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
+  Aggregate flows             : on
+  Aggregate source address    : on
+  Aggregate dest address      : off
+  Aggregate protocol          : on
+  Aggregate source port       : off
+  Aggregate dest port         : off
+  Aggregate rule id           : on
+  Aggregate rule direction    : on
+  Aggregate record type       : on
+  Aggregate ethertype         : on
+  $ qrelioctl loadflowexclusion -l -f flows.dat | sed -n '6,8p' | cut -c1-100
+  Flow exclusion count        : 2
+  Source MAC Address                   Destination MAC Address              Ethertypes                
+  ------------------------------------ ------------------------------------ --------------------------
+
+The default path, and a missing file (no ERROR line of its own).
+
+  $ mkdir -p /etc/ostrel/pelkd && cp flows.dat /etc/ostrel/pelkd/qrel_flow_config.dat
+  $ qrelioctl loadflowexclusion -v -m 2 | head -3
+  verbose level : 1
+  Loading flow config file: /etc/ostrel/pelkd/qrel_flow_config.dat
+  Global flow collection      : on
+  $ rm /etc/ostrel/pelkd/qrel_flow_config.dat; qrelioctl loadflowexclusion
+  Loading flow config file: /etc/ostrel/pelkd/qrel_flow_config.dat
+  [1]
+  $ qrelioctl loadflowexclusion -m nosuchcomponent
+  ERROR: bad component id nosuchcomponent
+  [1]
+
+A save that fails is reported: a directory that does not exist, and a
+source port, which the file has no field for.
+
+  $ qrelioctl getflowexclusion -e /nonexistent/flows.dat > /dev/null
+  ERROR: failed to save flow exclusion config file: /nonexistent/flows.dat
+  [1]
+  $ qrelioctl setflowexclusion -e sport.dat -F '|||||tcp|22|||'
+  ERROR: failed to save flow exclusion config file: sport.dat
+  [1]
+  $ test -e sport.dat
+  [1]
+  $ qrelioctl getflowexclusion -e sport.dat > /dev/null
+  ERROR: failed to save flow exclusion config file: sport.dat
+  [1]

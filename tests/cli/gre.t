@@ -1,0 +1,91 @@
+gre adds a GRE tunnel entry (request 16); the host keeps the bytes as it got
+them.
+
+  $ . "$TESTDIR/lib.sh"
+  $ sim_start "$HOSTS/flows.json"
+
+  $ qrelioctl gre -h
+  Add a GRE entry.
+  
+  Usage: qrelioctl gre <options>
+      -a <string> : ip address, e.g., 192.168.1.1
+      -k <hex>    : key, e.g., 0x8
+      -f <hex>    : flag, e.g., 0x2000,0
+      -e <hex>    : encapslated ethertypes, e.g., 0x0800, 0x6558, 0x883e
+      -m <string> : mac address, e.g., 00:0c:29:38:c8:67
+      -g <string> : guest ip address, e.g., 172.16.1.1
+  
+      -h          : this help message
+  $ qrelioctl gre -x > /dev/null
+  qrelioctl: invalid option -- 'x'
+  [1]
+
+Addresses in network order, key, flags and protocol little-endian, the MAC
+at 20 and the guest address at 26; 0x883e carries neither key nor flags.
+
+  $ qrelioctl gre -a 192.168.1.1 -k 0x8 -f 0x2000 -e 0x6558 -m 00:0c:29:38:c8:67 -g 172.16.1.1
+  $ qrelsim received 16 | sed -n '2p' | cut -c1-41
+  0000: 10 00 00 00 00 00 00 00 1e 00 00 00
+  $ qrelsim received 16 | sed -n '4,6p'
+  block (30 bytes)
+  0000: c0 a8 01 01 08 00 00 00 00 20 00 00 58 65 00 00
+  0010: 00 00 00 00 00 0c 29 38 c8 67 ac 10 01 01
+  $ qrelioctl gre -a 10.0.0.1 -k 8 -f 2000 -e 0x883e -m 00-0c-29-38-c8-68 -g 172.16.1.2
+  $ qrelsim received 16 | sed -n '5,6p'
+  0000: 0a 00 00 01 00 00 00 00 00 00 00 00 3e 88 00 00
+  0010: 00 00 00 00 00 0c 29 38 c8 68 ac 10 01 02
+  $ qrelioctl gre -a 10.0.0.2 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  $ qrelsim received 16 | sed -n '5p'
+  0000: 0a 00 00 02 01 00 00 00 00 00 00 00 00 00 00 00
+  $ qrelsim show | python3 -c 'import json, sys; print("\n".join(json.load(sys.stdin)["greEntries"]))'
+  c0a8010108000000002000005865000000000000000c2938c867ac100101
+  0a00000100000000000000003e88000000000000000c2938c868ac100102
+  0a00000201000000000000000000000000000000000c2938c869ac100103
+
+Each option's failure; -e above 0xffff; a missing required option.
+
+  $ qrelioctl gre -a 10.0.0.300 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: invalid ip address 10.0.0.300
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g guest
+  ERROR: invalid guest ip address guest
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 0xg -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: invalid key: 0xg
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f zz -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: invalid flag: zz
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -e 0x10000 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: invalid encapslated protocol: 0x10000
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -e -1 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: invalid encapslated protocol: -1
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29 -g 172.16.1.3
+  ERROR: invalid MAC address 00:0c:29
+  [1]
+  $ qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29:38:c8:69
+  ERROR: missing argument(s).
+  Add a GRE entry.
+  
+  Usage: qrelioctl gre <options>
+      -a <string> : ip address, e.g., 192.168.1.1
+      -k <hex>    : key, e.g., 0x8
+      -f <hex>    : flag, e.g., 0x2000,0
+      -e <hex>    : encapslated ethertypes, e.g., 0x0800, 0x6558, 0x883e
+      -m <string> : mac address, e.g., 00:0c:29:38:c8:67
+      -g <string> : guest ip address, e.g., 172.16.1.1
+  
+      -h          : this help message
+  [1]
+  $ qrelsim journal | grep -c '^qrel 16 '
+  3
+
+The status word is not looked at; a failed request ends the command.
+
+  $ qrelsim fault 16 status 22; qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3; echo "exit $?"
+  exit 0
+  $ qrelsim fault 16 errno 1; qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3
+  ERROR: ioctl cmd 16 failed on device 3: Operation not permitted
+  [1]

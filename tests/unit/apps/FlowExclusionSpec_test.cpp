@@ -1,0 +1,118 @@
+// -F texts of setflowexclusion into the 162-byte record: each field lands at
+// its offsets in its byte order with its mask bits, read back here with the
+// record's own layout numbers rather than the parser's.
+#include "FlowExclusionSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "byteorder/ByteOrder.h"
+
+namespace {
+
+namespace LE = ByteOrder::LE;
+namespace BE = ByteOrder::BE;
+
+struct Parsed {
+  bool ok;
+  FWFlowExclusion_t record;
+  std::string err;
+  uint32_t present() const { return LE::get32(record.raw, 0); }
+  uint32_t negate() const { return LE::get32(record.raw, 4); }
+};
+
+Parsed parse(const std::string& text) {
+  Parsed p{};
+  std::memset(p.record.raw, 0, sizeof p.record.raw);
+  testing::internal::CaptureStderr();
+  p.ok = Qrelioctl::ParseFlowExclusionSpec(text.c_str(), &p.record);
+  p.err = testing::internal::GetCapturedStderr();
+  return p;
+}
+
+TEST(FlowExclusionSpec, MacsWithAndWithoutMask) {
+  const Parsed macs = parse("00:50:56:00:00:01|!00:50:56:aa:bb:cc/ff:ff:ff:00:00:00||||||||");
+  ASSERT_TRUE(macs.ok) << macs.err;
+  EXPECT_EQ(macs.present(), 0x3u);
+  EXPECT_EQ(macs.negate(), 0x2u);
+  EXPECT_EQ(macs.record.raw[31], 0x01);
+  EXPECT_EQ(macs.record.raw[37], 0xff) << "a bare MAC's mask is all ones";
+  EXPECT_EQ(macs.record.raw[41], 0x00) << "the address is masked";
+  EXPECT_EQ(macs.record.raw[47], 0x00);
+}
+
+TEST(FlowExclusionSpec, ValuesInRecordOrder) {
+  const Parsed p = parse(
+      "||0x0800,0x86dd|10.1.2.0-10.1.2.9|!10.0.0.0/8|tcp,udp|22|!1000-2000|"
+      "421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.003|"
+      "!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f");
+  ASSERT_TRUE(p.ok) << p.err;
+  const uint8_t* r = p.record.raw;
+  EXPECT_EQ(p.present(), 0x4u | 0x8u | 0x10u | 0x40u | 0x80u | 0x100u | 0x200u | 0x400u | 0x2000u);
+  EXPECT_EQ(p.negate(), 0x10u | 0x80u | 0x2000u);
+  EXPECT_EQ(r[8], 2);
+  EXPECT_EQ(r[9], 2);
+  EXPECT_EQ(r[10], 6);
+  EXPECT_EQ(r[11], 17);
+  EXPECT_EQ(BE::get16(r, 18), 0x0800u);
+  EXPECT_EQ(BE::get16(r, 20), 0x86ddu);
+  EXPECT_EQ(BE::get32(r, 50), 0x0a010200u);
+  EXPECT_EQ(BE::get32(r, 54), 0x0a010209u) << "range end";
+  EXPECT_EQ(BE::get32(r, 82), 0x0a000000u);
+  EXPECT_EQ(BE::get32(r, 86), 0xff000000u) << "mask";
+  EXPECT_EQ(BE::get16(r, 114), 22u);
+  EXPECT_EQ(BE::get16(r, 116), 0u);
+  EXPECT_EQ(BE::get16(r, 118), 1000u);
+  EXPECT_EQ(BE::get16(r, 120), 2000u);
+  EXPECT_EQ(r[122], 0x42);
+  EXPECT_EQ(LE::get32(r, 138), 3u);
+  EXPECT_EQ(r[157], 0x1f);
+  EXPECT_EQ(LE::get32(r, 158), 0u) << "a VM has no index";
+}
+
+TEST(FlowExclusionSpec, OneFamilyForBothAddresses) {
+  const Parsed v6 = parse("|||2001:db8::/32|!2001:db8:1::1-2001:db8:1::9|||||");
+  ASSERT_TRUE(v6.ok) << v6.err;
+  EXPECT_EQ(v6.present(), 0x80000000u | 0x4u | 0x10u | 0x20u);
+  EXPECT_EQ(BE::get16(v6.record.raw, 50), 0x2001u);
+  EXPECT_EQ(BE::get32(v6.record.raw, 66), 0xffffffffu) << "the IPv6 mask at 66";
+  EXPECT_EQ(v6.record.raw[113], 0x09) << "the IPv6 range end at 98";
+
+  struct Case {
+    const char* text;
+    const char* err;
+  } mixed[] = {
+      {"|||10.0.0.1|2001:db8::1|||||", "ERROR: invalid dest ip: 2001:db8::1\n"},
+      {"|||2001:db8::1|10.0.0.1|||||", "ERROR: invalid dest ip: 10.0.0.1\n"},
+  };
+  for (const Case& c : mixed) {
+    const Parsed p = parse(c.text);
+    EXPECT_FALSE(p.ok) << c.text;
+    EXPECT_EQ(p.err, c.err);
+  }
+}
+
+TEST(FlowExclusionSpec, RefusalsNameTheField) {
+  struct Case {
+    const char* text;
+    const char* err;
+  } cases[] = {
+      {"|||||||||", "ERROR: empty flow exclusion definition\n"},
+      {"||||||||", "ERROR: cannot find source vnic/vm\n"},
+      {"", "ERROR: cannot find source mac\n"},
+      {"|||||tcp,udp,2|22|||", "ERROR: source port is defined for protocol 2\n"},
+      {"|||||!udp||53||", "ERROR: dest port is defined for negate protocol\n"},
+      {"|||||||53||", "ERROR: dest port is defined but protocol is not defined\n"},
+      {"||0x0800,bad|||||||", "ERROR: invalid ethertype: 0x0800,bad\n"},
+      {"|||||||||x", "ERROR: invalid dest vnic/vm: x\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.text);
+    EXPECT_FALSE(p.ok) << c.text;
+    EXPECT_EQ(p.err, c.err) << c.text;
+  }
+}
+
+}  // namespace
