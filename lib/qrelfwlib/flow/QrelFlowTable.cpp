@@ -2,6 +2,9 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "byteorder/ByteOrder.h"
 #include "flow/FlowAggregationKey.h"
 #include "flow/FlowBatchHandOff.h"
@@ -52,16 +55,12 @@ void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
 
 void CQrelFlowTable::addFlowRecord(const FWFlowAggregationKey_t& key, const FWFlowRecord_t& record,
                                    uint32_t mask) {
-  auto found = mAggregated.find(key.value);
-  if (mask & Mask::kOn) {
-    if (found != mAggregated.end())
-      mergeFlowRecord(record, &found->second);
-    else
-      buildAggregatedRecord(record, mVnicId, key, mask, &mAggregated[key.value]);
-    return;
-  }
-  if (found != mAggregated.end()) mAggregated.erase(found);
-  buildFlowRecord(record, mVnicId, &mAggregated[key.value]);
+  auto [entry, added] = mAggregated.try_emplace(key.value);
+  // Without aggregation the latest copy of a flow replaces the entry.
+  if (added || !(mask & Mask::kOn))
+    entry->second = AggregatedEntry{record, key, mask, flowTotals(record)};
+  else
+    mergeFlowRecord(record, &entry->second.totals);
 }
 
 void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
@@ -147,8 +146,21 @@ void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t
   Locks::ScopedLock lock(mFlowTableLock);
   const bool changed = ((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0;
   takeMask(aggregationMask);
-  if (!changed)
-    for (auto& entry : mAggregated) out->push_back(std::move(entry.second));
+  if (!changed) {
+    std::vector<std::pair<uint64_t, const AggregatedEntry*>> entries;
+    entries.reserve(mAggregated.size());
+    for (const auto& entry : mAggregated) entries.emplace_back(entry.first, &entry.second);
+    std::sort(entries.begin(), entries.end());
+    out->reserve(out->size() + entries.size());
+    for (const auto& [value, entry] : entries) {
+      out->emplace_back();
+      if (entry->mask & Mask::kOn)
+        buildAggregatedRecord(entry->first, mVnicId, entry->key, entry->mask, &out->back());
+      else
+        buildFlowRecord(entry->first, mVnicId, &out->back());
+      applyTotals(entry->totals, &out->back());
+    }
+  }
   mAggregated.clear();
 }
 

@@ -180,25 +180,35 @@ TEST(FlowAggregation, MergingAddsCountersAndWidensTheTimes) {
       {-1, -5, 10, 20, -1, 20},      // a negative start is never replaced
   };
   for (const Case& c : cases) {
-    tarn::FlowRecord entry;
-    entry.set_starttime(c.start);
-    entry.set_endtime(c.end);
-    entry.set_inpkts(1), entry.set_outpkts(2), entry.set_inbytes(3), entry.set_outbytes(4);
-    entry.set_sessions(1);
+    FlowTotals entry{1, 2, 3, 4, c.start, c.end, 1};
     mergeFlowRecord(FlowRecordBuilder().times(c.recStart, c.recEnd).counters(10, 20, 30, 40),
                     &entry);
-    EXPECT_EQ(c.wantStart, entry.starttime());
-    EXPECT_EQ(c.wantEnd, entry.endtime());
-    EXPECT_EQ(11, entry.inpkts());
-    EXPECT_EQ(22, entry.outpkts());
-    EXPECT_EQ(33, entry.inbytes());
-    EXPECT_EQ(44, entry.outbytes());
-    EXPECT_EQ(2, entry.sessions());
+    EXPECT_EQ(c.wantStart, entry.startTime);
+    EXPECT_EQ(c.wantEnd, entry.endTime);
+    EXPECT_EQ(11, entry.inPkts);
+    EXPECT_EQ(22, entry.outPkts);
+    EXPECT_EQ(33, entry.inBytes);
+    EXPECT_EQ(44, entry.outBytes);
+    EXPECT_EQ(2, entry.sessions);
   }
-  tarn::FlowRecord wrapping;
-  wrapping.set_inbytes(INT64_MAX);
+  FlowTotals wrapping;
+  wrapping.inBytes = INT64_MAX;
   mergeFlowRecord(FlowRecordBuilder().counters(0, 0, 1, 0), &wrapping);
-  EXPECT_EQ(INT64_MIN, wrapping.inbytes());
+  EXPECT_EQ(INT64_MIN, wrapping.inBytes);
+}
+
+TEST(FlowAggregation, TotalsOfOneRecordAreItsOwn) {
+  const FlowTotals t =
+      flowTotals(FlowRecordBuilder().times(5, 9).counters(1, 2, UINT64_MAX, 4).record());
+  tarn::FlowRecord r;
+  applyTotals(t, &r);
+  EXPECT_EQ(1, r.inpkts());
+  EXPECT_EQ(2, r.outpkts());
+  EXPECT_EQ(-1, r.inbytes());
+  EXPECT_EQ(4, r.outbytes());
+  EXPECT_EQ(5, r.starttime());
+  EXPECT_EQ(9, r.endtime());
+  EXPECT_EQ(1, r.sessions());
 }
 
 }  // namespace
