@@ -138,6 +138,16 @@ TEST_F(FlowTableTest, CopiesMergeUnderOneKeyOrReplaceWithoutAggregation) {
   EXPECT_EQ(kVnicId, replaced[0].vnicid());
 }
 
+TEST_F(FlowTableTest, ReadOutGoesInKeyOrderWhateverTheArrival) {
+  kernel.records = {flow(3, "10.0.0.3"), flow(1, "10.0.0.1"), flow(0x0100, "10.0.0.4"),
+                    flow(2, "10.0.0.2")};
+  ASSERT_EQ(FW_STATUS_OK, add(0));
+  std::vector<int64_t> ids;
+  for (const auto& r : drain(0)) ids.push_back(r.flowid());
+  // The key is the id as stored: its network-order bytes read as a host word.
+  EXPECT_EQ((std::vector<int64_t>{0x0100, 1, 2, 3}), ids);
+}
+
 TEST_F(FlowTableTest, AChangeInTheKeyBitsEmptiesTheAggregatedEntries) {
   struct Case {
     uint32_t next;
