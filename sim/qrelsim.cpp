@@ -42,9 +42,9 @@ const char kUsage[] =
     "                                 nonul, badstate or cmdstatus S; with O only request 15's\n"
     "                                 messages of opcode O\n"
     "  faults | clear-faults          list or drop pending faults\n"
+    "  flows FILTER JSON              replace a filter's flows with a JSON list of flows\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"
-    "  flows FILTER JSON              replace a filter's flows with a JSON list of flows\n"
     "  stop                           stop the simulated host\n"
     "  help                           this text\n";
 
