@@ -25,6 +25,8 @@ const Command kCommands[] = {
   {GetAddrSets, "getfwaddrsets", "obsolete, use getaddrsets instead"},
   {GetSpoofGuard, "getspoofguard", "get spoofguard setting of a filter"},
   {GetSpoofGuard, "getfwspoofguard", "obsolete, use getspoofguard instead"},
+  {GetFlows,    "getfwflows",   "obsolete, use getflows instead"},
+  {GetFlows,    "getflows",     "get flows of a filter"},
   {GetDiscoveredIps,   "getdiscoveredips",   "get the discovered VM IPs"},
   {SetIpDiscovery,     "setipdiscovery",     "set the IP discovery configuration"},
   {ClearDiscoveredIps, "cleardiscoveredips", "clear the discovered VM IPs"},

@@ -12,6 +12,8 @@ int GetRules(int argc, char** argv);
 int GetAddrSets(int argc, char** argv);
 // getspoofguard, getfwspoofguard
 int GetSpoofGuard(int argc, char** argv);
+// getflows, getfwflows
+int GetFlows(int argc, char** argv);
 // deleterules
 int DeleteRules(int argc, char** argv);
 
