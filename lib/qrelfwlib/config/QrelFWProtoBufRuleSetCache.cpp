@@ -5,14 +5,19 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
+#include "config/QrelFWRuleCache.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
 namespace {
 
-// Set once by whoever provides the caches, before any ruleset loads.
-RuleSetCacheFactory g_cacheFactory = nullptr;
+std::unique_ptr<IQrelFWRuleSetCache> ruleCaches(int layer) {
+  return CQrelFWRuleCacheFactory::newRuleCache(static_cast<FWRuleCacheType_t>(layer));
+}
+
+// Replaced only by tests, before any ruleset loads.
+RuleSetCacheFactory g_cacheFactory = ruleCaches;
 
 }  // namespace
 
