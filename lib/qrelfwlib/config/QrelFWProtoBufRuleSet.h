@@ -25,6 +25,7 @@ class RuleSet;
 namespace QrelFirewall {
 
 class CQrelFWCmdList;
+class CQrelFWRuleList;
 class CQrelFWCmdCreateAddrSet;
 
 typedef std::map<std::string, std::unique_ptr<PBAddrSet_t>> PBContainerMap_t;
@@ -99,12 +100,15 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   std::unique_ptr<CQrelFWCmdCreateAddrSet> compositeCmd(const PBCompositeContainer_t& c) const;
   std::unique_ptr<CQrelFWCmdList> pendingContainerCmds() const;
   bool appliesTo(const PBRule_t& rule, const FWVnicId_t* vnic, const char* hostId) const;
+  const PBRule_t* addMatchingRules(int layer, const std::vector<const PBRule_t*>& rules,
+                                   CQrelFWRuleList& list, PBStringSet_t& referenced,
+                                   const FWVnicId_t* vnic, const char* hostId) const;
 
   // Updates from an address-set configuration.
   FWStatus_t updateAddrSets(const tarn::ContainerSet& set);
   FWStatus_t updateTags(const tarn::ContainerSet& set);
   FWStatus_t updateHosts(const tarn::ContainerSet& set);
-  void rebuildEnabledCaches();
+  void rebuildEnabledCaches(bool quiet);
   FWStatus_t saveUpdatedContainers(const char* path) const;
 
   void printMessage(const tarn::RuleSet& rset, fw_pretty_printing_t fn, void* ctx) const;

@@ -75,12 +75,16 @@ void CQrelFWProtoBufRuleSet::rebuildCachesAfterUpdate() {
   if (m_new_ip_containers.empty() && m_new_mac_containers.empty() && m_new_tags.empty() &&
       m_new_hosts.empty())
     return;
+  rebuildEnabledCaches(true);
+}
+
+void CQrelFWProtoBufRuleSet::rebuildEnabledCaches(bool quiet) {
   if (m_l2_optimize) {
-    disableL2RuleOptimization(true);
+    disableL2RuleOptimization(quiet);
     enableL2RuleOptimization();
   }
   if (m_l3_optimize) {
-    disableL3RuleOptimization(true);
+    disableL3RuleOptimization(quiet);
     enableL3RuleOptimization();
   }
 }

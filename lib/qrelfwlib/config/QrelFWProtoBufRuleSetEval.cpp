@@ -32,8 +32,6 @@ constexpr size_t kMarksOffset = 239;
 constexpr uint8_t kDefaultRule = 0x40;
 constexpr size_t kMaxRuleSetName = FWRuleSetID_t::kSize - 1;
 
-typedef std::vector<const PBRule_t*> Candidates_t;
-
 FWRuleSetID_t ruleSetId(const std::string& name) {
   FWRuleSetID_t id{};
   std::memcpy(id.id, name.data(), std::min(name.size(), kMaxRuleSetName));
@@ -48,9 +46,9 @@ bool strictDefault(const PBRule_t& rule) {
 }
 
 // The rules a cache picks for these addresses, or all of them.
-Candidates_t candidates(const PBRuleList_t& all, const IQrelFWRuleSetCache* cache,
-                        const FWAddress_t* addresses, uint32_t count) {
-  Candidates_t picked;
+std::vector<const PBRule_t*> candidates(const PBRuleList_t& all, const IQrelFWRuleSetCache* cache,
+                                        const FWAddress_t* addresses, uint32_t count) {
+  std::vector<const PBRule_t*> picked;
   if (cache != nullptr) {
     std::vector<const FWAddress_t*> keys;
     for (uint32_t i = 0; i < count; ++i) keys.push_back(&addresses[i]);
@@ -148,19 +146,10 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
     PB_DEBUG(1, "L2 rule optimization is disabled\n");
   else if (!macs)
     PB_DEBUG(1, "No MAC address for vnic\n");
-  for (const PBRule_t* rule :
-       candidates(m_l2_rules, m_l2_optimize && macs ? m_l2_cache.get() : nullptr, ctx.macs,
-                  ctx.macCount)) {
-    if (!appliesTo(*rule, vnicId, ctx.hostId)) {
-      PB_DEBUG(0, "ignored layer2 rule %d: [vnic %d, tag %d, host %d]\n\n", ruleIdOf(*rule),
-               static_cast<int>(rule->vnics.size()), static_cast<int>(rule->tags.size()),
-               static_cast<int>(rule->hosts.size()));
-      continue;
-    }
-    addRule(*l2Rules, *rule);
-    PB_DEBUG(0, "added layer2 rule %d\n", ruleIdOf(*rule));
-    addReferences(*rule, referenced);
-  }
+  addMatchingRules(2,
+                   candidates(m_l2_rules, m_l2_optimize && macs ? m_l2_cache.get() : nullptr,
+                              ctx.macs, ctx.macCount),
+                   *l2Rules, referenced, vnicId, ctx.hostId);
 
   const bool ips = ctx.ipCount != 0 && ctx.ips != nullptr;
   const bool linkLocal = ips && allLinkLocal(ctx.ips, ctx.ipCount);
@@ -170,21 +159,12 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
     PB_DEBUG(1, "No IP address for vnic\n");
   else if (linkLocal)
     PB_DEBUG(1, "All IPs of vnic are local link address\n");
-  bool strict = false;
-  for (const PBRule_t* rule :
-       candidates(m_l3_rules, m_l3_optimize && ips && !linkLocal ? m_l3_cache.get() : nullptr,
-                  ctx.ips, ctx.ipCount)) {
-    if (!appliesTo(*rule, vnicId, ctx.hostId)) {
-      PB_DEBUG(0, "ignored layer3 rule %d: [vnic %d, tag %d, host %d]\n\n", ruleIdOf(*rule),
-               static_cast<int>(rule->vnics.size()), static_cast<int>(rule->tags.size()),
-               static_cast<int>(rule->hosts.size()));
-      continue;
-    }
-    addRule(*l3Rules, *rule);
-    PB_DEBUG(0, "added layer3 rule %d\n", ruleIdOf(*rule));
-    addReferences(*rule, referenced);
-    strict = strictDefault(*rule);
-  }
+  const PBRule_t* lastL3 = addMatchingRules(
+      3,
+      candidates(m_l3_rules, m_l3_optimize && ips && !linkLocal ? m_l3_cache.get() : nullptr,
+                 ctx.ips, ctx.ipCount),
+      *l3Rules, referenced, vnicId, ctx.hostId);
+  const bool strict = lastL3 != nullptr && strictDefault(*lastL3);
 
   // A set list that cannot be built throws: rules naming missing sets are never sent.
   if (!shared) commands->merge(containerCmds(referenced).get());
@@ -215,6 +195,27 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
   PB_DEBUG(0, "%s TCP strict policy due to default %s rule.\n", strict ? "Enabling" : "Disabling",
            strict ? "drop" : "allow");
   return FW_ConfigTCPStrict(lib, &port, nullptr, strict ? 1 : 0);
+}
+
+// Appends the candidates that apply to the vNIC, with the sets they name;
+// the last one added, or null.
+const PBRule_t* CQrelFWProtoBufRuleSet::addMatchingRules(
+    int layer, const std::vector<const PBRule_t*>& rules, CQrelFWRuleList& list,
+    PBStringSet_t& referenced, const FWVnicId_t* vnic, const char* hostId) const {
+  const PBRule_t* last = nullptr;
+  for (const PBRule_t* rule : rules) {
+    if (!appliesTo(*rule, vnic, hostId)) {
+      PB_DEBUG(0, "ignored layer%d rule %d: [vnic %d, tag %d, host %d]\n\n", layer, ruleIdOf(*rule),
+               static_cast<int>(rule->vnics.size()), static_cast<int>(rule->tags.size()),
+               static_cast<int>(rule->hosts.size()));
+      continue;
+    }
+    addRule(list, *rule);
+    PB_DEBUG(0, "added layer%d rule %d\n", layer, ruleIdOf(*rule));
+    addReferences(*rule, referenced);
+    last = rule;
+  }
+  return last;
 }
 
 // Host sets first, then the vNIC itself, then its tags; a vNIC whose id does

@@ -136,7 +136,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
     status = e.getCode();
   }
   // Sets replaced before a failure stay replaced: the caches must see them too.
-  if (replaced) rebuildEnabledCaches();
+  if (replaced) rebuildEnabledCaches(false);
   return status;
 }
 
@@ -160,17 +160,6 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateHosts(const tarn::ContainerSet& set) {
   } catch (const CQrelFWException& e) {
     Log(LOG_ERR, "[ERROR] update hostset error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return e.getCode();
-  }
-}
-
-void CQrelFWProtoBufRuleSet::rebuildEnabledCaches() {
-  if (m_l2_optimize) {
-    disableL2RuleOptimization(false);
-    enableL2RuleOptimization();
-  }
-  if (m_l3_optimize) {
-    disableL3RuleOptimization(false);
-    enableL3RuleOptimization();
   }
 }
 
