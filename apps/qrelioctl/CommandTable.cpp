@@ -60,6 +60,7 @@ const Command kCommands[] = {
   {GetKifFlags,     "getkifflags",     "get kif flags"},
   {SetThresholds,   "setthresholds",   "set memory and cpu threshold"},
   {GetThresholds,   "getthresholds",   "get memory and cpu threshold"},
+  {LoadIpfixConfig, "loadipfixconfig", "print ipfix setting of a config file"},
   {TracePelkd,      "tracepelkd",      "trace pelkd"},
   {LoadThresholds,  "loadthresholds",  "print thresholds of a config file"},
   {GetTimeout,      "gettimeout",      "get connection timeout setting of a filter"},

@@ -89,6 +89,9 @@ int SetFilterFlags(int argc, char** argv);
 // setthresholds, getthresholds
 int SetThresholds(int argc, char** argv);
 int GetThresholds(int argc, char** argv);
+// loadipfixconfig
+int LoadIpfixConfig(int argc, char** argv);
+
 // loadthresholds
 int LoadThresholds(int argc, char** argv);
 
