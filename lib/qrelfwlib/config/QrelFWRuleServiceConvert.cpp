@@ -88,7 +88,11 @@ void convertPorts(uint8_t* rule, size_t area, uint8_t direction, bool negate,
     if (entry.find('-') != std::string::npos) {
       // Both ends may be equal here.
       if (!string2portrange(entry.c_str(), &low, &high)) throw CInvalidL4PortException(entry);
-      set.addPortRange(static_cast<uint16_t>(low), static_cast<uint16_t>(high));
+      // The record has no range of one port; the port itself says the same.
+      if (low == high)
+        set.addPort(static_cast<uint16_t>(low));
+      else
+        set.addPortRange(static_cast<uint16_t>(low), static_cast<uint16_t>(high));
       PB_DEBUG(1, "  %s ports[%d]: %ld-%ld\n", side, i, static_cast<long>(low),
                static_cast<long>(high));
     } else {
