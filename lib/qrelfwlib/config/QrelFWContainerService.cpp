@@ -100,16 +100,8 @@ FWStatus_t CQrelFWContainerService::applyContainerSetData(const void* data, uint
 }
 
 FWStatus_t CQrelFWContainerService::loadContainerSetFile(const char* path, NameSet** changed) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log(LOG_WARNING, "[WARN] failed to open container set file: %s\n", path);
-    return FW_STATUS_CANNOT_LOAD_FILE;
-  }
   tarn::ContainerSet set;
-  if (!set.ParseFromIstream(&in)) {
-    Log(LOG_WARNING, "[WARN] failed to parse container set file: %s\n", path);
-    return FW_STATUS_PARSING_ERROR;
-  }
+  if (FWStatus_t status = readContainerSetFile(path, set)) return status;
   const std::string failure =
       std::string("[WARN] failed to prepare container set file: ") + path + "\n";
   return applyPrepared(set, changed, false, failure.c_str());

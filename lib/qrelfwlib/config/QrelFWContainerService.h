@@ -93,6 +93,8 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
                                                                          bool mac) const;
   void clear();
 
+  static FWStatus_t readContainerSetFile(const char* path, tarn::ContainerSet& set);
+
   static FWStatus_t evalCmd(FWLibHandle_t lib, const pyx_port_t* port,
                             QrelFirewall::CQrelFWCmd& cmd);
 

@@ -25,10 +25,20 @@ constexpr const char* kSavedSetId = "tarn_container_set";
 }  // namespace
 
 FWStatus_t CQrelFWContainerService::save(const char* path) {
-  if (!SafeSaveConfigFile(path, static_cast<IQrelProtoBufSerialize*>(this),
-                          ProtoBufSerializeFileCallback))
-    return FW_STATUS_UNKNOWN_ERROR;
-  Log(LOG_INFO, "[INFO] Successfully saved config file %s\n", path);
+  return SaveProtoBufObject(path, this);
+}
+
+FWStatus_t CQrelFWContainerService::readContainerSetFile(const char* path,
+                                                         tarn::ContainerSet& set) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log(LOG_WARNING, "[WARN] failed to open container set file: %s\n", path);
+    return FW_STATUS_CANNOT_LOAD_FILE;
+  }
+  if (!set.ParseFromIstream(&in)) {
+    Log(LOG_WARNING, "[WARN] failed to parse container set file: %s\n", path);
+    return FW_STATUS_PARSING_ERROR;
+  }
   return FW_STATUS_OK;
 }
 
@@ -129,16 +139,8 @@ FWStatus_t CQrelFWContainerService::print(fw_pretty_printing_t fn, void* ctx) {
 }
 
 FWStatus_t CQrelFWContainerService::dumpContainerSetFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log(LOG_WARNING, "[WARN] failed to open container set file: %s\n", path);
-    return FW_STATUS_CANNOT_LOAD_FILE;
-  }
   tarn::ContainerSet set;
-  if (!set.ParseFromIstream(&in)) {
-    Log(LOG_WARNING, "[WARN] failed to parse container set file: %s\n", path);
-    return FW_STATUS_PARSING_ERROR;
-  }
+  if (FWStatus_t status = readContainerSetFile(path, set)) return status;
   PB_DEBUG(0, "ContainerSet %s {\n\n", set.id().c_str());
   for (const tarn::Container& c : set.container()) {
     const char* opener;

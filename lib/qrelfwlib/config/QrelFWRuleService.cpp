@@ -7,7 +7,6 @@
 
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
-#include "model/QrelFWAddress.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWHash.h"
 #include "support/QrelFWLog.h"
@@ -23,31 +22,6 @@ constexpr size_t kMaxRuleSetId = 63;
 
 void warnException(const CQrelFWException& e) {
   Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-}
-
-// Payload bytes that carry a record of the type.
-size_t payloadBytes(uint16_t type) {
-  switch (type) {
-    case FW_ADDR_IPV4:
-      return 4;
-    case FW_ADDR_IPV6:
-      return 16;
-    case FW_ADDR_IPV4_RANGE:
-      return 8;
-    case FW_ADDR_IPV6_RANGE:
-      return 32;
-    case FW_ADDR_IPV4_CIDR:
-      return 5;
-    case FW_ADDR_IPV6_CIDR:
-      return 17;
-    case FW_ADDR_ETHER:
-      return 6;
-    case FW_ADDR_ETHER_RANGE:
-    case FW_ADDR_ETHER_MASK:
-      return 12;
-    default:
-      return FWAddress_t::kPayloadSize;
-  }
 }
 
 std::string checkedContainerId(const std::string& id) {
@@ -151,12 +125,8 @@ void CQrelFWRuleService::collectContainers(const tarn::AddressSpec& spec, int32_
   // A text that does not convert fails the rule: left out, the composite
   // would match fewer packets than the rule names.
   for (const std::string& text : inline_) {
-    std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromString(
-        layer2 ? FW_ADDRSET_TYPE_MAC : FW_ADDRSET_TYPE_IP, text.c_str()));
-    FWAddress_t record{};
-    uint32_t written = 0;
-    address->toMessage(record.raw, sizeof record.raw, &written);
-    composite->addresses.insert(record);
+    composite->addresses.insert(
+        PBAddressRecord(layer2 ? FW_ADDRSET_TYPE_MAC : FW_ADDRSET_TYPE_IP, text));
   }
   shareCompositeContainer(name, *composite);
   mComposites[name] = std::move(composite);
@@ -197,7 +167,7 @@ bool CQrelFWRuleService::equalAddressSets(const AddrSet& a, const AddrSet& b) {
       const auto* x = reinterpret_cast<const char*>(i->payload());
       const auto* y = reinterpret_cast<const char*>(j->payload());
       if (std::strncmp(x, y, FWAddress_t::kPayloadSize) != 0) return false;
-    } else if (std::memcmp(i->payload(), j->payload(), payloadBytes(i->type())) != 0) {
+    } else if (std::memcmp(i->payload(), j->payload(), PBAddressPayloadBytes(i->type())) != 0) {
       return false;
     }
   }
@@ -214,9 +184,5 @@ UtilStatus_t CQrelFWRuleService::serialize(std::string*) const {
 }
 
 FWStatus_t CQrelFWRuleService::save(const char* path) {
-  if (!SafeSaveConfigFile(path, static_cast<IQrelProtoBufSerialize*>(this),
-                          ProtoBufSerializeFileCallback))
-    return FW_STATUS_UNKNOWN_ERROR;
-  Log(LOG_INFO, "[INFO] Successfully saved config file %s\n", path);
-  return FW_STATUS_OK;
+  return SaveProtoBufObject(path, this);
 }

@@ -10,7 +10,6 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
 #include "config/QrelFWRuleService.h"
-#include "model/QrelFWAddress.h"
 #include "model/QrelFWProtocolSpec.h"
 #include "model/QrelFWProtocolSpecL4PortSet.h"
 #include "support/QrelFWException.h"
@@ -187,14 +186,6 @@ void convertProtocol(uint8_t* rule, const tarn::ProtocolSpec& p, bool layer2) {
   throw CUnsupportedException(code, text);
 }
 
-FWAddress_t addressRecord(FWAddrSetType_t kind, const std::string& text) {
-  std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromString(kind, text.c_str()));
-  FWAddress_t record{};
-  uint32_t written = 0;
-  address->toMessage(record.raw, sizeof record.raw, &written);
-  return record;
-}
-
 }  // namespace
 
 bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
@@ -280,7 +271,7 @@ bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
         if (!r.has_actiontarget())
           throw CUnsupportedException(FW_STATUS_MISSING_NAT_TARGET,
                                       "target is not defined for NAT rule");
-        const FWAddress_t target = addressRecord(FW_ADDRSET_TYPE_IP, r.actiontarget());
+        const FWAddress_t target = PBAddressRecord(FW_ADDRSET_TYPE_IP, r.actiontarget());
         // The rule's destination is the pool; the target the address it matches.
         std::memcpy(rule + kTarget, rule + kDestination, FWAddress_t::kSize);
         if (LE::get16(rule, kTarget) == FW_ADDR_ADDRSET)
@@ -380,7 +371,7 @@ void CQrelFWRuleService::convertAddressSpec(const tarn::AddressSpec& spec, FWAdd
   } else if (m == 0) {
     throw CUnsupportedException(FW_STATUS_UNKNOWN_ERROR, "check failed");
   } else {
-    out = addressRecord(layer2 ? FW_ADDRSET_TYPE_MAC : FW_ADDRSET_TYPE_IP, inline_[0]);
+    out = PBAddressRecord(layer2 ? FW_ADDRSET_TYPE_MAC : FW_ADDRSET_TYPE_IP, inline_[0]);
     if (layer2)
       PB_DEBUG(0, "  rule %s mac: [%s, %d]\n", side, inline_[0].c_str(), out.type());
     else

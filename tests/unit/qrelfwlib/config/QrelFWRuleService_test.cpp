@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "ConfigFixtures_testutil.h"
 #include "ContainerServiceTestUtil.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"
@@ -160,6 +162,28 @@ TEST_F(RuleService, BalancedDnatRecord) {
     EXPECT_EQ(LE::get16(other->rules()[0]->rule.raw, 214), 0);
     RuleService_Free(other);
   }
+}
+
+TEST_F(RuleService, SavedAndReadBackFromFileAndBuffer) {
+  CQrelFWRuleService* service = newService(kRuleSet);
+  ASSERT_NE(service, nullptr);
+  const std::string dir = makeScratchDirectory("rulesvc");
+  const std::string path = dir + "/rules.dat";
+  ASSERT_EQ(service->save(path.c_str()), 0);
+  CQrelFWRuleService* fromFile = nullptr;
+  ASSERT_EQ(RuleService_NewFromFile(path.c_str(), &fromFile), 0);
+  const std::string bytes = slurpFile(path);
+  CQrelFWRuleService* fromBuffer = nullptr;
+  ASSERT_EQ(
+      RuleService_NewFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), &fromBuffer), 0);
+  tarn::RuleSet copy;
+  ASSERT_EQ(RuleService_GetRuleSet(fromBuffer, &copy), 0);
+  EXPECT_EQ(copy.SerializeAsString(), service->ruleSet().SerializeAsString());
+  EXPECT_EQ(fromFile->compositeIds(), service->compositeIds());
+  RuleService_Free(fromFile);
+  RuleService_Free(fromBuffer);
+  RuleService_Free(service);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RuleService, RefusedRuleSets) {
