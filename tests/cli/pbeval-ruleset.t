@@ -27,6 +27,28 @@ The roots, rulesets and address sets of a filter, and the shared store.
   $ "$PBEVAL" -t ruleset -c rs.dat -f $A -H host-1 -e
   load: 0 ok
   eval: 0 ok
+
+The questions (shared sets, the kernel's rulesets and sets) come first; then
+the sets, both rulesets, the root (an unnamed ruleset of jump rules), the
+earlier rulesets and sets destroyed, TCP strict.
+
+  $ qrelsim port-journal
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 39 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 1 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 2 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 18 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 19 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "macs" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "pool" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "rsrc30" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "src21" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 3 "rs-9_L2" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 3 "rs-9" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 3 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 7 "rs-old" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 7 "rs-old_L2" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 13 "old-set" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 32 -> status 0
   $ qrelioctl getrules -f $A
   ruleset rs-9_L2 {
     # Filter rules
@@ -156,10 +178,10 @@ composite holding the IP one, nothing else.
   load: 0 ok
   update: 0 ok
   eval host-wide: 0 ok
-  $ sim_journal
-  qrel 15 port "ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff" index 16777215 type 1 length 112 block 112 buffers 180 -> status 0
-  qrel 15 port "ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff" index 16777215 type 1 length 112 block 112 buffers 260 -> status 0
-  qrel 15 port "ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff" index 16777215 type 1 length 112 block 112 buffers 140 -> status 0
+  $ qrelsim port-journal
+  ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff.16777215 opcode 12 "db" -> status 0
+  ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff.16777215 opcode 12 "src21" -> status 0
+  ff ff ff ff ff ff ff ff-ff ff ff ff ff ff ff ff.16777215 opcode 12 "macs" -> status 0
   $ shared
   ["stale-shared","db","src21","macs"]
 
@@ -176,13 +198,11 @@ whole ruleset is built again.  The update ends once.
   end-update: 0 ok
   end-update: 5 unknown error
   [1]
-  $ sim_journal | sed 's/ port "[^"]*"//'
-  qrel 20 length 116 block 116 buffers 0 -> status 0
-  qrel 21 length 116 block 116 buffers 1926 -> status 0
-  qrel 15 index 0 type 1 length 112 block 112 buffers 36 -> status 0
-  qrel 15 index 0 type 1 length 112 block 112 buffers 180 -> status 0
-  qrel 15 index 0 type 1 length 112 block 112 buffers 260 -> status 0
-  qrel 15 index 0 type 1 length 112 block 112 buffers 140 -> status 0
+  $ qrelsim port-journal
+  7c 4a 1e 32 9d 5f 4a 01-83 e4 5f 60 71 82 93 a4.0 opcode 39 -> status 0
+  7c 4a 1e 32 9d 5f 4a 01-83 e4 5f 60 71 82 93 a4.0 opcode 12 "db" -> status 0
+  7c 4a 1e 32 9d 5f 4a 01-83 e4 5f 60 71 82 93 a4.0 opcode 12 "src21" -> status 0
+  7c 4a 1e 32 9d 5f 4a 01-83 e4 5f 60 71 82 93 a4.0 opcode 12 "macs" -> status 0
   $ sim_load "$HOSTS/evalvnic.json"
   $ "$PBEVAL" -t ruleset -c rs.dat --modify 2:2 --update update.dat -f $B -I 10.0.0.5 -e
   load: 0 ok
@@ -231,18 +251,26 @@ them.
     Generation : 1
     Address    :ip 192.168.7.1, ip 10.0.0.0/8
 
-The first address set refused: eval answers that status, the rulesets stay
-as they were and TCP strict is not touched.  A "bad state" answer twice is
+The second address set refused: eval answers that status, nothing follows,
+the rulesets stay as they were and TCP strict is not touched.  A "bad state" answer twice is
 retried through.
 
   $ sim_load "$HOSTS/evalvnic.json"
-  $ qrelsim fault --opcode 12 15 cmdstatus 28
+  $ qrelsim fault --opcode 12 --nth 2 15 cmdstatus 28
   $ "$PBEVAL" -t ruleset -c rs.dat -f $A -e
   load: 0 ok
   eval: 28 no ruleset
   [1]
+  $ qrelsim port-journal
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 39 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 1 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 2 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 18 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 19 -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "macs" -> status 0
+  6b 3f 0d 21 8c 4e 4f 90-b2 d3 4e 5f 60 71 82 93.0 opcode 12 "pool" -> status 28
   $ kernel $A
-  {"root":{"layer2":"rs-old_L2","layer3":"rs-old"},"rulesets":["rs-old","rs-old_L2"],"sets":["old-set"],"tcpStrict":false}
+  {"root":{"layer2":"rs-old_L2","layer3":"rs-old"},"rulesets":["rs-old","rs-old_L2"],"sets":["old-set","macs"],"tcpStrict":false}
   $ qrelsim fault --opcode 3 15 badstate 2
   $ "$PBEVAL" -t ruleset -c rs.dat -f $A -e
   load: 0 ok

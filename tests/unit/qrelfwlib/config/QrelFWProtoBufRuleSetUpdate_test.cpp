@@ -194,5 +194,15 @@ TEST_F(RuleSetSave, CompanionHoldsReplacedContainersAndLoadsBack) {
   EXPECT_EQ(again.macContainers().at("m1")->size(), 2u);
 }
 
+TEST_F(RuleSetSave, WithoutUpdatesTheCompanionIsEmpty) {
+  auto rs = load(l3Rule(1, ""));
+  const std::string path = (dir / "rs.dat").string();
+  ASSERT_EQ(rs->save(path.c_str()), FW_STATUS_OK);
+  CQrelFWProtoBufAddrSet companion((path + "_update").c_str());
+  EXPECT_EQ(static_cast<const tarn::ContainerSet*>(companion.getObject())->container_size(), 0);
+  CQrelFWProtoBufRuleSet again(path.c_str());
+  EXPECT_EQ(again.l3Rules().size(), 1u);
+}
+
 }  // namespace
 }  // namespace QrelFirewall
