@@ -1,6 +1,7 @@
 // Evaluating a ruleset: per vNIC into its layer-2 and layer-3 rulesets, the
 // root set over them and the address sets they name; host-wide into the
 // shared address sets.  Pending container updates send only what changed.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,7 +11,6 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetEvalPorts.h"
-#include "kernel/QrelFWCmdCreateAddrSet.h"
 #include "kernel/QrelFWCmdCreateRuleSet.h"
 #include "kernel/QrelFWCmdList.h"
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
