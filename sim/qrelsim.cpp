@@ -3,13 +3,15 @@
 //   qrelsim wait [SECONDS]           wait until the daemon answers
 //   qrelsim load FILE                replace the host state from a description
 //   qrelsim show                     print the state as JSON
-//   qrelsim fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]
+//   qrelsim fault [--device D] [--opcode O] [--nth K] N KIND [VALUE] [TIMES]
 //                                    the next TIMES requests N get the fault (D: qrel,
-//                                    portsift, vsock, hv; O: a request-15 opcode)
+//                                    portsift, vsock, hv; O: a request-15 opcode;
+//                                    K: from the K-th matching request on)
 //   qrelsim faults | clear-faults    list or drop pending faults
 //   qrelsim received [--device D] N  hex dump of the last request N received
 //                                    (D hv: the arguments of the last call N)
 //   qrelsim journal                  every request and call since the last load
+//   qrelsim port-journal [PORT]      request 15's commands under their ports
 //   qrelsim trace MODE [FILE]        the trace daemon's stand-in (see README.md)
 //   qrelsim stop                     stop the daemon
 //   qrelsim help | -h                this usage
@@ -37,15 +39,16 @@ const char kUsage[] =
     "  wait [SECONDS]                 wait until the simulated host answers (default 5)\n"
     "  load FILE                      replace the host state from a host description\n"
     "  show                           print the state as JSON\n"
-    "  fault [--device D] [--opcode O] N KIND [VALUE] [TIMES]\n"
+    "  fault [--device D] [--opcode O] [--nth K] N KIND [VALUE] [TIMES]\n"
     "                                 the next TIMES requests N on device D (qrel, portsift,\n"
     "                                 vsock, hv) get the fault: errno E, status S, count N,\n"
     "                                 nonul, badstate or cmdstatus S; with O only request 15's\n"
-    "                                 messages of opcode O\n"
+    "                                 messages of opcode O; with K from the K-th match on\n"
     "  faults | clear-faults          list or drop pending faults\n"
     "  flows FILTER JSON              replace a filter's flows with a JSON list of flows\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"
+    "  port-journal [PORT]            request 15's commands per port: opcode, name, status\n"
     "  trace MODE [FILE]              the trace daemon's socket: answer, reset, close, nolisten, "
     "off\n"
     "  trace received                 hex dump of the last trace control message\n"

@@ -40,6 +40,7 @@ std::string listFaults(const FaultList& faults) {
   for (const Fault& f : faults.list()) {
     text << deviceName(f.device) << " " << f.request << " ";
     if (f.opcode) text << "opcode " << *f.opcode << " ";
+    if (f.skip) text << "skip " << f.skip << " ";
     text << faultKindName(f.kind) << " " << f.value << " x" << f.times << "\n";
   }
   return text.str();
@@ -80,12 +81,13 @@ std::string dumpCall(const Platform::HvCall& call) {
   return text.str();
 }
 
-int addFault(SimHost& host, DeviceKind device, std::optional<uint32_t> opcode, uint32_t request,
-             const std::vector<std::string>& args, size_t at, std::string& out) {
+int addFault(SimHost& host, DeviceKind device, std::optional<uint32_t> opcode, uint32_t skip,
+             uint32_t request, const std::vector<std::string>& args, size_t at, std::string& out) {
   Fault f;
   f.device = device;
   f.request = request;
   f.opcode = opcode;
+  f.skip = skip;
   if (opcode && (device != DeviceKind::Qrel || (request != 15 && request != kIpDiscoveryQuery)))
     return refuse(out,
                   "an opcode names a library message or an operation: request 15 or 30 on qrel");
@@ -154,6 +156,11 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
     out = host.locked([&] { return host.journal().text(); });
     return 0;
   }
+  if (cmd == "port-journal") {
+    const std::string port = args.size() > 1 ? args[1] : "";
+    out = host.locked([&] { return host.journal().portText(port); });
+    return 0;
+  }
   if (cmd == "stop") {
     host.requestStop();
     return 0;
@@ -186,11 +193,20 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
     opcode = static_cast<uint32_t>(value);
     at += 2;
   }
+  // The K-th matching request (from 1) is the first to get the fault.
+  uint32_t skip = 0;
+  if (cmd == "fault" && args.size() > at + 1 && args[at] == "--nth") {
+    int64_t value = 0;
+    if (!parseNumber(args[at + 1], value) || value < 1 || value > UINT32_MAX)
+      return refuse(out, "--nth must be 1 or more");
+    skip = static_cast<uint32_t>(value - 1);
+    at += 2;
+  }
   int64_t request = 0;
   if (args.size() <= at || !parseNumber(args[at], request) || request < 0 || request > UINT32_MAX)
     return refuse(out, "missing request number");
   const auto number = static_cast<uint32_t>(request);
-  if (cmd == "fault") return addFault(host, device, opcode, number, args, at + 1, out);
+  if (cmd == "fault") return addFault(host, device, opcode, skip, number, args, at + 1, out);
   return showReceived(host, device, number, out);
 }
 

@@ -18,6 +18,10 @@ std::optional<Fault> FaultList::take(Platform::DeviceKind device, uint32_t reque
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->opcode && it->opcode != opcode) continue;
     if (it->device == device && it->request == request && it->kind == kind) {
+      if (it->skip > 0) {
+        --it->skip;
+        continue;
+      }
       Fault f = *it;
       if (--it->times == 0) faults_.erase(it);
       return f;

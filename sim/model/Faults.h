@@ -8,7 +8,8 @@
 //   cmdstatus S  a library message's command is answered status S
 //
 // Each fault applies to the next `times` requests of its number on its device;
-// one with an opcode only to library messages (request 15) of that opcode.
+// one with an opcode only to library messages (request 15) of that opcode;
+// one with a skip only after that many matching requests went through.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct Fault {
   int64_t value = 0;
   uint32_t times = 1;
   std::optional<uint32_t> opcode = std::nullopt;
+  uint32_t skip = 0;  // matching requests let through before the fault applies
 };
 
 class FaultList {

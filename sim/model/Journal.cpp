@@ -43,6 +43,26 @@ void Journal::clear() {
   firstNumber_ = 0;
   requests_.clear();
   calls_.clear();
+  portLines_.clear();
+}
+
+void Journal::libraryCommand(const std::string& port, uint32_t opcode, const std::string& name,
+                             uint32_t status) {
+  std::string line = "opcode " + std::to_string(opcode);
+  if (!name.empty())
+    line += " \"" + printable(reinterpret_cast<const uint8_t*>(name.data()), name.size()) + "\"";
+  line += " -> status " + std::to_string(status);
+  portLines_.emplace_back(port, std::move(line));
+  if (portLines_.size() > kMaxLines) portLines_.pop_front();
+}
+
+std::string Journal::portText(const std::string& port) const {
+  std::ostringstream text;
+  for (const auto& [linePort, line] : portLines_) {
+    if (!port.empty() && port != linePort) continue;
+    text << linePort << " " << line << "\n";
+  }
+  return text.str();
 }
 
 size_t Journal::add(std::string line) {

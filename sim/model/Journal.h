@@ -39,6 +39,13 @@ class Journal {
   // The whole journal, one line each, oldest first.
   std::string text() const;
 
+  // One library command of request 15 as answered, under its port ("none"
+  // without one, else "<id>.<index>"): opcode, the name it carries, status.
+  void libraryCommand(const std::string& port, uint32_t opcode, const std::string& name,
+                      uint32_t status);
+  // Those lines, oldest first; with a port only that port's.
+  std::string portText(const std::string& port) const;
+
   const Platform::DeviceCall* lastRequest(Platform::DeviceKind device, uint32_t number) const;
   const Platform::HvCall* lastCall(uint32_t number) const;
 
@@ -47,7 +54,8 @@ class Journal {
   std::string* lineOf(size_t number);
 
   std::deque<std::string> lines_;
-  size_t firstNumber_ = 0;  // the number of lines_.front()
+  std::deque<std::pair<std::string, std::string>> portLines_;  // port, line
+  size_t firstNumber_ = 0;                                     // the number of lines_.front()
   std::map<std::pair<Platform::DeviceKind, uint32_t>, Platform::DeviceCall> requests_;
   std::map<uint32_t, Platform::HvCall> calls_;
 };

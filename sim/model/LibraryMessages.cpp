@@ -17,6 +17,7 @@
 #include "Handlers.h"
 #include "SimBytes.h"
 #include "SimHost.h"
+#include "byteorder/ByteOrder.h"
 
 namespace Sim {
 
@@ -48,6 +49,39 @@ bool knownVnic(const HostState& state, const std::string& id, uint32_t index) {
   return false;
 }
 
+// The name a command carries at the start of its body or, for a ruleset
+// create, after its jump target; empty for other opcodes.
+std::string commandName(LibraryCommand& cmd) {
+  struct NameField {
+    uint32_t opcode;
+    size_t offset, width;
+  };
+  static constexpr NameField kNames[] = {{3, 64, 64}, {6, 0, 64},  {7, 0, 64},
+                                         {12, 0, 36}, {13, 0, 36}, {14, 0, 36}};
+  for (const NameField& f : kNames) {
+    if (f.opcode == cmd.opcode() && cmd.bodySize() >= f.offset + f.width)
+      return ByteOrder::LE::getText(cmd.body(), f.offset, f.width);
+  }
+  return "";
+}
+
+// Commands the model ran, under their port, for `qrelsim port-journal`.
+void journalCommand(SimHost& host, LibraryCommand& cmd) {
+  const std::string port =
+      cmd.portType() == 0 ? "none" : cmd.portId() + "." + std::to_string(cmd.portIndex());
+  host.journal().libraryCommand(port, cmd.opcode(), commandName(cmd), cmd.status());
+}
+
+void answerCommand(SimHost& host, const SimRequest& req, LibraryCommand& cmd) {
+  if (req.badState) return cmd.setStatus(Msg::kStatusBadState);
+  if (req.commandStatus) return cmd.setStatus(*req.commandStatus);
+  const OpcodeEntry* entry = host.libraryOpcodes().find(cmd.opcode());
+  if (entry == nullptr) return cmd.setStatus(Msg::kStatusNotSupported);
+  if (cmd.bodySize() < entry->minBody) return cmd.setStatus(Msg::kStatusBadMessage);
+  cmd.setStatus(0);
+  entry->handler(host, cmd);
+}
+
 void libraryMessage(SimHost& host, SimRequest& req) {
   std::vector<uint8_t>& message = req.buffer(0);
   if (!framingOk(message)) return req.fail(EINVAL);
@@ -63,13 +97,8 @@ void libraryMessage(SimHost& host, SimRequest& req) {
   cmd.namesWithoutNul = req.namesWithoutNul;
 
   message[Msg::kType] = 1;  // response
-  if (req.badState) return cmd.setStatus(Msg::kStatusBadState);
-  if (req.commandStatus) return cmd.setStatus(*req.commandStatus);
-  const OpcodeEntry* entry = host.libraryOpcodes().find(cmd.opcode());
-  if (entry == nullptr) return cmd.setStatus(Msg::kStatusNotSupported);
-  if (cmd.bodySize() < entry->minBody) return cmd.setStatus(Msg::kStatusBadMessage);
-  cmd.setStatus(0);
-  entry->handler(host, cmd);
+  answerCommand(host, req, cmd);
+  journalCommand(host, cmd);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ kernel, filter events, the saved files, and loadserviceprofile on them.
 Instances go to the kernel as request 2; the profile set puts sp-a on the
 slot-2 filter of vNIC 0 (request 9, then the filter's flags by request 27)
 and asks the host process for the filters that are missing: slot 3 of
-vNIC 0, slots 2 and 3 of vNIC 1.
+vNIC 0, slots 2 and 3 of vNIC 1. sp-a has no rulesets, so the rule service
+clears the filter's port: it reads the port's rulesets and address sets
+(request 15, opcodes 1 and 18) and, finding none, sends nothing more.
 
   $ "$TARNHOST" si=si.bin apply-si sp=sp.bin apply-sp
   si: 0
@@ -34,6 +36,11 @@ vNIC 0, slots 2 and 3 of vNIC 1.
   qrel 21
   qrel 9
   qrel 27
+  qrel 15
+  qrel 15
+  $ qrelsim port-journal
+  00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff.0 opcode 1 -> status 0
+  00 11 22 33 44 55 66 77-88 99 aa bb cc dd ee ff.0 opcode 18 -> status 0
   $ qrelioctl getinstances | grep -E 'Instance Id|Name|Deployment|Protocol'
   Instance Id              : si-gre
   Name                     : inspect
@@ -75,8 +82,8 @@ and nothing is sent for it.
   event: 10
   [1]
   $ sim_journal | cut -d' ' -f1-2 | tail -4
-  qrel 9
-  qrel 27
+  qrel 15
+  qrel 15
   qrel 20
   qrel 21
 

@@ -21,4 +21,8 @@ class IQrelProtoBufSerialize {
 UtilStatus_t ProtoBufSerializeFileCallback(void* object, void* output);
 UtilStatus_t ProtoBufSerializeStringCallback(void* object, void* output);
 
+// Saves the object's file form through the safe writer: 0, logging the
+// path, or 5.
+int SaveProtoBufObject(const char* path, IQrelProtoBufSerialize* object);
+
 }  // namespace QrelFirewall

@@ -1,14 +1,14 @@
 #include "config/PBAddrSet.h"
 
 #include <cstring>
+#include <memory>
 
 #include "byteorder/ByteOrder.h"
+#include "model/QrelFWAddress.h"
 
 namespace QrelFirewall {
 
-namespace {
-
-size_t significantBytes(uint16_t type) {
+size_t PBAddressPayloadBytes(uint16_t type) {
   switch (type) {
     case FW_ADDR_IPV4:
       return 4;
@@ -32,14 +32,20 @@ size_t significantBytes(uint16_t type) {
   }
 }
 
-}  // namespace
+FWAddress_t PBAddressRecord(uint32_t kind, const std::string& text) {
+  std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromString(kind, text.c_str()));
+  FWAddress_t record{};
+  uint32_t written = 0;
+  address->toMessage(record.raw, sizeof record.raw, &written);
+  return record;
+}
 
 bool PBAddressLess::operator()(const FWAddress_t& a, const FWAddress_t& b) const {
   if (a.type() != b.type()) return a.type() < b.type();
   if (a.type() == FW_ADDR_ADDRSET)
     return strncmp(reinterpret_cast<const char*>(a.payload()),
                    reinterpret_cast<const char*>(b.payload()), FWAddress_t::kPayloadSize) < 0;
-  return std::memcmp(a.payload(), b.payload(), significantBytes(a.type())) < 0;
+  return std::memcmp(a.payload(), b.payload(), PBAddressPayloadBytes(a.type())) < 0;
 }
 
 bool PBVnicIdLess::operator()(const FWVnicId_t& a, const FWVnicId_t& b) const {

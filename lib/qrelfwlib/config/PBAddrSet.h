@@ -17,6 +17,12 @@ struct PBAddressLess {
 };
 typedef std::set<FWAddress_t, PBAddressLess> PBAddrSet_t;
 
+// Payload bytes that a record of the type uses (all 36 for an unknown type).
+size_t PBAddressPayloadBytes(uint16_t type);
+// The record of an address text of an IP (kind 1) or MAC (kind 2) set; a
+// text that does not parse throws.
+FWAddress_t PBAddressRecord(uint32_t kind, const std::string& text);
+
 // By the first 8 uuid bytes as a little-endian u64, the next 8 likewise, then
 // the index, all unsigned.
 struct PBVnicIdLess {

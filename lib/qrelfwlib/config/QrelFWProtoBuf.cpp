@@ -92,4 +92,11 @@ UtilStatus_t ProtoBufSerializeStringCallback(void* object, void* output) {
   return static_cast<IQrelProtoBufSerialize*>(object)->serialize(static_cast<std::string*>(output));
 }
 
+int SaveProtoBufObject(const char* path, IQrelProtoBufSerialize* object) {
+  if (!SafeSaveConfigFile(path, object, ProtoBufSerializeFileCallback))
+    return FW_STATUS_UNKNOWN_ERROR;
+  Log(LOG_INFO, "[INFO] Successfully saved config file %s\n", path);
+  return FW_STATUS_OK;
+}
+
 }  // namespace QrelFirewall

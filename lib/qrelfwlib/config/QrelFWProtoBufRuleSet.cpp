@@ -70,15 +70,6 @@ CQrelFWProtoBufRuleSet::~CQrelFWProtoBufRuleSet() {
   cleanup();
 }
 
-// Per-vNIC evaluation is not built: a host process cannot run a ruleset yet.
-FWStatus_t CQrelFWProtoBufRuleSet::eval(FWLibHandle_t, PBEvalContext_t*) {
-  return FW_STATUS_NOT_SUPPORTED;
-}
-
-FWStatus_t CQrelFWProtoBufRuleSet::posteval(FWLibHandle_t, PBEvalContext_t*) {
-  return FW_STATUS_NOT_SUPPORTED;
-}
-
 void CQrelFWProtoBufRuleSet::load() {
   m_l2_optimize = m_l3_optimize = 0;
   m_tcp_strict_by_global = m_tcp_strict = 0;

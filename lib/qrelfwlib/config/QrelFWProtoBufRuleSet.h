@@ -17,10 +17,16 @@
 #include "config/QrelFWProtoBufRuleSetConvert.h"
 
 namespace tarn {
+class Container;
+class ContainerSet;
 class RuleSet;
 }  // namespace tarn
 
 namespace QrelFirewall {
+
+class CQrelFWCmdList;
+class CQrelFWRuleList;
+class CQrelFWCmdCreateAddrSet;
 
 typedef std::map<std::string, std::unique_ptr<PBAddrSet_t>> PBContainerMap_t;
 typedef std::map<std::string, std::unique_ptr<PBCompositeContainer_t>> PBCompositeMap_t;
@@ -35,6 +41,12 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
 
   FWStatus_t eval(FWLibHandle_t lib, PBEvalContext_t* ctx) override;
   FWStatus_t posteval(FWLibHandle_t lib, PBEvalContext_t* ctx) override;
+  FWStatus_t modify(const PBUpdate_t* update) override;
+  FWStatus_t beginUpdate(CQrelFWProtoBuf* src) override;
+  FWStatus_t endUpdate() override;
+  // Saves the ruleset, then the containers replaced since load beside it.
+  FWStatus_t save(const char* path) override;
+  using CQrelFWProtoBuf::save;
   FWStatus_t print(fw_pretty_printing_t fn, void* ctx) const override;
   FWStatus_t dump(fw_pretty_printing_t fn, void* ctx) const override;
   FWCfgType_t getCfgType() const override { return QREL_CFG_RULESET; }
@@ -52,6 +64,7 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   const PBRuleList_t& l3Rules() const { return m_l3_rules; }
   bool l2Optimized() const { return m_l2_optimize != 0; }
   bool l3Optimized() const { return m_l3_optimize != 0; }
+  bool tcpStrictByGlobal() const { return m_tcp_strict_by_global != 0; }
 
   bool enableL2RuleOptimization();
   bool enableL3RuleOptimization();
@@ -75,6 +88,28 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   void loadUpdatedAddrSets(const char* path);
   void rebuildCachesAfterUpdate();
   void cleanup();
+
+  // Evaluation (the dispatch catches what these throw).
+  FWStatus_t evaluate(FWLibHandle_t lib, PBEvalContext_t* ctx);
+  FWStatus_t evaluateVnic(FWLibHandle_t lib, const PBEvalContext_t& ctx);
+  FWStatus_t deploySharedAddrSets(FWLibHandle_t lib);
+  FWStatus_t deployPendingContainers(FWLibHandle_t lib, const PBEvalContext_t* ctx);
+  void addReferences(const PBRule_t& rule, PBStringSet_t& names) const;
+  PBStringSet_t referencedContainers() const;
+  std::unique_ptr<CQrelFWCmdList> containerCmds(const PBStringSet_t& names) const;
+  std::unique_ptr<CQrelFWCmdCreateAddrSet> compositeCmd(const PBCompositeContainer_t& c) const;
+  std::unique_ptr<CQrelFWCmdList> pendingContainerCmds() const;
+  bool appliesTo(const PBRule_t& rule, const FWVnicId_t* vnic, const char* hostId) const;
+  const PBRule_t* addMatchingRules(int layer, const std::vector<const PBRule_t*>& rules,
+                                   CQrelFWRuleList& list, PBStringSet_t& referenced,
+                                   const FWVnicId_t* vnic, const char* hostId) const;
+
+  // Updates from an address-set configuration.
+  FWStatus_t updateAddrSets(const tarn::ContainerSet& set);
+  FWStatus_t updateTags(const tarn::ContainerSet& set);
+  FWStatus_t updateHosts(const tarn::ContainerSet& set);
+  void rebuildEnabledCaches(bool quiet);
+  FWStatus_t saveUpdatedContainers(const char* path) const;
 
   void printMessage(const tarn::RuleSet& rset, fw_pretty_printing_t fn, void* ctx) const;
   void dumpContainers(fw_pretty_printing_t fn, void* ctx) const;

@@ -5,14 +5,19 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
+#include "config/QrelFWRuleCache.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
 namespace {
 
-// Set once by whoever provides the caches, before any ruleset loads.
-RuleSetCacheFactory g_cacheFactory = nullptr;
+std::unique_ptr<IQrelFWRuleSetCache> ruleCaches(int layer) {
+  return CQrelFWRuleCacheFactory::newRuleCache(static_cast<FWRuleCacheType_t>(layer));
+}
+
+// Replaced only by tests, before any ruleset loads.
+RuleSetCacheFactory g_cacheFactory = ruleCaches;
 
 }  // namespace
 
@@ -70,12 +75,16 @@ void CQrelFWProtoBufRuleSet::rebuildCachesAfterUpdate() {
   if (m_new_ip_containers.empty() && m_new_mac_containers.empty() && m_new_tags.empty() &&
       m_new_hosts.empty())
     return;
+  rebuildEnabledCaches(true);
+}
+
+void CQrelFWProtoBufRuleSet::rebuildEnabledCaches(bool quiet) {
   if (m_l2_optimize) {
-    disableL2RuleOptimization(true);
+    disableL2RuleOptimization(quiet);
     enableL2RuleOptimization();
   }
   if (m_l3_optimize) {
-    disableL3RuleOptimization(true);
+    disableL3RuleOptimization(quiet);
     enableL3RuleOptimization();
   }
 }

@@ -19,14 +19,6 @@ namespace {
 
 constexpr size_t kMaxMessageIdLength = 63;
 
-FWAddress_t addressRecord(FWAddrSetType_t kind, const std::string& text) {
-  std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromString(kind, text.c_str()));
-  FWAddress_t record{};
-  uint32_t written = 0;
-  address->toMessage(record.raw, sizeof record.raw, &written);
-  return record;
-}
-
 }  // namespace
 
 CQrelFWProtoBufSpoofguard::CQrelFWProtoBufSpoofguard(const char* path) : CQrelFWProtoBuf(path) {
@@ -78,11 +70,11 @@ bool CQrelFWProtoBufSpoofguard::prepare(const tarn::SpoofguardSet& set) {
       entry.enabled = vnic.enabled();
       for (const std::string& ip : vnic.vnicip()) {
         PB_DEBUG(1, "    ip %s\n", ip.c_str());
-        entry.ips.insert(addressRecord(FW_ADDRSET_TYPE_IP, ip));
+        entry.ips.insert(PBAddressRecord(FW_ADDRSET_TYPE_IP, ip));
       }
       if (vnic.vnicip_size() == 0) PB_DEBUG(1, "    ip not defined\n");
       PB_DEBUG(1, "    mac %s\n", vnic.vnicmac().c_str());
-      entry.mac = addressRecord(FW_ADDRSET_TYPE_MAC, vnic.vnicmac());
+      entry.mac = PBAddressRecord(FW_ADDRSET_TYPE_MAC, vnic.vnicmac());
       mEntries[id] = std::move(entry);
     }
   } catch (const CQrelFWException& e) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/PBRule.h"
+#include "config/QrelFWProtoBufRuleSetCache.h"
 
 namespace QrelFirewall {
 
@@ -30,21 +31,19 @@ typedef std::set<const PBRule_t*> FWRuleCacheSet_t;
 
 enum FWRuleCacheType_t { FW_RULE_CACHE_L2 = 1, FW_RULE_CACHE_L3 = 2 };
 
-class CQrelFWRuleCache {
+class CQrelFWRuleCache : public IQrelFWRuleSetCache {
  public:
-  virtual ~CQrelFWRuleCache() = default;
-
   // Indexes one rule; false when it became global (or is null).
   bool addRule(const PBRule_t* rule, const FWRuleCacheContainers_t& containers,
                const FWRuleCacheComposites_t& composites);
   // Every rule in order; true.
   bool addRules(const FWRuleCacheRules_t& rules, const FWRuleCacheContainers_t& containers,
-                const FWRuleCacheComposites_t& composites);
+                const FWRuleCacheComposites_t& composites) override;
   // The rules that can concern a vNIC with these addresses, by ascending
   // index, each once.  False, with nothing put out, when an address is of a
   // kind this cache cannot look up: the caller then uses every rule.
-  virtual bool getRules(const std::vector<const FWAddress_t*>& addresses,
-                        std::vector<const PBRule_t*>& rules) const = 0;
+  bool getRules(const std::vector<const FWAddress_t*>& addresses,
+                std::vector<const PBRule_t*>& rules) const override = 0;
   virtual void dump(FILE* out = stdout) const = 0;
 
  protected:

@@ -68,7 +68,19 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");
     return 0;
   }
-  // Container sets need the container service, which this library lacks.
+  if (type == TARN_CFG_CONTAINER_SET) {
+    if (!mChangedContainers) {
+      Log(LOG_ERR, "[ERROR] Invalid container set handle\n");
+      return 3;
+    }
+    {
+      Locks::ScopedLock lock(mPortLock);
+      for (auto& [id, vnic] : mPorts) vnic->applyContainerConfig(*mChangedContainers);
+    }
+    holdChangedContainers(nullptr);
+    Log(LOG_INFO, "[INFO] Done applying all Container Set Config\n");
+    return 0;
+  }
   return 7;
 }
 

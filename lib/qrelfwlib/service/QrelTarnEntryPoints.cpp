@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWServiceInsertion.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
@@ -126,6 +127,7 @@ uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint
   return 0;
 }
 
-uint32_t QrelTarn_SetConfigPath(int type, const char*) {
-  return type == TARN_CFG_CONTAINER_SET ? 3 : 7;
+uint32_t QrelTarn_SetConfigPath(int type, const char* path) {
+  if (type != TARN_CFG_CONTAINER_SET) return 7;
+  return ContainerService_SetConfigPath(path) == 0 ? 0 : 3;
 }

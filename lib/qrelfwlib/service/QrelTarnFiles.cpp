@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
@@ -32,11 +33,19 @@ bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
 
 uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
-  if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_PROFILE_SET_FILE &&
-      type != TARN_CFG_PROFILE_FILE) {
-    // Container sets belong to the container service, which this library lacks.
-    return 7;
+  if (type == TARN_CFG_CONTAINER_SET) {
+    holdChangedContainers(nullptr);
+    std::set<std::string>* changed = nullptr;
+    if (ContainerService_LoadContainerSetFile(path, &changed) != 0) {
+      Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");
+      return 2;
+    }
+    holdChangedContainers(changed);
+    return 0;
   }
+  if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_PROFILE_SET_FILE &&
+      type != TARN_CFG_PROFILE_FILE)
+    return 7;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) throw CCannotOpenFileException("failed to open config file", path);
   if (TarnDebugOn()) {

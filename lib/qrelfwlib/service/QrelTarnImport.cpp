@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
@@ -53,8 +54,17 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
         google::protobuf::TextFormat::PrintToString(*mProfileSet, &text);
         Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", TarnLogName(), text.c_str());
       }
-      // The set's containers go to the container service, which this library
-      // lacks: they are carried in the message and not deployed.
+      // The profiles deployed next name the containers as they are now.  A set
+      // without containers has nothing to apply (an empty one would be refused
+      // for its action).
+      if (mProfileSet->has_containerset()) {
+        std::set<std::string>* changed = nullptr;
+        if (ContainerService_ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
+          throw CInvalidInputDataException(
+              "Error importing container set in ProfileSet Message for profile " +
+              mProfileSet->id());
+        ContainerService_FreeNameSet(changed);
+      }
       importConfig(type);
       return 0;
     } catch (const CQrelTarnException&) {
@@ -64,6 +74,16 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
       mProfileSet.reset();
       throw CInvalidInputDataException(e.what());
     }
+  }
+  if (type == TARN_CFG_CONTAINER_SET) {
+    holdChangedContainers(nullptr);
+    std::set<std::string>* changed = nullptr;
+    if (ContainerService_ApplyContainerSetData(data, len, &changed) != 0) {
+      Log(LOG_ERR, "[ERROR] Error importing Container Set message\n");
+      return 2;
+    }
+    holdChangedContainers(changed);
+    return 0;
   }
   return 7;
 }

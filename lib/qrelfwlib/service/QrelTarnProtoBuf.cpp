@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Platform.h"
+#include "qrelfw/FWContainerService.h"
 #include "service/TarnException.h"
 
 namespace QrelTarn {
@@ -35,6 +36,14 @@ CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
 
 CQrelTarnProtoBuf::CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string profileFile)
     : mDevice(device), mLib(lib), mProfileFile(std::move(profileFile)) {}
+
+void CQrelTarnProtoBuf::FreeNameSet::operator()(std::set<std::string>* names) const {
+  ContainerService_FreeNameSet(names);
+}
+
+void CQrelTarnProtoBuf::holdChangedContainers(std::set<std::string>* names) {
+  mChangedContainers.reset(names);
+}
 
 CQrelTarnProtoBuf::~CQrelTarnProtoBuf() {
   // The records refer back to the store: they go first.

@@ -84,6 +84,8 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   int serializeFramed(std::fstream* output, bool sets) const;
   void importInstanceSet();
   void importProfileSet();
+  // Hands the held changed names back and takes the new ones.
+  void holdChangedContainers(std::set<std::string>* names);
 
   using VnicTable = std::map<std::string, std::unique_ptr<CQrelTarnVnicPB>>;
 
@@ -99,6 +101,12 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   Saving mSaving = Saving::Nothing;
   std::unique_ptr<tarn::ServiceInstanceSet> mInstanceSet;
   std::unique_ptr<tarn::ServiceProfileSet> mProfileSet;
+  // The container service's changed names of the last container set loaded,
+  // until it is applied to the ports.
+  struct FreeNameSet {
+    void operator()(std::set<std::string>* names) const;
+  };
+  std::unique_ptr<std::set<std::string>, FreeNameSet> mChangedContainers;
 
   static CQrelTarnProtoBuf* mpInstance;
 };

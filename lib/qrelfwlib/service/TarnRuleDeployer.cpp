@@ -1,6 +1,7 @@
 #include "service/TarnRuleDeployer.h"
 
 #include "service/TarnLog.h"
+#include "service/TarnRuleServiceDeployer.h"
 
 namespace QrelTarn {
 
@@ -22,10 +23,15 @@ class UnsupportedDeployer : public ITarnRuleDeployer {
   }
 };
 
-UnsupportedDeployer gDefaultDeployer;
+UnsupportedDeployer gUnsupportedDeployer;
+TarnRuleServiceDeployer gDefaultDeployer;
 ITarnRuleDeployer* gDeployer = &gDefaultDeployer;
 
 }  // namespace
+
+ITarnRuleDeployer& UnsupportedRuleDeployer() {
+  return gUnsupportedDeployer;
+}
 
 ITarnRuleDeployer& TarnRuleDeployer() {
   return *gDeployer;

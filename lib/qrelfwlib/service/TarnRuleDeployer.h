@@ -1,8 +1,6 @@
-// Where a service profile's rulesets meet the kernel.  The rule service that
-// deploys them is not part of this library yet: until one is installed the
-// default deployer deploys nothing, answers "unsupported" for every ruleset
-// (logged) and has nothing to clean up.  A host process or a test installs
-// its own with SetTarnRuleDeployer.
+// Where a service profile's rulesets meet the kernel.  The default deployer
+// goes through the rule service (TarnRuleServiceDeployer.h); a host process
+// or a test installs its own with SetTarnRuleDeployer.
 #pragma once
 
 #include <set>
@@ -27,7 +25,7 @@ class ITarnRuleDeployer {
                                const std::set<std::string>& changed) = 0;
 };
 
-// The status the default deployer answers for what it cannot do.
+// The status a deployer that cannot deploy answers.
 inline constexpr int kRuleDeployUnsupported = 7;
 
 ITarnRuleDeployer& TarnRuleDeployer();

@@ -1,14 +1,22 @@
 // pbeval: loads a configuration file (plain or compressed) as a
 // configuration object and drives it the way the daemon does: evaluates it
-// for one filter's vNIC, prints the vNIC's addresses it holds, prints or
-// dumps it, saves it.
+// for one filter's vNIC or host-wide, applies updates, prints the vNIC's
+// addresses it holds, prints or dumps it, saves it.
 //
-//   pbeval -t TYPE -c FILE [-f FILTER] [-e] [-a] [-p | -d] [-o FILE]
+//   pbeval -t TYPE -c FILE [-f FILTER] [-p | -d] [STEP]... [-o FILE]
 //          [-M MAC]... [-I IP]... [-H HOSTID]
 //
-// TYPE is spoofguard, containerset, ruleset or a number.  -e evaluates for
-// FILTER with the context's MACs, IPs and host id; -a prints the vNIC's
-// addresses; -o saves the object to a file.  Each step prints one line with
+// TYPE is spoofguard, containerset, ruleset or a number.  The steps run in
+// the order given, after printing:
+//   -e                evaluate for FILTER with the context's MACs, IPs, host id
+//   -a                print the vNIC's addresses
+//   --host-wide       evaluate without a vNIC
+//   --post            the host-wide evaluation after all vNICs
+//   --modify M:V      switch the options of mask M to the bits of V
+//   --update FILE     begin an update from an address-set file
+//   --end-update      end the update
+//   --save            save the object back to FILE
+// -o saves the object to another file last.  Each step prints one line with
 // its status; the exit status is 1 when a step failed.
 #include <getopt.h>
 
@@ -16,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FirewallLib.h"
@@ -75,9 +84,55 @@ int report(const char* step, FWStatus_t status) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: pbeval -t TYPE -c FILE [-f FILTER] [-e] [-a] [-p | -d] [-o FILE]\n"
-               "              [-M MAC]... [-I IP]... [-H HOSTID]\n");
+               "usage: pbeval -t TYPE -c FILE [-f FILTER] [-p | -d] [STEP]... [-o FILE]\n"
+               "              [-M MAC]... [-I IP]... [-H HOSTID]\n"
+               "steps: -e -a --host-wide --post --modify MASK:VALUES --update FILE\n"
+               "       --end-update --save\n");
   return 2;
+}
+
+enum Step {
+  kEval = 'e',
+  kAddresses = 'a',
+  kHostWide = 256,
+  kPost,
+  kModify,
+  kUpdate,
+  kEndUpdate,
+  kSave
+};
+
+bool parseModify(const char* text, PBUpdate_t* update) {
+  unsigned mask = 0, values = 0;
+  int used = 0;
+  if (std::sscanf(text, "%i:%i%n", &mask, &values, &used) != 2 || text[used] != '\0') return false;
+  *update = PBUpdate_t{};
+  std::memcpy(update->magic, "PBU", sizeof update->magic);
+  update->mask = mask;
+  update->values = values;
+  return true;
+}
+
+int printAddresses(FWPBHandle_t config, pyx_port_t* port) {
+  FWAddress_t* macList = nullptr;
+  FWAddress_t* ipList = nullptr;
+  uint32_t macCount = 0, ipCount = 0;
+  const int failed = report(
+      "addresses", FW_GetPBVnicAddress(config, port, &macList, &macCount, &ipList, &ipCount));
+  std::printf("mac: %s\n", addressText(macList, macCount).c_str());
+  std::printf("ip: %s\n", addressText(ipList, ipCount).c_str());
+  std::free(macList);
+  std::free(ipList);
+  return failed;
+}
+
+int beginUpdate(FWPBHandle_t config, const char* file) {
+  FWPBHandle_t update = nullptr;
+  const FWStatus_t loaded = FW_LoadPBConfigFile(file, QREL_CFG_ADDRSET, &update);
+  if (loaded != FW_STATUS_OK) return report("update", loaded);
+  const int failed = report("update", FW_BeginUpdatePBConfig(config, update));
+  FW_FreePBConfig(update);
+  return failed;
 }
 
 }  // namespace
@@ -87,11 +142,19 @@ int main(int argc, char** argv) {
   const char* file = nullptr;
   const char* saveTo = nullptr;
   const char* hostId = "";
-  bool evaluate = false, addresses = false, print = false, dump = false;
+  bool print = false, dump = false, needsFilter = false, needsLibrary = false;
+  std::vector<std::pair<int, const char*>> steps;
   std::vector<FWAddress_t> macs, ips;
   LibraryCommand command;
+  const option longOptions[] = {{"host-wide", no_argument, nullptr, kHostWide},
+                                {"post", no_argument, nullptr, kPost},
+                                {"modify", required_argument, nullptr, kModify},
+                                {"update", required_argument, nullptr, kUpdate},
+                                {"end-update", no_argument, nullptr, kEndUpdate},
+                                {"save", no_argument, nullptr, kSave},
+                                {nullptr, 0, nullptr, 0}};
   int option;
-  while ((option = getopt(argc, argv, "t:c:f:eapdo:M:I:H:")) != -1) {
+  while ((option = getopt_long(argc, argv, "t:c:f:eapdo:M:I:H:", longOptions, nullptr)) != -1) {
     switch (option) {
       case 't':
         if (!parseType(optarg, &type)) return usage();
@@ -102,11 +165,27 @@ int main(int argc, char** argv) {
       case 'f':
         if (command.take('f', optarg) != OptionVerdict::Taken) return 1;
         break;
-      case 'e':
-        evaluate = true;
+      case kEval:
+      case kAddresses:
+        needsFilter = true;
+        needsLibrary |= option == kEval;
+        steps.emplace_back(option, nullptr);
         break;
-      case 'a':
-        addresses = true;
+      case kHostWide:
+      case kPost:
+        needsLibrary = true;
+        steps.emplace_back(option, nullptr);
+        break;
+      case kModify: {
+        PBUpdate_t update;
+        if (!parseModify(optarg, &update)) return usage();
+        steps.emplace_back(option, optarg);
+        break;
+      }
+      case kUpdate:
+      case kEndUpdate:
+      case kSave:
+        steps.emplace_back(option, optarg);
         break;
       case 'p':
         print = true;
@@ -128,35 +207,53 @@ int main(int argc, char** argv) {
         return usage();
     }
   }
-  if (file == nullptr || ((evaluate || addresses) && !command.hasFilter())) return usage();
+  if (file == nullptr || (needsFilter && !command.hasFilter())) return usage();
 
   FWPBHandle_t config = nullptr;
   int failed = report("load", FW_LoadPBConfigFile(file, type, &config));
   if (config == nullptr) return 1;
   if (print) FW_PrintPBConfig(config, pretty_printing, stdout);
   if (dump) FW_DumpPBConfig(config, pretty_printing, stdout);
-  if (evaluate) {
-    if (!command.openLibrary()) return 1;
-    PBEvalContext_t ctx{};
-    ctx.version = PBEvalContext_t::kVersion;
-    ctx.port = *command.port();
-    std::snprintf(ctx.hostId, sizeof ctx.hostId, "%s", hostId);
-    ctx.macCount = static_cast<uint32_t>(macs.size());
-    ctx.macs = macs.empty() ? nullptr : macs.data();
-    ctx.ipCount = static_cast<uint32_t>(ips.size());
-    ctx.ips = ips.empty() ? nullptr : ips.data();
-    failed |= report("eval", FW_EvaluatePBConfig(command.lib(), config, &ctx));
-  }
-  if (addresses) {
-    FWAddress_t* macList = nullptr;
-    FWAddress_t* ipList = nullptr;
-    uint32_t macCount = 0, ipCount = 0;
-    failed |= report("addresses", FW_GetPBVnicAddress(config, command.port(), &macList, &macCount,
-                                                      &ipList, &ipCount));
-    std::printf("mac: %s\n", addressText(macList, macCount).c_str());
-    std::printf("ip: %s\n", addressText(ipList, ipCount).c_str());
-    std::free(macList);
-    std::free(ipList);
+  if (needsLibrary && !command.openLibrary()) return 1;
+  for (const auto& [step, argument] : steps) {
+    switch (step) {
+      case kEval: {
+        PBEvalContext_t ctx{};
+        ctx.version = PBEvalContext_t::kVersion;
+        ctx.port = *command.port();
+        std::snprintf(ctx.hostId, sizeof ctx.hostId, "%s", hostId);
+        ctx.macCount = static_cast<uint32_t>(macs.size());
+        ctx.macs = macs.empty() ? nullptr : macs.data();
+        ctx.ipCount = static_cast<uint32_t>(ips.size());
+        ctx.ips = ips.empty() ? nullptr : ips.data();
+        failed |= report("eval", FW_EvaluatePBConfig(command.lib(), config, &ctx));
+        break;
+      }
+      case kAddresses:
+        failed |= printAddresses(config, command.port());
+        break;
+      case kHostWide:
+        failed |= report("eval host-wide", FW_EvaluatePBConfig(command.lib(), config, nullptr));
+        break;
+      case kPost:
+        failed |= report("posteval", FW_PostEvaluatePBConfig(command.lib(), config, nullptr));
+        break;
+      case kModify: {
+        PBUpdate_t update;
+        parseModify(argument, &update);
+        failed |= report("modify", FW_ModifyPBConfig(config, &update));
+        break;
+      }
+      case kUpdate:
+        failed |= beginUpdate(config, argument);
+        break;
+      case kEndUpdate:
+        failed |= report("end-update", FW_EndUpdatePBConfig(config));
+        break;
+      case kSave:
+        failed |= report("save", FW_SavePBConfig(config, file));
+        break;
+    }
   }
   if (saveTo != nullptr) failed |= report("save", FW_SavePBConfig(config, saveTo));
   FW_FreePBConfig(config);

@@ -48,6 +48,6 @@ uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
 // does not fit.
 uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
                                   uint32_t* length);
-// Container-set files belong to the container service, which this library
-// lacks: type 3 answers 3, any other type 7.
+// Where the container service auto-saves (type 3 only; any other type 7);
+// 3 when it refuses the path.
 uint32_t QrelTarn_SetConfigPath(int type, const char* path);

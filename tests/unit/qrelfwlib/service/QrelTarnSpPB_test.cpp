@@ -2,6 +2,7 @@
 
 #include "ServiceTest.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnRuleServiceDeployer.h"
 
 namespace QrelTarn::testing {
 namespace {
@@ -93,8 +94,9 @@ TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   EXPECT_EQ(f.device.requests().back(), kReqApplyProfile);
 }
 
-TEST(TarnProfile, TheDefaultDeployerRefusesRuleSetsButCleansNothing) {
+TEST(TarnProfile, TheUnsupportedDeployerRefusesRuleSetsButCleansNothing) {
   StoreFixture f;
+  SetTarnRuleDeployer(&UnsupportedRuleDeployer());
   CQrelTarnSpPB bare(Profile("sp", "si"), "set", &f.store);
   CQrelTarnSpPB withRules(Profile("sp2", "si", kTwoRuleSets), "set", &f.store);
   pyx_port_t port;
@@ -102,6 +104,7 @@ TEST(TarnProfile, TheDefaultDeployerRefusesRuleSetsButCleansNothing) {
   EXPECT_EQ(bare.applyToFilter("f.2", port, true), 0);
   EXPECT_EQ(withRules.applyToFilter("f.2", port, false), 2);
   EXPECT_EQ(withRules.applyContainerConfig(port, {"c"}), kRuleDeployUnsupported);
+  SetTarnRuleDeployer(nullptr);
 }
 
 TEST(TarnProfile, PriorityAndUpdates) {

@@ -236,7 +236,7 @@ TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {
   }
   StoreFixture f;
   EXPECT_EQ(Code([&] { f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "none").c_str()); }), 12);
-  EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, "x"), 7u);
+  EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, (dir / "none").c_str()), 2u);
   EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), 7u);
 }
 
@@ -245,8 +245,8 @@ TEST(TarnStore, DataThatDoesNotParseIsReleased) {
   EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, "\x0a", 1); }), 2);
   EXPECT_FALSE(f.store.holdsInstanceSet());
   EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_PROFILE_SET, "\xff", 1); }), 2);
-  EXPECT_EQ(f.store.loadData(TARN_CFG_CONTAINER_SET, "x", 1), 7u);
-  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 7u);
+  EXPECT_EQ(f.store.loadData(TARN_CFG_CONTAINER_SET, "x", 1), 2u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 3u) << "no container set held";
   EXPECT_EQ(f.store.getStaleProfiles(nullptr, nullptr), 1u);
   EXPECT_EQ(f.store.getStaleVnics(nullptr, nullptr), 1u);
 }

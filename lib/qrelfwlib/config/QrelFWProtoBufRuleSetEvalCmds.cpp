@@ -1,0 +1,168 @@
+// The address-set commands of a ruleset evaluation: the sets its rules name,
+// composites built from their members, and the sets an update replaced.
+#include <memory>
+#include <string>
+
+#include "byteorder/ByteOrder.h"
+#include "config/PBLog.h"
+#include "config/QrelFWProtoBufRuleSet.h"
+#include "kernel/QrelFWCmdCreateAddrSet.h"
+#include "kernel/QrelFWCmdList.h"
+#include "model/QrelFWAddressList.h"
+#include "model/QrelFWRuleAction.h"
+#include "qrelfw/FWAddrSets.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr size_t kSrcOffset = 12;
+constexpr size_t kDstOffset = 52;
+constexpr size_t kNameInAddress = 4;
+constexpr size_t kActionIdOffset = 234;
+constexpr size_t kNatTargetOffset = 168;
+constexpr size_t kNatSetNameOffset = 172;
+constexpr size_t kFlagsOffset = 236;
+constexpr uint8_t kHasSrc = 0x01;
+constexpr uint8_t kHasDst = 0x02;
+constexpr int kMissingMacMember = 1664;
+constexpr int kMissingIpMember = 1668;
+constexpr int kUnknownContainer = 204;
+
+std::string setName(const uint8_t* record, size_t offset) {
+  return ByteOrder::LE::getText(record, offset, FWAddrSetID_t::kSize);
+}
+
+bool namesSet(const uint8_t* record, size_t offset) {
+  return ByteOrder::LE::get16(record, offset) == FW_ADDR_ADDRSET;
+}
+
+[[noreturn]] void inconsistent(int where) {
+  throw CUnsupportedException(FW_STATUS_UNKNOWN_ERROR,
+                              ("consistency check failed at " + std::to_string(where)).c_str());
+}
+
+std::unique_ptr<CQrelFWCmdCreateAddrSet> plainCmd(const std::string& name, bool mac,
+                                                  const PBAddrSet_t& addresses) {
+  std::unique_ptr<CQrelFWCmdCreateAddrSet> command =
+      CQrelFWProtoBuf::NewCreateAddrSetCmd(name, mac, addresses);
+  if (!command) inconsistent(kUnknownContainer);
+  return command;
+}
+
+}  // namespace
+
+void CQrelFWProtoBufRuleSet::addReferences(const PBRule_t& rule, PBStringSet_t& names) const {
+  const uint8_t* r = rule.rule.raw;
+  const uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
+  const uint32_t id = ByteOrder::LE::get32(r, 0);
+  if ((flags & kHasSrc) && namesSet(r, kSrcOffset)) {
+    names.insert(setName(r, kSrcOffset + kNameInAddress));
+    PB_DEBUG(0, "rule %d refers to src container %s\n", id,
+             setName(r, kSrcOffset + kNameInAddress).c_str());
+  }
+  if ((flags & kHasDst) && namesSet(r, kDstOffset)) {
+    names.insert(setName(r, kDstOffset + kNameInAddress));
+    PB_DEBUG(0, "rule %d refers to dst container %s\n", id,
+             setName(r, kDstOffset + kNameInAddress).c_str());
+  }
+  // A translation to "addrset X" needs X in the kernel when the ruleset defines it.
+  const uint8_t action = ByteOrder::LE::get8(r, kActionIdOffset);
+  if ((action == CQrelFWRuleAction::kSNAT || action == CQrelFWRuleAction::kDNAT) &&
+      namesSet(r, kNatTargetOffset)) {
+    const std::string target = setName(r, kNatSetNameOffset);
+    if (m_ip_containers.count(target) != 0 || m_composites.count(target) != 0) {
+      names.insert(target);
+      PB_DEBUG(0, "rule %d refers to nat container %s\n", id, target.c_str());
+    }
+  }
+}
+
+PBStringSet_t CQrelFWProtoBufRuleSet::referencedContainers() const {
+  PBStringSet_t names;
+  for (const auto& rule : m_l2_rules) addReferences(*rule, names);
+  for (const auto& rule : m_l3_rules) addReferences(*rule, names);
+  return names;
+}
+
+std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBufRuleSet::containerCmds(
+    const PBStringSet_t& names) const {
+  auto commands = std::make_unique<CQrelFWCmdList>();
+  try {
+    for (const std::string& name : names) {
+      if (auto ip = m_ip_containers.find(name); ip != m_ip_containers.end()) {
+        commands->add(plainCmd(name, false, *ip->second).release());
+      } else if (auto mac = m_mac_containers.find(name); mac != m_mac_containers.end()) {
+        commands->add(plainCmd(name, true, *mac->second).release());
+      } else if (auto composite = m_composites.find(name); composite != m_composites.end()) {
+        commands->add(compositeCmd(*composite->second).release());
+      } else {
+        throw COutOfMemoryException(kUnknownContainer);
+      }
+      PB_DEBUG(0, "added cmd for container %s\n", name.c_str());
+    }
+  } catch (const CQrelFWException& e) {
+    Log(LOG_ERR, "[ERROR] get cmd of creating container error %d: %s\n",
+        static_cast<int>(e.getCode()), e.what());
+    throw;
+  }
+  return commands;
+}
+
+std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBufRuleSet::compositeCmd(
+    const PBCompositeContainer_t& composite) const {
+  try {
+    const bool mac = composite.layer2 != 0;
+    const PBContainerMap_t& kind = mac ? m_mac_containers : m_ip_containers;
+    PBAddrSet_t all;
+    for (const std::string& member : composite.members) {
+      auto found = kind.find(member);
+      if (found == kind.end()) inconsistent(mac ? kMissingMacMember : kMissingIpMember);
+      all.insert(found->second->begin(), found->second->end());
+    }
+    return plainCmd(composite.name, mac, all);
+  } catch (const CQrelFWException& e) {
+    Log(LOG_ERR, "[ERROR] get cmd of composite container error %d: %s\n",
+        static_cast<int>(e.getCode()), e.what());
+    throw;
+  }
+}
+
+// Replaced sets, then the composites sent under their own name that hold one.
+std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBufRuleSet::pendingContainerCmds() const {
+  auto commands = std::make_unique<CQrelFWCmdList>();
+  const struct {
+    const PBStringSet_t& pending;
+    const PBContainerMap_t& containers;
+    bool mac;
+  } kinds[] = {{m_pending_ip_containers, m_ip_containers, false},
+               {m_pending_mac_containers, m_mac_containers, true}};
+  for (const auto& kind : kinds) {
+    for (const std::string& name : kind.pending) {
+      auto found = kind.containers.find(name);
+      if (found == kind.containers.end()) continue;
+      commands->add(plainCmd(name, kind.mac, *found->second).release());
+      if (kind.mac)
+        PB_DEBUG(0, "added cmd for mac container %s\n", name.c_str());
+      else
+        PB_DEBUG(0, "added cmd for ip container %s\n", name.c_str());
+    }
+    for (const auto& [name, composite] : m_composites) {
+      if ((composite->layer2 != 0) != kind.mac || composite->compId != composite->name) continue;
+      bool holdsPending = false;
+      for (const std::string& member : composite->members)
+        holdsPending |= kind.pending.count(member) != 0;
+      if (!holdsPending) continue;
+      commands->add(compositeCmd(*composite).release());
+      if (kind.mac)
+        PB_DEBUG(0, "added cmd for composite mac container %s\n", name.c_str());
+      else
+        PB_DEBUG(0, "added cmd for composite ip container %s\n", name.c_str());
+    }
+  }
+  return commands;
+}
+
+}  // namespace QrelFirewall

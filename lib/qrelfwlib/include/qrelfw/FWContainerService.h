@@ -1,0 +1,32 @@
+// The process-wide container service: named IP, MAC and vNIC-tag containers
+// that service-profile rulesets refer to.  Applying a container set reports
+// the names it created or replaced in a set the caller frees with
+// ContainerService_FreeNameSet.  A missing argument answers 3; a library
+// failure its status.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWStatus.h"
+
+namespace tarn {
+class ContainerSet;
+}
+
+typedef std::set<std::string> ContainerNameSet_t;
+
+FWStatus_t ContainerService_ApplyContainerSet(const tarn::ContainerSet* set,
+                                              ContainerNameSet_t** changed);
+FWStatus_t ContainerService_ApplyContainerSetData(const void* data, uint32_t length,
+                                                  ContainerNameSet_t** changed);
+// Loading never auto-saves.
+FWStatus_t ContainerService_LoadContainerSetFile(const char* path, ContainerNameSet_t** changed);
+// Where every later successful apply saves the IP and MAC containers.
+FWStatus_t ContainerService_SetConfigPath(const char* path);
+FWStatus_t ContainerService_Print(fw_pretty_printing_t fn, void* ctx);
+FWStatus_t ContainerService_FreeNameSet(ContainerNameSet_t* changed);
+
+FWStatus_t FW_PrintContainerService(fw_pretty_printing_t fn, void* ctx);

@@ -1,0 +1,33 @@
+// A service profile's ruleset deployed on filters through the rule service:
+// a layer-2 ruleset "<id>_L2", a layer-3 ruleset "<id>" and the filter's root
+// jumping to both; the containers its rules name come from the container
+// service.  A missing argument answers 3; a library failure its status.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qrelfw/FWLib.h"
+#include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWStatus.h"
+
+namespace tarn {
+class RuleSet;
+}
+class CQrelFWRuleService;
+
+FWStatus_t RuleService_New(const tarn::RuleSet* msg, CQrelFWRuleService** out);
+FWStatus_t RuleService_NewFromFile(const char* path, CQrelFWRuleService** out);
+FWStatus_t RuleService_NewFromBuffer(const void* data, uint32_t size, CQrelFWRuleService** out);
+FWStatus_t RuleService_Free(CQrelFWRuleService* service);
+FWStatus_t RuleService_GetRuleSet(const CQrelFWRuleService* service, tarn::RuleSet* out);
+FWStatus_t RuleService_Apply(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service);
+FWStatus_t RuleService_UpdateContainers(FWLibHandle_t lib, pyx_port_t* port,
+                                        CQrelFWRuleService* service,
+                                        const std::set<std::string>* changed);
+// Every kernel ruleset and address set of the port.
+FWStatus_t RuleService_CleanupKernelRuleSets(FWLibHandle_t lib, pyx_port_t* port);
+// Drops from the container service every container none of the services uses.
+FWStatus_t RuleService_CleanupUnusedContainers(const std::vector<CQrelFWRuleService*>* services);

@@ -1,0 +1,148 @@
+// Ruleset evaluation: what a vNIC or the host gets sent, rule matching, TCP
+// strict, failures, and the sets an update sends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/LogCapture.h"
+#include "RuleSetEvalTestUtil.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace RuleSetEvalTest;
+using testing::CannedPeer;
+using testing::LogCapture;
+
+TEST(RuleSetEval, VnicGetsItsRulesSetsRootAndTcpStrict) {
+  auto rs = load(
+      "rule { id: 1 direction: IN action: PASS ruleLayer: LAYER2 "
+      "  fromAddress { addressIds: 'm1' } } " +
+      l3Rule(2, "fromAddress { addressIds: 'c1' addressIds: 'c2' }") +
+      l3Rule(3, "toAddress { addressIds: 'c2' } appliedOn: 't-other'") +
+      l3Rule(4, "actionTarget: 'addrset pool'", "SNAT") +
+      l3Rule(5, "actionTarget: 'addrset elsewhere'", "SNAT") + l3Rule(9, "default: true", "DROP"));
+  CannedPeer peer = kernel();
+  PBEvalContext_t ctx = contextFor();
+  LogCapture log;
+  ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK) << ::testing::PrintToString(log.lines());
+  // The root is an unnamed ruleset of jump rules; no other opcode sets it.
+  EXPECT_EQ(sent(peer), (Lines{"set m1", "set pool", "set src2", "ruleset rs_L2: 1",
+                               "ruleset rs: 2 4 5 9", "ruleset : 1 2", "tcp strict 1"}));
+  for (uint16_t opcode : peer.opcodes) EXPECT_NE(opcode, 5);
+
+  CannedPeer sharing = kernel(true);
+  ASSERT_EQ(rs->eval(sharing.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_EQ(sent(sharing),
+            (Lines{"ruleset rs_L2: 1", "ruleset rs: 2 4 5 9", "ruleset : 1 2", "tcp strict 1"}));
+}
+
+TEST(RuleSetEval, RulesMatchByHostSetVnicAndTag) {
+  auto rs =
+      load(l3Rule(1, "") + l3Rule(2, std::string("vnic: '") + kMine + "'") +
+           l3Rule(3, std::string("vnic: '") + kOther + "'") + l3Rule(4, "appliedOn: 't-mine'") +
+           l3Rule(5, "appliedOn: 't-other'") + l3Rule(6, "appliedOn: 'h1'") +
+           l3Rule(7, std::string("appliedOn: 't-other' vnic: '") + kMine + "'"));
+  const struct {
+    const char* hostId;
+    const char* portId;
+    const char* expected;
+  } cases[] = {
+      {"host-a", kPortId, "ruleset rs: 1 2 4 6 7"},
+      {"host-b", kPortId, "ruleset rs: 1 2 4 7"},
+      // A port id that is no uuid is no vNIC of any list; host sets still hold.
+      {"host-a", "not a vnic", "ruleset rs: 1 6"},
+      {"host-b", "00 11 22 33", "ruleset rs: 1"},
+  };
+  for (const auto& c : cases) {
+    CannedPeer peer = kernel();
+    PBEvalContext_t ctx = contextFor(c.hostId, c.portId);
+    ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK) << c.portId;
+    EXPECT_EQ(sent(peer).at(1), c.expected) << c.hostId << " " << c.portId;
+  }
+}
+
+TEST(RuleSetEval, LastAddedLayer3RuleDecidesTcpStrictUnlessTheGlobalSwitchDoes) {
+  const struct {
+    std::string rules;
+    const char* expected;
+  } cases[] = {
+      {l3Rule(1, "default: true", "DROP"), "tcp strict 1"},
+      {l3Rule(1, "default: true", "REJECT"), "tcp strict 1"},
+      {l3Rule(1, "default: true", "PASS"), "tcp strict 0"},
+      {l3Rule(1, "", "DROP"), "tcp strict 0"},
+      {l3Rule(1, "default: true", "DROP") + l3Rule(2, ""), "tcp strict 0"},
+      {l3Rule(1, "default: true", "DROP") + l3Rule(2, "appliedOn: 't-other'"), "tcp strict 1"},
+  };
+  for (const auto& c : cases) {
+    auto rs = load(c.rules);
+    CannedPeer peer = kernel();
+    PBEvalContext_t ctx = contextFor();
+    ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK);
+    EXPECT_EQ(sent(peer).back(), c.expected) << c.rules;
+  }
+
+  auto rs = load(l3Rule(1, "default: true", "DROP"));
+  const PBUpdate_t off{{'P', 'B', 'U'}, 0, 0x4, 0x0};
+  const PBUpdate_t l2Only{{'P', 'B', 'U'}, 0, 0x1, 0x1};
+  ASSERT_EQ(rs->modify(&off), FW_STATUS_OK);
+  ASSERT_EQ(rs->modify(&l2Only), FW_STATUS_OK);
+  EXPECT_TRUE(rs->tcpStrictByGlobal());
+  CannedPeer peer = kernel();
+  PBEvalContext_t ctx = contextFor();
+  ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_EQ(sent(peer).back(), "tcp strict 0");
+}
+
+TEST(RuleSetEval, FailuresStopBeforeTcpStrict) {
+  auto rs =
+      load(l3Rule(1, "fromAddress { addressIds: 'c1' }") + l3Rule(2, "default: true", "DROP"));
+  int creates = 0;
+  CannedPeer peer([&](uint16_t opcode, uint8_t*, uint32_t) -> uint32_t {
+    return opcode == kCreateAddrSet && ++creates == 1 ? uint32_t{FW_STATUS_NO_RULESET} : 0u;
+  });
+  PBEvalContext_t ctx = contextFor();
+  EXPECT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_NO_RULESET);
+  EXPECT_EQ(sent(peer), (Lines{"set c1"}));
+
+  // "<id>_L2" must not be cut to the layer-3 name.
+  for (size_t length : {60, 61, 63}) {
+    auto named = load(l3Rule(1, ""), std::string(length, 'r'));
+    CannedPeer quiet = kernel();
+    const FWStatus_t expected = length <= 60 ? FW_STATUS_OK : FW_STATUS_NAME_TOO_LONG;
+    EXPECT_EQ(named->eval(quiet.lib(), &ctx), expected) << length;
+    if (expected != FW_STATUS_OK) {
+      EXPECT_TRUE(quiet.opcodes.empty()) << length;
+    }
+  }
+}
+
+TEST(RuleSetEval, HostWideSendsReferencedSetsAndPendingOnes) {
+  auto rs = load(l3Rule(1, "fromAddress { addressIds: 'c1' addressIds: 'c2' }") +
+                 l3Rule(2, "toAddress { addressIds: 'c2' }") + l3Rule(3, "appliedOn: 'h1'"));
+  CannedPeer peer = kernel();
+  ASSERT_EQ(rs->eval(peer.lib(), nullptr), FW_STATUS_OK);
+  EXPECT_EQ(sent(peer), (Lines{"set c2", "set src1"}));
+
+  auto update = containerSet(
+      "container { type: IPSET action: REPLACE id: 'c1' generationNumber: 2 "
+      "address: '10.9.0.1' }");
+  ASSERT_EQ(rs->beginUpdate(update.get()), FW_STATUS_OK);
+  CannedPeer pending = kernel();
+  ASSERT_EQ(rs->eval(pending.lib(), nullptr), FW_STATUS_OK);
+  EXPECT_EQ(sent(pending), (Lines{"set c1", "set src1"}));
+  // A vNIC without optimisation gets the same; one sharing sets gets nothing.
+  CannedPeer vnic = kernel();
+  PBEvalContext_t ctx = contextFor();
+  ASSERT_EQ(rs->eval(vnic.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_EQ(sent(vnic), (Lines{"set c1", "set src1"}));
+  CannedPeer sharing = kernel(true);
+  ASSERT_EQ(rs->eval(sharing.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_EQ(sent(sharing), Lines{});
+  EXPECT_EQ(rs->endUpdate(), FW_STATUS_OK);
+  EXPECT_EQ(rs->endUpdate(), FW_STATUS_UNKNOWN_ERROR);
+  EXPECT_EQ(rs->posteval(nullptr, &ctx), FW_STATUS_INVALID_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
