@@ -1,6 +1,6 @@
 // The daemon's configuration files as the library reads them: file bytes to
 // the plain message (inflating the compressed form), then the message as an
-// address-set and as a spoofguard configuration, printed and dumped.  A
+// address-set, a spoofguard and a ruleset configuration, printed and dumped.  A
 // message that loads must print, dump and hand out its entries' addresses
 // without touching memory it does not own.
 #include <cstdarg>
@@ -76,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plain.length == 0) return 0;
   exercise(plain, QREL_CFG_ADDRSET);
   exercise(plain, QREL_CFG_SPOOFGUARD);
+  exercise(plain, QREL_CFG_RULESET);
   return 0;
 }

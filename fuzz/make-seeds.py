@@ -199,6 +199,26 @@ def rule_record_seeds():
     }
 
 
+def kernel_flow(flow_id, rec_type, protocol, family, packets=3, octets=1500):
+    r = bytearray(246)
+    r[0:8] = struct.pack(">Q", flow_id)
+    r[76:84] = u32(1700000000) + u32(1700000100)
+    r[84], r[86], r[87] = rec_type, protocol, family
+    r[102:110] = u64(packets)
+    r[118:126] = u64(octets)
+    r[138] = 1
+    return bytes(r)
+
+
+def ipfix_record_seeds():
+    return {
+        "ipv4-tcp-active": kernel_flow(1, 1, 6, 2),
+        "ipv6-icmp-rejected": kernel_flow(2, 6, 58, 28),
+        "layer2-and-unknown-type": kernel_flow(3, 4, 0, 0) + kernel_flow(4, 9, 17, 2),
+        "short": kernel_flow(5, 2, 17, 28)[:100],
+    }
+
+
 def model_record_seeds():
     seeds = {}
     for name, rec in ADDRESSES.items():
@@ -383,6 +403,7 @@ TARGETS = {
     "SysInfoReplies_fuzz": sys_info_seeds,
     "KiqCache_fuzz": kiq_cache_seeds,
     "SimHostFile_fuzz": sim_host_file_seeds,
+    "IpfixRecord_fuzz": ipfix_record_seeds,
 }
 
 

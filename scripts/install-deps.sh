@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   python3 python3-cram
+  python3-ipfix  # the independent decoder of the IPFIX loopback check
   clang-format
   clang libclang-rt-14-dev  # the fuzz targets, which `make test` replays
   util-linux mount procps

@@ -5,7 +5,8 @@
 # /dev is a tmpfs holding the machine's common devices and a /dev/log of its
 # own: what the programs send to the system log lands, one message a line, in
 # $QREL_WORK/syslog (scripts/syslog-capture.py).  /bin is an overlay too,
-# holding the stand-in of the host's heap-statistics script.
+# holding the stand-ins of the host's scripts: the heap-statistics script and
+# those of scripts/stand-ins.
 # Nothing on the machine changes, and every process started inside ends when
 # the command does.  Run as any user: without root it first enters a user
 # namespace in which it is root, so the mounts stay its own.
@@ -39,6 +40,9 @@ unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private 
   sed "s|@QRELSIM@|$QREL_BUILD_DIR/sim/qrelsim|" \
     "$(dirname "$QREL_PRIVATE_WORLD")/../sim/qrel_heap_stats.sh" >/bin/qrel_heap_stats.sh
   chmod 755 /bin/qrel_heap_stats.sh
+  for standin in "$(dirname "$QREL_PRIVATE_WORLD")"/stand-ins/*; do
+    install -m 755 "$standin" "$bin_dir/$(basename "$standin")"
+  done
   mkdir "$QREL_WORK/host-dev"
   mount --rbind /dev "$QREL_WORK/host-dev"
   mount -t tmpfs -o mode=755 tmpfs /dev

@@ -45,6 +45,7 @@ const char kUsage[] =
     "                                 nonul, badstate or cmdstatus S; with O only request 15's\n"
     "                                 messages of opcode O; with K from the K-th match on\n"
     "  faults | clear-faults          list or drop pending faults\n"
+    "  flows FILTER JSON              replace a filter's flows with a JSON list of flows\n"
     "  received [--device D] N        hex dump of the last request (or hv call) N received\n"
     "  journal                        every request and call received since the last load\n"
     "  port-journal [PORT]            request 15's commands per port: opcode, name, status\n"

@@ -12,6 +12,8 @@ int GetRules(int argc, char** argv);
 int GetAddrSets(int argc, char** argv);
 // getspoofguard, getfwspoofguard
 int GetSpoofGuard(int argc, char** argv);
+// getflows, getfwflows
+int GetFlows(int argc, char** argv);
 // deleterules
 int DeleteRules(int argc, char** argv);
 
@@ -89,7 +91,13 @@ int SetFilterFlags(int argc, char** argv);
 // setthresholds, getthresholds
 int SetThresholds(int argc, char** argv);
 int GetThresholds(int argc, char** argv);
+// loadipfixconfig
+int LoadIpfixConfig(int argc, char** argv);
+
 // loadthresholds
 int LoadThresholds(int argc, char** argv);
+
+// loadruleset
+int LoadRuleSet(int argc, char** argv);
 
 }  // namespace Qrelioctl

@@ -29,6 +29,9 @@ std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* opts
       case 'd':
         options.dump = true;
         return OptionVerdict::Taken;
+      case 'l':
+        options.longFormat = true;
+        return OptionVerdict::Taken;
     }
     return OptionVerdict::Refused;
   });

@@ -17,9 +17,10 @@ struct ConfigFileOptions {
   int verbose = 0;
   uint32_t component = 255;
   bool dump = false;
+  bool longFormat = false;
 };
 
-// -f, -v, -m and -d as `optstring` allows them: the exit status when the
+// -f, -v, -m, -d and -l as `optstring` allows them: the exit status when the
 // options end the command early, else nothing.
 std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* optstring,
                                          const char* usage, ConfigFileOptions& options);

@@ -5,12 +5,10 @@
 #include <cstdlib>
 
 #include "Commands.h"
+#include "ConfigFileCommand.h"
 #include "FlowConfigPrinter.h"
-#include "NumberOption.h"
-#include "Options.h"
 #include "qrelfw/FWCodecs.h"
 #include "qrelfw/FWLib.h"
-#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
@@ -26,38 +24,15 @@ const char kUsage[] =
     "    -h          : this help message\n";
 
 constexpr const char* kDefaultFlowConfigFile = "/etc/ostrel/pelkd/qrel_flow_config.dat";
-constexpr uint32_t kAllComponents = 255;
 
 }  // namespace
 
 int LoadFlowExclusion(int argc, char** argv) {
-  const char* path = kDefaultFlowConfigFile;
-  bool longFormat = false;
-  int verbose = 0;
-  uint32_t component = kAllComponents;
-  OptionLoop options(argc, argv, "hf:v::m:l", kUsage);
-  const auto status = options.run([&](int option, const char* value) {
-    switch (option) {
-      case 'f':
-        path = value;
-        break;
-      case 'l':
-        longFormat = true;
-        break;
-      case 'v':
-        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
-      case 'm':
-        if (QrelFirewall::string2logcomponent(value, &component)) break;
-        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-        return OptionVerdict::Failed;
-    }
-    return OptionVerdict::Taken;
-  });
-  if (status) return *status;
-  if (verbose > 0) {
-    std::printf("verbose level : %d\n", verbose);
-    FW_SetVerboseLevel(component, static_cast<uint32_t>(verbose));
-  }
+  ConfigFileOptions load{kDefaultFlowConfigFile};
+  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v::m:l", kUsage, load)) return *early;
+  AnnounceConfigFileVerbose(load);
+  const char* path = load.path;
+  const bool longFormat = load.longFormat;
   std::printf("Loading flow config file: %s\n", path);
   std::fflush(stdout);
   FWFlowConfig_t config{};

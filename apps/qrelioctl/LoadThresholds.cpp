@@ -2,8 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "NumberOption.h"
-#include "Options.h"
+#include "ConfigFileCommand.h"
 #include "qrelfw/FWCodecs.h"
 #include "qrelfw/FWLib.h"
 
@@ -19,29 +18,15 @@ const char kLoadThresholdsUsage[] =
     "    -h          : this help message\n";
 
 constexpr const char* kDefaultThresholdsFile = "/etc/ostrel/pelkd/qrel_thresholds.dat";
-constexpr uint32_t kAllComponents = 255;
 
 }  // namespace
 
 int LoadThresholds(int argc, char** argv) {
-  const char* path = kDefaultThresholdsFile;
-  int verbose = 0;
-  OptionLoop options(argc, argv, "hf:v:", kLoadThresholdsUsage);
-  const auto early = options.run([&](int option, const char* value) {
-    switch (option) {
-      case 'f':
-        path = value;
-        return OptionVerdict::Taken;
-      case 'v':
-        return AddVerboseLevel(value, &verbose) ? OptionVerdict::Taken : OptionVerdict::Refused;
-    }
-    return OptionVerdict::Refused;
-  });
-  if (early) return *early;
-  if (verbose > 0) {
-    std::printf("verbose level : %d\n", verbose);
-    FW_SetVerboseLevel(kAllComponents, static_cast<uint32_t>(verbose));
-  }
+  ConfigFileOptions load{kDefaultThresholdsFile};
+  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v:", kLoadThresholdsUsage, load))
+    return *early;
+  AnnounceConfigFileVerbose(load);
+  const char* path = load.path;
   std::printf("Loading thresholds file: %s\n", path);
   std::fflush(stdout);
   FWThresholds_t thresholds{};

@@ -24,6 +24,7 @@ enum FirewallRequest : unsigned {
   kReqExportVersion = 19,
   kReqFilterCount = 20,
   kReqFilterList = 21,
+  kReqFlowRecords = 22,
   kReqCreateAgent = 23,
   kReqDestroyAgent = 24,
   kReqSetFlowConfig = 25,
@@ -76,6 +77,8 @@ inline constexpr uint32_t kExportVersionHeaderLength = 108;
 // Requests 20 and 21, and each record request 21 returns.
 inline constexpr size_t kFilterListBlockSize = 116;
 inline constexpr size_t kFilterRecordSize = 642;
+// Request 22's block and records: FlowQuery and FWFlowRecord_t of the
+// library's public headers.
 // Requests 23 and 24: the agent name.
 inline constexpr size_t kAgentBlockSize = 100;
 // The discovered-IP statistics block.

@@ -23,19 +23,6 @@ bool startsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-bool macFromText(const std::string& text, uint8_t* out) {
-  unsigned b[6];
-  char tail;
-  if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
-                  &tail) != 6)
-    return false;
-  for (int i = 0; i < 6; ++i) {
-    if (b[i] > 0xFF) return false;
-    out[i] = static_cast<uint8_t>(b[i]);
-  }
-  return true;
-}
-
 void setType(AddressRecord& r, uint16_t type) {
   ByteOrder::LE::put16(r.data(), kAddressType, type);
 }
@@ -98,14 +85,30 @@ std::string ipText(const AddressRecord& r, size_t off, int family) {
 }
 
 std::string macText(const AddressRecord& r, size_t off) {
+  return macToText(r.data() + off);
+}
+
+}  // namespace
+
+bool macFromText(const std::string& text, uint8_t* out) {
+  unsigned b[6];
+  char tail;
+  if (std::sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
+                  &tail) != 6)
+    return false;
+  for (int i = 0; i < 6; ++i) {
+    if (b[i] > 0xFF) return false;
+    out[i] = static_cast<uint8_t>(b[i]);
+  }
+  return true;
+}
+
+std::string macToText(const uint8_t* m) {
   char buf[24];
-  const uint8_t* m = r.data() + off;
   std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4],
                 m[5]);
   return buf;
 }
-
-}  // namespace
 
 int ipFromText(const std::string& text, uint8_t (&out)[16]) {
   std::memset(out, 0, sizeof out);

@@ -16,5 +16,8 @@ std::string addressToText(const AddressRecord& record);
 
 // A plain IPv4 or IPv6 address into 16 bytes; the family (1 or 2), or 0.
 int ipFromText(const std::string& text, uint8_t (&out)[16]);
+// A MAC address "00:50:56:00:00:01" into 6 bytes, and back.
+bool macFromText(const std::string& text, uint8_t* out);
+std::string macToText(const uint8_t* mac);
 
 }  // namespace Sim

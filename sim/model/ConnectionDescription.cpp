@@ -26,16 +26,6 @@ struct Protocol {
 };
 constexpr Protocol kProtocols[] = {{"icmp", 1}, {"tcp", 6}, {"udp", 17}, {"ipv6-icmp", 58}};
 
-uint8_t protocolOf(const nlohmann::json& d, const std::string& where) {
-  if (!d.contains("protocol")) return 0;
-  const nlohmann::json& p = d.at("protocol");
-  if (!p.is_string()) return HostFields::integer<uint8_t>(p, where, "protocol");
-  for (const Protocol& known : kProtocols) {
-    if (p.get<std::string>() == known.name) return known.number;
-  }
-  HostFields::refuse(where, "protocol", "must be tcp, udp, icmp, ipv6-icmp or a number");
-}
-
 // Both addresses of one family: 1 IPv4, 2 IPv6.
 int readAddresses(const nlohmann::json& d, const std::string& where, uint8_t (&from)[16],
                   uint8_t (&to)[16]) {
@@ -54,13 +44,23 @@ std::string ipText(const uint8_t* p, bool v6) {
 
 }  // namespace
 
+uint8_t protocolFromDescription(const nlohmann::json& d, const std::string& where) {
+  if (!d.contains("protocol")) return 0;
+  const nlohmann::json& p = d.at("protocol");
+  if (!p.is_string()) return HostFields::integer<uint8_t>(p, where, "protocol");
+  for (const Protocol& known : kProtocols) {
+    if (p.get<std::string>() == known.name) return known.number;
+  }
+  HostFields::refuse(where, "protocol", "must be tcp, udp, icmp, ipv6-icmp or a number");
+}
+
 ConnectionRecord connectionFromDescription(const nlohmann::json& d, const std::string& where) {
   namespace BE = ByteOrder::BE;
   ConnectionRecord r{};
   uint8_t from[16], to[16];
   const bool v6 = readAddresses(d, where, from, to) == 2;
   BE::put64(r.data(), kId, field<uint64_t>(d, "id", 0, where));
-  r[kProtocol] = protocolOf(d, where);
+  r[kProtocol] = protocolFromDescription(d, where);
   r[kFamily] = field<uint8_t>(d, "family", v6 ? kFamilyIPv6 : kFamilyIPv4, where);
   BE::put16(r.data(), kEthertype,
             field<uint16_t>(d, "ethertype", v6 ? kEtherIPv6 : kEtherIPv4, where));

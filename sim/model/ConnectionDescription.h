@@ -19,5 +19,7 @@ namespace Sim {
 
 ConnectionRecord connectionFromDescription(const nlohmann::json& d, const std::string& where);
 nlohmann::json describeConnection(const ConnectionRecord& record);
+// The "protocol" field: a number or tcp, udp, icmp, ipv6-icmp; 0 when absent.
+uint8_t protocolFromDescription(const nlohmann::json& d, const std::string& where);
 
 }  // namespace Sim

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "FaultApplication.h"
+#include "FlowRecordControl.h"
 #include "HexDump.h"
 #include "SimHost.h"
 #include "TracePeer.h"
@@ -168,6 +169,7 @@ int runControl(SimHost& host, const std::vector<std::string>& args, std::string&
     host.faults().clear();
     return 0;
   }
+  if (cmd == "flows") return replaceFilterFlows(host, args, out);
   if (cmd == "faults") {
     out = listFaults(host.faults());
     return 0;

@@ -3,6 +3,7 @@
 namespace Sim {
 
 void registerAllHandlers(SimHost& host) {
+  registerFlowRecordHandlers(host);
   registerFilterListHandlers(host);
   registerSysInfoHandlers(host);
   registerFilterCallHandlers(host);

@@ -6,6 +6,7 @@ namespace Sim {
 class SimHost;
 
 void registerAllHandlers(SimHost& host);
+void registerFlowRecordHandlers(SimHost& host);
 
 void registerFilterListHandlers(SimHost& host);
 void registerSysInfoHandlers(SimHost& host);

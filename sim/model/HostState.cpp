@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "FlowRecordDescription.h"
 #include "HostFields.h"
 
 namespace Sim {
@@ -93,6 +94,7 @@ SimFilter loadFilter(const nlohmann::json& jf, const SimVm& vm, const SimVnic& v
   for (size_t i = 0; i < stats.size(); ++i)
     filter.stats[i] = HostFields::integer<uint64_t>(stats[i], where, "stats");
   filter.firewall = loadFirewall(jf, clock, where);
+  filter.flows = loadFlows(jf, where);
   return filter;
 }
 
@@ -164,6 +166,7 @@ nlohmann::json dumpHostState(const HostState& state) {
                               {"serviceProfile", f.serviceProfile},
                               {"active", f.active},
                               {"exportVersion", f.exportVersion}});
+    if (!f.flows.empty()) doc["filters"].back()["flows"] = dumpFlows(f.flows);
   }
   dumpServiceState(state, doc);
   dumpFilterTables(state, doc);

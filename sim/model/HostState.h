@@ -33,6 +33,9 @@ struct SimFilter {
   bool destroying = false;  // destroyed by the hypervisor, gone once deactivated
   int32_t exportVersion = 0;
   SimFirewall firewall;
+  // The flows request 22 returns, in order; a read that does not keep them
+  // takes the returned ones away.
+  std::vector<std::array<uint8_t, 246>> flows;
 };
 
 struct SimVnic {

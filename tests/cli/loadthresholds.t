@@ -42,9 +42,10 @@ A missing file: the loading line, then the failure with the status text.
 A file that is not a thresholds message (no message type) is a parsing error.
 
   $ : > empty.dat
-  $ qrelioctl loadthresholds -f empty.dat 2>&1 | grep -v '^\[libprotobuf'
+  $ qrelioctl loadthresholds -f empty.dat 2>&1
   Loading thresholds file: empty.dat
   ERROR: failed to load thresholds file: parsing error
+  [1]
 
 -v takes a number, which it announces; a bare -v is refused with the usage.
 

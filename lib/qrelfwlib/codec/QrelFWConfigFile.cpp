@@ -8,6 +8,7 @@
 
 #include "codec/QrelFWCodecEntryPoint.h"
 #include "qrelfw/FWCodecs.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
 
 using namespace QrelFirewall;
@@ -44,12 +45,12 @@ void QrelFirewall::ReadMessageFile(const char* path, google::protobuf::MessageLi
                                    const char* openFailure, const char* parseFailure) {
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.is_open()) throw CCannotOpenFileException(openFailure, path);
-  if (!message->ParseFromIstream(&stream))
+  if (!ParseCompleteFromIstream(message, &stream))
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, parseFailure);
 }
 
 bool QrelFirewall::ParseMessageBytes(google::protobuf::MessageLite* message, const void* data,
                                      uint32_t length) {
   if (length > static_cast<uint32_t>(std::numeric_limits<int>::max())) return false;
-  return message->ParseFromArray(data, static_cast<int>(length));
+  return ParseCompleteFromArray(message, data, length);
 }

@@ -6,6 +6,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -56,7 +57,7 @@ CQrelFWProtoBufAddrSet::~CQrelFWProtoBufAddrSet() = default;
 void CQrelFWProtoBufAddrSet::load() {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   mContainerSet = std::make_unique<tarn::ContainerSet>();
-  if (!mContainerSet->ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(mContainerSet.get(), data(), length())) {
     mContainerSet.reset();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid addrset config data");
   }
@@ -105,7 +106,7 @@ FWStatus_t CQrelFWProtoBufAddrSet::print(fw_pretty_printing_t fn, void* ctx) con
   if (fn == nullptr) return FW_STATUS_INVALID_ARGUMENT;
   // The message as stored, before its ids and ranges were normalised.
   tarn::ContainerSet set;
-  if (!set.ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(&set, data(), length())) {
     fn(ctx, "Failed to parse addrset message\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }

@@ -10,6 +10,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "model/QrelFWAddress.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -34,7 +35,7 @@ CQrelFWProtoBufSpoofguard::~CQrelFWProtoBufSpoofguard() = default;
 void CQrelFWProtoBufSpoofguard::load() {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   tarn::SpoofguardSet set;
-  if (!set.ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(&set, data(), length())) {
     mEntries.clear();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid spoofguard config data");
   }

@@ -6,6 +6,7 @@
 #include "config/QrelFWProtoBufSpoofguard.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "model/QrelFWAddress.h"
+#include "support/QrelFWProtoRead.h"
 
 namespace QrelFirewall {
 
@@ -22,7 +23,7 @@ void banner(fw_pretty_printing_t fn, void* ctx, const char* title) {
 FWStatus_t CQrelFWProtoBufSpoofguard::print(fw_pretty_printing_t fn, void* ctx) const {
   if (fn == nullptr) return FW_STATUS_INVALID_ARGUMENT;
   tarn::SpoofguardSet set;
-  if (!set.ParseFromArray(data(), static_cast<int>(length()))) {
+  if (!ParseCompleteFromArray(&set, data(), length())) {
     fn(ctx, "Failed to parse spoofguard message\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }

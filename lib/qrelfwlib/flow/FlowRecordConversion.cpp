@@ -155,19 +155,42 @@ void buildAggregatedRecord(const FWFlowRecord_t& record, const std::string& vnic
   }
 }
 
-void mergeFlowRecord(const FWFlowRecord_t& record, tarn::FlowRecord* entry) {
-  const FWFlowFields f = decodeFlowRecord(record);
+FlowTotals flowTotals(const FWFlowRecord_t& record) {
+  namespace R = FlowRecord;
+  FlowTotals t;
+  t.inPkts = static_cast<int64_t>(LE::get64(record.raw, R::kPacketsIn));
+  t.outPkts = static_cast<int64_t>(LE::get64(record.raw, R::kPacketsOut));
+  t.inBytes = static_cast<int64_t>(LE::get64(record.raw, R::kBytesIn));
+  t.outBytes = static_cast<int64_t>(LE::get64(record.raw, R::kBytesOut));
+  t.startTime = LE::get32(record.raw, R::kStartTime);
+  t.endTime = LE::get32(record.raw, R::kEndTime);
+  t.sessions = 1;
+  return t;
+}
+
+void mergeFlowRecord(const FWFlowRecord_t& record, FlowTotals* totals) {
+  const FlowTotals more = flowTotals(record);
   // Counters wrap as the kernel's do rather than overflow a signed sum.
-  const auto add = [](int64_t total, uint64_t more) {
-    return static_cast<int64_t>(static_cast<uint64_t>(total) + more);
+  const auto add = [](int64_t total, int64_t n) {
+    return static_cast<int64_t>(static_cast<uint64_t>(total) + static_cast<uint64_t>(n));
   };
-  entry->set_inpkts(add(entry->inpkts(), f.packetsIn));
-  entry->set_outpkts(add(entry->outpkts(), f.packetsOut));
-  entry->set_inbytes(add(entry->inbytes(), f.bytesIn));
-  entry->set_outbytes(add(entry->outbytes(), f.bytesOut));
-  if (f.startTime != 0 && entry->starttime() > f.startTime) entry->set_starttime(f.startTime);
-  if (entry->endtime() < f.endTime) entry->set_endtime(f.endTime);
-  entry->set_sessions(entry->sessions() + 1);
+  totals->inPkts = add(totals->inPkts, more.inPkts);
+  totals->outPkts = add(totals->outPkts, more.outPkts);
+  totals->inBytes = add(totals->inBytes, more.inBytes);
+  totals->outBytes = add(totals->outBytes, more.outBytes);
+  if (more.startTime != 0 && totals->startTime > more.startTime) totals->startTime = more.startTime;
+  if (totals->endTime < more.endTime) totals->endTime = more.endTime;
+  totals->sessions += 1;
+}
+
+void applyTotals(const FlowTotals& totals, tarn::FlowRecord* out) {
+  out->set_inpkts(totals.inPkts);
+  out->set_outpkts(totals.outPkts);
+  out->set_inbytes(totals.inBytes);
+  out->set_outbytes(totals.outBytes);
+  out->set_starttime(totals.startTime);
+  out->set_endtime(totals.endTime);
+  out->set_sessions(totals.sessions);
 }
 
 }  // namespace QrelFirewall

@@ -1,5 +1,6 @@
 // Kernel flow records into tarn::FlowRecord messages: whole (live records,
-// aggregation off), aggregated from a key's selected fields, and merged.
+// aggregation off) or aggregated from a key's selected fields, with the
+// totals of the records merged into the entry.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,14 @@ void buildFlowRecord(const FWFlowRecord_t& record, const std::string& vnicId,
                      tarn::FlowRecord* out);
 void buildAggregatedRecord(const FWFlowRecord_t& record, const std::string& vnicId,
                            const FWFlowAggregationKey_t& key, uint32_t mask, tarn::FlowRecord* out);
-void mergeFlowRecord(const FWFlowRecord_t& record, tarn::FlowRecord* entry);
+// An entry's counters, times and sessions, merged as its records arrive.
+struct FlowTotals {
+  int64_t inPkts = 0, outPkts = 0, inBytes = 0, outBytes = 0;
+  int64_t startTime = 0, endTime = 0;
+  int32_t sessions = 0;
+};
+FlowTotals flowTotals(const FWFlowRecord_t& record);
+void mergeFlowRecord(const FWFlowRecord_t& record, FlowTotals* totals);
+void applyTotals(const FlowTotals& totals, tarn::FlowRecord* out);
 
 }  // namespace QrelFirewall

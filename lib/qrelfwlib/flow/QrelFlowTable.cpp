@@ -2,6 +2,9 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "byteorder/ByteOrder.h"
 #include "flow/FlowAggregationKey.h"
 #include "flow/FlowBatchHandOff.h"
@@ -39,29 +42,32 @@ CQrelFlowTable::CQrelFlowTable(const char* vnicText, uint32_t vnicIndex)
   mVnicId = text;
 }
 
+void CQrelFlowTable::clearAggregated() {
+  std::vector<AggregatedEntry>().swap(mAggregated);  // a burst's memory goes with it
+  mAggregatedIndex.clear();
+}
+
 void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
   if (((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0 && !mAggregated.empty()) {
     Log(LOG_WARNING,
         "[WARN] Flow aggregation config has changed from 0x%x to 0x%x, existing aggregated "
         "entries will be cleaned up\n",
         mAggregationMask, aggregationMask);
-    mAggregated.clear();
+    clearAggregated();
   }
   mAggregationMask = aggregationMask;
 }
 
 void CQrelFlowTable::addFlowRecord(const FWFlowAggregationKey_t& key, const FWFlowRecord_t& record,
                                    uint32_t mask) {
-  auto found = mAggregated.find(key.value);
-  if (mask & Mask::kOn) {
-    if (found != mAggregated.end())
-      mergeFlowRecord(record, &found->second);
-    else
-      buildAggregatedRecord(record, mVnicId, key, mask, &mAggregated[key.value]);
-    return;
-  }
-  if (found != mAggregated.end()) mAggregated.erase(found);
-  buildFlowRecord(record, mVnicId, &mAggregated[key.value]);
+  const auto [slot, added] =
+      mAggregatedIndex.try_emplace(key.value, static_cast<uint32_t>(mAggregated.size()));
+  if (added)
+    mAggregated.push_back(AggregatedEntry{record, key, mask, flowTotals(record)});
+  else if (!(mask & Mask::kOn))  // the latest copy of a flow replaces the entry
+    mAggregated[slot->second] = AggregatedEntry{record, key, mask, flowTotals(record)};
+  else
+    mergeFlowRecord(record, &mAggregated[slot->second].totals);
 }
 
 void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
@@ -71,6 +77,10 @@ void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
   timeval now{};
   gettimeofday(&now, nullptr);
   const uint32_t threshold = static_cast<uint32_t>(now.tv_sec) - interval;
+  // Room for the batch at once, still growing geometrically across batches.
+  const size_t wanted = mAggregated.size() + (mode == kModeAll ? count : 0);
+  if (wanted > mAggregated.capacity())
+    mAggregated.reserve(std::max(wanted, 2 * mAggregated.capacity()));
   for (uint32_t i = 0; i < count; ++i) {
     const FWFlowRecord_t& record = records[i];
     if (!isConvertibleFlow(record)) continue;
@@ -79,7 +89,7 @@ void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
     addFlowRecord(getAggregationKey(record, mAggregationMask), record, mAggregationMask);
     if (mode != kModeAll && mAggregated.size() > kMaxAggregated) {
       Log(LOG_WARNING, "[WARN] Max limit reached, so, clearing up flow table\n");
-      mAggregated.clear();
+      clearAggregated();
     }
   }
 }
@@ -111,7 +121,7 @@ FWStatus_t CQrelFlowTable::addFlows(const char* kernelFilterName, uint32_t aggre
     if (LogLevel(FW_LOG_FLOW) > 0)
       Log(LOG_DEBUG, "[DEBUG(%s)] Flow monitor feature is %s\n\n", LogName(FW_LOG_FLOW),
           enabledText(monitoring == 1));
-    if (monitoringRead && monitoring == 0) mAggregated.clear();
+    if (monitoringRead && monitoring == 0) clearAggregated();
   }
 
   uint32_t exporting = 0;
@@ -147,9 +157,23 @@ void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t
   Locks::ScopedLock lock(mFlowTableLock);
   const bool changed = ((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0;
   takeMask(aggregationMask);
-  if (!changed)
-    for (auto& entry : mAggregated) out->push_back(std::move(entry.second));
-  mAggregated.clear();
+  if (!changed) {
+    std::vector<std::pair<uint64_t, const AggregatedEntry*>> entries;
+    entries.reserve(mAggregated.size());
+    for (const auto& [value, index] : mAggregatedIndex)
+      entries.emplace_back(value, &mAggregated[index]);
+    std::sort(entries.begin(), entries.end());
+    out->reserve(out->size() + entries.size());
+    for (const auto& [value, entry] : entries) {
+      out->emplace_back();
+      if (entry->mask & Mask::kOn)
+        buildAggregatedRecord(entry->first, mVnicId, entry->key, entry->mask, &out->back());
+      else
+        buildFlowRecord(entry->first, mVnicId, &out->back());
+      applyTotals(entry->totals, &out->back());
+    }
+  }
+  clearAggregated();
 }
 
 void CQrelFlowTable::getRealTimeFlowRecords(std::vector<tarn::FlowRecord>* out) {

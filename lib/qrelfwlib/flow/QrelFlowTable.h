@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "flow/FlowAggregationKey.h"
+#include "flow/FlowRecordConversion.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "locks/Mutex.h"
 #include "qrelfw/FWFlowRecord.h"
 #include "qrelfw/FWStatus.h"
 
 namespace QrelFirewall {
-
-struct FWFlowAggregationKey_t;
 
 class CQrelFlowTable {
  public:
@@ -42,8 +43,20 @@ class CQrelFlowTable {
                      uint32_t mask);
   // Empties the aggregated entries when the key bits of the mask changed.
   void takeMask(uint32_t aggregationMask);
+  void clearAggregated();
 
-  std::map<uint64_t, tarn::FlowRecord> mAggregated;
+  // An entry keeps the record that opened it and the merged totals; the
+  // message is built when it is read out, in key order.  Entries lie side by
+  // side and a small hashed index finds them, so a record costs about the
+  // same however large the table grows.
+  struct AggregatedEntry {
+    FWFlowRecord_t first;
+    FWFlowAggregationKey_t key;
+    uint32_t mask;
+    FlowTotals totals;
+  };
+  std::vector<AggregatedEntry> mAggregated;
+  std::unordered_map<uint64_t, uint32_t> mAggregatedIndex;  // key value to entry
   std::map<uint64_t, FWFlowRecord_t> mLive;
   std::string mVnicId;
   std::string mVnicText;

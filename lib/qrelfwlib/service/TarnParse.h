@@ -1,5 +1,5 @@
-// Parsing that reports a message with missing required fields as a failure
-// of its own, without the protobuf library's log line on standard error.
+// The store reads its messages as the rest of the library does: a message
+// missing a required field is refused without the runtime's log line.
 #pragma once
 
 #include <google/protobuf/io/coded_stream.h>
@@ -7,16 +7,17 @@
 
 #include <string>
 
+#include "support/QrelFWProtoRead.h"
+
 namespace QrelTarn {
 
 inline bool ParseComplete(google::protobuf::MessageLite& message, const std::string& bytes) {
-  return message.ParsePartialFromString(bytes) && message.IsInitialized();
+  return QrelFirewall::ParseCompleteFromString(&message, bytes);
 }
 
 inline bool ParseComplete(google::protobuf::MessageLite& message,
                           google::protobuf::io::CodedInputStream* input) {
-  return message.ParsePartialFromCodedStream(input) && input->ConsumedEntireMessage() &&
-         message.IsInitialized();
+  return QrelFirewall::ParseCompleteFromCodedStream(&message, input);
 }
 
 }  // namespace QrelTarn

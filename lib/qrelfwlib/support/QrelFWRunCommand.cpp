@@ -20,6 +20,7 @@
 
 #include "platform/Platform.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWRunCommandStatus.h"
 
 namespace QrelFirewall {
 
@@ -80,7 +81,15 @@ struct Sink {
 
 bool RunCommand(const char* path, char* const argv[], char* outBuffer, int* outLength,
                 char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength) {
+  return RunCommandWithStatus(path, argv, outBuffer, outLength, errBuffer, errLength, inputData,
+                              inputLength, nullptr);
+}
+
+bool RunCommandWithStatus(const char* path, char* const argv[], char* outBuffer, int* outLength,
+                          char* errBuffer, int* errLength, const void* inputData,
+                          uint32_t inputLength, int* exitStatus) {
   errno = 0;
+  if (exitStatus) *exitStatus = -1;
   int errPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
   if (::pipe2(errPipe, O_CLOEXEC) != 0) {
     Log(LOG_ERR, "[ERROR] Failed to create stderr pipe: %d\n\n", errno);
@@ -199,6 +208,7 @@ bool RunCommand(const char* path, char* const argv[], char* outBuffer, int* outL
     int waitStatus = 0;
     pid_t r = ::waitpid(pid, &waitStatus, 0);
     if (r < 0 && errno == EINTR) continue;
+    if (r == pid && WIFEXITED(waitStatus) && exitStatus) *exitStatus = WEXITSTATUS(waitStatus);
     if (r == pid && WIFEXITED(waitStatus) && LogLevel(FW_LOG_UTIL) > 0)
       Log(LOG_DEBUG, "[DEBUG(%s)] Reaped child %s, exit status = %d\n\n", LogName(FW_LOG_UTIL),
           path, WEXITSTATUS(waitStatus));

@@ -1,0 +1,114 @@
+// CQrelFWProtoBufRuleSet: the daemon's ruleset file (a tarn.RuleSet) as a
+// configuration object.  Loading converts every rule into a kernel rule
+// record and every container into an address set once, so that later work
+// per vNIC needs no parsing; the "_update" companion file then replaces the
+// containers it names.  The object owns every set, rule and composite.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "config/PBRule.h"
+#include "config/QrelFWProtoBuf.h"
+#include "config/QrelFWProtoBufRuleSetCache.h"
+#include "config/QrelFWProtoBufRuleSetConvert.h"
+
+namespace tarn {
+class RuleSet;
+}  // namespace tarn
+
+namespace QrelFirewall {
+
+typedef std::map<std::string, std::unique_ptr<PBAddrSet_t>> PBContainerMap_t;
+typedef std::map<std::string, std::unique_ptr<PBCompositeContainer_t>> PBCompositeMap_t;
+typedef std::vector<std::unique_ptr<PBRule_t>> PBRuleList_t;
+
+class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSides {
+ public:
+  // Loads the file, then its companion path + "_update"; throws on failure.
+  explicit CQrelFWProtoBufRuleSet(const char* path);
+  CQrelFWProtoBufRuleSet(const void* data, uint32_t length);
+  ~CQrelFWProtoBufRuleSet() override;
+
+  FWStatus_t eval(FWLibHandle_t lib, PBEvalContext_t* ctx) override;
+  FWStatus_t posteval(FWLibHandle_t lib, PBEvalContext_t* ctx) override;
+  FWStatus_t print(fw_pretty_printing_t fn, void* ctx) const override;
+  FWStatus_t dump(fw_pretty_printing_t fn, void* ctx) const override;
+  FWCfgType_t getCfgType() const override { return QREL_CFG_RULESET; }
+
+  bool hasTag(const std::string& name) const override { return m_tags.count(name) != 0; }
+  bool hasHostSet(const std::string& name) const override { return m_hosts.count(name) != 0; }
+
+  const PBContainerMap_t& ipContainers() const { return m_ip_containers; }
+  const PBContainerMap_t& macContainers() const { return m_mac_containers; }
+  const PBCompositeMap_t& composites() const { return m_composites; }
+  const PBStringSet_t& compositeIds() const { return m_composite_ids; }
+  const PBStringSet_t& usedIpContainers() const { return m_used_ip_containers; }
+  const PBStringSet_t& usedMacContainers() const { return m_used_mac_containers; }
+  const PBRuleList_t& l2Rules() const { return m_l2_rules; }
+  const PBRuleList_t& l3Rules() const { return m_l3_rules; }
+  bool l2Optimized() const { return m_l2_optimize != 0; }
+  bool l3Optimized() const { return m_l3_optimize != 0; }
+
+  bool enableL2RuleOptimization();
+  bool enableL3RuleOptimization();
+  void disableL2RuleOptimization(bool quiet);
+  void disableL3RuleOptimization(bool quiet);
+
+ private:
+  void load();
+  bool prepareRuleSet(tarn::RuleSet* rset);
+  void prepareContainers(tarn::RuleSet* rset);
+  bool convertRule(const tarn::Rule* rule, PBRule_t* pbr);
+  void createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId, bool isLayer2,
+                             bool isSrc);
+  void createComposite(const tarn::AddressSpec* spec, const std::string& local, int32_t ruleId,
+                       bool isLayer2, bool isSrc);
+  void convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t* out, int32_t ruleId,
+                          bool isLayer2, bool isSrc) override;
+  bool getCompositeId(char name[36]) const;
+  bool verifyContainer(const std::string& id, bool isMac) const;
+  bool linkContainer(const std::string& name, PBCompositeContainer_t* record);
+  void loadUpdatedAddrSets(const char* path);
+  void rebuildCachesAfterUpdate();
+  void cleanup();
+
+  void printMessage(const tarn::RuleSet& rset, fw_pretty_printing_t fn, void* ctx) const;
+  void dumpContainers(fw_pretty_printing_t fn, void* ctx) const;
+  void dumpRules(fw_pretty_printing_t fn, void* ctx) const;
+  void dumpComposites(fw_pretty_printing_t fn, void* ctx) const;
+  void dumpNewAndPending(fw_pretty_printing_t fn, void* ctx) const;
+
+  PBContainerMap_t m_ip_containers;
+  PBContainerMap_t m_mac_containers;
+  PBStringSet_t m_composite_ids;
+  PBStringSet_t m_used_ip_containers;
+  PBStringSet_t m_used_mac_containers;
+  PBRuleList_t m_l3_rules;
+  PBRuleList_t m_l2_rules;
+  std::map<std::string, std::unique_ptr<PBVnicSet_t>> m_tags;
+  std::map<std::string, std::unique_ptr<PBStringSet_t>> m_hosts;
+  PBCompositeMap_t m_composites;
+  // Set string -> the composite that equal later ones share (owned by
+  // m_composites): linking looks it up instead of walking every composite.
+  std::unordered_map<std::string, PBCompositeContainer_t*> m_composite_roots;
+  uint8_t m_l2_optimize = 0;
+  uint8_t m_l3_optimize = 0;
+  std::unique_ptr<IQrelFWRuleSetCache> m_l2_cache;
+  std::unique_ptr<IQrelFWRuleSetCache> m_l3_cache;
+  uint8_t m_tcp_strict_by_global = 0;
+  uint8_t m_tcp_strict = 0;
+  PBStringSet_t m_new_ip_containers;
+  PBStringSet_t m_new_mac_containers;
+  PBStringSet_t m_new_tags;
+  PBStringSet_t m_new_hosts;
+  PBStringSet_t m_pending_ip_containers;
+  PBStringSet_t m_pending_mac_containers;
+  PBStringSet_t m_pending_tags;
+  PBStringSet_t m_pending_hosts;
+};
+
+}  // namespace QrelFirewall

@@ -1,0 +1,404 @@
+#include "config/QrelFWProtoBufRuleSetConvert.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+
+#include "byteorder/ByteOrder.h"
+#include "config/PBLog.h"
+#include "config/QrelFWProtoBuf.h"
+#include "config/QrelFWProtoBufRuleSetLog.h"
+#include "config/QrelFWProtoBufRuleSetNames.h"
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "model/QrelFWAddress.h"
+#include "model/QrelFWProtocolSpec.h"
+#include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWRuleAction.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+#include "support/QrelFWUtilNumbers.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr size_t kIdOffset = 0;
+constexpr size_t kPositionOffset = 4;
+constexpr size_t kSrcOffset = 12;
+constexpr size_t kDstOffset = 52;
+constexpr size_t kSrcPortsOffset = 92;
+constexpr size_t kDstPortsOffset = 130;
+constexpr size_t kPortSpecSize = 36;
+constexpr size_t kTargetOffset = 168;
+constexpr size_t kTargetSize = 64;
+constexpr size_t kNatAddrSetIdOffset = 172;
+constexpr size_t kNatPortOffset = 208;
+constexpr size_t kNatPortEndOffset = 210;
+constexpr size_t kNatPortFlagsOffset = 212;
+constexpr size_t kDynappOffset = 232;
+constexpr size_t kActionIdOffset = 234;
+constexpr size_t kActionFlagsOffset = 235;
+constexpr size_t kFlagsOffset = 236;
+constexpr size_t kAfOffset = 237;
+constexpr size_t kMarksOffset = 239;
+constexpr size_t kProtocolOffset = 240;
+constexpr size_t kConnectionOffset = 242;
+constexpr size_t kIcmpHeaderOffset = 246;
+constexpr size_t kIcmpFlagsOffset = 248;
+constexpr size_t kIcmpTypeOffset = 252;
+constexpr size_t kIcmpCodeOffset = 253;
+constexpr size_t kTagOffset = 298;
+constexpr size_t kTagSize = 32;
+
+constexpr uint8_t kHasSrc = 0x01;
+constexpr uint8_t kHasDst = 0x02;
+constexpr uint8_t kProtoDefined = 0x04;
+constexpr uint8_t kProtoNegated = 0x08;
+constexpr uint8_t kLayer3 = 0x10;
+constexpr uint8_t kDefaultRule = 0x40;
+constexpr uint8_t kDynappOn = 0x04;
+constexpr size_t kMaxPortEntries = 15;
+
+void orByte(uint8_t* r, size_t off, uint8_t bits) {
+  ByteOrder::LE::put8(r, off, static_cast<uint8_t>(ByteOrder::LE::get8(r, off) | bits));
+}
+
+void clearByte(uint8_t* r, size_t off, uint8_t bits) {
+  ByteOrder::LE::put8(r, off, static_cast<uint8_t>(ByteOrder::LE::get8(r, off) & ~bits));
+}
+
+uint16_t portHeader(uint8_t direction, bool negate, uint32_t kind) {
+  return static_cast<uint16_t>((direction & 3) | (negate ? 4 : 0) | ((kind & 0xff) << 3));
+}
+
+struct PortSide {
+  const char* name;  // "src" or "dst"
+  uint8_t direction;
+  size_t offset;
+};
+
+void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries, bool hasNot,
+                  bool notValue, bool isLayer2, uint16_t protocol, const PortSide& side,
+                  uint8_t* r) {
+  if (entries.empty()) return;
+  if (isLayer2)
+    RuleSetRefuse(FW_STATUS_INVALID_L4_PORT, "layer2 rule has %s TCP/UDP ports", side.name);
+  if (protocol != 6 && protocol != 17)
+    RuleSetRefuse(FW_STATUS_INVALID_L4_PORT, "%s port defined for non-TCP/non-UDP protocol",
+                  side.name);
+  if (static_cast<size_t>(entries.size()) > kMaxPortEntries)
+    throw CTooManyL4PortException(entries.size());
+  bool negate = hasNot && notValue;
+  if (negate) PB_DEBUG(1, "  not %s ports\n", side.name);
+  if (entries.size() == 1) {
+    const std::string& entry = entries.Get(0);
+    if (!CQrelFWProtoBuf::PortString2Spec(side.direction, entry.c_str(), r + side.offset, negate))
+      throw CInvalidL4PortException(entry);
+    PB_DEBUG(1, "  %s ports: %s\n", side.name, entry.c_str());
+    return;
+  }
+  CQrelFWProtocolSpecL4PortSet set(side.direction, negate);
+  for (int i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries.Get(i);
+    int low = 0, high = 0;
+    if (entry.find('-') != std::string::npos) {
+      if (!string2strictportrange(entry.c_str(), &low, &high)) throw CInvalidL4PortException(entry);
+      set.addPortRange(static_cast<uint16_t>(low), static_cast<uint16_t>(high));
+      PB_DEBUG(1, "  %s ports[%d]: %ld-%ld\n", side.name, i, static_cast<long>(low),
+               static_cast<long>(high));
+    } else {
+      if (!string2port(entry.c_str(), &low)) throw CInvalidL4PortException(entry);
+      set.addPort(static_cast<uint16_t>(low));
+      PB_DEBUG(1, "  %s ports[%d]: %ld\n", side.name, i, static_cast<long>(low));
+    }
+  }
+  set.toMessage(r + side.offset + CQrelFWProtocolSpec::kHeaderSize, kPortSpecSize, nullptr);
+  ByteOrder::LE::put16(r, side.offset,
+                       portHeader(side.direction, negate, CQrelFWProtocolSpec::kPortSet));
+}
+
+void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, uint8_t* r) {
+  orByte(r, kFlagsOffset, kProtoDefined);
+  bool negated = p.has_notprotocol() && p.notprotocol();
+  if (negated) orByte(r, kFlagsOffset, kProtoNegated);
+  uint16_t number = static_cast<uint16_t>(p.protocolnumber());
+  if (isLayer2) {
+    ByteOrder::BE::put16(r, kProtocolOffset, number);
+    PB_DEBUG(1, "  %sethertype 0x%04x\n", negated ? "not" : "", number);
+  } else {
+    ByteOrder::LE::put16(r, kProtocolOffset, number);
+    PB_DEBUG(1, "  %sprotocol %d\n", negated ? "not" : "", number);
+  }
+  // An ethertype is no IP protocol: ICMP matches exist on layer 3 only.
+  if (!isLayer2 && (number == 1 || number == 58) && p.has_icmptype()) {
+    ByteOrder::LE::put16(r, kIcmpHeaderOffset,
+                         portHeader(0, false, CQrelFWProtocolSpec::kICMPType));
+    orByte(r, kIcmpFlagsOffset, 0x01);
+    ByteOrder::LE::put8(r, kIcmpTypeOffset, static_cast<uint8_t>(p.icmptype()));
+    PB_DEBUG(1, "  icmp type: %d\n", p.icmptype());
+    if (p.has_icmpcode()) {
+      orByte(r, kIcmpFlagsOffset, 0x02);
+      ByteOrder::LE::put8(r, kIcmpCodeOffset, static_cast<uint8_t>(p.icmpcode()));
+      PB_DEBUG(1, "  icmp code: %d\n", p.icmpcode());
+    }
+  }
+  convertPorts(p.srcports(), p.has_notsrcports(), p.notsrcports(), isLayer2, number,
+               {"src", 1, kSrcPortsOffset}, r);
+  convertPorts(p.dstports(), p.has_notdstports(), p.notdstports(), isLayer2, number,
+               {"dst", 2, kDstPortsOffset}, r);
+  if (p.has_tcpflags()) {
+    if (number != 6)
+      RuleSetRefuse(FW_STATUS_INVALID_TCP_FLAGS, "TCP flag defined for non-TCP protocol");
+    Log(LOG_WARNING, "[WARN] TCP flag is ignored for now\n");
+  }
+  if (p.tcpoptions_size() > 0) {
+    if (number != 6)
+      RuleSetRefuse(FW_STATUS_INVALID_TCP_OPTIONS, "TCP options defined for non-TCP protocol");
+    Log(LOG_WARNING, "[WARN] TCP options is ignored for now\n");
+  }
+  if (p.has_protocolname() && p.has_algflags()) {
+    if (isLayer2) RuleSetRefuse(FW_STATUS_INVALID_RULE, "layer2 rule has ALG definition");
+    if (number != 6 && number != 17)
+      Log(LOG_WARNING, "[WARN] ALG defined for non-TCP/non-UDP protocol\n");
+    PB_DEBUG(1, "  protocol %s with ALG flag 0x%x\n", p.protocolname().c_str(),
+             static_cast<unsigned>(p.algflags()));
+    uint32_t code = CQrelFWProtoBuf::ALGName2Type(p.protocolname().c_str());
+    uint16_t dynapp = static_cast<uint16_t>((code & 0xff) << 4);
+    if (code != 0) {
+      dynapp = static_cast<uint16_t>(dynapp | (p.algflags() & 15));
+      orByte(r, kActionFlagsOffset, kDynappOn);
+    }
+    ByteOrder::LE::put16(r, kDynappOffset, dynapp);
+  }
+}
+
+void clearNatPort(uint8_t* r, uint8_t flagBits) {
+  ByteOrder::LE::put16(r, kNatPortOffset, 0);
+  ByteOrder::LE::put16(r, kNatPortEndOffset, 0);
+  clearByte(r, kNatPortFlagsOffset, flagBits);
+}
+
+// The text after "port " (any case), or null.
+const char* portClause(const std::string& target) {
+  const char* at = strcasestr(target.c_str(), "port ");
+  return at ? at + 5 : nullptr;
+}
+
+void convertDnatPort(const std::string& target, uint8_t* r) {
+  const char* text = portClause(target);
+  if (!text) {
+    clearNatPort(r, 0x03);
+    return;
+  }
+  if (!std::strchr(text, '-') && !std::strchr(text, ':')) {
+    int port = 0;
+    if (!string2port(text, &port)) throw CInvalidL4PortException(text);
+    ByteOrder::BE::put16(r, kNatPortOffset, static_cast<uint16_t>(port));
+    ByteOrder::LE::put16(r, kNatPortEndOffset, 0);
+    orByte(r, kNatPortFlagsOffset, 0x01);
+    clearByte(r, kNatPortFlagsOffset, 0x02);
+    return;
+  }
+  int low = 0, high = 0;
+  if (!string2strictportrange(text, &low, &high)) throw CInvalidL4PortRangeException(text);
+  ByteOrder::BE::put16(r, kNatPortOffset, static_cast<uint16_t>(low));
+  ByteOrder::BE::put16(r, kNatPortEndOffset, static_cast<uint16_t>(high));
+  orByte(r, kNatPortFlagsOffset, 0x03);
+}
+
+// The NAT address is the text before a DNAT port clause, so that a port range
+// is never read as part of the address.
+void convertNatTarget(const std::string& target, uint8_t* r) {
+  std::string address = target;
+  if (const char* port = portClause(target)) {
+    address.resize(static_cast<size_t>(port - 5 - target.c_str()));
+    while (!address.empty() && (address.back() == ' ' || address.back() == '\t'))
+      address.pop_back();
+  }
+  if (strncasecmp(address.c_str(), "ip ", 3) == 0) {
+    std::unique_ptr<CQrelFWAddress> nat(
+        CQrelFWAddress::newFromString(FW_ADDRSET_TYPE_IP, address.c_str() + 3));
+    nat->toMessage(r + kTargetOffset, FWAddress_t::kSize, nullptr);
+  } else if (strncasecmp(address.c_str(), "addrset ", 8) == 0) {
+    ByteOrder::LE::put16(r, kTargetOffset, FW_ADDR_ADDRSET);
+    std::string name = address.substr(8);
+    std::memset(r + kNatAddrSetIdOffset, 0, FWAddrSetID_t::kSize);
+    std::memcpy(r + kNatAddrSetIdOffset, name.data(), std::min(name.size(), FWAddrSetID_t::kSize));
+  } else {
+    RuleSetRefuse(FW_STATUS_INVALID_RULE_TARGET, "invalid nat rule target %s", target.c_str());
+  }
+}
+
+void convertAction(const tarn::Rule& rule, uint8_t* r) {
+  uint8_t id = 0;
+  switch (rule.action()) {
+    case tarn::DROP:
+      id = CQrelFWRuleAction::kDrop;
+      break;
+    case tarn::PASS:
+      id = CQrelFWRuleAction::kAccept;
+      break;
+    case tarn::PUNT:
+      id = CQrelFWRuleAction::kPunt;
+      break;
+    case tarn::JUMPTO:
+      id = CQrelFWRuleAction::kJumpto;
+      break;
+    case tarn::DIVERT:
+      id = CQrelFWRuleAction::kDivert;
+      break;
+    case tarn::SNAT:
+      id = CQrelFWRuleAction::kSNAT;
+      break;
+    case tarn::DNAT:
+      id = CQrelFWRuleAction::kDNAT;
+      break;
+    case tarn::COPY:
+      id = CQrelFWRuleAction::kCopy;
+      break;
+    case tarn::REJECT:
+      id = CQrelFWRuleAction::kReject;
+      break;
+    default:
+      RuleSetRefuse(FW_STATUS_INVALID_RULE_TARGET, "unsupported rule action %d",
+                    static_cast<int>(rule.action()));
+  }
+  ByteOrder::LE::put8(r, kActionIdOffset, id);
+  if (rule.action() == tarn::JUMPTO) {
+    if (!rule.has_actiontarget())
+      RuleSetRefuse(FW_STATUS_MISSING_JUMP_TARGET, "target is not defined for jump rule");
+    const std::string& target = rule.actiontarget();
+    std::memset(r + kTargetOffset, 0, kTargetSize);
+    std::memcpy(r + kTargetOffset, target.data(), std::min(target.size(), kTargetSize));
+  } else if (rule.action() == tarn::SNAT || rule.action() == tarn::DNAT) {
+    if (!rule.has_actiontarget())
+      RuleSetRefuse(FW_STATUS_MISSING_NAT_TARGET, "target is not defined for NAT rule");
+    if (rule.action() == tarn::SNAT)
+      clearNatPort(r, 0x01);
+    else
+      convertDnatPort(rule.actiontarget(), r);
+    convertNatTarget(rule.actiontarget(), r);
+  }
+  PB_DEBUG(1, "  action: %s\n", EnumName(g_rule_action, static_cast<int>(rule.action())));
+}
+
+void convertSide(const tarn::AddressSpec& spec, IQrelFWRuleSetSides& sides, const tarn::Rule& rule,
+                 bool isSrc, uint8_t* r) {
+  bool defined = spec.addressids_size() + spec.ipaddress_size() + spec.macaddress_size() > 0;
+  if (defined) orByte(r, kFlagsOffset, isSrc ? kHasSrc : kHasDst);
+  size_t offset = isSrc ? kSrcOffset : kDstOffset;
+  FWAddress_t address;
+  std::memset(address.raw, 0, sizeof address.raw);
+  sides.convertAddressSpec(spec, &address, rule.id(), rule.rulelayer() == tarn::LAYER2, isSrc);
+  if (defined && spec.has_negate() && spec.negate()) {
+    address.setNegated(true);
+    PB_DEBUG(1, "  not %s address\n", isSrc ? "src" : "dst");
+  }
+  std::memcpy(r + offset, address.raw, sizeof address.raw);
+}
+
+void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* scope) {
+  for (const std::string& vnic : rule.vnic()) {
+    FWVnicId_t id{};
+    if (!string2vnicid(id.uuid, &id.index, vnic.c_str()))
+      RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID, "bad vnic string for rule appliedon: %s",
+                    vnic.c_str());
+    scope->vnics.insert(id);
+    PB_DEBUG(1, "  rule applied on vnic: %s\n", vnic.c_str());
+  }
+  for (const std::string& applied : rule.appliedon()) {
+    std::string name = applied;
+    if (name.size() > 35) {
+      char shortId[FWAddrSetID_t::kSize] = {};
+      if (!containerid2addrsetid(name, shortId)) throw CIDTooLongException(name.c_str());
+      name = shortId;
+    }
+    if (sides.hasTag(name)) {
+      scope->tags.insert(name);
+      PB_DEBUG(1, "  rule applied on tag: %s\n", name.c_str());
+    } else if (sides.hasHostSet(name)) {
+      scope->hosts.insert(name);
+      PB_DEBUG(1, "  rule applied on hostset: %s\n", name.c_str());
+    } else {
+      RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID_SET, "bad appliedon tag");
+    }
+  }
+}
+
+}  // namespace
+
+void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* out) {
+  uint8_t* r = out->rule.raw;
+  std::memset(r, 0, FWRule_t::kSize);
+  ByteOrder::LE::put32(r, kIdOffset, static_cast<uint32_t>(rule.id()));
+  PB_DEBUG(0, "processing rule %d\n", rule.id());
+  if (rule.has_default_() && rule.default_()) {
+    orByte(r, kMarksOffset, kDefaultRule);
+    PB_DEBUG(1, "  default rule\n");
+  }
+  bool isLayer2 = false;
+  switch (rule.rulelayer()) {
+    case tarn::LAYER2:
+      isLayer2 = true;
+      PB_DEBUG(1, "  layer2 rule\n");
+      break;
+    case tarn::LAYER3:
+      orByte(r, kFlagsOffset, kLayer3);
+      PB_DEBUG(1, "  layer3 rule\n");
+      break;
+    default:
+      RuleSetRefuse(FW_STATUS_PARSING_ERROR, "bad rule protocol layer: %d",
+                    static_cast<int>(rule.rulelayer()));
+  }
+  PB_DEBUG(1, "  rule direction %d\n", static_cast<int>(rule.direction()));
+  uint8_t direction = rule.direction() == tarn::IN ? 1 : rule.direction() == tarn::OUT ? 2 : 0;
+  orByte(r, kFlagsOffset, static_cast<uint8_t>(direction << 6));
+  if (rule.has_protocol()) convertProtocol(rule.protocol(), isLayer2, r);
+  if (rule.has_fromaddress()) convertSide(rule.fromaddress(), sides, rule, true, r);
+  if (rule.has_toaddress()) convertSide(rule.toaddress(), sides, rule, false, r);
+  convertAction(rule, r);
+  if (rule.has_log() && rule.log()) {
+    orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagLog);
+    PB_DEBUG(1, "  with log\n");
+  }
+  if (rule.has_noflow() && rule.noflow()) {
+    orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagNoflow);
+    PB_DEBUG(1, "  with noflow\n");
+  }
+  if (rule.has_pos()) {
+    ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(rule.pos()));
+    PB_DEBUG(1, "  rule position %d\n", rule.pos());
+  }
+  if (rule.has_aftype()) {
+    PB_DEBUG(1, "  rule af %d\n", static_cast<int>(rule.aftype()));
+    int af = static_cast<int>(rule.aftype());
+    if (af < 0 || af > 2)
+      RuleSetRefuse(FW_STATUS_INVALID_ADDRESS_FAMILY, "unsupported address family %d", af);
+    ByteOrder::LE::put8(r, kAfOffset,
+                        static_cast<uint8_t>((ByteOrder::LE::get8(r, kAfOffset) & ~3u) | af));
+  }
+  if (rule.has_stateless()) {
+    if (rule.stateless()) orByte(r, kConnectionOffset, 0x01);
+    PB_DEBUG(1, "  rule is %s\n", rule.stateless() ? "stateless" : "stateful");
+  }
+  if (rule.has_dscp_markings()) {
+    uint32_t dscp = static_cast<uint32_t>(rule.dscp_markings());
+    if (dscp > 63) RuleSetRefuse(FW_STATUS_BAD_DSCP_MARKINGS, "bad dscp markings 0x%02x", dscp);
+    uint16_t area = ByteOrder::LE::get16(r, kConnectionOffset);
+    area = static_cast<uint16_t>((area & ~(0x3fu << 5)) | (dscp << 5));
+    ByteOrder::LE::put16(r, kConnectionOffset, area);
+    PB_DEBUG(1, "  rule dscp 0x%02x\n", dscp);
+  }
+  if (rule.has_tag()) {
+    const std::string& tag = rule.tag();
+    PB_DEBUG(1, "  rule tag %s\n", tag.c_str());
+    if (tag.size() > kTagSize - 1)
+      RuleSetRefuse(FW_STATUS_INVALID_ARGUMENT, "rule tag is too long: %d",
+                    static_cast<int>(tag.size()));
+    ByteOrder::LE::putText(r, kTagOffset, kTagSize, tag);
+  }
+  convertScope(rule, sides, out);
+}
+
+}  // namespace QrelFirewall

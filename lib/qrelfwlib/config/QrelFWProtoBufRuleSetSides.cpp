@@ -1,0 +1,221 @@
+// Rule sides of a ruleset: local containers for inline address lists,
+// composite containers for sides naming several containers, and the address
+// record each side gets.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "byteorder/ByteOrder.h"
+#include "config/PBLog.h"
+#include "config/QrelFWProtoBufRuleSet.h"
+#include "config/QrelFWProtoBufRuleSetLog.h"
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "model/QrelFWAddressRecordText.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWHash.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+constexpr int kLocalIpOnLayer2 = 462;
+constexpr int kLocalMacOnLayer3 = 481;
+constexpr int kInlineIpOnLayer2 = 1043;
+constexpr int kInlineMacOnLayer3 = 1060;
+constexpr int kUnknownComposite = 999;
+
+std::string sideName(const char* prefix, bool isSrc, int32_t ruleId) {
+  return prefix + std::string(isSrc ? "src" : "dst") + std::to_string(ruleId);
+}
+
+[[noreturn]] void inconsistent(int where) {
+  RuleSetRefuse(FW_STATUS_UNKNOWN_ERROR, "consistency check failed at %d", where);
+}
+
+// Members compare by the set's own order: order and repeats of the texts
+// they came from do not matter.
+bool sameAddresses(const PBAddrSet_t& a, const PBAddrSet_t& b) {
+  PBAddressLess less;
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](const FWAddress_t& x, const FWAddress_t& y) {
+           return !less(x, y) && !less(y, x);
+         });
+}
+
+// One name may stand for one address list only: a second list under a name
+// already taken is refused unless it holds the same addresses.
+[[noreturn]] void nameTaken(const std::string& name) {
+  RuleSetRefuse(FW_STATUS_PARSING_ERROR, "container %s is defined twice with other addresses",
+                name.c_str());
+}
+
+void putSetName(FWAddress_t* out, const std::string& name) {
+  out->setType(FW_ADDR_ADDRSET);
+  ByteOrder::LE::putText(out->raw, FWAddress_t::kPayloadOffset, FWAddress_t::kPayloadSize, name);
+}
+
+}  // namespace
+
+void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId,
+                                                   bool isLayer2, bool isSrc) {
+  const char* side = isSrc ? "src" : "dst";
+  int ids = spec->addressids_size();
+  std::string local;
+  int ips = spec->ipaddress_size();
+  if (ips >= 2 || (ips == 1 && ids > 0)) {
+    if (isLayer2) inconsistent(kLocalIpOnLayer2);
+    local = sideName("r", isSrc, ruleId);
+    std::unique_ptr<PBAddrSet_t> set = IPAddressSpec2Set(*spec, local.c_str());
+    auto it = m_ip_containers.find(local);
+    if (it == m_ip_containers.end()) {
+      m_ip_containers.emplace(local, std::move(set));
+      PB_DEBUG(0, "created local %s ip container %s\n", side, local.c_str());
+    } else if (sameAddresses(*it->second, *set)) {
+      PB_DEBUG(0, "local %s ip container %s is already created\n", side, local.c_str());
+    } else {
+      nameTaken(local);
+    }
+    m_used_ip_containers.insert(local);
+  }
+  int macs = spec->macaddress_size();
+  if (macs >= 2 || (macs == 1 && ids > 0)) {
+    if (!isLayer2) inconsistent(kLocalMacOnLayer3);
+    local = sideName("r", isSrc, ruleId);
+    std::unique_ptr<PBAddrSet_t> set = MACAddressSpec2Set(*spec, local.c_str());
+    auto it = m_mac_containers.find(local);
+    if (it == m_mac_containers.end()) {
+      m_mac_containers.emplace(local, std::move(set));
+      PB_DEBUG(0, "created local %s mac container %s\n", side, local.c_str());
+    } else if (sameAddresses(*it->second, *set)) {
+      PB_DEBUG(0, "local %s mac container %s is already created\n", side, local.c_str());
+    } else {
+      nameTaken(local);
+    }
+    m_used_mac_containers.insert(local);
+  }
+  if (ids == 1 && local.empty()) {
+    const std::string& id = spec->addressids(0);
+    verifyContainer(id, isLayer2);
+    (isLayer2 ? m_used_mac_containers : m_used_ip_containers).insert(id);
+  }
+  if (ids + (local.empty() ? 0 : 1) > 1) createComposite(spec, local, ruleId, isLayer2, isSrc);
+}
+
+void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
+                                             const std::string& local, int32_t ruleId,
+                                             bool isLayer2, bool isSrc) {
+  const char* side = isSrc ? "src" : "dst";
+  std::string name = sideName("", isSrc, ruleId);
+  auto record = std::make_unique<PBCompositeContainer_t>();
+  record->ruleId = static_cast<uint32_t>(ruleId);
+  record->layer2 = isLayer2 ? 1 : 0;
+  record->name = name;
+  record->compId = name;
+  if (!local.empty()) record->members.insert(local);
+  for (const std::string& id : spec->addressids()) {
+    verifyContainer(id, isLayer2);
+    record->members.insert(id);
+  }
+  // A message container of the composite's name becomes the same kernel set.
+  const PBContainerMap_t& kind = isLayer2 ? m_mac_containers : m_ip_containers;
+  if (auto same = kind.find(name); same != kind.end()) {
+    PBAddrSet_t all;
+    for (const std::string& member : record->members) {
+      const PBAddrSet_t& addresses = *kind.at(member);
+      all.insert(addresses.begin(), addresses.end());
+    }
+    if (!sameAddresses(all, *same->second)) nameTaken(name);
+  }
+  auto [slot, inserted] = m_composites.try_emplace(name);
+  if (!inserted) {
+    if (slot->second->members != record->members || slot->second->layer2 != record->layer2)
+      nameTaken(name);
+    PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
+    return;
+  }
+  for (const std::string& member : record->members) record->setString += member;
+  record->hash =
+      hashlittle2(record->setString.data(), static_cast<uint32_t>(record->setString.size()), 0, 0);
+  linkContainer(name, record.get());
+  slot->second = std::move(record);
+  PB_DEBUG(0, "created %s composite container %s\n", side, name.c_str());
+}
+
+// Every composite of a set string refers to the first one made with it, so
+// that one is the kernel set of the whole group.
+bool CQrelFWProtoBufRuleSet::linkContainer(const std::string& name,
+                                           PBCompositeContainer_t* record) {
+  auto [root, first] = m_composite_roots.try_emplace(record->setString, record);
+  if (first) {
+    m_composite_ids.insert(name);
+    return true;
+  }
+  PBCompositeContainer_t* shared = root->second;
+  if (shared->hash != record->hash) {
+    Log(LOG_ERR, "[ERROR] link container error %d: %s\n", FW_STATUS_INTERNAL_ERROR,
+        "composite container hashes differ");
+    return false;
+  }
+  shared->referrers.insert(name);
+  record->compId = shared->name;
+  PB_DEBUG(0, "composite container %s refers to %s\n", name.c_str(), shared->name.c_str());
+  return true;
+}
+
+void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t* out,
+                                                int32_t ruleId, bool isLayer2, bool isSrc) {
+  const char* side = isSrc ? "src" : "dst";
+  int ids = spec.addressids_size();
+  int inline_ = isLayer2 ? spec.macaddress_size() : spec.ipaddress_size();
+  if (ids + (inline_ ? 1 : 0) > 1) {
+    char name[FWAddrSetID_t::kSize] = {};
+    std::snprintf(name, sizeof name, "%s%d", side, ruleId);
+    getCompositeId(name);
+    putSetName(out, name);
+    PB_DEBUG(1, "  %s composite container: %s\n", side, name);
+  } else if (ids == 1 && inline_ == 0) {
+    putSetName(out, spec.addressids(0));
+    PB_DEBUG(1, "  %s container: %s\n", side, spec.addressids(0).c_str());
+  } else if (ids == 0 && spec.ipaddress_size() > 0) {
+    if (isLayer2) inconsistent(kInlineIpOnLayer2);
+    if (spec.ipaddress_size() > 1) {
+      putSetName(out, sideName("r", isSrc, ruleId));
+      PB_DEBUG(1, "  use r%s%d for multiple %s ips\n", side, ruleId, side);
+    } else {
+      const std::string& text = spec.ipaddress(0);
+      if (!string2ip(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
+      PB_DEBUG(1, "  %s ip: [%s, %d]\n", side, text.c_str(), out->type());
+    }
+  } else if (ids == 0 && spec.macaddress_size() > 0) {
+    if (!isLayer2) inconsistent(kInlineMacOnLayer3);
+    if (spec.macaddress_size() > 1) {
+      putSetName(out, sideName("r", isSrc, ruleId));
+      PB_DEBUG(1, "  use r%s%d for multiple %s macs\n", side, ruleId, side);
+    } else {
+      const std::string& text = spec.macaddress(0);
+      if (!string2mac(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
+      PB_DEBUG(1, "  %s mac: [%s, %d]\n", side, text.c_str(), out->type());
+    }
+  } else {
+    Log(LOG_WARNING, "[WARN] %s address is set but actually not defined\n", side);
+  }
+}
+
+bool CQrelFWProtoBufRuleSet::getCompositeId(char name[36]) const {
+  auto it = m_composites.find(name);
+  if (it == m_composites.end()) inconsistent(kUnknownComposite);
+  if (it->second->compId == it->second->name) return false;
+  ByteOrder::LE::putText(name, 0, FWAddrSetID_t::kSize, it->second->compId);
+  return true;
+}
+
+bool CQrelFWProtoBufRuleSet::verifyContainer(const std::string& id, bool isMac) const {
+  const PBContainerMap_t& map = isMac ? m_mac_containers : m_ip_containers;
+  if (map.count(id)) return true;
+  char text[64];
+  std::snprintf(text, sizeof text, "Container %s is used but not defined!", id.c_str());
+  throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,120 @@
+#include "flow/QrelIpfixCollectorManager.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "byteorder/ByteOrder.h"
+#include "flow/QrelIpfixPacket.h"
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+#include "support/QrelFWRunCommandStatus.h"
+
+namespace QrelFirewall {
+
+namespace LE = ByteOrder::LE;
+namespace BE = ByteOrder::BE;
+
+namespace {
+
+constexpr uint32_t kTemplateEvery = 30;
+
+}  // namespace
+
+CQrelIpfixCollectorManager::CQrelIpfixCollectorManager(std::string firewallScript)
+    : mScript(std::move(firewallScript)) {}
+
+CQrelIpfixCollectorManager::~CQrelIpfixCollectorManager() {
+  mCollectors.clear();
+  if (!runScript("destroy", std::string()))
+    Log(LOG_ERR, "[ERROR] Error while deleting firewall rules for IPFIX collector ports\n");
+}
+
+bool CQrelIpfixCollectorManager::runScript(const char* action, const std::string& ports) const {
+  std::string path = mScript, verb = action, list = ports;
+  std::vector<char*> argv{path.data(), verb.data()};
+  if (!list.empty()) argv.push_back(list.data());
+  argv.push_back(nullptr);
+  int exitStatus = -1;
+  return RunCommandWithStatus(path.c_str(), argv.data(), nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, &exitStatus) &&
+         exitStatus == 0;
+}
+
+void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) {
+  for (auto& [id, collector] : mCollectors) collector->setStale(true);
+
+  std::vector<std::unique_ptr<CQrelIpfixCollector>> added;
+  for (const tarn::IpfixCollector& wanted : config.collectors()) {
+    std::unique_ptr<CQrelIpfixCollector> built;
+    try {
+      built = std::make_unique<CQrelIpfixCollector>(
+          wanted.ipaddress().c_str(), static_cast<uint32_t>(wanted.port()), wanted.isv6());
+    } catch (const CQrelFWException& e) {
+      Log(LOG_ERR, "[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+      throw CInvalidInputDataException("Invalid collector configured");
+    }
+    bool kept = false;
+    for (auto& [id, existing] : mCollectors) {
+      if (existing->equals(*built)) {
+        existing->setStale(false);
+        kept = true;
+        break;
+      }
+    }
+    if (!kept) added.push_back(std::move(built));
+  }
+  if (!added.empty()) {
+    for (auto& collector : added) mCollectors.emplace(++mNextId, std::move(collector));
+    mForceTemplates = true;
+    LogInfo("[INFO] Adding %d new collectors\n", static_cast<int>(added.size()));
+  }
+  std::erase_if(mCollectors, [](const auto& entry) { return entry.second->stale(); });
+  if (LogLevel(FW_LOG_IPFIX) > 0)
+    Log(LOG_DEBUG, "[DEBUG(%s)] Total collectors: %d\n", LogName(FW_LOG_IPFIX),
+        static_cast<int>(mCollectors.size()));
+
+  std::string ports;
+  std::vector<uint32_t> seen;
+  for (const auto& [id, collector] : mCollectors) {
+    if (std::find(seen.begin(), seen.end(), collector->port()) != seen.end()) continue;
+    seen.push_back(collector->port());
+    ports += std::to_string(collector->port()) + ",";
+  }
+  if (!ports.empty() && config.ipfixenable()) {
+    if (!runScript("create", ports))
+      throw CIpfixFWException(
+          ("Error while creating firewall rules for IPFIX collector ports " + ports).c_str());
+  } else if (!runScript("destroy", std::string())) {
+    Log(LOG_ERR, "[ERROR] Error while deleting firewall rules for IPFIX collector ports %s\n",
+        ports.c_str());
+  }
+}
+
+uint32_t CQrelIpfixCollectorManager::send(uint8_t* message, uint32_t length, bool templateMessage) {
+  if (message == nullptr) throw CInvalidInputDataException("Invalid input buffer");
+  if (templateMessage) {
+    ++mTemplateCalls;
+    if (!mForceTemplates && mTemplateCalls % kTemplateEvery != 0) return 0;
+    mForceTemplates = false;
+  }
+  if (length < IpfixHeader::kSize) throw CInvalidInputDataException("Invalid input buffer");
+  uint32_t count = LE::get32(message, IpfixHeader::kSequence);
+  BE::put16(message, IpfixHeader::kVersion, LE::get16(message, IpfixHeader::kVersion));
+  BE::put16(message, IpfixHeader::kLength, LE::get16(message, IpfixHeader::kLength));
+  BE::put32(message, IpfixHeader::kExportTime, static_cast<uint32_t>(std::time(nullptr)));
+  BE::put32(message, IpfixHeader::kDomain, LE::get32(message, IpfixHeader::kDomain));
+  for (auto& [id, collector] : mCollectors) {
+    BE::put32(message, IpfixHeader::kSequence, collector->sequence());
+    try {
+      collector->send(message, length);
+      collector->advanceSequence(count);
+    } catch (const CQrelFWException& e) {
+      Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+    }
+  }
+  return 0;
+}
+
+}  // namespace QrelFirewall

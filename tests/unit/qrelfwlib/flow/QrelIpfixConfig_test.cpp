@@ -1,0 +1,212 @@
+#include "flow/QrelIpfixConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "IpfixTestSupport.h"
+#include "flow/QrelIpfixPacket.h"
+#include "qrelfw/FWFeatureFlags.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+uint32_t exportSwitch() {
+  uint32_t value = 99;
+  EXPECT_EQ(FW_GetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, &value), 0u);
+  return value;
+}
+
+class IpfixApply : public ::testing::Test {
+ protected:
+  IpfixApply() : config(script.path()) { FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0); }
+  ~IpfixApply() override { FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0); }
+
+  uint32_t apply(const tarn::IpfixConfiguration& message) {
+    config.message() = message;
+    return statusOf([&] { config.apply(); });
+  }
+  // Enabled, domain, timeout and the export switch, as one value to compare.
+  std::tuple<bool, uint32_t, uint32_t, uint32_t> applied() {
+    return {config.enabled(), config.observationDomainId(), config.activeFlowTimeout(),
+            exportSwitch()};
+  }
+  size_t collectorCount() { return config.collectorManager()->collectors().size(); }
+
+  StandInScript script;
+  CQrelIpfixConfig config;
+};
+
+TEST_F(IpfixApply, EnabledWithoutCollectorsIsRefusedAndChangesNothing) {
+  EXPECT_EQ(apply(ipfixConfig(true, 7, {})), FW_STATUS_INVALID_INPUT_BUFFER);
+  EXPECT_EQ(applied(), std::make_tuple(false, 0u, 5u, 0u));
+  EXPECT_TRUE(script.takeCalls().empty());
+}
+
+TEST_F(IpfixApply, ActiveFlowTimeoutWithinOneToSixtyMinutesAbsentKeepsThePrevious) {
+  struct Step {
+    std::optional<int> timeout;
+    uint32_t status;
+    uint32_t timeoutAfter;
+  };
+  const Step steps[] = {{std::nullopt, 0, 5},  {0, 4, 5},   {61, 4, 5}, {60, 0, 60},
+                        {std::nullopt, 0, 60}, {-1, 4, 60}, {1, 0, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.timeout.value_or(-100));
+    EXPECT_EQ(apply(ipfixConfig(true, 3, {{"127.0.0.1", 4739}}, step.timeout)), step.status);
+    EXPECT_EQ(config.activeFlowTimeout(), step.timeoutAfter);
+  }
+  // A disabled configuration is not checked and keeps the timeout.
+  EXPECT_EQ(apply(ipfixConfig(false, 3, {}, 0)), 0u);
+  EXPECT_EQ(config.activeFlowTimeout(), 1u);
+}
+
+TEST_F(IpfixApply, EnabledOpensTheCollectorPortsOnceEachAndSwitchesExportOn) {
+  EXPECT_EQ(apply(ipfixConfig(true, 42,
+                              {{"127.0.0.1", 4739}, {"::1", 4740, true}, {"127.0.0.2", 4739}}, 10)),
+            0u);
+  EXPECT_EQ(script.takeCalls(), std::vector<std::string>{"create 4739,4740,"});
+  EXPECT_EQ(applied(), std::make_tuple(true, 42u, 10u, 1u));
+  EXPECT_EQ(collectorCount(), 3u);
+}
+
+TEST_F(IpfixApply, SameCollectorsKeepTheirSocketsAndSequencesWithoutForcedTemplates) {
+  LoopbackReceiver receiver;
+  auto message = ipfixConfig(true, 1, {{receiver.address(), receiver.port()}});
+  ASSERT_EQ(apply(message), 0u);
+  CQrelIpfixCollectorManager* manager = config.collectorManager();
+  const CQrelIpfixCollector* first = manager->collectors().begin()->second.get();
+
+  CQrelIpfixPacket templates;
+  templates.writeTemplates(1);
+  manager->send(templates.data(), templates.length(), true);  // forced: new collector
+  CQrelIpfixPacket data;
+  KernelFlow flow(1, 2, 6, 2);
+  CQrelIpfixRecord record(asRecords(flow.bytes()), kVnicText, 0, 0, false);
+  for (int i = 0; i < 3; ++i) data.addRecord(kIpfixTemplateIPv4, record, 1);
+  manager->send(data.data(), data.length(), false);
+  EXPECT_EQ(receiver.take().size(), 2u);
+  EXPECT_EQ(first->sequence(), 3u);
+
+  ASSERT_EQ(apply(message), 0u);
+  ASSERT_EQ(manager->collectors().size(), 1u);
+  EXPECT_EQ(manager->collectors().begin()->second.get(), first);
+  EXPECT_EQ(first->sequence(), 3u);
+  CQrelIpfixPacket again;
+  again.writeTemplates(1);
+  manager->send(again.data(), again.length(), true);
+  EXPECT_TRUE(receiver.take().empty());  // the 2nd template call is not the 30th
+}
+
+TEST_F(IpfixApply, ChangedCollectorsReplaceTheOldOnes) {
+  ASSERT_EQ(apply(ipfixConfig(true, 1, {{"127.0.0.1", 4739}, {"127.0.0.1", 4740}})), 0u);
+  ASSERT_EQ(apply(ipfixConfig(true, 1, {{"127.0.0.1", 4740}, {"::1", 4739, true}})), 0u);
+  std::vector<std::pair<uint32_t, std::string>> now;
+  for (const auto& [id, c] : config.collectorManager()->collectors())
+    now.emplace_back(id, c->address() + "|" + std::to_string(c->port()));
+  EXPECT_EQ(
+      now, (std::vector<std::pair<uint32_t, std::string>>{{2, "127.0.0.1|4740"}, {3, "::1|4739"}}));
+  EXPECT_EQ(script.takeCalls(),
+            (std::vector<std::string>{"create 4739,4740,", "create 4740,4739,"}));
+}
+
+TEST_F(IpfixApply, FailingScriptGivesSixAndKeepsTheAppliedState) {
+  ASSERT_EQ(apply(ipfixConfig(true, 8, {{"127.0.0.1", 4739}}, 20)), 0u);
+  script.takeCalls();
+  script.exitWith(3);
+  EXPECT_EQ(apply(ipfixConfig(true, 9, {{"127.0.0.1", 4739}, {"127.0.0.1", 9995}}, 30)),
+            FW_STATUS_INTERNAL_ERROR);
+  EXPECT_EQ(script.takeCalls(), std::vector<std::string>{"create 4739,9995,"});
+  EXPECT_EQ(applied(), std::make_tuple(true, 8u, 20u, 1u));
+  EXPECT_EQ(collectorCount(), 2u);  // the collector update stands
+}
+
+TEST_F(IpfixApply, DisabledClosesThePortsAndSwitchesExportOff) {
+  ASSERT_EQ(apply(ipfixConfig(true, 8, {{"127.0.0.1", 4739}})), 0u);
+  script.takeCalls();
+  for (auto message : {ipfixConfig(false, 9, {{"127.0.0.1", 4739}}), ipfixConfig(false, 9, {})}) {
+    EXPECT_EQ(apply(message), 0u);
+    EXPECT_EQ(script.takeCalls(), std::vector<std::string>{"destroy"});
+    EXPECT_EQ(applied(), std::make_tuple(false, 8u, 5u, 0u));
+  }
+  // A failing destroy is only logged.
+  script.exitWith(1);
+  EXPECT_EQ(apply(ipfixConfig(false, 9, {})), 0u);
+}
+
+TEST_F(IpfixApply, CollectorThatCannotBeBuiltIsRefusedAndTheOthersStay) {
+  ASSERT_EQ(apply(ipfixConfig(true, 8, {{"127.0.0.1", 4739}})), 0u);
+  script.takeCalls();
+  for (auto bad : {CollectorSpec{"127.0.0.300", 1}, CollectorSpec{"127.0.0.1", 65536},
+                   CollectorSpec{"::1", 1, false}, CollectorSpec{"127.0.0.1", 1, true}}) {
+    SCOPED_TRACE(bad.address);
+    EXPECT_EQ(apply(ipfixConfig(true, 9, {{"127.0.0.1", 4740}, bad})),
+              FW_STATUS_INVALID_INPUT_BUFFER);
+    EXPECT_EQ(collectorCount(), 1u);
+    EXPECT_EQ(applied(), std::make_tuple(true, 8u, 5u, 1u));
+  }
+  EXPECT_TRUE(script.takeCalls().empty());
+}
+
+TEST(IpfixConfigText, PrintsEveryCollector) {
+  CQrelIpfixConfig config("/nonexistent");
+  config.message() = ipfixConfig(true, 4000000000u & 0x7fffffff,
+                                 {{"192.0.2.9", 4739}, {"2001:db8::9", 9995, true}}, 15);
+  std::string text;
+  EXPECT_EQ(config.print(printInto, &text), 0u);
+  EXPECT_EQ(text,
+            "  ipfix enabled : 1\n"
+            "  observation domain id : 1852516352\n"
+            "  active flow timeout : 15\n"
+            "  collector count : 2\n"
+            "    collector-0\n"
+            "    ipaddress|port : 192.0.2.9|4739\n"
+            "    isv6: 0\n"
+            "    collector-1\n"
+            "    ipaddress|port : 2001:db8::9|9995\n"
+            "    isv6: 1\n");
+  config.message() = ipfixConfig(false, 0, {});
+  text.clear();
+  config.print(printInto, &text);
+  EXPECT_EQ(text,
+            "  ipfix enabled : 0\n  observation domain id : 0\n  active flow timeout : 0\n"
+            "  collector count : 0\n");
+}
+
+TEST(IpfixConfigFile, LoadsWithoutApplyingAndRefusesMissingOrCorruptFiles) {
+  auto dir = std::filesystem::temp_directory_path() / "ipfix-config-test";
+  std::filesystem::create_directories(dir);
+  StandInScript script;
+  CQrelIpfixConfig config(script.path());
+  FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+
+  std::string good = (dir / "good.dat").string();
+  config.message() = ipfixConfig(true, 5, {{"127.0.0.1", 4739}}, 2);
+  ASSERT_EQ(config.save(good.c_str()), 0u);
+  config.message().Clear();
+  EXPECT_EQ(statusOf([&] { config.load(good.c_str()); }), 0u);
+  EXPECT_EQ(config.message().SerializeAsString(),
+            ipfixConfig(true, 5, {{"127.0.0.1", 4739}}, 2).SerializeAsString());
+  EXPECT_FALSE(config.enabled());
+  EXPECT_EQ(exportSwitch(), 0u);
+  EXPECT_TRUE(script.takeCalls().empty());
+
+  std::ofstream(dir / "corrupt.dat") << "\xff\xff\xff";
+  std::ofstream(dir / "empty.dat");
+  for (auto [name, status] : {std::pair{"missing.dat", FW_STATUS_CANNOT_LOAD_FILE},
+                              std::pair{"corrupt.dat", FW_STATUS_INVALID_INPUT_BUFFER},
+                              std::pair{"empty.dat", FW_STATUS_INVALID_INPUT_BUFFER}}) {
+    std::string path = (dir / name).string();
+    EXPECT_EQ(statusOf([&] { config.load(path.c_str()); }), status) << name;
+  }
+  EXPECT_EQ(statusOf([&] { config.parse("\x08", 1); }), FW_STATUS_INVALID_INPUT_BUFFER);
+  EXPECT_EQ(config.message().observationdomainid(), 5);  // refused input replaces nothing
+  EXPECT_EQ(config.save((dir / "no/such/dir/x.dat").c_str()), FW_STATUS_UNKNOWN_ERROR);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace QrelFirewall

@@ -1,0 +1,69 @@
+#include "flow/QrelIpfixController.h"
+
+#include <gtest/gtest.h>
+
+#include "IpfixTestSupport.h"
+#include "flow/FlowBatchHandOff.h"
+#include "qrelfw/FWFeatureFlags.h"
+#include "qrelfw/FWIpfix.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+TEST(IpfixController, ModuleExistsWhileTheAppliedConfigurationIsEnabled) {
+  StandInScript script;
+  LoopbackReceiver receiver;
+  CQrelIpfixController controller(script.path());
+  ASSERT_NE(controller.module(), nullptr);  // from the start, whatever the configuration
+
+  auto disabled = ipfixConfig(false, 1, {}).SerializeAsString();
+  controller.loadConfig(disabled.data(), static_cast<uint32_t>(disabled.size()));
+  controller.applyConfig();
+  EXPECT_EQ(controller.module(), nullptr);
+  KernelFlow flow(1, 2, 6, F::kFamilyIPv4);
+  controller.addRecords(asRecords(flow.bytes()), 1, kVnicText);  // ignored while disabled
+  controller.sendRecords();
+
+  auto enabled = ipfixConfig(true, 9, {{receiver.address(), receiver.port()}}, 1);
+  controller.config()->message() = enabled;
+  controller.applyConfig();
+  ASSERT_NE(controller.module(), nullptr);
+  controller.addRecords(asRecords(flow.bytes()), 1, kVnicText);
+  for (int i = 0; i < 6; ++i) controller.sendRecords();
+  auto datagrams = receiver.take();
+  ASSERT_EQ(datagrams.size(), 2u);  // templates, then the one record
+  EXPECT_EQ(decodeWire(datagrams[1]).domain, 9u);
+  EXPECT_EQ(decodeWire(datagrams[1]).records.size(), 1u);
+  FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+}
+
+TEST(IpfixController, TheSingletonTakesTheFlowTablesBatches) {
+  CQrelIpfixController::getInstance();
+  EXPECT_EQ(flowBatchHandOff(), &IpfixController_AddRecords);
+}
+
+TEST(IpfixEntryPoints, MissingArgumentsGiveThree) {
+  int context = 0;
+  EXPECT_EQ(IpfixController_LoadConfigFile(nullptr), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(IpfixController_LoadConfig(nullptr, 4), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(IpfixController_LoadConfig(&context, 0), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(IpfixController_PrintConfig(nullptr, &context), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(IpfixController_AddRecords(nullptr, 2, kVnicText), FW_STATUS_INVALID_ARGUMENT);
+}
+
+TEST(IpfixEntryPoints, LibraryErrorsBecomeTheirStatus) {
+  EXPECT_EQ(IpfixController_LoadConfigFile("/nonexistent/ipfix.dat"), FW_STATUS_CANNOT_LOAD_FILE);
+  EXPECT_EQ(IpfixController_LoadConfig("\xff\xff", 2), FW_STATUS_INVALID_INPUT_BUFFER);
+  EXPECT_EQ(IpfixController_SaveConfigFile("/nonexistent/dir/ipfix.dat"), FW_STATUS_UNKNOWN_ERROR);
+  // The singleton starts disabled: records and sends are accepted and dropped.
+  EXPECT_EQ(IpfixController_AddRecords(nullptr, 0, kVnicText), FW_STATUS_OK);
+  EXPECT_EQ(IpfixController_SendRecords(), FW_STATUS_OK);
+  std::string text;
+  EXPECT_EQ(IpfixController_PrintConfig(printInto, &text), FW_STATUS_OK);
+  EXPECT_EQ(text.rfind("  ipfix enabled : 0\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
