@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "byteorder/ByteOrder.h"
 #include "config/PBLog.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr size_t kMatchFlags = 236;
 constexpr uint8_t kLayer3 = 0x10;
+constexpr std::string_view kLayer2Suffix = "_L2";
 
 FWRuleSetID_t ruleSetId(const std::string& name) {
   FWRuleSetID_t id{};
@@ -66,7 +68,7 @@ FWStatus_t CQrelFWRuleService::buildCommands(FWLibHandle_t lib, const pyx_port_t
       PB_DEBUG(0, "added %s rule %d\n", isLayer3 ? "layer3" : "layer2",
                static_cast<int>(ByteOrder::LE::get32(entry->rule.raw, 0)));
     }
-    const std::string l2Name = mId + "_L2";
+    const std::string l2Name = mId + std::string(kLayer2Suffix);
     PBStringSet_t keep;
     PB_DEBUG(0, "!!! created layer2 ruleset %s_L2: %d rules\n", mId.c_str(),
              static_cast<int>(layer2->getRuleCount()));
@@ -90,6 +92,12 @@ FWStatus_t CQrelFWRuleService::buildCommands(FWLibHandle_t lib, const pyx_port_t
 }
 
 FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
+  // Cut to the kernel's name field, "<id>_L2" would name the layer-3
+  // ruleset, whose rules would then replace the layer-2 ones.
+  if (mId.size() + kLayer2Suffix.size() >= sizeof(FWRuleSetID_t::id)) {
+    Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
+    return FW_STATUS_NAME_TOO_LONG;
+  }
   if (!mCommands) {
     FWStatus_t status = buildCommands(lib, port);
     if (status != FW_STATUS_OK) return status;

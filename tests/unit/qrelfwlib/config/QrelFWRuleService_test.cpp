@@ -257,6 +257,23 @@ TEST_F(RuleService, ApplySendsSetsRulesetsAndRootAndReusesTheList) {
   RuleService_Free(service);
 }
 
+TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeCutIsNotApplied) {
+  CannedPeer peer;
+  pyx_port_t a = vnicPort("port-a", 1);
+  for (size_t length : {60u, 61u, 63u}) {
+    SCOPED_TRACE(length);
+    CQrelFWRuleService* service = newService("action: REPLACE id: \"" + std::string(length, 'r') +
+                                             "\" name: \"n\" generationNumber: 1");
+    ASSERT_NE(service, nullptr);
+    const size_t sent = peer.opcodes.size();
+    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), length <= 60 ? 0u : 31u);
+    if (length > 60) {
+      EXPECT_EQ(peer.opcodes.size(), sent) << "nothing sent";
+    }
+    RuleService_Free(service);
+  }
+}
+
 TEST_F(RuleService, FailedDeployStopsTheApply) {
   applyContainers(kContainers);
   CannedPeer peer([](uint16_t opcode, uint8_t* body, uint32_t) -> uint32_t {
