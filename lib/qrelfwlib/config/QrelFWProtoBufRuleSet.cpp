@@ -19,8 +19,8 @@ namespace {
 
 constexpr size_t kMaxContainerId = 35;
 constexpr size_t kMaxRuleSetId = 63;
-constexpr size_t kRuleFlagsOffset = 236;
-constexpr uint8_t kRuleLayer3 = 0x10;
+constexpr size_t kRuleFlagsOffset = FWRule_t::kMatchFlagsOffset;
+constexpr uint8_t kRuleLayer3 = FWRule_t::kLayer3;
 
 // Container ids name kernel address sets: longer ones are shortened the same
 // way wherever they appear, in containers, address specs and appliedOn.

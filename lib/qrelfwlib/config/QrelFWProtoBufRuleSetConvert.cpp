@@ -23,14 +23,14 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kIdOffset = 0;
-constexpr size_t kPositionOffset = 4;
-constexpr size_t kSrcOffset = 12;
-constexpr size_t kDstOffset = 52;
-constexpr size_t kSrcPortsOffset = 92;
-constexpr size_t kDstPortsOffset = 130;
+constexpr size_t kIdOffset = FWRule_t::kIdOffset;
+constexpr size_t kPositionOffset = FWRule_t::kPositionOffset;
+constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
+constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
+constexpr size_t kSrcPortsOffset = FWRule_t::kSourcePortsOffset;
+constexpr size_t kDstPortsOffset = FWRule_t::kDestinationPortsOffset;
 constexpr size_t kPortSpecSize = 36;
-constexpr size_t kTargetOffset = 168;
+constexpr size_t kTargetOffset = FWRule_t::kActionOffset;
 constexpr size_t kTargetSize = 64;
 constexpr size_t kNatAddrSetIdOffset = 172;
 constexpr size_t kNatPortOffset = 208;
@@ -39,11 +39,11 @@ constexpr size_t kNatPortFlagsOffset = 212;
 constexpr size_t kDynappOffset = 232;
 constexpr size_t kActionIdOffset = 234;
 constexpr size_t kActionFlagsOffset = 235;
-constexpr size_t kFlagsOffset = 236;
-constexpr size_t kAfOffset = 237;
-constexpr size_t kMarksOffset = 239;
-constexpr size_t kProtocolOffset = 240;
-constexpr size_t kConnectionOffset = 242;
+constexpr size_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
+constexpr size_t kAfOffset = FWRule_t::kFamilyOffset;
+constexpr size_t kMarksOffset = FWRule_t::kMarksOffset;
+constexpr size_t kProtocolOffset = FWRule_t::kProtocolOffset;
+constexpr size_t kConnectionOffset = FWRule_t::kConnectionOffset;
 constexpr size_t kIcmpHeaderOffset = 246;
 constexpr size_t kIcmpFlagsOffset = 248;
 constexpr size_t kIcmpTypeOffset = 252;

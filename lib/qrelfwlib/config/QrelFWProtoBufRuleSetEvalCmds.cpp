@@ -18,15 +18,15 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kSrcOffset = 12;
-constexpr size_t kDstOffset = 52;
+constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
+constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
 constexpr size_t kNameInAddress = 4;
 constexpr size_t kActionIdOffset = 234;
-constexpr size_t kNatTargetOffset = 168;
+constexpr size_t kNatTargetOffset = FWRule_t::kActionOffset;
 constexpr size_t kNatSetNameOffset = 172;
-constexpr size_t kFlagsOffset = 236;
-constexpr uint8_t kHasSrc = 0x01;
-constexpr uint8_t kHasDst = 0x02;
+constexpr size_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
+constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
+constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
 constexpr int kMissingMacMember = 1664;
 constexpr int kMissingIpMember = 1668;
 constexpr int kUnknownContainer = 204;

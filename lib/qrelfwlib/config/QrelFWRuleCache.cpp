@@ -11,12 +11,12 @@ namespace QrelFirewall {
 namespace {
 
 // Fields of the 330-byte kernel rule record.
-constexpr size_t kRuleIdOffset = 0;
-constexpr size_t kRuleSourceOffset = 12;
-constexpr size_t kRuleDestinationOffset = 52;
-constexpr size_t kRuleFlagsOffset = 236;
-constexpr uint8_t kRuleHasSource = 0x01;
-constexpr uint8_t kRuleHasDestination = 0x02;
+constexpr size_t kRuleIdOffset = FWRule_t::kIdOffset;
+constexpr size_t kRuleSourceOffset = FWRule_t::kSourceOffset;
+constexpr size_t kRuleDestinationOffset = FWRule_t::kDestinationOffset;
+constexpr size_t kRuleFlagsOffset = FWRule_t::kMatchFlagsOffset;
+constexpr uint8_t kRuleHasSource = FWRule_t::kHasSource;
+constexpr uint8_t kRuleHasDestination = FWRule_t::kHasDestination;
 constexpr uint8_t kRuleLayer3 = 0x10;
 
 FWAddress_t addressAt(const PBRule_t* rule, size_t offset) {

@@ -22,29 +22,29 @@ namespace LE = ByteOrder::LE;
 namespace {
 
 // Offsets in the kernel's rule record.
-constexpr size_t kRuleId = 0;
-constexpr size_t kPosition = 4;
-constexpr size_t kSource = 12;
-constexpr size_t kDestination = 52;
-constexpr size_t kSourcePorts = 92;
-constexpr size_t kDestinationPorts = 130;
-constexpr size_t kTarget = 168;
+constexpr size_t kRuleId = FWRule_t::kIdOffset;
+constexpr size_t kPosition = FWRule_t::kPositionOffset;
+constexpr size_t kSource = FWRule_t::kSourceOffset;
+constexpr size_t kDestination = FWRule_t::kDestinationOffset;
+constexpr size_t kSourcePorts = FWRule_t::kSourcePortsOffset;
+constexpr size_t kDestinationPorts = FWRule_t::kDestinationPortsOffset;
+constexpr size_t kTarget = FWRule_t::kActionOffset;
 constexpr size_t kJumpTargetSize = 64;
 constexpr size_t kPoolFlags = 212;
 constexpr size_t kPersistence = 214;
 constexpr size_t kGateway = 232;
 constexpr size_t kAction = 234;
 constexpr size_t kRuleFlags = 235;
-constexpr size_t kMatchFlags = 236;
-constexpr size_t kFamily = 237;
-constexpr size_t kProtocol = 240;
-constexpr size_t kStateFlags = 242;
+constexpr size_t kMatchFlags = FWRule_t::kMatchFlagsOffset;
+constexpr size_t kFamily = FWRule_t::kFamilyOffset;
+constexpr size_t kProtocol = FWRule_t::kProtocolOffset;
+constexpr size_t kStateFlags = FWRule_t::kConnectionOffset;
 constexpr size_t kIcmpHeader = 246;
 constexpr size_t kIcmpFlags = 248;
 constexpr size_t kIcmpType = 252;
 constexpr size_t kIcmpCode = 253;
-constexpr size_t kTag = 298;
-constexpr size_t kTagSize = 32;
+constexpr size_t kTag = FWRule_t::kTagOffset;
+constexpr size_t kTagSize = FWRule_t::kTagSize;
 
 constexpr uint8_t kSourcePresent = 0x01, kDestinationPresent = 0x02, kProtocolPresent = 0x04,
                   kNotProtocol = 0x08, kLayer3 = 0x10;

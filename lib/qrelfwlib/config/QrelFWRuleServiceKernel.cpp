@@ -23,8 +23,8 @@ using namespace QrelFirewall;
 
 namespace {
 
-constexpr size_t kMatchFlags = 236;
-constexpr uint8_t kLayer3 = 0x10;
+constexpr size_t kMatchFlags = FWRule_t::kMatchFlagsOffset;
+constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr std::string_view kLayer2Suffix = "_L2";
 
 FWRuleSetID_t ruleSetId(const std::string& name) {

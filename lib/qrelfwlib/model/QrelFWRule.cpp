@@ -16,27 +16,27 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kIdOffset = 0;
-constexpr uint32_t kPositionOffset = 4;
-constexpr uint32_t kSrcOffset = 12;
-constexpr uint32_t kDstOffset = 52;
-constexpr uint32_t kSrcPortsOffset = 92;
-constexpr uint32_t kDstPortsOffset = 130;
-constexpr uint32_t kActionOffset = 168;
-constexpr uint32_t kFlagsOffset = 236;
-constexpr uint32_t kAfOffset = 237;
-constexpr uint32_t kMarksOffset = 239;
-constexpr uint32_t kProtocolOffset = 240;
-constexpr uint32_t kConnectionOffset = 242;
-constexpr uint32_t kTagOffset = 298;
+constexpr uint32_t kIdOffset = FWRule_t::kIdOffset;
+constexpr uint32_t kPositionOffset = FWRule_t::kPositionOffset;
+constexpr uint32_t kSrcOffset = FWRule_t::kSourceOffset;
+constexpr uint32_t kDstOffset = FWRule_t::kDestinationOffset;
+constexpr uint32_t kSrcPortsOffset = FWRule_t::kSourcePortsOffset;
+constexpr uint32_t kDstPortsOffset = FWRule_t::kDestinationPortsOffset;
+constexpr uint32_t kActionOffset = FWRule_t::kActionOffset;
+constexpr uint32_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
+constexpr uint32_t kAfOffset = FWRule_t::kFamilyOffset;
+constexpr uint32_t kMarksOffset = FWRule_t::kMarksOffset;
+constexpr uint32_t kProtocolOffset = FWRule_t::kProtocolOffset;
+constexpr uint32_t kConnectionOffset = FWRule_t::kConnectionOffset;
+constexpr uint32_t kTagOffset = FWRule_t::kTagOffset;
 
-constexpr uint8_t kHasSrc = 0x01;
-constexpr uint8_t kHasDst = 0x02;
-constexpr uint8_t kProtoDefined = 0x04;
-constexpr uint8_t kProtoNegated = 0x08;
-constexpr uint8_t kLayer3 = 0x10;
-constexpr uint8_t kAfDerived = 0x20;
-constexpr uint8_t kInternal = 0x80;
+constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
+constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
+constexpr uint8_t kProtoDefined = FWRule_t::kProtocolDefined;
+constexpr uint8_t kProtoNegated = FWRule_t::kProtocolNegated;
+constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
+constexpr uint8_t kAfDerived = FWRule_t::kFamilyDerived;
+constexpr uint8_t kInternal = FWRule_t::kInternal;
 
 bool traceOn(int above) {
   return LogLevel(FW_LOG_RULE) > above;

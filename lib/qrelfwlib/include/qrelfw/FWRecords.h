@@ -25,6 +25,30 @@ struct FWRuleAction_t {
 
 struct FWRule_t {
   static constexpr size_t kSize = 330;
+  // Field offsets; the action area (68 bytes) holds the FWRuleAction_t image.
+  static constexpr size_t kIdOffset = 0;
+  static constexpr size_t kPositionOffset = 4;
+  static constexpr size_t kSourceOffset = 12;
+  static constexpr size_t kDestinationOffset = 52;
+  static constexpr size_t kSourcePortsOffset = 92;
+  static constexpr size_t kDestinationPortsOffset = 130;
+  static constexpr size_t kActionOffset = 168;
+  static constexpr size_t kMatchFlagsOffset = 236;
+  static constexpr size_t kFamilyOffset = 237;
+  static constexpr size_t kMarksOffset = 239;
+  static constexpr size_t kProtocolOffset = 240;
+  static constexpr size_t kConnectionOffset = 242;
+  static constexpr size_t kTagOffset = 298;
+  static constexpr size_t kTagSize = 32;
+  // Match flags at kMatchFlagsOffset; bits 6-7 are the direction.
+  static constexpr uint8_t kHasSource = 0x01;
+  static constexpr uint8_t kHasDestination = 0x02;
+  static constexpr uint8_t kProtocolDefined = 0x04;
+  static constexpr uint8_t kProtocolNegated = 0x08;
+  static constexpr uint8_t kLayer3 = 0x10;
+  static constexpr uint8_t kFamilyDerived = 0x20;
+  static constexpr uint8_t kInternal = 0x80;
+
   uint8_t raw[kSize];
 };
 
