@@ -30,16 +30,17 @@ inline FWStatus_t LogEntryPointResult(const char* name, FWStatus_t status) {
   return status;
 }
 
-// Runs `work` with the exception conversion of every entry point.
+// Runs `work` with the exception conversion of every entry point; some
+// families report a foreign exception without a line.
 template <typename Work>
-FWStatus_t GuardEntryPoint(const char* name, Work&& work) {
+FWStatus_t GuardEntryPoint(const char* name, Work&& work, bool reportForeign = true) {
   try {
     return work();
   } catch (const CQrelFWException& e) {
     Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return e.getCode();
   } catch (...) {
-    Log(LOG_WARNING, "[WARN] %s: encountered internal error\n", name);
+    if (reportForeign) Log(LOG_WARNING, "[WARN] %s: encountered internal error\n", name);
     return FW_STATUS_UNKNOWN_ERROR;
   }
 }

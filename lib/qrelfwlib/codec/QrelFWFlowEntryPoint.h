@@ -11,14 +11,7 @@ template <typename Work>
 FWStatus_t RunFlowEntryPoint(const char* name, Work&& work, int entryLevel = 0) {
   if (LogLevel(FW_LOG_API) > entryLevel)
     Log(LOG_DEBUG, "[DEBUG(%s)] %s.\n", LogName(FW_LOG_API), name);
-  try {
-    return work();
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-    return e.getCode();
-  } catch (...) {
-    return FW_STATUS_UNKNOWN_ERROR;
-  }
+  return GuardEntryPoint(name, work, false);
 }
 
 }  // namespace QrelFirewall
