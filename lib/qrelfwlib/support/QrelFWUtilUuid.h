@@ -9,20 +9,11 @@
 #include <string>
 
 #include "qrelfw/FWFlowExclusionText.h"
+#include "qrelfw/FWVnicId.h"
 
 struct pyx_port_t;
 
 namespace QrelFirewall {
-
-// A vNIC id: the VM's uuid and the NIC's index (0 to 999 in text).
-struct FWVnicId_t {
-  uint8_t uuid[16];
-  int32_t index;
-
-  auto operator<=>(const FWVnicId_t&) const = default;
-  bool operator==(const FWVnicId_t&) const = default;
-};
-static_assert(sizeof(FWVnicId_t) == 20, "FWVnicId_t must stay 20 bytes");
 
 // Spaced form "xx xx xx xx xx xx xx xx-xx xx xx xx xx xx xx xx".
 bool string2uuid(uint8_t uuid[16], const char* text);

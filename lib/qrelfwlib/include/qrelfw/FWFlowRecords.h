@@ -13,10 +13,7 @@
 
 #include "qrelfw/FWFlowExclusion.h"
 #include "qrelfw/FWStatus.h"
-
-namespace QrelFirewall {
-struct FWVnicId_t;  // 16-byte uuid, i32 index
-}
+#include "qrelfw/FWVnicId.h"
 
 struct FWFlowRecordsHandle;
 struct FWLiveRecordsHandle;
