@@ -27,6 +27,24 @@ int invalidAddress(void* extra, const std::string& half) {
                       half.c_str());
 }
 
+// The scanner's patterns guarantee the digits, so no library parse is
+// needed: reads the decimal digits at `text` on and advances past them;
+// false when the value passes `limit`.
+bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
+  uint64_t number = 0;
+  bool fits = true;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - '0');
+    if (number > (limit - digit) / 10) {
+      fits = false;
+    } else {
+      number = number * 10 + digit;
+    }
+  }
+  *value = number;
+  return fits;
+}
+
 bool readIPv4(const std::string& text, in_addr* address) {
   return inet_pton(AF_INET, text.c_str(), address) == 1;
 }
@@ -113,16 +131,14 @@ int LangScanIPv6Range(void* extra, const char* text, LangIPv6Range* range, int t
 
 int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberRange* range,
                         int token) {
-  // Bounds are 32-bit whatever `long` is, so a large bound cannot wrap.
-  char* end = nullptr;
-  errno = 0;
-  long long low = std::strtoll(text, &end, 10);
-  if (errno != 0 || low > INT_MAX)
+  const char* cursor = text;
+  uint64_t low = 0;
+  if (!readDigits(cursor, INT_MAX, &low))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR, "low bound of decimal range overflows - %s",
                         text);
-  errno = 0;
-  long long high = std::strtoll(end + 1, nullptr, 10);
-  if (errno != 0 || high > INT_MAX)
+  ++cursor;
+  uint64_t high = 0;
+  if (!readDigits(cursor, INT_MAX, &high))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR,
                         "high bound of decimal range overflows - %s", text);
   if (ordered && low >= high)
@@ -133,6 +149,16 @@ int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberR
 }
 
 int LangScanDecimal(void* extra, const char* text, int base, int64_t* value, int token) {
+  if (base == 10) {
+    const bool negative = *text == '-';
+    const char* cursor = negative ? text + 1 : text;
+    const uint64_t limit = negative ? uint64_t{INT64_MAX} + 1 : uint64_t{INT64_MAX};
+    uint64_t magnitude = 0;
+    if (!readDigits(cursor, limit, &magnitude))
+      return LangLexError(extra, FW_STATUS_PARSING_ERROR, "decimal integer overflows - %s", text);
+    *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return token;
+  }
   errno = 0;
   long long number = std::strtoll(text, nullptr, base);
   if (errno != 0)

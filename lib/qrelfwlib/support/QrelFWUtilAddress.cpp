@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,12 +15,22 @@
 
 namespace QrelFirewall {
 
+namespace {
+
+// The "C" locale's blanks, without a library call per character: every
+// address of a script passes here.
+bool isBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
 int string2inetaddr(int family, const char* text, void* out) {
   if (text == nullptr || out == nullptr) return 0;
   const char* p = text;
-  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  while (*p && isBlank(*p)) ++p;
   const char* end = p;
-  while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+  while (*end && !isBlank(*end)) ++end;
   size_t length = static_cast<size_t>(end - p);
   // The longest IPv6 text (with an embedded IPv4 part) is 45 characters.
   if (length == 0 || length > 45) return 0;
