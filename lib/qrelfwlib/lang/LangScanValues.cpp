@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,18 +32,22 @@ int invalidAddress(void* extra, const std::string& half) {
 // needed: reads the decimal digits at `text` on and advances past them;
 // false when the value passes `limit`.
 bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
+  // Up to 18 digits cannot overflow 64 bits: only the limit is checked then.
+  constexpr ptrdiff_t kSafeDigits = 18;
+  const char* start = text;
+  while (*text >= '0' && *text <= '9') ++text;
   uint64_t number = 0;
   bool fits = true;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    const unsigned digit = static_cast<unsigned>(*text - '0');
-    if (number > (limit - digit) / 10) {
+  for (const char* digit = start; digit != text; ++digit) {
+    const unsigned d = static_cast<unsigned>(*digit - '0');
+    if (text - start > kSafeDigits && number > (limit - d) / 10) {
       fits = false;
-    } else {
-      number = number * 10 + digit;
+      break;
     }
+    number = number * 10 + d;
   }
   *value = number;
-  return fits;
+  return fits && number <= limit;
 }
 
 bool readIPv4(const std::string& text, in_addr* address) {

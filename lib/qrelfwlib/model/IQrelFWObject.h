@@ -23,9 +23,8 @@ class IQrelFWObject {
   virtual bool toMessage(void* buf, uint32_t size, uint32_t* written) const = 0;
   virtual ~IQrelFWObject() = default;
 
-#ifndef __SANITIZE_ADDRESS__
-  // Scripts build and free these by the million.  The address checker keeps
-  // the general allocator, so that it still sees every object's lifetime.
+#if QREL_POOLED_OBJECTS
+  // Scripts build and free these by the million.
   static void* operator new(size_t size) {
     return ObjectPool::take(size);
   }

@@ -7,6 +7,20 @@
 
 #include <cstddef>
 
+// Under the address checker objects keep the general allocator, so that it
+// sees every object's lifetime and an injected allocation failure reaches
+// every object.
+#if defined(__SANITIZE_ADDRESS__)
+#define QREL_POOLED_OBJECTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QREL_POOLED_OBJECTS 0
+#endif
+#endif
+#ifndef QREL_POOLED_OBJECTS
+#define QREL_POOLED_OBJECTS 1
+#endif
+
 namespace QrelFirewall {
 
 class ObjectPool {
@@ -31,8 +45,20 @@ class ObjectPool {
 
   // Through the running thread's pool; once that pool is gone (objects freed
   // by exit handlers), straight to the general allocator.
-  static void* take(size_t size);
-  static void give(void* block, size_t size);
+  static void* take(size_t size) {
+    ObjectPool* pool = tRunning;
+    void* block = pool != nullptr && pooled(size) ? pool->pop(classOf(size)) : nullptr;
+    return block != nullptr ? block : takeSlowly(size);
+  }
+  static void give(void* block, size_t size) {
+    ObjectPool* pool = tRunning;
+    if (pool == nullptr || block == nullptr || !pooled(size) ||
+        pool->mCounts[classOf(size)] >= kMaxKeptPerClass) {
+      giveSlowly(block, size);
+      return;
+    }
+    pool->push(block, classOf(size));
+  }
 
  private:
   struct FreeBlock {
@@ -48,7 +74,26 @@ class ObjectPool {
   static size_t blockSize(size_t size) {
     return size == 0 || size > kLargestPooled ? size : classSize(classOf(size));
   }
+  static bool pooled(size_t size) { return size != 0 && size <= kLargestPooled; }
+  void* pop(size_t c) {
+    FreeBlock* block = mHeads[c];
+    if (block == nullptr) return nullptr;
+    mHeads[c] = block->next;
+    --mCounts[c];
+    return block;
+  }
+  void push(void* block, size_t c) {
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = mHeads[c];
+    mHeads[c] = free;
+    ++mCounts[c];
+  }
   static ObjectPool* local();
+  static void* takeSlowly(size_t size);
+  static void giveSlowly(void* block, size_t size);
+
+  // The running thread's pool once made, until it is gone.
+  static inline thread_local ObjectPool* tRunning = nullptr;
 
   FreeBlock* mHeads[kClasses] = {};
   size_t mCounts[kClasses] = {};
