@@ -32,19 +32,19 @@ int invalidAddress(void* extra, const std::string& half) {
 // needed: reads the decimal digits at `text` on and advances past them;
 // false when the value passes `limit`.
 bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
-  // Up to 18 digits cannot overflow 64 bits: only the limit is checked then.
+  // Up to 18 digits cannot overflow 64 bits: only longer numbers need the
+  // check per digit.
   constexpr ptrdiff_t kSafeDigits = 18;
   const char* start = text;
-  while (*text >= '0' && *text <= '9') ++text;
   uint64_t number = 0;
   bool fits = true;
-  for (const char* digit = start; digit != text; ++digit) {
-    const unsigned d = static_cast<unsigned>(*digit - '0');
-    if (text - start > kSafeDigits && number > (limit - d) / 10) {
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - '0');
+    if (text - start >= kSafeDigits && (!fits || number > (limit - digit) / 10)) {
       fits = false;
-      break;
+      continue;
     }
-    number = number * 10 + d;
+    number = number * 10 + digit;
   }
   *value = number;
   return fits && number <= limit;
