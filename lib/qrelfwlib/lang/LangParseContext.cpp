@@ -26,7 +26,7 @@ LangParseContext::Scope::~Scope() {
 void* LangParseContext::allocateChunk(size_t size) {
   size_t chunk = size > kChunk ? size : kChunk;
   mChunks.reserve(mChunks.size() + 1);
-  mChunks.push_back(std::make_unique<unsigned char[]>(chunk));
+  mChunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk));
   mChunkSize = chunk;
   mUsed = size;
   return mChunks.back().get();
