@@ -3,9 +3,7 @@
 namespace QrelFirewall {
 
 namespace {
-thread_local LangParseContext* tCurrent = nullptr;
 constexpr size_t kChunk = 4096;
-constexpr size_t kAlign = alignof(std::max_align_t);
 }  // namespace
 
 void ResetDefaultPort(pyx_port_t* port) {
@@ -17,10 +15,6 @@ LangParseContext::LangParseContext() : mUsed(0), mChunkSize(0), mDefaultPort() {
   ResetDefaultPort(&mDefaultPort);
 }
 
-LangParseContext* LangParseContext::current() {
-  return tCurrent;
-}
-
 LangParseContext::Scope::Scope(LangParseContext& context) : mSaved(tCurrent) {
   tCurrent = &context;
 }
@@ -29,25 +23,13 @@ LangParseContext::Scope::~Scope() {
   tCurrent = mSaved;
 }
 
-void* LangParseContext::allocate(size_t size) {
-  size = (size + kAlign - 1) / kAlign * kAlign;
-  if (mChunks.empty() || mUsed + size > mChunkSize) {
-    size_t chunk = size > kChunk ? size : kChunk;
-    mChunks.reserve(mChunks.size() + 1);
-    mChunks.push_back(std::make_unique<unsigned char[]>(chunk));
-    mChunkSize = chunk;
-    mUsed = 0;
-  }
-  void* slot = mChunks.back().get() + mUsed;
-  mUsed += size;
-  return slot;
-}
-
-const char* LangParseContext::keepText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(allocate(length + 1));
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
+void* LangParseContext::allocateChunk(size_t size) {
+  size_t chunk = size > kChunk ? size : kChunk;
+  mChunks.reserve(mChunks.size() + 1);
+  mChunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk));
+  mChunkSize = chunk;
+  mUsed = size;
+  return mChunks.back().get();
 }
 
 }  // namespace QrelFirewall

@@ -25,7 +25,7 @@ class LangParseContext {
   LangParseContext& operator=(const LangParseContext&) = delete;
 
   // The context of the parse running on this thread, or null.
-  static LangParseContext* current();
+  static LangParseContext* current() { return tCurrent; }
 
   // Installs a context for the running thread while it lives.
   class Scope {
@@ -40,7 +40,12 @@ class LangParseContext {
   };
 
   // A NUL-terminated copy of `length` bytes, alive as long as the context.
-  const char* keepText(const char* text, size_t length);
+  const char* keepText(const char* text, size_t length) {
+    char* copy = static_cast<char*>(allocate(length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+  }
 
   template <typename T>
   T* keep(const T& value) {
@@ -56,7 +61,19 @@ class LangParseContext {
   const std::exception_ptr& heldException() const { return mPending; }
 
  private:
-  void* allocate(size_t size);
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+
+  // Every token text comes here: the common case stays inline.
+  void* allocate(size_t size) {
+    size = (size + kAlign - 1) / kAlign * kAlign;
+    if (mChunks.empty() || mUsed + size > mChunkSize) return allocateChunk(size);
+    void* slot = mChunks.back().get() + mUsed;
+    mUsed += size;
+    return slot;
+  }
+  void* allocateChunk(size_t size);
+
+  static inline thread_local LangParseContext* tCurrent = nullptr;
 
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;
   size_t mUsed;

@@ -2,7 +2,9 @@
 
 #include <netdb.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -118,10 +120,35 @@ std::optional<uint16_t> protocolNumber(const char* name) {
   return number;
 }
 
+// A script names the same few protocols rule after rule: the last answers
+// are kept per thread, so most lookups take neither the lock nor a hash.
+std::optional<uint16_t> recentProtocolNumber(const char* name) {
+  struct Answer {
+    char name[16];
+    std::optional<uint16_t> number;
+  };
+  thread_local std::array<Answer, 4> recent{};
+  thread_local size_t next = 0;
+  const bool keepable =
+      name[0] != '\0' && strnlen(name, sizeof recent[0].name) < sizeof recent[0].name;
+  if (keepable) {
+    for (const Answer& answer : recent)
+      if (std::strcmp(answer.name, name) == 0) return answer.number;
+  }
+  const std::optional<uint16_t> number = protocolNumber(name);
+  if (keepable) {
+    Answer& slot = recent[next];
+    std::memcpy(slot.name, name, std::strlen(name) + 1);
+    slot.number = number;
+    next = (next + 1) % recent.size();
+  }
+  return number;
+}
+
 }  // namespace
 
 uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name) {
-  const std::optional<uint16_t> number = protocolNumber(name);
+  const std::optional<uint16_t> number = recentProtocolNumber(name);
   if (!number) sink.failf<64>(FW_STATUS_UNKNOWN_PROTOCOL_NAME, "unknown protocol (%s)", name);
   return *number;
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,28 @@ FWStatus_t fatalStatus(const char* text) {
 int invalidAddress(void* extra, const std::string& half) {
   return LangLexError(extra, FW_STATUS_INVALID_NETWORK_ADDRESS, "invalid ip address - %s",
                       half.c_str());
+}
+
+// The scanner's patterns guarantee the digits, so no library parse is
+// needed: reads the decimal digits at `text` on and advances past them;
+// false when the value passes `limit`.
+bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
+  // Up to 18 digits cannot overflow 64 bits: only longer numbers need the
+  // check per digit.
+  constexpr ptrdiff_t kSafeDigits = 18;
+  const char* start = text;
+  uint64_t number = 0;
+  bool fits = true;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - '0');
+    if (text - start >= kSafeDigits && (!fits || number > (limit - digit) / 10)) {
+      fits = false;
+      continue;
+    }
+    number = number * 10 + digit;
+  }
+  *value = number;
+  return fits && number <= limit;
 }
 
 bool readIPv4(const std::string& text, in_addr* address) {
@@ -113,16 +136,14 @@ int LangScanIPv6Range(void* extra, const char* text, LangIPv6Range* range, int t
 
 int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberRange* range,
                         int token) {
-  // Bounds are 32-bit whatever `long` is, so a large bound cannot wrap.
-  char* end = nullptr;
-  errno = 0;
-  long long low = std::strtoll(text, &end, 10);
-  if (errno != 0 || low > INT_MAX)
+  const char* cursor = text;
+  uint64_t low = 0;
+  if (!readDigits(cursor, INT_MAX, &low))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR, "low bound of decimal range overflows - %s",
                         text);
-  errno = 0;
-  long long high = std::strtoll(end + 1, nullptr, 10);
-  if (errno != 0 || high > INT_MAX)
+  ++cursor;
+  uint64_t high = 0;
+  if (!readDigits(cursor, INT_MAX, &high))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR,
                         "high bound of decimal range overflows - %s", text);
   if (ordered && low >= high)
@@ -133,6 +154,16 @@ int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberR
 }
 
 int LangScanDecimal(void* extra, const char* text, int base, int64_t* value, int token) {
+  if (base == 10) {
+    const bool negative = *text == '-';
+    const char* cursor = negative ? text + 1 : text;
+    const uint64_t limit = negative ? uint64_t{INT64_MAX} + 1 : uint64_t{INT64_MAX};
+    uint64_t magnitude = 0;
+    if (!readDigits(cursor, limit, &magnitude))
+      return LangLexError(extra, FW_STATUS_PARSING_ERROR, "decimal integer overflows - %s", text);
+    *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return token;
+  }
   errno = 0;
   long long number = std::strtoll(text, nullptr, base);
   if (errno != 0)

@@ -126,9 +126,9 @@ typedef void* yyscan_t;
 
 using namespace QrelFirewall;
 
-int yylex(YYSTYPE* yylval_param, YYLTYPE* yylloc_param, yyscan_t yyscanner);
+int yylex(YYSTYPE* yylval_param, yyscan_t yyscanner);
 
-void yyerror(YYLTYPE*, FWStatus_t* status, yyscan_t scanner, const char* source,
+void yyerror(FWStatus_t* status, yyscan_t scanner, const char* source,
              CQrelFWCmdList** cmd_list, CQrelFWCmdConfig** cmd_config, const char* message) {
   LangReportError(status, scanner, source, cmd_list, cmd_config, message);
 }
@@ -237,7 +237,6 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
 }
 
 %define api.pure full
-%locations
 %define parse.error verbose
 %lex-param {yyscan_t scanner}
 %parse-param {FWStatus_t* status} {yyscan_t scanner} {const char* source}

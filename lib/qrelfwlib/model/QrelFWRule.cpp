@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "byteorder/ByteOrder.h"
 #include "model/QrelFWAddressAny.h"
@@ -42,15 +43,20 @@ bool traceOn(int above) {
   return LogLevel(FW_LOG_RULE) > above;
 }
 
-uint32_t ports(const CQrelFWProtocolSpecList* list) {
-  if (!list) return 0;
-  return list->countSpecs(CQrelFWProtocolSpec::kPort) +
-         list->countSpecs(CQrelFWProtocolSpec::kPortRange) +
-         list->countSpecs(CQrelFWProtocolSpec::kPortSet);
+// One walk per list: every rule is checked, and most lists are empty.
+uint32_t specs(const CQrelFWProtocolSpecList* list, std::initializer_list<uint32_t> kinds) {
+  uint32_t n = 0;
+  const uint32_t count = list ? list->getCount() : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t kind = list->getSpec(i)->getSpecKind();
+    for (uint32_t wanted : kinds) n += kind == wanted ? 1 : 0;
+  }
+  return n;
 }
 
-uint32_t specs(const CQrelFWProtocolSpecList* list, uint32_t kind) {
-  return list ? list->countSpecs(kind) : 0;
+uint32_t ports(const CQrelFWProtocolSpecList* list) {
+  return specs(list, {CQrelFWProtocolSpec::kPort, CQrelFWProtocolSpec::kPortRange,
+                      CQrelFWProtocolSpec::kPortSet});
 }
 
 bool isMAC(const CQrelFWAddress* a) {
@@ -98,9 +104,9 @@ void CQrelFWRule::checkParts(uint32_t direction, const CQrelFWProtocol* protocol
   bool udp = known && number == 17;
   bool icmp = known && (number == 1 || number == 58);
   uint32_t connPorts = ports(connectionSpecs);
-  uint32_t tcpSpecs = specs(connectionSpecs, CQrelFWProtocolSpec::kTCPFlags) +
-                      specs(connectionSpecs, CQrelFWProtocolSpec::kTCPOptions);
-  uint32_t icmpSpecs = specs(connectionSpecs, CQrelFWProtocolSpec::kICMPType);
+  uint32_t tcpSpecs =
+      specs(connectionSpecs, {CQrelFWProtocolSpec::kTCPFlags, CQrelFWProtocolSpec::kTCPOptions});
+  uint32_t icmpSpecs = specs(connectionSpecs, {CQrelFWProtocolSpec::kICMPType});
   uint32_t dirPorts = ports(srcPorts) + ports(dstPorts);
   if (icmpSpecs && !icmp) {
     throw CUnsupportedException("cannot accept icmp type while icmp protocol is not specified");

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,12 +15,18 @@
 
 namespace QrelFirewall {
 
+namespace {
+
+// The "C" locale's blanks, found without a call per character: every
+// address of a script passes here.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
+}  // namespace
+
 int string2inetaddr(int family, const char* text, void* out) {
   if (text == nullptr || out == nullptr) return 0;
-  const char* p = text;
-  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-  const char* end = p;
-  while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+  const char* p = text + std::strspn(text, kBlanks);
+  const char* end = p + std::strcspn(p, kBlanks);
   size_t length = static_cast<size_t>(end - p);
   // The longest IPv6 text (with an embedded IPv4 part) is 45 characters.
   if (length == 0 || length > 45) return 0;

@@ -121,8 +121,7 @@ Scan scan(const std::string& text) {
   yyset_lineno(1, scanner);
   for (;;) {
     YYSTYPE value{};
-    YYLTYPE location{};
-    int token = yylex(&value, &location, scanner);
+    int token = yylex(&value, scanner);
     if (token == 0) break;
     result.tokens.push_back(describe(token, value));
     result.lines.push_back(yyget_lineno(scanner));
@@ -158,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"1-2 1:2 1-2-3", {"range 1 2", "range 1 2", "range 1 2", "decimal -3"}},
         TokenCase{"-5 1UL 1LL 7l",
                   {"decimal -5", "decimal 1", "decimal 1", "string L", "decimal 7"}},
+        TokenCase{"9223372036854775807 -9223372036854775808 0000000000000000000000000042 "
+                  "0-2147483647",
+                  {"decimal 9223372036854775807", "decimal -9223372036854775808", "decimal 42",
+                   "range 0 2147483647"}},
         TokenCase{"0x1F 0X1F 0x",
                   {"decimal 31", "decimal 0", "string X1F", "decimal 0", "string x"}},
         TokenCase{"10.1.2.3-9 10.1.2.3/123",
@@ -221,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         LexErrorCase{"0x10000000000000000", {}, 16, "hex integer overflows - 0x10000000000000000"},
         LexErrorCase{
             "99999999999999999999", {}, 16, "decimal integer overflows - 99999999999999999999"},
+        LexErrorCase{
+            "9223372036854775808", {}, 16, "decimal integer overflows - 9223372036854775808"},
+        LexErrorCase{
+            "-9223372036854775809", {}, 16, "decimal integer overflows - -9223372036854775809"},
+        LexErrorCase{
+            "1-2147483648", {}, 16, "high bound of decimal range overflows - 1-2147483648"},
         LexErrorCase{"10.1.2.3-300", {}, 33, "invalid ip address - 10.1.2.300"},
         LexErrorCase{"300.1.2.3-1.2.3.4", {}, 33, "invalid ip address - 300.1.2.3"},
         LexErrorCase{
@@ -256,8 +265,7 @@ TEST(ScannerInput, ADirectoryAsInputIsAReadErrorNotAnExit) {
   ASSERT_NE(directory, nullptr);
   yyset_in(directory, scanner);
   YYSTYPE value{};
-  YYLTYPE location{};
-  EXPECT_EQ(yylex(&value, &location, scanner), 0);
+  EXPECT_EQ(yylex(&value, scanner), 0);
   EXPECT_EQ(record.status, 12u);
   EXPECT_STREQ(record.message, "input in flex scanner failed");
   yylex_destroy(scanner);
