@@ -7,11 +7,8 @@
 // on success it stores the record size into `written` when that is given.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "model/ObjectPool.h"
 
 namespace QrelFirewall {
 
@@ -22,16 +19,6 @@ class IQrelFWObject {
   virtual std::string toString() const = 0;
   virtual bool toMessage(void* buf, uint32_t size, uint32_t* written) const = 0;
   virtual ~IQrelFWObject() = default;
-
-#if QREL_POOLED_OBJECTS
-  // Scripts build and free these by the million.
-  static void* operator new(size_t size) {
-    return ObjectPool::take(size);
-  }
-  static void operator delete(void* block, size_t size) {
-    ObjectPool::give(block, size);
-  }
-#endif
 };
 
 }  // namespace QrelFirewall
