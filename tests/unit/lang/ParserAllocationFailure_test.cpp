@@ -16,6 +16,10 @@
 #include "lang/LangParse.h"
 #include "support/QrelFWLog.h"
 
+// The replacement pair below is consistent (malloc/free behind new/delete);
+// optimising builds inline it and then see a free() of a new'ed pointer.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 thread_local long tFailAt = 0;
