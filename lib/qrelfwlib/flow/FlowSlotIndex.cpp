@@ -1,5 +1,7 @@
 #include "flow/FlowSlotIndex.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 namespace QrelFirewall {
@@ -18,6 +20,16 @@ uint64_t mixed(uint64_t value) {
   return value ^ (value >> 33);
 }
 
+// A large index is probed at random: on large pages its lookups miss the
+// address cache far less often.  Only a hint; small blocks are left alone.
+void preferLargePages(void* data, size_t bytes) {
+  constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
+  if (bytes < 2 * kLargePage) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 size_t FlowSlotIndex::home(uint64_t value) const {
@@ -25,7 +37,10 @@ size_t FlowSlotIndex::home(uint64_t value) const {
 }
 
 void FlowSlotIndex::rehash(size_t cellCount) {
-  std::vector<Cell> old(cellCount, Cell{0, kEmpty});
+  std::vector<Cell> old;
+  old.reserve(cellCount);
+  preferLargePages(old.data(), cellCount * sizeof(Cell));
+  old.assign(cellCount, Cell{0, kEmpty});
   old.swap(mCells);
   const size_t last = mCells.size() - 1;
   for (const Cell& cell : old) {

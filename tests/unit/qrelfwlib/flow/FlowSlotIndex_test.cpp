@@ -61,8 +61,12 @@ TEST(FlowSlotIndex, ReserveAndReleaseKeepItUsable) {
   index.prefetch(7);  // nothing to fetch yet
   index.reserve(100);
   EXPECT_TRUE(index.findOrAdd(7, 0).added);
-  index.reserve(10000);  // growing keeps what is filed
-  EXPECT_EQ(index.findOrAdd(7, 1).slot, 0u);
+  for (const size_t values : {10000, 600000}) {  // growing keeps what is filed, hint or not
+    index.reserve(values);
+    EXPECT_EQ(index.findOrAdd(7, 1).slot, 0u);
+    EXPECT_TRUE(index.findOrAdd(values, 1).added);
+  }
+  EXPECT_EQ(index.size(), 3u);
   index.release();
   EXPECT_EQ(index.size(), 0u);
   EXPECT_TRUE(index.sortedByValue().empty());
