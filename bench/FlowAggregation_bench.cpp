@@ -2,7 +2,15 @@
 // in-process kernel, in batches, until the table holds state.range(0)
 // entries, every key distinct (mode 1 keeps them all).  The time per record
 // should stay flat as the table grows.
+//
+// Every size gathers batches of the same size, so only the table's size
+// differs between them.  Each iteration builds the table from empty, and
+// the cost of faulting in fresh memory is counted alike at every size: the
+// allocator's thresholds are pinned so that every large block (a chunk of
+// entries, the receive buffer) is mapped anew rather than reused at small
+// sizes only.  Reading out and freeing are not timed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -22,7 +30,8 @@ namespace LE = ByteOrder::LE;
 namespace BE = ByteOrder::BE;
 using namespace QrelFirewall;
 
-constexpr uint32_t kMaxBatch = 10000;
+constexpr uint32_t kBatch = 1000;
+constexpr int kFreshBlock = 128 * 1024;
 
 // Answers request 22 with a batch of TCP flows, each from its own source.
 class FlowSource : public Platform::Host {
@@ -59,8 +68,10 @@ void BM_FlowAggregation(benchmark::State& state) {
   const auto entries = static_cast<uint32_t>(state.range(0));
   const uint32_t mask = AggregationMask::kOn | AggregationMask::kSource | AggregationMask::kDest |
                         AggregationMask::kSourcePort | AggregationMask::kDestPort;
+  mallopt(M_MMAP_THRESHOLD, kFreshBlock);
+  mallopt(M_TRIM_THRESHOLD, kFreshBlock);
   FW_SetFeatureFlag(FW_FEATURE_FLOW_MONITORING, 1);
-  const uint32_t batch = entries < kMaxBatch ? entries : kMaxBatch;
+  const uint32_t batch = entries < kBatch ? entries : kBatch;
   FlowSource kernel(batch);
   Platform::installHost(&kernel);
   for (auto _ : state) {

@@ -2,9 +2,6 @@
 
 #include <sys/time.h>
 
-#include <algorithm>
-#include <utility>
-
 #include "byteorder/ByteOrder.h"
 #include "flow/FlowAggregationKey.h"
 #include "flow/FlowBatchHandOff.h"
@@ -43,8 +40,9 @@ CQrelFlowTable::CQrelFlowTable(const char* vnicText, uint32_t vnicIndex)
 }
 
 void CQrelFlowTable::clearAggregated() {
-  std::vector<AggregatedEntry>().swap(mAggregated);  // a burst's memory goes with it
-  mAggregatedIndex.clear();
+  // A burst's memory goes with it.
+  mAggregated.release();
+  mAggregatedIndex.release();
 }
 
 void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
@@ -58,16 +56,14 @@ void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
   mAggregationMask = aggregationMask;
 }
 
-void CQrelFlowTable::addFlowRecord(const FWFlowAggregationKey_t& key, const FWFlowRecord_t& record,
-                                   uint32_t mask) {
-  const auto [slot, added] =
-      mAggregatedIndex.try_emplace(key.value, static_cast<uint32_t>(mAggregated.size()));
+void CQrelFlowTable::addFlowRecord(uint64_t keyValue, const FWFlowRecord_t& record) {
+  const auto [slot, added] = mAggregatedIndex.findOrAdd(keyValue, mAggregated.size());
   if (added)
-    mAggregated.push_back(AggregatedEntry{record, key, mask, flowTotals(record)});
-  else if (!(mask & Mask::kOn))  // the latest copy of a flow replaces the entry
-    mAggregated[slot->second] = AggregatedEntry{record, key, mask, flowTotals(record)};
+    mAggregated.push_back(AggregatedEntry{record, flowTotals(record)});
+  else if (!(mAggregationMask & Mask::kOn))  // the latest copy of a flow replaces the entry
+    mAggregated[slot] = AggregatedEntry{record, flowTotals(record)};
   else
-    mergeFlowRecord(record, &mAggregated[slot->second].totals);
+    mergeFlowRecord(record, &mAggregated[slot].totals);
 }
 
 void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
@@ -77,16 +73,27 @@ void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
   timeval now{};
   gettimeofday(&now, nullptr);
   const uint32_t threshold = static_cast<uint32_t>(now.tv_sec) - interval;
-  // Room for the batch at once, still growing geometrically across batches.
-  const size_t wanted = mAggregated.size() + (mode == kModeAll ? count : 0);
-  if (wanted > mAggregated.capacity())
-    mAggregated.reserve(std::max(wanted, 2 * mAggregated.capacity()));
+  // Index room for the batch at once rather than doubling through it.
+  if (mode == kModeAll) mAggregatedIndex.reserve(mAggregatedIndex.size() + count);
+  // Keys are worked out a few records ahead and their index cells fetched
+  // meanwhile: once the index outgrows the cache, each lookup would
+  // otherwise wait on memory.
+  constexpr uint32_t kAhead = 8;
+  uint64_t aheadKeys[kAhead];
+  const auto fetchKey = [&](uint32_t at) {
+    const uint64_t value = getAggregationKey(records[at], mAggregationMask).value;
+    mAggregatedIndex.prefetch(value);
+    aheadKeys[at % kAhead] = value;
+  };
+  for (uint32_t i = 0; i < count && i < kAhead; ++i) fetchKey(i);
   for (uint32_t i = 0; i < count; ++i) {
     const FWFlowRecord_t& record = records[i];
+    const uint64_t keyValue = aheadKeys[i % kAhead];
+    if (i + kAhead < count) fetchKey(i + kAhead);
     if (!isConvertibleFlow(record)) continue;
     if (ByteOrder::LE::get32(record.raw, FlowRecord::kStartTime) >= threshold) ++*recentCount;
     if (mode != kModeAll && record.raw[FlowRecord::kRecordType] == FlowRecord::kActive) continue;
-    addFlowRecord(getAggregationKey(record, mAggregationMask), record, mAggregationMask);
+    addFlowRecord(keyValue, record);
     if (mode != kModeAll && mAggregated.size() > kMaxAggregated) {
       Log(LOG_WARNING, "[WARN] Max limit reached, so, clearing up flow table\n");
       clearAggregated();
@@ -158,19 +165,19 @@ void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t
   const bool changed = ((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0;
   takeMask(aggregationMask);
   if (!changed) {
-    std::vector<std::pair<uint64_t, const AggregatedEntry*>> entries;
-    entries.reserve(mAggregated.size());
-    for (const auto& [value, index] : mAggregatedIndex)
-      entries.emplace_back(value, &mAggregated[index]);
-    std::sort(entries.begin(), entries.end());
+    const bool aggregated = (mAggregationMask & Mask::kOn) != 0;
+    const auto entries = mAggregatedIndex.sortedByValue();
     out->reserve(out->size() + entries.size());
-    for (const auto& [value, entry] : entries) {
+    for (const auto& [value, slot] : entries) {
+      const AggregatedEntry& entry = mAggregated[slot];
       out->emplace_back();
-      if (entry->mask & Mask::kOn)
-        buildAggregatedRecord(entry->first, mVnicId, entry->key, entry->mask, &out->back());
+      if (aggregated)
+        buildAggregatedRecord(entry.first, mVnicId,
+                              getAggregationKey(entry.first, mAggregationMask), mAggregationMask,
+                              &out->back());
       else
-        buildFlowRecord(entry->first, mVnicId, &out->back());
-      applyTotals(entry->totals, &out->back());
+        buildFlowRecord(entry.first, mVnicId, &out->back());
+      applyTotals(entry.totals, &out->back());
     }
   }
   clearAggregated();

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "flow/FlowAggregationKey.h"
+#include "flow/FlowEntryChunks.h"
 #include "flow/FlowRecordConversion.h"
+#include "flow/FlowSlotIndex.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "locks/Mutex.h"
 #include "qrelfw/FWFlowRecord.h"
@@ -39,24 +40,22 @@ class CQrelFlowTable {
  private:
   void aggregate(const FWFlowRecord_t* records, uint32_t count, uint32_t aggregationMask,
                  uint8_t interval, uint8_t mode, uint32_t* recentCount);
-  void addFlowRecord(const FWFlowAggregationKey_t& key, const FWFlowRecord_t& record,
-                     uint32_t mask);
+  void addFlowRecord(uint64_t keyValue, const FWFlowRecord_t& record);
   // Empties the aggregated entries when the key bits of the mask changed.
   void takeMask(uint32_t aggregationMask);
   void clearAggregated();
 
-  // An entry keeps the record that opened it and the merged totals; the
-  // message is built when it is read out, in key order.  Entries lie side by
-  // side and a small hashed index finds them, so a record costs about the
-  // same however large the table grows.
+  // An entry keeps the record that opened it and the merged totals, nothing
+  // more: the key's image follows from that record and the mask (entries
+  // never outlive a change of the key bits), so it is rebuilt when the entry
+  // is read out, in key order.  Small entries in chunks and a compact index
+  // keep a record's cost about the same however large the table grows.
   struct AggregatedEntry {
     FWFlowRecord_t first;
-    FWFlowAggregationKey_t key;
-    uint32_t mask;
     FlowTotals totals;
   };
-  std::vector<AggregatedEntry> mAggregated;
-  std::unordered_map<uint64_t, uint32_t> mAggregatedIndex;  // key value to entry
+  FlowEntryChunks<AggregatedEntry> mAggregated;
+  FlowSlotIndex mAggregatedIndex;  // key value to entry
   std::map<uint64_t, FWFlowRecord_t> mLive;
   std::string mVnicId;
   std::string mVnicText;

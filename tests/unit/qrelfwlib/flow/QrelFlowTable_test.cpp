@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "../support/LogCapture.h"
 #include "FlowRecords_testutil.h"
 #include "flow/FlowAggregationKey.h"
@@ -136,6 +140,41 @@ TEST_F(FlowTableTest, CopiesMergeUnderOneKeyOrReplaceWithoutAggregation) {
   EXPECT_EQ(1, replaced[0].sessions());
   EXPECT_EQ(1, replaced[0].flowid());
   EXPECT_EQ(kVnicId, replaced[0].vnicid());
+}
+
+TEST_F(FlowTableTest, ThousandsOfKeysMergeOrReplaceAcrossBatches) {
+  // Enough entries to span several chunks and index growths.
+  constexpr uint32_t kKeys = 3000;
+  const auto source = [](uint32_t n) {
+    return "10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256);
+  };
+  struct Case {
+    uint32_t mask;
+    int sessions;
+    int64_t inBytes;
+  };
+  for (const Case& c : {Case{kBySource, 2, 200}, Case{0, 1, 100}}) {
+    SCOPED_TRACE(c.mask);
+    kernel.records.clear();
+    for (uint32_t n = 0; n < kKeys; ++n) kernel.records.push_back(flow(n + 1, source(n).c_str()));
+    ASSERT_EQ(FW_STATUS_OK, add(c.mask, 1));
+    std::reverse(kernel.records.begin(), kernel.records.end());
+    ASSERT_EQ(FW_STATUS_OK, add(c.mask, 1));
+    const std::vector<tarn::FlowRecord> out = drain(c.mask);
+    ASSERT_EQ(kKeys, out.size());
+    std::set<std::string> sources;
+    std::set<int64_t> ids;
+    for (const auto& r : out) {
+      EXPECT_EQ(c.sessions, r.sessions());
+      EXPECT_EQ(c.inBytes, r.inbytes());
+      sources.insert(r.source());
+      ids.insert(r.flowid());
+    }
+    EXPECT_EQ(kKeys, sources.size());
+    EXPECT_TRUE(sources.count(source(kKeys - 1)));
+    EXPECT_EQ(kKeys, ids.size());
+    EXPECT_TRUE(drain(c.mask).empty());
+  }
 }
 
 TEST_F(FlowTableTest, ReadOutGoesInKeyOrderWhateverTheArrival) {
