@@ -101,7 +101,8 @@ the library's "invalid lib handle").
 
 The profile sets: each port-line form, included and excluded ports, the
 profiles with their rulesets and rules, and the vNICs the set binds (keyed by
-the port texts as the set gives them).
+the port texts as the set gives them).  A protocol without a name has no Name
+line.
 
   $ qrelioctl loadserviceprofile
   Loading service profile file: /etc/ostrel/qrel_tarn/qrel_SPset_normalized.dat
@@ -169,7 +170,6 @@ the port texts as the set gives them).
           {
             ICMP type : 8
             ICMP code : 0
-            Name      : 
             ALG Flags : 0x4
           }
           NOT From  : 192.168.0.1

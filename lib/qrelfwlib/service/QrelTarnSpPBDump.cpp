@@ -31,7 +31,7 @@ void DumpProtocol(fw_pretty_printing_t fn, void* ctx, const tarn::ProtocolSpec& 
     for (const auto& port : p.dstports()) fn(ctx, " %s", port.c_str());
     fn(ctx, "\n");
   }
-  fn(ctx, "          Name      : %s\n", p.protocolname().c_str());
+  if (p.has_protocolname()) fn(ctx, "          Name      : %s\n", p.protocolname().c_str());
   if (p.has_algflags())
     fn(ctx, "          ALG Flags : 0x%x\n", static_cast<unsigned>(p.algflags()));
   if (p.has_tcpflags()) {
