@@ -43,7 +43,7 @@ int GetFlowExclusion(int argc, char** argv) {
         exportPath = value;
         break;
       case 'f':
-        if (!AcceptText(value, kFilterNameWidth - 1, "ERROR: invalid filter %s.\n"))
+        if (!AcceptText(value, kFilterNameWidth - 1, "ERROR: invalid filter name %s\n"))
           return OptionVerdict::Failed;
         std::snprintf(filter, sizeof filter, "%s", value);
         break;

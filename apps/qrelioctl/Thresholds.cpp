@@ -1,6 +1,7 @@
 // getthresholds, setthresholds: the module's event thresholds for CPU and
 // connections per second (requests 29 and 28), and the memory figures of the
 // host's heap-statistics script.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -46,20 +47,27 @@ struct HeapTotals {
   unsigned long long size = 0;
 };
 
-// One line of the script: two unsigned decimals and a comma between them;
-// totals that would wrap are refused with the line.
-bool AddHeapLine(const std::string& line, HeapTotals* totals) {
-  const size_t comma = line.find(',');
-  const auto digits = [&](size_t from, size_t to) {
-    return to > from && line.find_first_not_of("0123456789", from) >= to;
-  };
-  if (comma == std::string::npos || !digits(0, comma) || !digits(comma + 1, line.size()))
-    return false;
+// A number as "%llu" reads it: blanks, an optional plus, digits. A minus
+// would wrap around, a value beyond 64 bits would be clipped: both refused.
+bool ReadHeapNumber(const char** text, unsigned long long* value) {
+  const char* p = *text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  char* end = nullptr;
   errno = 0;
-  const unsigned long long available = std::strtoull(line.c_str(), nullptr, 10);
-  const unsigned long long size = std::strtoull(line.c_str() + comma + 1, nullptr, 10);
-  if (errno == ERANGE || available > ULLONG_MAX - totals->available ||
-      size > ULLONG_MAX - totals->size)
+  *value = std::strtoull(p, &end, 10);
+  *text = end;
+  return errno != ERANGE;
+}
+
+// One line of the script, read as "%llu,%llu" reads it (what follows the
+// second number is not looked at); totals that would wrap are refused.
+bool AddHeapLine(const std::string& line, HeapTotals* totals) {
+  const char* p = line.c_str();
+  unsigned long long available = 0, size = 0;
+  if (!ReadHeapNumber(&p, &available) || *p++ != ',' || !ReadHeapNumber(&p, &size) ||
+      available > ULLONG_MAX - totals->available || size > ULLONG_MAX - totals->size)
     return false;
   totals->available += available;
   totals->size += size;

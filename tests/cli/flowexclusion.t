@@ -149,6 +149,9 @@ A filter's configuration is its own; collection lines are the host's only.
   $ qrelioctl setflowexclusion -f nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x -F '|||||udp||53||'
   ERROR: invalid filter nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x.
   [1]
+  $ qrelioctl getflowexclusion -f nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x
+  ERROR: invalid filter name nic-1002672-eth0-ostrel-sfw.2-and-a-name-that-is-far-too-long-for-the-field-of-ninety-nine-characters-x
+  [1]
 
 Printers show at most 8 protocols and 4 ethertypes whatever counts a record
 claims (the host seeds one that claims 200 of each).

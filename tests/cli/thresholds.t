@@ -92,8 +92,9 @@ the given value's bit is set, and the host keeps the other value.
   Total Max Available              : 100
   Total Max Size                   : 200
 
-The heap script's output: two lines sum; a semicolon is an unexpected
-format; a size total of 0, or more available than the size, shows usage 0;
+The heap script's output: two lines sum; each reads as "%llu,%llu" does
+(blanks and a plus before a number, anything after the second), but a
+semicolon, a blank before the comma or a minus is an unexpected format; a size total of 0, or more available than the size, shows usage 0;
 a line break only, output cut at 1024 bytes, and totals beyond 64 bits are
 unexpected formats;
 empty output, or no script at all, cannot be run.
@@ -113,6 +114,14 @@ empty output, or no script at all, cannot be run.
   Total Max Size                   : 600
   $ heap $'100;200\n'; qrelioctl getthresholds | tail -1
   Heap stats output (100;200) in unexpected format.
+  $ heap $' 100, +200 kB\n'; qrelioctl getthresholds | tail -3
+  Current usage %                  : 50
+  Total Max Available              : 100
+  Total Max Size                   : 200
+  $ heap $'100 ,200\n'; qrelioctl getthresholds | tail -1
+  Heap stats output (100 ,200) in unexpected format.
+  $ heap $'-100,200\n'; qrelioctl getthresholds | tail -1
+  Heap stats output (-100,200) in unexpected format.
   $ heap $'100,200\nfree,all\n'; qrelioctl getthresholds | tail -1
   Heap stats output (free,all) in unexpected format.
   $ heap $'0,0\n'; qrelioctl getthresholds | tail -3
