@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "FilterLookup.h"
+#include "FilterOption.h"
 #include "FirewallLib.h"
 #include "FlowLine.h"
 #include "NumberOption.h"
@@ -36,12 +37,15 @@ const char kGetFlowsUsage[] =
     "    -F <number> : flush flows in kernel after fetching, must be 0 or 1\n"
     "    -h          : this help message\n";
 
-constexpr size_t kMaxFilter = 99;
 constexpr size_t kPortIdChars = 62;
 constexpr unsigned kEmptyPause = 2;
 
 struct FlowOptions {
-  const char* filter = nullptr;
+  // The filter is looked up as soon as -f is read, like every per-filter command.
+  bool filterGiven = false;
+  char filter[kFilterNameWidth] = {};
+  char agent[kFilterNameWidth] = {};
+  pyx_port_t port;
   bool repeat = false;
   unsigned interval = 0;
   uint8_t keep = 1;
@@ -79,8 +83,13 @@ int FlowPass(int fd, uint8_t* query, bool withTimes, unsigned interval) {
   const uint64_t bytes = wanted * FWFlowRecord_t::kSize + Query::kBufferHeader;
   std::fflush(stdout);  // the counts come before any error
   if (bytes > UINT32_MAX) {
-    std::fprintf(stderr, "ERROR: invalid flow record count %llu\n",
-                 static_cast<unsigned long long>(wanted));
+    // A count that fits 32 bits shows as the signed number it always has.
+    if (wanted <= UINT32_MAX)
+      std::fprintf(stderr, "ERROR: invalid flow record count %d\n",
+                   static_cast<int>(static_cast<uint32_t>(wanted)));
+    else
+      std::fprintf(stderr, "ERROR: invalid flow record count %llu\n",
+                   static_cast<unsigned long long>(wanted));
     return 1;
   }
   std::vector<uint8_t> buffer;
@@ -112,15 +121,15 @@ int FlowPass(int fd, uint8_t* query, bool withTimes, unsigned interval) {
 
 int GetFlows(int argc, char** argv) {
   FlowOptions opts;
+  std::strcpy(opts.agent, kDefaultAgent);
+  opts.port.clear();
   OptionLoop options(argc, argv, "hf:t:F:v", kGetFlowsUsage);
   const auto status = options.run([&](int option, const char* value) {
     long long number = 0;
     switch (option) {
       case 'f':
-        if (!AcceptText(value, kMaxFilter, "ERROR: invalid filter name %s\n"))
-          return OptionVerdict::Failed;
-        opts.filter = value;
-        return OptionVerdict::Taken;
+        opts.filterGiven = true;
+        return TakeFilterOption(value, opts.filter, opts.agent, &opts.port);
       case 't':
         if (!ParseInteger(value, 10, 0, UINT32_MAX, &number)) return OptionVerdict::Refused;
         opts.repeat = true;
@@ -142,29 +151,21 @@ int GetFlows(int argc, char** argv) {
     return OptionVerdict::Refused;
   });
   if (status) return *status;
-  if (!opts.filter) {
+  if (!opts.filterGiven) {
     std::fprintf(stderr, "ERROR: filter is missing.\n");
     return options.refuse();
   }
 
-  char agent[Query::kFilterNameWidth] = "ostrel-sfw";
-  if (GetAgentFromFilter(opts.filter, std::strlen(opts.filter), agent) != 0) {
-    std::fprintf(stderr, "ERROR: failed to read agent name from filter %s\n", opts.filter);
-    return 1;
-  }
-  pyx_port_t port;
-  port.clear();
-  if (GetFilters(kLookupFilter, agent, opts.filter, &port, false) != 0) return 1;
   FWLibHandle_t lib = nullptr;
   if (OpenFirewallLib(&lib) != 0) return 1;
 
   uint8_t query[Query::kSize] = {};
-  LE::putText(query, Query::kFilterName, Query::kFilterNameWidth, agent);
+  LE::putText(query, Query::kFilterName, Query::kFilterNameWidth, opts.agent);
   pyx_port_t sent;
   sent.clear();
-  sent.setId(port.id(), kPortIdChars);
-  sent.setIndex(port.index());
-  sent.setType(port.type());
+  sent.setId(opts.port.id(), kPortIdChars);
+  sent.setIndex(opts.port.index());
+  sent.setType(opts.port.type());
   std::memcpy(query + Query::kPort, sent.raw, pyx_port_t::kSize);
   LE::put8(query, Query::kKeep, opts.keep);
 

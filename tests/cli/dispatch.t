@@ -55,6 +55,47 @@ The word is matched ignoring case.
   $ qrelioctl GetFwFilters -h | head -1
   Get all available filters in system.
 
+Each of the 60 command words reaches a handler; a prefix, a word with more
+after it, or a word with a space does not.
+
+  $ for c in getfilters getfwfilters getrules getfwrules getrulesets loadruleset \
+  >   getaddrsets getfwaddrsets getspoofguard getfwspoofguard getfwflows getflows \
+  >   getdiscoveredips setipdiscovery cleardiscoveredips help loadcontainerset \
+  >   loadspoofguard deleterules addfilter deletefilter getfiltertables createagent \
+  >   destroyagent createinstance destroyinstance replaceinstance getinstances \
+  >   createprofile destroyprofile getprofiles setverbose gre getflowexclusion \
+  >   setflowexclusion loadflowexclusion loadserviceprofile loadserviceinstance \
+  >   qrelfwcli getfilterstat clearfilterstat setfilterflags settcpstrict gettcpstrict \
+  >   getkifflags setthresholds getthresholds loadipfixconfig tracepelkd \
+  >   loadthresholds gettimeout settimeout clrpsftable clrconnection \
+  >   setsharedaddrset getsharedaddrset setaddrsetcfg setattr getexportversion \
+  >   setexportversion; do
+  >   qrelioctl $c -h </dev/null >/dev/null 2>err || echo "$c: $?"; cat err
+  > done | sort | uniq -c | sed 's/^ *//'
+  $ for c in getflow getflowss "getflows " help2 ""; do
+  >   qrelioctl "$c" 2>&1 >/dev/null | head -1; echo "${PIPESTATUS[0]}"
+  > done
+  ERROR: unknown command `getflow'
+  1
+  ERROR: unknown command `getflowss'
+  1
+  ERROR: unknown command `getflows '
+  1
+  ERROR: unknown command `help2'
+  1
+  ERROR: unknown command `'
+  1
+
+The obsolete words run the same handler as the words that replace them, and
+getrulesets that of getrules.
+
+  $ for pair in getfwfilters:getfilters getfwrules:getrules getrulesets:getrules \
+  >   getfwaddrsets:getaddrsets getfwspoofguard:getspoofguard getfwflows:getflows; do
+  >   old=${pair%:*} new=${pair#*:}
+  >   qrelioctl $old -h | sed "s/ $old / $new /" | cmp -s - <(qrelioctl $new -h) ||
+  >     echo "$old differs"
+  > done
+
 Without the kernel module (no device, no simulated host), a device command fails.
 
   $ qrelioctl getfilters

@@ -36,6 +36,22 @@ does not find, and the options that are refused.
   $ qrelioctl getflows -f $F0 -F 2
   ERROR: Invalid flush value 2, expected 0 or 1
   [1]
+
+The filter is looked up as soon as -f is read: a later option, -h included,
+is not reached when the lookup fails; one before it is.
+
+  $ qrelioctl getflows -f nic-2001-eth7-ostrel-sfw.2 -F 2
+  ERROR: failed to find filter in kernel: nic-2001-eth7-ostrel-sfw.2
+  [1]
+  $ qrelioctl getflows -f nic-2001-eth7-ostrel-sfw.2 -h
+  ERROR: failed to find filter in kernel: nic-2001-eth7-ostrel-sfw.2
+  [1]
+  $ qrelioctl getflows -F 2 -f nic-2001-eth7-ostrel-sfw.2
+  ERROR: Invalid flush value 2, expected 0 or 1
+  [1]
+  $ qrelioctl getflows -f nic-2001 -f $F0 -F 2
+  ERROR: failed to read agent name from filter nic-2001
+  [1]
   $ for bad in "-t x" "-t -1" "-t 1x" "-F one" "-F ''"; do
   >   qrelioctl getflows -f $F0 $bad | head -1; echo "$bad: ${PIPESTATUS[0]}"
   > done
@@ -155,6 +171,11 @@ before anything is fetched; a failing request ends the command.
   $ qrelioctl getflows -f $F2
   Count retrieved from kernel active(L3,L4)=17459852, active(L2)+inactive(L3,L4)=1, drop(L2,L3,L4)=0
   ERROR: invalid flow record count 17459853
+  [1]
+  $ qrelsim fault 22 count 2147483647
+  $ qrelioctl getflows -f $F2
+  Count retrieved from kernel active(L3,L4)=2147483647, active(L2)+inactive(L3,L4)=1, drop(L2,L3,L4)=0
+  ERROR: invalid flow record count -2147483648
   [1]
   $ qrelsim journal | grep -c 'buffers 4'
   0
