@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"string a.b", "string x/24", "string my-set", "string ./p"}},
         TokenCase{"/* a\n*/ b # c */\nd", {"string b", "string d"}},
         TokenCase{"typecode 8:0 typecode 0:0",
-                  {"typecode", "range 8 0", "typecode", "range 0 0"}}));
+                  {"typecode", "range 8 0", "typecode", "range 0 0"}},
+        // Bytes above 127 are text like any other inside quotes.
+        TokenCase{"'\xb0\xe9t\xc3\xa9' x", {"string \xb0\xe9t\xc3\xa9", "string x"}}));
 
 struct LexErrorCase {
   std::string text;
@@ -243,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
             "from !10.0.0.1", {"token " + std::to_string(KW_FROM)}, 16, "Unrecognized token:  !"},
         LexErrorCase{"- 5", {}, 16, "Unrecognized token:  -"},
         LexErrorCase{"/*a*/ b */", {"string b"}, 16, "Unrecognized token:  *"},
-        LexErrorCase{"'open", {}, 16, "Unrecognized token:  '"}));
+        LexErrorCase{"'open", {}, 16, "Unrecognized token:  '"},
+        LexErrorCase{"a \xb0 b", {"string a"}, 16, "Unrecognized token:  \xb0"}));
 
 TEST(ScannerLines, CountLineFeedsInNewlinesStringsAndComments) {
   // "\r\n" counts once, "\r" alone not at all; a string or comment spanning
