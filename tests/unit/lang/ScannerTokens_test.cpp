@@ -186,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"a.b x/24 my-set ./p",
                   {"string a.b", "string x/24", "string my-set", "string ./p"}},
         TokenCase{"/* a\n*/ b # c */\nd", {"string b", "string d"}},
-        TokenCase{"typecode 8:0 typecode 0:0",
-                  {"typecode", "range 8 0", "typecode", "range 0 0"}},
+        TokenCase{"typecode 8:0 typecode 0:0", {"typecode", "range 8 0", "typecode", "range 0 0"}},
         // Bytes above 127 are text like any other inside quotes.
         TokenCase{"'\xb0\xe9t\xc3\xa9' x", {"string \xb0\xe9t\xc3\xa9", "string x"}}));
 
