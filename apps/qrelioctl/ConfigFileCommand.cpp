@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "FirewallLib.h"
-#include "NumberOption.h"
 #include "Options.h"
 #include "qrelfw/FWLib.h"
-#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
@@ -18,14 +16,6 @@ std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* opts
       case 'f':
         options.path = value;
         return OptionVerdict::Taken;
-      case 'v':
-        return AddVerboseLevel(value, &options.verbose) ? OptionVerdict::Taken
-                                                        : OptionVerdict::Refused;
-      case 'm':
-        if (QrelFirewall::string2logcomponent(value, &options.component))
-          return OptionVerdict::Taken;
-        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-        return OptionVerdict::Failed;
       case 'd':
         options.dump = true;
         return OptionVerdict::Taken;
@@ -33,14 +23,12 @@ std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* opts
         options.longFormat = true;
         return OptionVerdict::Taken;
     }
-    return OptionVerdict::Refused;
+    return options.logLevel.take(option, value).value_or(OptionVerdict::Refused);
   });
 }
 
 void AnnounceConfigFileVerbose(const ConfigFileOptions& options) {
-  if (options.verbose <= 0) return;
-  std::printf("verbose level : %d\n", options.verbose);
-  FW_SetVerboseLevel(options.component, static_cast<uint32_t>(options.verbose));
+  options.logLevel.announce();
 }
 
 int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "LogLevelOptions.h"
 #include "qrelfw/FWProtoBufConfig.h"
 
 namespace Qrelioctl {
@@ -14,8 +15,7 @@ namespace Qrelioctl {
 // The options every configuration-file print command takes.
 struct ConfigFileOptions {
   const char* path;
-  int verbose = 0;
-  uint32_t component = 255;
+  LogLevelOptions logLevel{};
   bool dump = false;
   bool longFormat = false;
 };

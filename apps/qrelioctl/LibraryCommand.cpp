@@ -6,8 +6,6 @@
 
 #include "FilterOption.h"
 #include "FirewallLib.h"
-#include "NumberOption.h"
-#include "qrelfw/FWTextUtil.h"
 
 namespace Qrelioctl {
 
@@ -24,14 +22,8 @@ std::optional<OptionVerdict> LibraryCommand::take(int option, const char* value)
   switch (option) {
     case 'f':
       return takeFilter(value);
-    case 'v':
-      return AddVerboseLevel(value, &verbose_) ? OptionVerdict::Taken : OptionVerdict::Refused;
-    case 'm':
-      if (QrelFirewall::string2logcomponent(value, &component_)) return OptionVerdict::Taken;
-      std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-      return OptionVerdict::Failed;
   }
-  return std::nullopt;
+  return logLevel_.take(option, value);
 }
 
 OptionVerdict LibraryCommand::takeFilter(const char* name) {
@@ -62,16 +54,14 @@ int LibraryCommand::runPrinted(const std::function<bool()>& query) {
 }
 
 void LibraryCommand::announceVerbose() {
-  if (verbose_ == 0) return;
-  std::printf("verbose level : %d\n", verbose_);
+  if (logLevel_.verbose == 0) return;
+  std::printf("verbose level : %d\n", logLevel_.verbose);
   std::printf("portsift agent: %s\n", port_.agent().c_str());
-  FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+  FW_SetVerboseLevel(logLevel_.component, static_cast<uint32_t>(logLevel_.verbose));
 }
 
 void LibraryCommand::repeatVerbose() {
-  if (verbose_ == 0) return;
-  std::printf("verbose level : %d\n", verbose_);
-  FW_SetVerboseLevel(component_, static_cast<uint32_t>(verbose_));
+  logLevel_.announce();
 }
 
 FWStatus_t LibraryCommand::replaceLibrary(FWLibHandle_t replacement) {

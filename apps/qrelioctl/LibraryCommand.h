@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "FilterLookup.h"
+#include "LogLevelOptions.h"
 #include "Options.h"
 #include "qrelfw/FWLib.h"
 
@@ -55,7 +56,7 @@ class LibraryCommand {
   // fails (it prints its own error), else 0.
   int runPrinted(const std::function<bool()>& query);
 
-  int verboseLevel() const { return verbose_; }
+  int verboseLevel() const { return logLevel_.verbose; }
 
   FWLibHandle_t lib() const { return lib_; }
   // Closes the current handle and keeps `replacement` in its place, even
@@ -70,8 +71,7 @@ class LibraryCommand {
   char agent_[100] = {};
   bool hasFilter_ = false;
   pyx_port_t port_;
-  int verbose_ = 0;
-  uint32_t component_ = 255;
+  LogLevelOptions logLevel_;
   FWLibHandle_t lib_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "LogLevelOptions.h"
 #include "NumberOption.h"
 #include "Options.h"
 #include "TraceCommands.h"
@@ -138,9 +139,7 @@ int TracePelkd(int argc, char** argv) {
         }
         return OptionVerdict::Taken;
       case 'm':
-        if (QrelFirewall::string2logcomponent(value, &component)) return OptionVerdict::Taken;
-        std::fprintf(stderr, "ERROR: bad component id %s\n", value);
-        return OptionVerdict::Failed;
+        return TakeLogComponent(value, &component);
     }
     return OptionVerdict::Refused;
   });
