@@ -16,6 +16,7 @@ test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) bash scripts/fuzz-replay.sh
 	@bash scripts/check-format.sh
+	@JOBS=$(JOBS) bash scripts/bench-report.sh
 
 build-demo: deps
 	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQREL_TESTS=OFF

@@ -43,9 +43,21 @@ bool CQrelFWCmdList::addFront(CQrelFWCmd* command) {
 
 bool CQrelFWCmdList::merge(CQrelFWCmdList* other) {
   if (other == nullptr || other == this) return true;
-  for (CQrelFWCmd* command : other->mCommands) mCommands.push_back(command);
+  // Everything that can fail first, so that a failure leaves both lists whole.
+  std::deque<CQrelFWCmd*> joined(mCommands);
+  joined.insert(joined.end(), other->mCommands.begin(), other->mCommands.end());
+  mArenas.reserve(mArenas.size() + other->mArenas.size());
+  mCommands.swap(joined);
   other->mCommands.clear();
+  for (auto& arena : other->mArenas) mArenas.push_back(std::move(arena));
+  other->mArenas.clear();
   return true;
+}
+
+void CQrelFWCmdList::adoptArena(std::unique_ptr<ObjectArena>& arena) {
+  if (arena == nullptr) return;
+  mArenas.reserve(mArenas.size() + 1);
+  mArenas.push_back(std::move(arena));
 }
 
 FWStatus_t CQrelFWCmdList::eval(FWLibHandle_t lib, const pyx_port_t* port, uint32_t param) {

@@ -1,11 +1,16 @@
 // CQrelFWCmdList: an ordered batch of commands, run one after another by
 // `eval`.  The list owns its members: deleting it deletes them, `merge`
-// moves another list's members to its end.
+// moves another list's members to its end.  A list the parser built also
+// keeps the arena its members' objects were cut from, and gives it back
+// after them.
 #pragma once
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "kernel/QrelFWCmd.h"
+#include "model/ObjectArena.h"
 
 namespace QrelFirewall {
 
@@ -27,7 +32,11 @@ class CQrelFWCmdList : public IQrelFWObject {
 
   bool add(CQrelFWCmd* command);
   bool addFront(CQrelFWCmd* command);
+  // Also takes over the other list's arenas, which its members live in.
   bool merge(CQrelFWCmdList* other);
+  // Keeps `arena` until the members are gone; when that fails (no memory),
+  // `arena` is left with the caller.
+  void adoptArena(std::unique_ptr<ObjectArena>& arena);
   size_t size() const { return mCommands.size(); }
   CQrelFWCmd* at(size_t i) const { return mCommands.at(i); }
 
@@ -37,6 +46,8 @@ class CQrelFWCmdList : public IQrelFWObject {
   FWStatus_t eval(FWLibHandle_t lib, const pyx_port_t* port, uint32_t param);
 
  private:
+  // Given back after the destructor has deleted the members.
+  std::vector<std::unique_ptr<ObjectArena>> mArenas;
   std::deque<CQrelFWCmd*> mCommands;
 };
 

@@ -5,18 +5,23 @@
 #include <memory>
 
 #include "QrelFWScanner.hpp"
+#include "kernel/QrelFWCmdConfig.h"
+#include "kernel/QrelFWCmdList.h"
 #include "lang/LangDefaultPort.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangScanValues.h"
+#include "model/ObjectArena.h"
 
 int LangParseTables(FWStatus_t* status, yyscan_t scanner, const char* source,
                     QrelFirewall::CQrelFWCmdList** cmd_list,
                     QrelFirewall::CQrelFWCmdConfig** cmd_config);
 
-int yyparse(FWStatus_t* status, yyscan_t scanner, const char* source,
-            QrelFirewall::CQrelFWCmdList** cmd_list, QrelFirewall::CQrelFWCmdConfig** cmd_config) {
+namespace {
+
+int RunParse(QrelFirewall::LangParseContext& context, FWStatus_t* status, yyscan_t scanner,
+             const char* source, QrelFirewall::CQrelFWCmdList** cmd_list,
+             QrelFirewall::CQrelFWCmdConfig** cmd_config) {
   using namespace QrelFirewall;
-  LangParseContext context;
   LangParseContext::Scope scope(context);
   int result = LangParseTables(status, scanner, source, cmd_list, cmd_config);
   LangPublishDefaultPort(context.defaultPort());
@@ -24,7 +29,19 @@ int yyparse(FWStatus_t* status, yyscan_t scanner, const char* source,
   return result;
 }
 
+}  // namespace
+
+int yyparse(FWStatus_t* status, yyscan_t scanner, const char* source,
+            QrelFirewall::CQrelFWCmdList** cmd_list, QrelFirewall::CQrelFWCmdConfig** cmd_config) {
+  QrelFirewall::LangParseContext context;
+  return RunParse(context, status, scanner, source, cmd_list, cmd_config);
+}
+
 namespace QrelFirewall {
+
+namespace {
+constexpr int kScanBufferSize = 64 * 1024;
+}  // namespace
 
 int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
                    CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
@@ -33,20 +50,37 @@ int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t
   if (yylex_init(&scanner) != 0) throw std::bad_alloc();
   struct Destroy {
     yyscan_t scanner;
-    YY_BUFFER_STATE buffer = nullptr;
-    ~Destroy() {
-      if (buffer) yy_delete_buffer(buffer, scanner);
-      yylex_destroy(scanner);
-    }
+    ~Destroy() { yylex_destroy(scanner); }
   } guard{scanner};
   yyset_extra(record, scanner);
   try {
-    guard.buffer = yy_scan_bytes(text, static_cast<int>(size), scanner);
+    // Filled from the context below a buffer at a time; the scanner frees it.
+    yy_switch_to_buffer(yy_create_buffer(nullptr, kScanBufferSize, scanner), scanner);
   } catch (const LangScanFatal&) {
     throw std::bad_alloc();
   }
   yyset_lineno(1, scanner);
-  return yyparse(status, scanner, source, cmdList, cmdConfig);
+  LangParseContext context;
+  context.setInput(text, size);
+  // The model objects of the parse are cut from this arena; the list handed
+  // out keeps it.  Whatever is not handed out is deleted before it goes.
+  auto arena = std::make_unique<ObjectArena>();
+  try {
+    int result = 0;
+    {
+      ObjectArena::Scope scope(arena.get());
+      result = RunParse(context, status, scanner, source, cmdList, cmdConfig);
+    }
+    if (*cmdList != nullptr) (*cmdList)->adoptArena(arena);
+    return result;
+  } catch (...) {
+    // As for any failure that comes out as an exception: nothing handed out.
+    delete *cmdList;
+    *cmdList = nullptr;
+    delete *cmdConfig;
+    *cmdConfig = nullptr;
+    throw;
+  }
 }
 
 }  // namespace QrelFirewall

@@ -1,7 +1,9 @@
-// The state of one parse that is not the parser's stack: an arena for token
-// texts and the larger values (kept out of the stack entries so that those
-// stay small), the parse's own default switch-port designator, and an
-// exception an action let out, held until the parser has cleaned its stack.
+// The state of one parse that is not the parser's stack: the text in memory
+// the scanner reads (a chunk at a time, so a large script is not copied
+// whole), an arena for token texts and the larger values (kept out of the
+// stack entries so that those stay small), the parse's own default
+// switch-port designator, and an exception an action let out, held until the
+// parser has cleaned its stack.
 //
 // The parse entry installs its context for the running thread; the scanner
 // and the actions reach it through `current`.
@@ -55,6 +57,22 @@ class LangParseContext {
     return static_cast<T*>(slot);
   }
 
+  // The text the scanner reads; it must outlive the parse.
+  void setInput(const char* text, size_t size) {
+    mInputNext = text;
+    mInputEnd = text + size;
+    mHasInput = true;
+  }
+  bool hasInput() const { return mHasInput; }
+  // Copies up to `room` bytes of the rest of the text; 0 at its end.
+  size_t readInput(char* buffer, size_t room) {
+    const size_t rest = static_cast<size_t>(mInputEnd - mInputNext);
+    const size_t count = rest < room ? rest : room;
+    std::memcpy(buffer, mInputNext, count);
+    mInputNext += count;
+    return count;
+  }
+
   pyx_port_t& defaultPort() { return mDefaultPort; }
 
   void holdException(std::exception_ptr error) { mPending = std::move(error); }
@@ -75,6 +93,9 @@ class LangParseContext {
 
   static inline thread_local LangParseContext* tCurrent = nullptr;
 
+  const char* mInputNext = nullptr;
+  const char* mInputEnd = nullptr;
+  bool mHasInput = false;
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;
   size_t mUsed;
   size_t mChunkSize;

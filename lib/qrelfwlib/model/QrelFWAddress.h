@@ -12,11 +12,12 @@
 #include <string>
 
 #include "model/IQrelFWObject.h"
+#include "model/ObjectArena.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWAddress : public IQrelFWObject {
+class CQrelFWAddress : public IQrelFWObject, public ArenaAllocated {
  public:
   static constexpr uint32_t kTypeOffset = 0;
   static constexpr uint32_t kFlagsOffset = 2;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "model/IQrelFWObject.h"
+#include "model/ObjectArena.h"
 
 namespace QrelFirewall {
 
-class CQrelFWProtocol : public IQrelFWObject {
+class CQrelFWProtocol : public IQrelFWObject, public ArenaAllocated {
  public:
   // A negated protocol must be defined, else CUnsupportedException.
   CQrelFWProtocol(bool defined, uint16_t number, bool layer3, bool negate);

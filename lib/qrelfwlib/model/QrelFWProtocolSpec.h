@@ -8,10 +8,11 @@
 #pragma once
 
 #include "model/IQrelFWObject.h"
+#include "model/ObjectArena.h"
 
 namespace QrelFirewall {
 
-class CQrelFWProtocolSpec : public IQrelFWObject {
+class CQrelFWProtocolSpec : public IQrelFWObject, public ArenaAllocated {
  public:
   enum Kind : uint32_t {
     kNone = 0,

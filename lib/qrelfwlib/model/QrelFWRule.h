@@ -23,6 +23,7 @@
 #include <string>
 
 #include "model/IQrelFWObject.h"
+#include "model/ObjectArena.h"
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWProtocol.h"
 #include "model/QrelFWProtocolSpecList.h"
@@ -31,7 +32,7 @@
 
 namespace QrelFirewall {
 
-class CQrelFWRule : public IQrelFWObject {
+class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
  public:
   static constexpr uint32_t kTagSize = 32;
 

@@ -15,13 +15,14 @@
 #include <string>
 
 #include "model/IQrelFWObject.h"
+#include "model/ObjectArena.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
 class CQrelFWAddress;
 
-class CQrelFWRuleAction : public IQrelFWObject {
+class CQrelFWRuleAction : public IQrelFWObject, public ArenaAllocated {
  public:
   enum ActionId : uint32_t {
     kUnknown = 0,

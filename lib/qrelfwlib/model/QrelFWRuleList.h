@@ -10,7 +10,7 @@
 
 namespace QrelFirewall {
 
-class CQrelFWRuleList : public IQrelFWObject {
+class CQrelFWRuleList : public IQrelFWObject, public ArenaAllocated {
  public:
   CQrelFWRuleList();
   explicit CQrelFWRuleList(FWRuleSetID_t name);

@@ -207,3 +207,25 @@ TEST(Traces, ParserAndLexerWriteTheirLinesOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rules of a parse live as long as the list that holds its commands, even
+// after they move to another list and their own list is gone.
+TEST(ParsedObjects, OutliveTheirListWhenMergedIntoAnother) {
+  ParseOutcome first =
+      parseText("create ruleset 'a' { rule 1 in protocol tcp from any to any drop; };");
+  ParseOutcome second = parseText(
+      "create ruleset 'b' { rule 2 out protocol udp from 10.0.0.1 to any port 53 accept; };");
+  ASSERT_EQ(first.result, 0) << onlyError(first);
+  ASSERT_EQ(second.result, 0) << onlyError(second);
+  ASSERT_TRUE(first.commands->merge(second.commands.get()));
+  second.commands.reset();
+  ASSERT_EQ(first.commands->size(), 2u);
+  EXPECT_EQ(first.commands->toString(),
+            "create ruleset a with {\nrule 1 at 0 in protocol tcp from any to any drop;\n\n}\n;\n"
+            "create ruleset b with {\nrule 2 at 0 out protocol udp from ip 10.0.0.1 to any port "
+            "53 accept;\n\n}\n;\n");
+}
+
+}  // namespace

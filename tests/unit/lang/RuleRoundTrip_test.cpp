@@ -113,3 +113,34 @@ INSTANTIATE_TEST_SUITE_P(
         "rule 63 in protocol 200 from any to any drop"));
 
 }  // namespace
+
+namespace {
+
+// The scanner reads a large script a buffer at a time: tokens cut by a buffer
+// end (names, IPv6 addresses, port sets) read as whole, and lines stay
+// counted across buffers.
+TEST(LargeScripts, ReadTheSameAsTheirStatementsOneByOne) {
+  std::string script;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "set_" + std::to_string(i) + std::string(static_cast<size_t>(i % 23), 'x');
+    std::string statement = "create ruleset '" + name + "' { rule " + std::to_string(i + 1) +
+                            " in protocol tcp from 2001:db8:" + std::to_string(i % 9999) +
+                            "::" + std::to_string(i % 97 + 1) +
+                            " to any port { 80, 443, 8080 } drop; };";
+    ParseOutcome alone = parseText(statement);
+    ASSERT_EQ(alone.result, 0) << onlyError(alone);
+    expected += alone.commands->toString();
+    script += statement + "\n";
+  }
+  ASSERT_GT(script.size(), size_t{3} * 65536);
+  ParseOutcome whole = parseText(script);
+  ASSERT_EQ(whole.result, 0) << onlyError(whole);
+  EXPECT_EQ(whole.commands->toString(), expected);
+
+  ParseOutcome broken = parseText(script + "\ncreate ruleset;\n");
+  EXPECT_EQ(onlyError(broken),
+            "[ERROR] [<cmd>:2002] syntax error, unexpected ;, expecting double-quoted string");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// ObjectArena: where a parse puts the model objects it builds.
+//
+// A script of 100,000 rules builds about a million small objects (addresses,
+// protocols, port specs, spec lists, actions, rules) and frees them all
+// together, with the command list.  Taken one by one from the general
+// allocator, they cost a million mallocs, a million frees and then the
+// allocator's consolidation of a million freed blocks.  Inside a parse they
+// are cut from a few large chunks instead, and the chunks go back with the
+// command list that owns them.
+//
+// Objects are still deleted one by one: their destructors free what they
+// hold themselves.  Every block of an `ArenaAllocated` class carries a
+// one-word prefix that says where it came from, so an object made inside an
+// arena and one made outside are deleted alike, whoever deletes them.  An
+// arena block is not reused once deleted; under the address checker it is
+// poisoned, so a use after delete is still reported.
+//
+// The arena must outlive every object in it.  The parser hands its arena to
+// the command list it returns (`CQrelFWCmdList::adoptArena`); objects made
+// while no arena is current come from the general allocator.
+#pragma once
+
+#include <cstddef>
+
+namespace QrelFirewall {
+
+class ObjectArena {
+ public:
+  ObjectArena() = default;
+  ~ObjectArena();
+  ObjectArena(const ObjectArena&) = delete;
+  ObjectArena& operator=(const ObjectArena&) = delete;
+
+  // An 8-byte aligned block of `size` bytes; std::bad_alloc when no chunk
+  // can be had.
+  void* allocate(size_t size);
+  // Bytes taken from the general allocator for chunks.
+  size_t reserved() const { return mReserved; }
+
+  // Makes `arena` the running thread's current arena for its lifetime.
+  class Scope {
+   public:
+    explicit Scope(ObjectArena* arena);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ObjectArena* mPrevious;
+  };
+  static ObjectArena* current();
+
+ private:
+  struct Chunk {
+    Chunk* next;
+    size_t size;
+  };
+  void* allocateFromNewChunk(size_t size);
+
+  Chunk* mChunks = nullptr;
+  char* mNext = nullptr;
+  char* mEnd = nullptr;
+  size_t mReserved = 0;
+};
+
+// Base of the model classes whose objects a parse builds by the million: new
+// takes them from the current arena when there is one.
+class ArenaAllocated {
+ public:
+  static void* operator new(size_t size);
+  static void operator delete(void* block) noexcept;
+
+ protected:
+  ArenaAllocated() = default;
+  ~ArenaAllocated() = default;
+};
+
+}  // namespace QrelFirewall

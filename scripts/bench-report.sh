@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and prints the rule language's figures:
+# rules per second parsed, and parsed and framed into a file channel, with the
+# growth of peak memory against the framed bytes.  Figures only: nothing here
+# passes or fails on a number (a benchmark that cannot run still fails).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BENCH_BUILD_DIR:-build/bench}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=OFF \
+  -DQREL_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target qrelbench
+
+echo "bench-report: rule language, 100,000 generated rules (Release, one core)"
+"$build"/bench/qrelbench --benchmark_filter='^BM_LangParse(Frame)?$' \
+  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
