@@ -97,6 +97,14 @@ ObjectArena* ObjectArena::current() {
   return tCurrent;
 }
 
+bool ObjectArena::poisonsDeletedBlocks() {
+#if defined(QREL_ADDRESS_CHECKER)
+  return true;
+#else
+  return false;
+#endif
+}
+
 void* ArenaAllocated::operator new(size_t size) {
   if (size > kSizeMask - sizeof(Prefix)) throw std::bad_alloc();
   const size_t whole = size + sizeof(Prefix);

@@ -49,6 +49,8 @@ class ObjectArena {
     ObjectArena* mPrevious;
   };
   static ObjectArena* current();
+  // True in a build with the address checker: a deleted block is poisoned.
+  static bool poisonsDeletedBlocks();
 
  private:
   struct Chunk {

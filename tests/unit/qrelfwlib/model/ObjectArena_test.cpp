@@ -100,16 +100,8 @@ TEST(ObjectArenaDeathTest, DeletingAnArenaObjectTwiceIsCaught) {
       "");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QREL_ADDRESS_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QREL_ADDRESS_CHECKER 1
-#endif
-#endif
-
-#if defined(QREL_ADDRESS_CHECKER)
 TEST(ObjectArenaDeathTest, AUseAfterDeleteIsReportedByTheAddressChecker) {
+  if (!ObjectArena::poisonsDeletedBlocks()) GTEST_SKIP() << "only the address checker sees it";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -122,7 +114,6 @@ TEST(ObjectArenaDeathTest, AUseAfterDeleteIsReportedByTheAddressChecker) {
       },
       "use-after-poison");
 }
-#endif
 
 }  // namespace
 }  // namespace QrelFirewall
