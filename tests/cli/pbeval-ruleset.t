@@ -79,9 +79,9 @@ earlier rulesets and sets destroyed, TCP strict.
   ip 10.5.0.2,
   }
   addrset src21 {
+  ip 10.1.0.0/16,
   ip 10.0.0.1,
   ip 10.0.0.2,
-  ip 10.1.0.0/16,
   }
   $ qrelioctl gettcpstrict -f $A
   tcp strict: enabled
@@ -115,9 +115,9 @@ earlier rulesets and sets destroyed, TCP strict.
   ip 172.16.0.1,
   }
   addrset src21 {
+  ip 10.1.0.0/16,
   ip 10.0.0.1,
   ip 10.0.0.2,
-  ip 10.1.0.0/16,
   }
   addrset web {
   ip 10.0.0.1,
@@ -213,10 +213,10 @@ whole ruleset is built again.  The update ends once.
   {"root":{"layer2":"rs-9_L2","layer3":"rs-9"},"rulesets":["rs-9_L2","rs-9"],"sets":["macs","pool","src21","web"],"tcpStrict":true}
   $ qrelioctl getaddrsets -f $B | sed -n '/addrset src21/,/}/p'
   addrset src21 {
-  ip 10.0.0.1,
-  ip 10.0.0.2,
   ip 192.168.7.1,
   ip 10.0.0.0/8,
+  ip 10.0.0.1,
+  ip 10.0.0.2,
   }
 
 Saved, the companion holds the replaced containers and the next load applies

@@ -160,8 +160,11 @@ std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBuf::NewDestroyContainerCmds(
       "[WARN] get cmd of deleting container error %d: %s\n");
 }
 
-std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBuf::NewCreateAddrSetCmd(
-    const std::string& name, bool mac, const PBAddrSet_t& addrs) {
+namespace {
+
+template <typename Records>
+std::unique_ptr<CQrelFWCmdCreateAddrSet> createAddrSetCmd(const std::string& name, bool mac,
+                                                          const Records& addrs) {
   try {
     auto list = std::make_unique<CQrelFWAddressList>();
     for (const FWAddress_t& record : addrs) {
@@ -179,6 +182,18 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBuf::NewCreateAddrSetCmd(
         e.what());
     return nullptr;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBuf::NewCreateAddrSetCmd(
+    const std::string& name, bool mac, const PBAddrSet_t& addrs) {
+  return createAddrSetCmd(name, mac, addrs);
+}
+
+std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBuf::NewOrderedAddrSetCmd(
+    const std::string& name, bool mac, const std::vector<FWAddress_t>& addrs) {
+  return createAddrSetCmd(name, mac, addrs);
 }
 
 }  // namespace QrelFirewall

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/IQrelProtoBufSerialize.h"
 #include "config/PBAddrSet.h"
@@ -88,6 +89,9 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static std::unique_ptr<CQrelFWCmdCreateAddrSet> NewCreateAddrSetCmd(const std::string& name,
                                                                       bool mac,
                                                                       const PBAddrSet_t& addrs);
+  // The same from records kept in the order given, repeats included.
+  static std::unique_ptr<CQrelFWCmdCreateAddrSet> NewOrderedAddrSetCmd(
+      const std::string& name, bool mac, const std::vector<FWAddress_t>& addrs);
 
   // Rule-language texts: the first as "%s", every further one as ", %s".
   static void PrintAddrSet(fw_pretty_printing_t fn, void* ctx, const PBAddrSet_t& addrs);

@@ -127,7 +127,7 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   std::map<std::string, std::unique_ptr<PBVnicSet_t>> m_tags;
   std::map<std::string, std::unique_ptr<PBStringSet_t>> m_hosts;
   PBCompositeMap_t m_composites;
-  // Set string -> the composite that equal later ones share (owned by
+  // Kind and member names -> the composite that equal later ones share (owned by
   // m_composites): linking looks it up instead of walking every composite.
   std::unordered_map<std::string, PBCompositeContainer_t*> m_composite_roots;
   uint8_t m_l2_optimize = 0;

@@ -11,6 +11,7 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetEvalPorts.h"
+#include "config/QrelFWProtoBufSpoofguard.h"
 #include "kernel/QrelFWCmdCreateRuleSet.h"
 #include "kernel/QrelFWCmdList.h"
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
@@ -121,10 +122,11 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluate(FWLibHandle_t lib, PBEvalContext_t* 
 }
 
 FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalContext_t& ctx) {
-  // "<id>_L2" cut to the name size would be the layer-3 name itself.
+  // "<id>_L2" is cut to the kernel's name field; only when the cut leaves the
+  // layer-3 name itself would one ruleset replace the other.
   const std::string l3Name(mContext.id, strnlen(mContext.id, sizeof mContext.id));
-  const std::string l2Name = l3Name + "_L2";
-  if (l2Name.size() > kMaxRuleSetName)
+  const std::string l2Name = (l3Name + "_L2").substr(0, kMaxRuleSetName);
+  if (l2Name == l3Name)
     throw CUnsupportedException(FW_STATUS_NAME_TOO_LONG,
                                 "ruleset id is too long for its layer-2 name");
 
@@ -182,7 +184,10 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
   commands->add(new CQrelFWCmdSetRootRuleSet(nullptr, ruleSetId(l3Name), ruleSetId(l2Name)));
   if (auto stale = GetStaleRuleSetCmds(lib, &port, created)) commands->merge(stale.get());
   if (!shared) {
-    if (auto stale = GetStaleContainerCmds(lib, &port, referenced)) commands->merge(stale.get());
+    // The port's spoofguard set is the spoofguard's, not an earlier ruleset's.
+    PBStringSet_t keep = referenced;
+    keep.insert(CQrelFWProtoBufSpoofguard::kSharedSetName);
+    if (auto stale = GetStaleContainerCmds(lib, &port, keep)) commands->merge(stale.get());
   }
 
   const FWStatus_t status = commands->eval(lib, &port, 0);

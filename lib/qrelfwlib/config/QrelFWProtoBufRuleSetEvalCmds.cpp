@@ -2,12 +2,14 @@
 // composites built from their members, and the sets an update replaced.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "byteorder/ByteOrder.h"
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "kernel/QrelFWCmdCreateAddrSet.h"
 #include "kernel/QrelFWCmdList.h"
+#include "model/QrelFWAddress.h"
 #include "model/QrelFWAddressList.h"
 #include "model/QrelFWRuleAction.h"
 #include "qrelfw/FWAddrSets.h"
@@ -116,13 +118,24 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBufRuleSet::compositeCmd(
   try {
     const bool mac = composite.layer2 != 0;
     const PBContainerMap_t& kind = mac ? m_mac_containers : m_ip_containers;
-    PBAddrSet_t all;
+    // Each member's records in member order, as the members hold them.
+    std::vector<FWAddress_t> all;
     for (const std::string& member : composite.members) {
       auto found = kind.find(member);
       if (found == kind.end()) inconsistent(mac ? kMissingMacMember : kMissingIpMember);
-      all.insert(found->second->begin(), found->second->end());
+      for (const FWAddress_t& record : *found->second) {
+        if (LogLevel(FW_LOG_PROTOBUF) > 1) {
+          std::unique_ptr<CQrelFWAddress> address(CQrelFWAddress::newFromMsgBuf(&record));
+          PB_DEBUG(1, "add address from container %s: %s\n", member.c_str(),
+                   address ? address->toString().c_str() : "");
+        }
+        all.push_back(record);
+      }
     }
-    return plainCmd(composite.name, mac, all);
+    std::unique_ptr<CQrelFWCmdCreateAddrSet> command =
+        CQrelFWProtoBuf::NewOrderedAddrSetCmd(composite.name, mac, all);
+    if (!command) inconsistent(kUnknownContainer);
+    return command;
   } catch (const CQrelFWException& e) {
     Log(LOG_ERR, "[ERROR] get cmd of composite container error %d: %s\n",
         static_cast<int>(e.getCode()), e.what());

@@ -50,6 +50,16 @@ bool sameAddresses(const PBAddrSet_t& a, const PBAddrSet_t& b) {
                 name.c_str());
 }
 
+// Equal composites share a kernel set: same kind, same member names in
+// order.  The set string joins names without a separator ({a, bc} and
+// {ab, c} give the same one), so each name is counted in front.
+std::string CompositeKey(const PBCompositeContainer_t& record) {
+  std::string key(1, record.layer2 ? 'm' : 'i');
+  for (const std::string& member : record.members)
+    key += std::to_string(member.size()) + ':' + member;
+  return key;
+}
+
 void putSetName(FWAddress_t* out, const std::string& name) {
   out->setType(FW_ADDR_ADDRSET);
   ByteOrder::LE::putText(out->raw, FWAddress_t::kPayloadOffset, FWAddress_t::kPayloadSize, name);
@@ -146,7 +156,7 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
 // that one is the kernel set of the whole group.
 bool CQrelFWProtoBufRuleSet::linkContainer(const std::string& name,
                                            PBCompositeContainer_t* record) {
-  auto [root, first] = m_composite_roots.try_emplace(record->setString, record);
+  auto [root, first] = m_composite_roots.try_emplace(CompositeKey(*record), record);
   if (first) {
     m_composite_ids.insert(name);
     return true;

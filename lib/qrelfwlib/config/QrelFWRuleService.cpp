@@ -138,7 +138,10 @@ void CQrelFWRuleService::shareCompositeContainer(const std::string& name,
     for (const auto& [key, existing] : mComposites) {
       if (key != existing->name)
         throw CUnsupportedException(FW_STATUS_UNKNOWN_ERROR, "check failed");
+      // The set string alone joins names without a separator: {a, bc} and
+      // {ab, c} give the same one, so the member lists themselves decide.
       if (existing->hash != record.hash || existing->setString != record.setString ||
+          existing->layer2 != record.layer2 || existing->members != record.members ||
           !equalAddressSets(existing->addresses, record.addresses))
         continue;
       PBCompositeContainer_t* owner = existing.get();

@@ -61,7 +61,7 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   bool convertRule(const tarn::Rule& rule, QrelFirewall::PBRule_t& pbr);
   void convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t& out, int32_t ruleId,
                           bool layer2, bool source);
-  FWStatus_t buildCommands(FWLibHandle_t lib, const pyx_port_t* port);
+  FWStatus_t buildCommands();
   void destroyUnusedKernelContainers(FWLibHandle_t lib, const pyx_port_t* port) const;
 
   tarn::RuleSet mMessage;

@@ -1,6 +1,6 @@
 // Rule service: the port's kernel rulesets, root and address sets.  The
-// command list is built on the first apply and reused for every later port,
-// so its stale-ruleset commands reflect the kernel of that first port.
+// create commands are built on the first apply and reused for every later
+// port; the stale rulesets to destroy are read from each port in turn.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,9 +13,11 @@
 #include "config/QrelFWRuleService.h"
 #include "kernel/QrelFWCmdClearRootRuleSet.h"
 #include "kernel/QrelFWCmdCreateRuleSet.h"
+#include "kernel/QrelFWCmdDestroyRuleSet.h"
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
 #include "model/QrelFWRule.h"
 #include "model/QrelFWRuleList.h"
+#include "qrelfw/FWStatus.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -27,10 +29,48 @@ constexpr size_t kMatchFlags = FWRule_t::kMatchFlagsOffset;
 constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr std::string_view kLayer2Suffix = "_L2";
 
+// "<id>_L2" as the kernel's name field holds it.
+std::string layer2Name(const std::string& id) {
+  return (id + std::string(kLayer2Suffix)).substr(0, sizeof(FWRuleSetID_t::id) - 1);
+}
+
 FWRuleSetID_t ruleSetId(const std::string& name) {
   FWRuleSetID_t id{};
   ByteOrder::LE::putText(id.id, 0, sizeof id.id, name);
   return id;
+}
+
+// One destroy command per name; null (after the warnings) when one cannot be made.
+std::unique_ptr<CQrelFWCmdList> destroyRuleSetCmds(const PBStringSet_t& names) {
+  auto list = std::make_unique<CQrelFWCmdList>();
+  for (const std::string& name : names) {
+    try {
+      list->add(new CQrelFWCmdDestroyRuleSet(nullptr, ruleSetId(name)));
+      PB_DEBUG(0, "created cmd to destroy ruleset %s\n", name.c_str());
+    } catch (const std::bad_alloc&) {
+      Log(LOG_WARNING, "[WARN] failed to create command to destroy ruleset %s\n", name.c_str());
+      Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(FW_STATUS_OUT_OF_MEMORY),
+          FW_GetErrorString(FW_STATUS_OUT_OF_MEMORY));
+      return nullptr;
+    }
+  }
+  return list;
+}
+
+// The commands destroying the port's own rulesets other than `keep`; null
+// when there are none or the port's list cannot be read.
+std::unique_ptr<CQrelFWCmdList> staleRuleSetCmds(FWLibHandle_t lib, const pyx_port_t* port,
+                                                 const PBStringSet_t& keep) {
+  PBStringSet_t kernel;
+  if (CQrelFWProtoBuf::GetKernelRuleSets(lib, port, kernel) != FW_STATUS_OK) {
+    Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
+    return nullptr;
+  }
+  PBStringSet_t stale;
+  for (const std::string& name : kernel)
+    if (keep.count(name) == 0) stale.insert(name);
+  if (stale.empty()) return nullptr;
+  return destroyRuleSetCmds(stale);
 }
 
 // Destroys the port's kernel address sets that are not in use; a list that
@@ -54,7 +94,7 @@ FWStatus_t destroyKernelAddrSetsBut(FWLibHandle_t lib, const pyx_port_t* port,
 
 }  // namespace
 
-FWStatus_t CQrelFWRuleService::buildCommands(FWLibHandle_t lib, const pyx_port_t* port) {
+FWStatus_t CQrelFWRuleService::buildCommands() {
   try {
     auto commands = std::make_unique<CQrelFWCmdList>();
     auto layer3 = std::make_unique<CQrelFWRuleList>();
@@ -68,22 +108,17 @@ FWStatus_t CQrelFWRuleService::buildCommands(FWLibHandle_t lib, const pyx_port_t
       PB_DEBUG(0, "added %s rule %d\n", isLayer3 ? "layer3" : "layer2",
                static_cast<int>(ByteOrder::LE::get32(entry->rule.raw, 0)));
     }
-    const std::string l2Name = mId + std::string(kLayer2Suffix);
-    PBStringSet_t keep;
+    const std::string l2Name = layer2Name(mId);
     PB_DEBUG(0, "!!! created layer2 ruleset %s_L2: %d rules\n", mId.c_str(),
              static_cast<int>(layer2->getRuleCount()));
     commands->add(
         new CQrelFWCmdCreateRuleSet(nullptr, ruleSetId(l2Name), FWRuleSetID_t{}, layer2.release()));
-    keep.insert(l2Name);
     PB_DEBUG(0, "!!! created layer3 ruleset %s: %d rules\n", mId.c_str(),
              static_cast<int>(layer3->getRuleCount()));
     commands->add(
         new CQrelFWCmdCreateRuleSet(nullptr, ruleSetId(mId), FWRuleSetID_t{}, layer3.release()));
-    keep.insert(mId);
     PB_DEBUG(0, "!!! set root ruleset %s\n", mId.c_str());
     commands->add(new CQrelFWCmdSetRootRuleSet(nullptr, ruleSetId(mId), ruleSetId(l2Name)));
-    if (auto stale = CQrelFWProtoBuf::GetStaleRuleSetCmds(lib, port, keep))
-      commands->merge(stale.get());
     mCommands = std::move(commands);
     return FW_STATUS_OK;
   } catch (const std::bad_alloc&) {
@@ -92,16 +127,18 @@ FWStatus_t CQrelFWRuleService::buildCommands(FWLibHandle_t lib, const pyx_port_t
 }
 
 FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
-  // Cut to the kernel's name field, "<id>_L2" would name the layer-3
-  // ruleset, whose rules would then replace the layer-2 ones.
-  if (mId.size() + kLayer2Suffix.size() >= sizeof(FWRuleSetID_t::id)) {
+  // Cut to the kernel's name field, "<id>_L2" of a 63-character id would name
+  // the layer-3 ruleset, whose rules would then replace the layer-2 ones.
+  if (layer2Name(mId) == mId) {
     Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
     return FW_STATUS_NAME_TOO_LONG;
   }
   if (!mCommands) {
-    FWStatus_t status = buildCommands(lib, port);
+    FWStatus_t status = buildCommands();
     if (status != FW_STATUS_OK) return status;
   }
+  // The create commands serve every port; what is stale is each port's own.
+  std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
   CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
   for (const std::string& name : mUsedIP) {
     PB_DEBUG(0, "deploying ip container %s\n", name.c_str());
@@ -120,6 +157,9 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
       return status;
   }
   if (FWStatus_t status = mCommands->eval(lib, port, 0)) return status;
+  if (stale) {
+    if (FWStatus_t status = stale->eval(lib, port, 0)) return status;
+  }
   PBStringSet_t inUse = mUsedIP;
   inUse.insert(mUsedMAC.begin(), mUsedMAC.end());
   for (const auto& [name, composite] : mComposites) inUse.insert(name);
@@ -165,7 +205,7 @@ FWStatus_t CQrelFWRuleService::cleanupKernelRuleSets(FWLibHandle_t lib, const py
     return status;
   }
   if (!kernel.empty()) {
-    std::unique_ptr<CQrelFWCmdList> commands = CQrelFWProtoBuf::NewDestroyRuleSetCmds(kernel);
+    std::unique_ptr<CQrelFWCmdList> commands = destroyRuleSetCmds(kernel);
     if (!commands) return FW_STATUS_OUT_OF_MEMORY;
     commands->addFront(clearRoot.release());
     if (FWStatus_t status = commands->eval(lib, port, 0)) {

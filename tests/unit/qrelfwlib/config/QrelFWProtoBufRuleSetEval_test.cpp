@@ -104,16 +104,34 @@ TEST(RuleSetEval, FailuresStopBeforeTcpStrict) {
   PBEvalContext_t ctx = contextFor();
   EXPECT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_NO_RULESET);
   EXPECT_EQ(sent(peer), (Lines{"set c1"}));
+}
 
-  // "<id>_L2" must not be cut to the layer-3 name.
-  for (size_t length : {60, 61, 63}) {
-    auto named = load(l3Rule(1, ""), std::string(length, 'r'));
+// "<id>_L2" is cut to the kernel's 63 characters; only the id whose cut
+// layer-2 name is the layer-3 name itself is refused, before anything is sent.
+TEST(RuleSetEval, Layer2NameIsCutAndRefusedOnlyWhenItWouldBeTheLayer3Name) {
+  const struct {
+    size_t length;
+    FWStatus_t expected;
+    const char* suffix;
+  } cases[] = {
+      {60, FW_STATUS_OK, "_L2"},
+      {61, FW_STATUS_OK, "_L"},
+      {62, FW_STATUS_OK, "_"},
+      {63, FW_STATUS_NAME_TOO_LONG, nullptr},
+  };
+  PBEvalContext_t ctx = contextFor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string id(c.length, 'r');
+    auto named = load(l3Rule(1, ""), id);
     CannedPeer quiet = kernel();
-    const FWStatus_t expected = length <= 60 ? FW_STATUS_OK : FW_STATUS_NAME_TOO_LONG;
-    EXPECT_EQ(named->eval(quiet.lib(), &ctx), expected) << length;
-    if (expected != FW_STATUS_OK) {
-      EXPECT_TRUE(quiet.opcodes.empty()) << length;
+    EXPECT_EQ(named->eval(quiet.lib(), &ctx), c.expected);
+    if (c.expected != FW_STATUS_OK) {
+      EXPECT_TRUE(quiet.opcodes.empty());
+      continue;
     }
+    EXPECT_EQ(sent(quiet), (Lines{"ruleset " + id + c.suffix + ":", "ruleset " + id + ": 1",
+                                  "ruleset : 1 2", "tcp strict 0"}));
   }
 }
 

@@ -229,7 +229,9 @@ TEST_F(RuleService, ApplySendsSetsRulesetsAndRootAndReusesTheList) {
   const size_t firstApply = peer.bodies.size();
 
   ASSERT_EQ(RuleService_Apply(peer.lib(), const_cast<pyx_port_t*>(&b), service), 0);
-  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 1u) << "the list is built once";
+  // The create commands are reused; the stale rulesets are each port's own.
+  EXPECT_EQ(countOf(peer, kCreateRuleSet), 6u);
+  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "each port's rulesets are read";
   // The cached container command goes to the second port with the same body.
   std::vector<std::vector<uint8_t>> poolBodies;
   for (size_t i = 0; i < peer.bodies.size(); ++i) {
@@ -257,20 +259,35 @@ TEST_F(RuleService, ApplySendsSetsRulesetsAndRootAndReusesTheList) {
   RuleService_Free(service);
 }
 
-TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeCutIsNotApplied) {
+// "<id>_L2" is cut to the kernel's 63 characters; only a cut that leaves the
+// layer-3 name itself is refused, with nothing sent.
+TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeTheLayer3NameIsNotApplied) {
   CannedPeer peer;
   pyx_port_t a = vnicPort("port-a", 1);
-  for (size_t length : {60u, 61u, 63u}) {
-    SCOPED_TRACE(length);
-    CQrelFWRuleService* service = newService("action: REPLACE id: \"" + std::string(length, 'r') +
-                                             "\" name: \"n\" generationNumber: 1");
+  const struct {
+    size_t length;
+    FWStatus_t expected;
+    const char* suffix;
+  } cases[] = {{60, 0, "_L2"}, {61, 0, "_L"}, {62, 0, "_"}, {63, 31, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string id(c.length, 'r');
+    CQrelFWRuleService* service =
+        newService("action: REPLACE id: \"" + id + "\" name: \"n\" generationNumber: 1");
     ASSERT_NE(service, nullptr);
     const size_t sent = peer.opcodes.size();
-    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), length <= 60 ? 0u : 31u);
-    if (length > 60) {
-      EXPECT_EQ(peer.opcodes.size(), sent) << "nothing sent";
+    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), c.expected);
+    std::vector<std::string> rulesets;
+    for (size_t i = sent; i < peer.opcodes.size(); ++i) {
+      if (peer.opcodes[i] == kCreateRuleSet)
+        rulesets.push_back(LE::getText(peer.bodies[i].data(), 64, 64));
     }
     RuleService_Free(service);
+    if (c.expected != 0) {
+      EXPECT_EQ(peer.opcodes.size(), sent) << "nothing sent";
+      continue;
+    }
+    EXPECT_EQ(rulesets, (std::vector<std::string>{id + c.suffix, id, ""}));
   }
 }
 

@@ -43,13 +43,13 @@ TEST(TarnRuleServiceDeployer, OneServicePerRulesetKeptUntilItChanges) {
     rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP })";
   EXPECT_EQ(deployer.apply(peer.lib(), a, ruleSetOf(base)), 0);
   EXPECT_EQ(deployer.apply(peer.lib(), b, ruleSetOf(base)), 0);
-  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 1u) << "the second filter reuses the commands";
+  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "each filter's own rulesets are read";
   EXPECT_EQ(countOf(peer, kCreateRuleSet), 6u);
   EXPECT_EQ(deployer.apply(peer.lib(), a,
                            ruleSetOf(base + " rule { id: 2 direction: IN "
                                             "ruleLayer: LAYER3 action: PASS }")),
             0);
-  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "a changed ruleset is built anew";
+  EXPECT_EQ(countOf(peer, kCreateRuleSet), 9u) << "a changed ruleset is built anew";
   EXPECT_EQ(deployer.apply(peer.lib(), a,
                            ruleSetOf(R"(action: UPDATE id: "x" name: "n" generationNumber: 1)")),
             16);
