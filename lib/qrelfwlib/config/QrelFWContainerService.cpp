@@ -3,7 +3,11 @@
 #include "config/QrelFWContainerService.h"
 
 #include <fstream>
+#include <map>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
@@ -107,11 +111,23 @@ FWStatus_t CQrelFWContainerService::loadContainerSetFile(const char* path, NameS
   return applyPrepared(set, changed, false, failure.c_str());
 }
 
+// Every entry is checked, and every new address set built, before any table
+// changes: a refused set changes nothing, so no two filters can end up
+// enforcing different contents for one container.
 FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set, NameSet& changed) {
   if (set.action() != tarn::REPLACE && set.action() != tarn::UPDATE) {
     Log(LOG_WARNING, "[WARN] invalid containerset action: %d\n", static_cast<int>(set.action()));
     return FW_STATUS_PARSING_ERROR;
   }
+  std::vector<Staged> staged;
+  // Whether a name of a kind exists once the entries before are applied.
+  std::map<std::pair<int, std::string>, bool> present;
+  auto exists = [&](int type, const std::string& id) {
+    auto known = present.find({type, id});
+    if (known != present.end()) return known->second;
+    if (type == tarn::VNICSET) return m_tags.count(id) != 0;
+    return (type == tarn::MACSET ? m_mac_containers : m_ip_containers).count(id) != 0;
+  };
   try {
     for (tarn::Container& c : *set.mutable_container()) {
       if (c.id().size() > kMaxContainerName) {
@@ -120,34 +136,32 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
         c.set_id(shortId);
       }
       const int type = c.type();
+      const bool known = type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET;
       if (c.action() == tarn::DELETE) {
-        bool deleted;
-        if (type == tarn::IPSET)
-          deleted = deleteContainer(m_ip_containers, c.id(), "ip");
-        else if (type == tarn::MACSET)
-          deleted = deleteContainer(m_mac_containers, c.id(), "mac");
-        else if (type == tarn::VNICSET)
-          deleted = deleteTag(c.id());
-        else {
+        if (!known) {
           Log(LOG_WARNING, "[WARN] cannot delete container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
-        if (!deleted) return FW_STATUS_PARSING_ERROR;
+        if (!exists(type, c.id())) {
+          if (type == tarn::VNICSET)
+            Log(LOG_WARNING, "[WARN] attempt to delete a non-existent tag %s\n", c.id().c_str());
+          else
+            Log(LOG_WARNING, "[WARN] attempt to delete a non-existent %s container %s\n",
+                type == tarn::MACSET ? "mac" : "ip", c.id().c_str());
+          return FW_STATUS_PARSING_ERROR;
+        }
+        present[{type, c.id()}] = false;
+        staged.push_back(Staged{type, true, c.id(), nullptr, nullptr});
       } else if (c.action() == tarn::REPLACE) {
-        bool prepared;
-        if (type == tarn::IPSET) {
-          CQrelFWProtoBuf::PrepareContainer(c);
-          prepared = prepareAddrContainer(c, false);
-        } else if (type == tarn::MACSET) {
-          prepared = prepareAddrContainer(c, true);
-        } else if (type == tarn::VNICSET) {
-          prepared = prepareTag(c);
-        } else {
+        if (!known) {
           Log(LOG_WARNING, "[WARN] cannot update container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
-        if (!prepared) return FW_STATUS_PARSING_ERROR;
-        changed.insert(c.id());
+        Staged entry{type, false, c.id(), nullptr, nullptr};
+        if (type == tarn::IPSET) CQrelFWProtoBuf::PrepareContainer(c);
+        if (!buildContainer(c, entry)) return FW_STATUS_PARSING_ERROR;
+        present[{type, c.id()}] = true;
+        staged.push_back(std::move(entry));
       } else {
         Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
       }
@@ -156,46 +170,59 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
     warnException(e);
     return e.getCode();
   }
+  for (Staged& entry : staged) {
+    if (entry.remove) {
+      if (entry.type == tarn::VNICSET)
+        deleteTag(entry.id);
+      else if (entry.type == tarn::MACSET)
+        deleteContainer(m_mac_containers, entry.id, "mac");
+      else
+        deleteContainer(m_ip_containers, entry.id, "ip");
+      continue;
+    }
+    if (entry.type == tarn::VNICSET)
+      m_tags[entry.id] = std::move(entry.vnics);
+    else
+      installAddrContainer(entry.id, std::move(entry.addrs), entry.type == tarn::MACSET);
+    changed.insert(entry.id);
+  }
   Log(LOG_INFO, "[INFO] IP containers %u, MAC containers %u, Tags %u, Cmd %u\n",
       static_cast<unsigned>(m_ip_containers.size()), static_cast<unsigned>(m_mac_containers.size()),
       static_cast<unsigned>(m_tags.size()), static_cast<unsigned>(m_cmds.size()));
   return FW_STATUS_OK;
 }
 
-bool CQrelFWContainerService::prepareAddrContainer(tarn::Container& c, bool mac) {
-  std::unique_ptr<AddrSet> addrs;
+bool CQrelFWContainerService::buildContainer(const tarn::Container& c, Staged& entry) {
   try {
-    addrs = mac ? CQrelFWProtoBuf::MACContainer2Set(c) : CQrelFWProtoBuf::IPContainer2Set(c);
+    if (entry.type == tarn::VNICSET)
+      entry.vnics = CQrelFWProtoBuf::VnicContainer2Set(c);
+    else if (entry.type == tarn::MACSET)
+      entry.addrs = CQrelFWProtoBuf::MACContainer2Set(c);
+    else
+      entry.addrs = CQrelFWProtoBuf::IPContainer2Set(c);
+    return true;
   } catch (const CQrelFWException& e) {
     warnException(e);
     return false;
   }
+}
+
+void CQrelFWContainerService::installAddrContainer(const std::string& id,
+                                                   std::unique_ptr<AddrSet> addrs, bool mac) {
   AddrTable& table = mac ? m_mac_containers : m_ip_containers;
-  auto found = table.find(c.id());
+  auto found = table.find(id);
   if (found == table.end()) {
-    table.emplace(c.id(), std::move(addrs));
-    return true;
+    table.emplace(id, std::move(addrs));
+    return;
   }
   found->second = std::move(addrs);
   // The kernel sees the new addresses at the container's next deploy.
-  if (findContainerCmd(c.id()) != nullptr) {
-    auto cmd = CQrelFWProtoBuf::NewCreateAddrSetCmd(c.id(), mac, *found->second);
+  if (findContainerCmd(id) != nullptr) {
+    auto cmd = CQrelFWProtoBuf::NewCreateAddrSetCmd(id, mac, *found->second);
     if (cmd)
-      setContainerCmd(c.id(), std::move(cmd));
+      setContainerCmd(id, std::move(cmd));
     else
-      deleteContainerCmd(c.id());
-  }
-  return true;
-}
-
-bool CQrelFWContainerService::prepareTag(const tarn::Container& c) {
-  try {
-    auto vnics = CQrelFWProtoBuf::VnicContainer2Set(c);
-    m_tags[c.id()] = std::move(vnics);
-    return true;
-  } catch (const CQrelFWException& e) {
-    warnException(e);
-    return false;
+      deleteContainerCmd(id);
   }
 }
 

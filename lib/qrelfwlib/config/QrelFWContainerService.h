@@ -74,8 +74,16 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
 
   // With containerLock held.
   FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed);
-  bool prepareAddrContainer(tarn::Container& c, bool mac);
-  bool prepareTag(const tarn::Container& c);
+  // One entry of a container set, checked and built before anything changes.
+  struct Staged {
+    int type;
+    bool remove;
+    std::string id;
+    std::unique_ptr<AddrSet> addrs;
+    std::unique_ptr<QrelFirewall::PBVnicSet_t> vnics;
+  };
+  bool buildContainer(const tarn::Container& c, Staged& entry);
+  void installAddrContainer(const std::string& id, std::unique_ptr<AddrSet> addrs, bool mac);
   bool deleteContainer(AddrTable& table, const std::string& name, const char* kind);
   bool deleteTag(const std::string& name);
   QrelFirewall::CQrelFWCmdCreateAddrSet* findContainerCmd(const std::string& name);

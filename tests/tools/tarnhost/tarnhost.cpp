@@ -5,6 +5,8 @@
 //   sp=FILE      load a serialized ServiceProfileSet (2)
 //   apply-si     apply the instances (QrelTarn_ApplyConfig 1)
 //   apply-sp     apply the profile sets (2)
+//   cs=FILE      load a serialized ContainerSet (3)
+//   apply-cs     apply the changed containers to every port (3)
 //   save-si      save the instance-set file (QrelTarn_SaveConfig 1)
 //   save-sp      save the profile-set and profile files (2)
 //   event=NAME   a filter event for the kernel's filter of that name
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
       status = Apply(TARN_CFG_SERVICE_INSTANCE_SET);
     } else if (verb == "apply-sp") {
       status = Apply(TARN_CFG_SERVICE_PROFILE_SET);
+    } else if (verb == "cs") {
+      status = LoadData(TARN_CFG_CONTAINER_SET, value);
+    } else if (verb == "apply-cs") {
+      status = Apply(TARN_CFG_CONTAINER_SET);
     } else if (verb == "save-si") {
       status = QrelTarn_SaveConfig(TARN_CFG_SERVICE_INSTANCE_SET);
     } else if (verb == "save-sp") {

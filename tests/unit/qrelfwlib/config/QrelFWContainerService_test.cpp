@@ -82,13 +82,29 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        16,
        {},
        ""},
+      // A refused set changes nothing, not even the entries before the refusal.
       {"PORTSET refused after earlier containers",
        "action: REPLACE id: \"p\" container { type: VNICSET action: DELETE id: \"tag1\" "
        "generationNumber: 0 } container { type: PORTSET action: REPLACE id: \"ports\" "
        "generationNumber: 0 }",
        16,
        {},
-       "tag-deleted"},
+       ""},
+      {"REPLACE, then DELETE of a missing container",
+       "action: REPLACE id: \"r\" container { type: IPSET action: REPLACE id: \"web\" "
+       "generationNumber: 0 address: \"10.9.9.9\" } container { type: IPSET action: DELETE "
+       "id: \"nope\" generationNumber: 0 }",
+       16,
+       {},
+       ""},
+      {"a container the set made is deleted by a later entry",
+       "action: REPLACE id: \"n\" container { type: IPSET action: REPLACE id: \"n1\" "
+       "generationNumber: 0 address: \"10.9.9.9\" } container { type: IPSET action: DELETE "
+       "id: \"n1\" generationNumber: 0 } container { type: IPSET action: DELETE "
+       "id: \"n1\" generationNumber: 0 }",
+       16,
+       {},
+       ""},
       {"bad IP keeps the old set",
        "action: REPLACE id: \"b\" container { type: IPSET action: "
        "REPLACE id: \"web\" generationNumber: 0 address: \"10.0.0.x\" }",
@@ -142,9 +158,6 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
     } else if (expected == "macs-deleted") {
       EXPECT_EQ(between.find("macs"), std::string::npos);
       EXPECT_NE(between.find("ip 10.0.0.2"), std::string::npos);
-    } else if (expected == "tag-deleted") {
-      EXPECT_EQ(between.find("tag1"), std::string::npos);
-      EXPECT_EQ(between.find("ports"), std::string::npos);
     } else if (expected == "long") {
       EXPECT_NE(between.find("IP Container 0123456789abcdef0123456789abcdefi03 {\n    ip 1.2.3.4"),
                 std::string::npos);
