@@ -158,7 +158,7 @@ line.
             TCP Flags : not 0x2
           }
           From      : ipset-1 10.1.0.0/16
-          NOT To    : 00:50:56:aa:bb:cc
+          NOT To    : 10.2.0.1
           Action    : punt 
           Options   : default log
           Tag       : tag-web
@@ -172,7 +172,7 @@ line.
             ICMP code : 0
             ALG Flags : 0x4
           }
-          NOT From  : 192.168.0.1
+          NOT From  : 00:50:56:aa:bb:cc
           Action    : jumpto rs-next
           Options   : copy noflow
         }

@@ -121,3 +121,38 @@ afterwards gets web as both filters had it.
   addrset web {
   ip 10.1.0.1,
   }
+
+A profile is made with its rulesets converted.  A ruleset that does not
+convert (its action is not REPLACE) refuses the profile set (2): nothing
+reaches the kernel for it and nothing of it is saved.  A profile with two
+rulesets is refused the same way, with a log line naming it: applied one
+after the other, the second ruleset would silently replace the first.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ encode ServiceProfileSet < $S/profile-set-badrules.txtpb > bad-rules.bin
+  $ encode ServiceProfileSet < $S/profile-set-tworules.txtpb > two-rules.bin
+  $ mkdir -p /etc/ostrel/qrel_tarn
+  $ syslog_take > /dev/null
+  $ "$TARNHOST" si=si.bin apply-si sp=bad-rules.bin sp=two-rules.bin apply-sp save-si save-sp
+  si: 0
+  apply-si: 0
+  sp: 2
+  sp: 2
+  apply-sp: 0
+  save-si: 0
+  save-sp: 0
+  [1]
+  $ syslog_take | grep -E 'rulesets|rs:'
+  [ERROR] error 2: Unable to import Ruleset config for rs:rs-x in SP:sp-r
+  [ERROR] SP sp-r has 2 rulesets: only one ruleset per profile can be applied
+  [ERROR] error 2: Unable to import SP:sp-r with 2 rulesets
+  $ sim_journal | cut -d' ' -f1-2
+  qrel 20
+  qrel 21
+  qrel 2
+  qrel 20
+  qrel 21
+  $ qrelioctl loadserviceprofile | head -3
+  Loading service profile file: /etc/ostrel/qrel_tarn/qrel_SPset_normalized.dat
+  ProfileSet Count : 0
+  

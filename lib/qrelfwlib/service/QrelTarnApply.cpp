@@ -1,5 +1,8 @@
 // Pushing the store to the kernel and dropping what nothing references.
+#include <vector>
+
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
 
@@ -63,6 +66,14 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
       it = mProfiles.erase(it);
     }
     mPendingPorts.clear();
+    // Containers that no remaining profile's rules use leave the container
+    // service (and its saved file at the next save).
+    if (debug)
+      Log(LOG_DEBUG, "[DEBUG(%s)] Cleaning up unused containers in Container Service\n",
+          TarnLogName());
+    std::vector<CQrelFWRuleService*> services;
+    for (const auto& [id, profile] : mProfiles) profile->getRuleServices(services);
+    RuleService_CleanupUnusedContainers(&services);
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

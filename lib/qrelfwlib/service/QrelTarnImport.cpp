@@ -57,6 +57,9 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
       // The profiles deployed next name the containers as they are now.  A set
       // without containers has nothing to apply (an empty one would be refused
       // for its action).
+      // Every profile's rulesets are converted first: a refused profile
+      // leaves the store, the container service and the kernel untouched.
+      PreparedProfiles prepared = prepareProfiles(*mProfileSet);
       if (mProfileSet->has_containerset()) {
         std::set<std::string>* changed = nullptr;
         if (ContainerService_ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
@@ -65,7 +68,7 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
               mProfileSet->id());
         ContainerService_FreeNameSet(changed);
       }
-      importConfig(type);
+      importProfileSet(std::move(prepared));
       return 0;
     } catch (const CQrelTarnException&) {
       mProfileSet.reset();
@@ -94,7 +97,7 @@ uint32_t CQrelTarnProtoBuf::importConfig(int type) {
     return 0;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET && mProfileSet) {
-    importProfileSet();
+    importProfileSet(prepareProfiles(*mProfileSet));
     return 0;
   }
   return type == TARN_CFG_SERVICE_INSTANCE_SET || type == TARN_CFG_SERVICE_PROFILE_SET ? 0 : 7;
@@ -120,7 +123,17 @@ void CQrelTarnProtoBuf::importInstanceSet() {
   }
 }
 
-void CQrelTarnProtoBuf::importProfileSet() {
+CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(
+    const tarn::ServiceProfileSet& message) {
+  PreparedProfiles prepared;
+  for (const auto& profile : message.serviceprofiles()) {
+    if (prepared.count(profile.id()) != 0) continue;
+    prepared[profile.id()] = std::make_unique<CQrelTarnSpPB>(profile, message.id(), this);
+  }
+  return prepared;
+}
+
+void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
   const tarn::ServiceProfileSet& message = *mProfileSet;
   const std::string& setId = message.id();
   mProfileSets.erase(setId);
@@ -139,7 +152,7 @@ void CQrelTarnProtoBuf::importProfileSet() {
     if (it != mProfiles.end()) {
       it->second->update(profile, setId);
     } else {
-      mProfiles[profile.id()] = std::make_unique<CQrelTarnSpPB>(profile, setId, this);
+      mProfiles[profile.id()] = std::move(prepared.at(profile.id()));
     }
   }
   if (auto it = mProfileSets.find(setId); it != mProfileSets.end())

@@ -83,7 +83,11 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   int serializeInstanceSet(std::fstream* output) const;
   int serializeFramed(std::fstream* output, bool sets) const;
   void importInstanceSet();
-  void importProfileSet();
+  // A new profile per profile of the message, its rulesets converted;
+  // throws CInvalidInputDataException for a profile that is refused.
+  typedef std::map<std::string, std::unique_ptr<CQrelTarnSpPB>> PreparedProfiles;
+  PreparedProfiles prepareProfiles(const tarn::ServiceProfileSet& message);
+  void importProfileSet(PreparedProfiles prepared);
   // Hands the held changed names back and takes the new ones.
   void holdChangedContainers(std::set<std::string>* names);
 

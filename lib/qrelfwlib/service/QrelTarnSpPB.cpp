@@ -1,7 +1,9 @@
 #include "service/QrelTarnSpPB.h"
 
 #include "byteorder/ByteOrder.h"
+#include "config/QrelFWRuleService.h"
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnIoctl.h"
@@ -28,13 +30,50 @@ void CQrelTarnSpPB::copyCommon(const Message& profile) {
     mAttributes.emplace_back(attr.key(), attr.value());
 }
 
+void CQrelTarnSpPB::FreeRuleService::operator()(CQrelFWRuleService* service) const {
+  RuleService_Free(service);
+}
+
+namespace {
+
+// Each ruleset becomes the filter's root in turn, so a second one would
+// silently replace the first: such a profile is refused whole.
+bool tooManyRuleSets(const std::string& profileId, int count) {
+  if (count < 2) return false;
+  Log(LOG_ERR, "[ERROR] SP %s has %d rulesets: only one ruleset per profile can be applied\n",
+      profileId.c_str(), count);
+  return true;
+}
+
+}  // namespace
+
+CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convertRuleSets(
+    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+    const std::string& profileId) const {
+  if (tooManyRuleSets(profileId, ruleSets.size())) {
+    throw CInvalidInputDataException("Unable to import SP:" + profileId + " with " +
+                                     std::to_string(ruleSets.size()) + " rulesets");
+  }
+  RuleSetMap converted;
+  for (const auto& ruleSet : ruleSets) {
+    CQrelFWRuleService* service = nullptr;
+    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+      throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet.id() +
+                                       " in SP:" + profileId);
+    }
+    converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
+  }
+  return converted;
+}
+
 void CQrelTarnSpPB::createRuleSets(
     const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets) {
-  Locks::ScopedLock lock(mRuleSetLock);
+  RuleSetMap converted = convertRuleSets(ruleSets, mId);
   std::string ids;
-  for (const auto& ruleSet : ruleSets) {
-    mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
-    ids += ruleSet.id() + " ";
+  for (const auto& ruleSet : ruleSets) ids += ruleSet.id() + " ";
+  {
+    Locks::ScopedLock lock(mRuleSetLock);
+    mRuleSets = std::move(converted);
   }
   if (!TarnDebugOn()) return;
   if (ruleSets.empty()) {
@@ -66,8 +105,25 @@ CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
   createRuleSets(profile.rulesets());
 }
 
+CQrelTarnSpPB::~CQrelTarnSpPB() {
+  Locks::ScopedLock lock(mRuleSetLock);
+  mRuleSets.clear();
+}
+
 int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string& profileSetId) {
   if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
+  // The new rulesets are converted before anything changes: a refused
+  // update leaves the profile as it was.
+  if (tooManyRuleSets(mId, profile.rulesets_size())) return 2;
+  RuleSetMap converted;
+  for (const auto& ruleSet : profile.rulesets()) {
+    CQrelFWRuleService* service = nullptr;
+    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+      Log(LOG_ERR, "[ERROR] Unable to import Ruleset config for rs %s\n", ruleSet.id().c_str());
+      return 2;
+    }
+    converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
+  }
   const std::string instance = mServiceInstanceId;
   if (profile.serviceinstanceid() != instance) {
     Log(LOG_WARNING, "[WARN] Cannot change instance name for SP from %s to %s\n", instance.c_str(),
@@ -80,17 +136,16 @@ int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string
 
   Locks::ScopedLock lock(mRuleSetLock);
   for (auto& [id, entry] : mRuleSets) entry.stale = true;
-  for (const auto& ruleSet : profile.rulesets()) {
-    auto it = mRuleSets.find(ruleSet.id());
+  for (auto& [id, fresh] : converted) {
+    auto it = mRuleSets.find(id);
     if (it != mRuleSets.end()) {
       if (TarnDebugOn())
-        Log(LOG_DEBUG, "[DEBUG(%s)] Updating existing ruleset %s\n", TarnLogName(),
-            ruleSet.id().c_str());
-      it->second = RuleSetEntry{false, ruleSet};
+        Log(LOG_DEBUG, "[DEBUG(%s)] Updating existing ruleset %s\n", TarnLogName(), id.c_str());
+      it->second = std::move(fresh);
     } else {
-      mRuleSets[ruleSet.id()] = RuleSetEntry{false, ruleSet};
-      if (!ruleSet.id().empty() && TarnDebugOn())
-        Log(LOG_DEBUG, "[DEBUG(%s)] Added RS %s to SP %s\n", TarnLogName(), ruleSet.id().c_str(),
+      mRuleSets[id] = std::move(fresh);
+      if (!id.empty() && TarnDebugOn())
+        Log(LOG_DEBUG, "[DEBUG(%s)] Added RS %s to SP %s\n", TarnLogName(), id.c_str(),
             mId.c_str());
     }
   }
@@ -121,7 +176,8 @@ int CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) co
   }
   {
     Locks::ScopedLock lock(mRuleSetLock);
-    for (const auto& [id, entry] : mRuleSets) *profile.add_rulesets() = entry.ruleSet;
+    for (const auto& [id, entry] : mRuleSets)
+      RuleService_GetRuleSet(entry.service.get(), profile.add_rulesets());
   }
   if (!mVendorTemplateId.empty()) profile.set_vendortemplateid(mVendorTemplateId);
   if (!mVendorProvidedTemplateId.empty())
@@ -138,6 +194,12 @@ std::vector<std::string> CQrelTarnSpPB::ruleSetIds() const {
   std::vector<std::string> ids;
   for (const auto& [id, entry] : mRuleSets) ids.push_back(id);
   return ids;
+}
+
+int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const {
+  Locks::ScopedLock lock(mRuleSetLock);
+  for (const auto& [id, entry] : mRuleSets) out.push_back(entry.service.get());
+  return 0;
 }
 
 int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
@@ -221,9 +283,9 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
       Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
     if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != 0) return 3;
   }
-  // Each ruleset becomes the port's root in turn: with several, the last one stays.
+  // At most one ruleset: a profile with more is refused when it is made.
   for (const auto& [id, entry] : mRuleSets) {
-    if (deployer.apply(mStore->libHandle(), port, entry.ruleSet) != 0) {
+    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != 0) {
       Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
       return 2;
     }
@@ -242,7 +304,8 @@ int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
   Locks::ScopedLock lock(mRuleSetLock);
   int result = 0;
   for (const auto& [id, entry] : mRuleSets) {
-    int rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, entry.ruleSet, changed);
+    int rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, entry.service.get(),
+                                                 changed);
     if (rc != 0) result = rc;
   }
   return result;

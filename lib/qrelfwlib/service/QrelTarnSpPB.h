@@ -5,6 +5,7 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWServiceInsertion.h"
 
+class CQrelFWRuleService;
+
 namespace QrelTarn {
 
 class CQrelTarnProtoBuf;
@@ -26,6 +29,10 @@ class CQrelTarnSpPB {
                 CQrelTarnProtoBuf* store);
   // One record of the profile file; throws CInvalidInputDataException.
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
+  // Frees the rule services.
+  ~CQrelTarnSpPB();
+  CQrelTarnSpPB(const CQrelTarnSpPB&) = delete;
+  CQrelTarnSpPB& operator=(const CQrelTarnSpPB&) = delete;
 
   int update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
   // Length-prefixed ServiceProfileNormalized: 0, or 6.
@@ -40,6 +47,8 @@ class CQrelTarnSpPB {
   void addProfileSet(const std::string& id) { mProfileSets.insert(id); }
   void removeProfileSet(const std::string& id) { mProfileSets.erase(id); }
   std::vector<std::string> ruleSetIds() const;
+  // Appends the profile's rule services, in ruleset id order; 0.
+  int getRuleServices(std::vector<CQrelFWRuleService*>& out) const;
 
   int sendProfile(const char* filter, bool remove) const;
   int sendFilterFlags(const char* filter) const;
@@ -52,13 +61,22 @@ class CQrelTarnSpPB {
   static Locks::Mutex mRuleSetLock;
 
  private:
+  struct FreeRuleService {
+    void operator()(CQrelFWRuleService* service) const;
+  };
+  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
   struct RuleSetEntry {
     bool stale = false;
-    tarn::RuleSet ruleSet;
+    RuleServicePtr service;
   };
+  typedef std::map<std::string, RuleSetEntry> RuleSetMap;
 
   template <typename Message>
   void copyCommon(const Message& profile);
+  // The rule services of a profile's rulesets; throws CInvalidInputDataException
+  // for a ruleset that does not convert or for more than one ruleset.
+  RuleSetMap convertRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+                             const std::string& profileId) const;
   void createRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets);
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
 
@@ -66,7 +84,7 @@ class CQrelTarnSpPB {
   int64_t mGenerationNumber = 0;
   std::string mVendorTemplateId, mVendorProvidedTemplateId;
   std::vector<std::pair<std::string, std::string>> mAttributes;
-  std::map<std::string, RuleSetEntry> mRuleSets;
+  RuleSetMap mRuleSets;
   std::set<std::string> mProfileSets;
   CQrelTarnProtoBuf* mStore;
   int32_t mPriority = 1;

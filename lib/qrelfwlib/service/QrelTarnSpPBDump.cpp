@@ -1,4 +1,5 @@
 // The profile printout, rulesets and rules included.
+#include "config/QrelFWRuleService.h"
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnSpPB.h"
 #include "service/TarnNames.h"
@@ -104,7 +105,7 @@ void CQrelTarnSpPB::dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const {
   Locks::ScopedLock lock(mRuleSetLock);
   fn(ctx, "    RuleSet  Count: %u\n", static_cast<unsigned>(mRuleSets.size()));
   for (const auto& [id, entry] : mRuleSets) {
-    const tarn::RuleSet& rs = entry.ruleSet;
+    const tarn::RuleSet& rs = entry.service->ruleSet();
     fn(ctx, "    RuleSet %s {\n", rs.id().c_str());
     fn(ctx, "      Action Type     : %s\n", ActionTypeName(rs.action()));
     fn(ctx, "      Name            : %s\n", rs.name().c_str());

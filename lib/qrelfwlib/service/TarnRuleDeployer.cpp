@@ -1,5 +1,6 @@
 #include "service/TarnRuleDeployer.h"
 
+#include "config/QrelFWRuleService.h"
 #include "service/TarnLog.h"
 #include "service/TarnRuleServiceDeployer.h"
 
@@ -9,16 +10,16 @@ namespace {
 
 class UnsupportedDeployer : public ITarnRuleDeployer {
  public:
-  int apply(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet) override {
-    Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n", ruleSet.id().c_str());
+  int apply(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service) override {
+    Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n", service->id().c_str());
     return kRuleDeployUnsupported;
   }
   // Nothing was ever deployed through it.
   int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t&) override { return 0; }
-  int updateContainers(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet,
+  int updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
                        const std::set<std::string>&) override {
     Log(LOG_ERR, "[ERROR] No rule service to update containers of ruleset %s\n",
-        ruleSet.id().c_str());
+        service->id().c_str());
     return kRuleDeployUnsupported;
   }
 };

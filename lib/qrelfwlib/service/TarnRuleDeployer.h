@@ -1,27 +1,29 @@
-// Where a service profile's rulesets meet the kernel.  The default deployer
-// goes through the rule service (TarnRuleServiceDeployer.h); a host process
-// or a test installs its own with SetTarnRuleDeployer.
+// Where a service profile's rule services meet the kernel.  The default
+// deployer goes through the rule service's entry points
+// (TarnRuleServiceDeployer.h); a host process or a test installs its own
+// with SetTarnRuleDeployer.  The profile owns the services it passes.
 #pragma once
 
 #include <set>
 #include <string>
 
-#include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
+
+class CQrelFWRuleService;
 
 namespace QrelTarn {
 
 class ITarnRuleDeployer {
  public:
   virtual ~ITarnRuleDeployer() = default;
-  // Makes the ruleset the port's root and removes the port's others; 0 on success.
-  virtual int apply(FWLibHandle_t lib, const pyx_port_t& port, const tarn::RuleSet& ruleSet) = 0;
+  // Makes the service's ruleset the port's root and removes the port's others; 0 on success.
+  virtual int apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) = 0;
   // Removes every ruleset deployed on the port; 0 on success.
   virtual int cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) = 0;
-  // Re-deploys the containers of the ruleset named in `changed`; 0 on success.
+  // Re-deploys the containers of the service named in `changed`; 0 on success.
   virtual int updateContainers(FWLibHandle_t lib, const pyx_port_t& port,
-                               const tarn::RuleSet& ruleSet,
+                               CQrelFWRuleService* service,
                                const std::set<std::string>& changed) = 0;
 };
 

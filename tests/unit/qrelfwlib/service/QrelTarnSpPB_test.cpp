@@ -17,9 +17,10 @@ tarn::ServiceProfile Profile(const std::string& id, const std::string& instance,
                                         "' slotNum: 0 binding {} " + extra);
 }
 
+const char kOneRuleSet[] = "ruleSets { action: REPLACE id: 'rs-a' name: 'a' generationNumber: 1 }";
 const char kTwoRuleSets[] =
-    "ruleSets { action: CREATE id: 'rs-b' name: 'b' generationNumber: 1 } "
-    "ruleSets { action: CREATE id: 'rs-a' name: 'a' generationNumber: 1 }";
+    "ruleSets { action: REPLACE id: 'rs-b' name: 'b' generationNumber: 1 } "
+    "ruleSets { action: REPLACE id: 'rs-a' name: 'a' generationNumber: 1 }";
 
 TEST(TarnProfile, SendProfileRefusesWhatDoesNotFitAndSendsNothing) {
   struct Case {
@@ -60,7 +61,7 @@ TEST(TarnProfile, SendProfileRefusesWhatDoesNotFitAndSendsNothing) {
 TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   StoreFixture f;
   RecordingDeployer deployer;
-  CQrelTarnSpPB profile(Profile("sp", "si", kTwoRuleSets), "set", &f.store);
+  CQrelTarnSpPB profile(Profile("sp", "si", kOneRuleSet), "set", &f.store);
   pyx_port_t port;
   port.clear();
   port.setAgent("si");
@@ -72,9 +73,8 @@ TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   EXPECT_EQ(get32(flags->buffers[0].data(), 436), 96u);
   EXPECT_EQ(getText(flags->buffers[0].data(), 0, 100), "nic-1.2");
   EXPECT_TRUE(deployer.cleanups.empty());
-  // Each ruleset is made the root in turn: with two, only the last stays.
-  EXPECT_EQ(deployer.applied, (std::vector<std::string>{"si:rs-a", "si:rs-b"}));
-  EXPECT_EQ(deployer.root, "rs-b");
+  EXPECT_EQ(deployer.applied, (std::vector<std::string>{"si:rs-a"}));
+  EXPECT_EQ(deployer.root, "rs-a");
 
   EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), 0);
   EXPECT_EQ(deployer.cleanups.size(), 1u);
@@ -98,7 +98,7 @@ TEST(TarnProfile, TheUnsupportedDeployerRefusesRuleSetsButCleansNothing) {
   StoreFixture f;
   SetTarnRuleDeployer(&UnsupportedRuleDeployer());
   CQrelTarnSpPB bare(Profile("sp", "si"), "set", &f.store);
-  CQrelTarnSpPB withRules(Profile("sp2", "si", kTwoRuleSets), "set", &f.store);
+  CQrelTarnSpPB withRules(Profile("sp2", "si", kOneRuleSet), "set", &f.store);
   pyx_port_t port;
   port.clear();
   EXPECT_EQ(bare.applyToFilter("f.2", port, true), 0);
@@ -132,17 +132,50 @@ TEST(TarnProfile, PriorityAndUpdates) {
   EXPECT_EQ(fromFile.priority(), 0);
   EXPECT_TRUE(fromFile.profileSets().empty());
 
-  // The instance stays; rulesets the update lacks go; the set is added.
-  CQrelTarnSpPB profile(Profile("sp", "si", kTwoRuleSets), "set-1", &f.store);
+  // The instance stays; a ruleset the update lacks goes; the set is added.
+  CQrelTarnSpPB profile(Profile("sp", "si", kOneRuleSet), "set-1", &f.store);
   EXPECT_EQ(profile.update(Profile("sp", "other",
-                                   "ruleSets { action: CREATE id: 'rs-c' name: 'c' "
-                                   "generationNumber: 1 } ruleSets { action: CREATE id: 'rs-a' "
-                                   "name: 'a2' generationNumber: 2 }"),
+                                   "ruleSets { action: REPLACE id: 'rs-c' name: 'c' "
+                                   "generationNumber: 1 }"),
                            "set-2"),
             0);
   EXPECT_EQ(profile.serviceInstanceId(), "si");
-  EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-a", "rs-c"}));
+  EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-c"}));
   EXPECT_EQ(profile.profileSets(), (std::set<std::string>{"set-1", "set-2"}));
+
+  // A refused update changes nothing.
+  EXPECT_EQ(profile.update(Profile("sp", "si", kTwoRuleSets), "set-3"), 2);
+  EXPECT_EQ(profile.update(Profile("sp", "si",
+                                   "ruleSets { action: CREATE id: 'rs-d' name: 'd' "
+                                   "generationNumber: 1 }"),
+                           "set-3"),
+            2);
+  EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-c"}));
+  EXPECT_EQ(profile.profileSets(), (std::set<std::string>{"set-1", "set-2"}));
+}
+
+// Rulesets are converted when the profile is made: one that does not convert,
+// or a second one (which would replace the first on the filter), refuses the
+// profile with status 2.
+TEST(TarnProfile, AProfileWhoseRuleSetsCannotAllBeAppliedIsRefused) {
+  StoreFixture f;
+  const struct {
+    std::string extra;
+    const char* message;
+  } cases[] = {
+      {"ruleSets { action: CREATE id: 'rs-x' name: 'x' generationNumber: 1 }",
+       "Unable to import Ruleset config for rs:rs-x in SP:sp"},
+      {kTwoRuleSets, "Unable to import SP:sp with 2 rulesets"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CQrelTarnSpPB profile(Profile("sp", "si", c.extra), "set", &f.store);
+      ADD_FAILURE() << "made: " << c.extra;
+    } catch (const CQrelTarnException& e) {
+      EXPECT_EQ(e.getCode(), 2);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST(TarnProfile, ARecordThatDoesNotParseIsRefused) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
+#include "config/QrelFWRuleService.h"
 #include "platform/Platform.h"
 #include "platform/RecordingHost_testutil.h"
 #include "qrelfw/FWFilterRecord.h"
@@ -86,9 +87,9 @@ class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
   ~RecordingDeployer() override { SetTarnRuleDeployer(nullptr); }
-  int apply(FWLibHandle_t, const pyx_port_t& port, const tarn::RuleSet& ruleSet) override {
-    applied.push_back(port.agent() + ":" + ruleSet.id());
-    root = ruleSet.id();
+  int apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
+    applied.push_back(port.agent() + ":" + service->id());
+    root = service->id();
     return failApply ? 5 : 0;
   }
   int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
@@ -96,9 +97,9 @@ class RecordingDeployer : public ITarnRuleDeployer {
     root.clear();
     return failCleanup ? 5 : 0;
   }
-  int updateContainers(FWLibHandle_t, const pyx_port_t&, const tarn::RuleSet& ruleSet,
+  int updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
                        const std::set<std::string>&) override {
-    updated.push_back(ruleSet.id());
+    updated.push_back(service->id());
     return 0;
   }
   std::vector<std::string> applied, cleanups, updated;

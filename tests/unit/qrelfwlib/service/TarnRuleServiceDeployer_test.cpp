@@ -11,6 +11,7 @@
 #include "ServiceTest.h"
 #include "config/QrelFWContainerService.h"
 #include "qrelfw/FWContainerService.h"
+#include "qrelfw/FWRuleService.h"
 #include "qrelfw/FWServiceInsertion.h"
 
 namespace QrelTarn {
@@ -30,7 +31,9 @@ size_t countOf(const QrelFirewall::testing::CannedPeer& peer, uint16_t opcode) {
   return n;
 }
 
-TEST(TarnRuleServiceDeployer, OneServicePerRulesetKeptUntilItChanges) {
+// The deployer keeps nothing: the profile's own service, and with it its
+// command list, serves every filter.
+TEST(TarnRuleServiceDeployer, TheProfilesServiceServesEveryFilter) {
   CQrelFWContainerService::getInstance()->resetForTest();
   QrelFirewall::testing::CannedPeer peer;
   pyx_port_t a{}, b{};
@@ -39,22 +42,17 @@ TEST(TarnRuleServiceDeployer, OneServicePerRulesetKeptUntilItChanges) {
   b.setId("port-b");
   b.setType(pyx_port_t::kVnic);
   TarnRuleServiceDeployer deployer;
-  const std::string base = R"(action: REPLACE id: "sp-rules" name: "n" generationNumber: 1
-    rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP })";
-  EXPECT_EQ(deployer.apply(peer.lib(), a, ruleSetOf(base)), 0);
-  EXPECT_EQ(deployer.apply(peer.lib(), b, ruleSetOf(base)), 0);
-  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "each filter's own rulesets are read";
+  const tarn::RuleSet base = ruleSetOf(R"(action: REPLACE id: "sp-rules" name: "n"
+    generationNumber: 1 rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP })");
+  CQrelFWRuleService* service = nullptr;
+  ASSERT_EQ(RuleService_New(&base, &service), 0u);
+  EXPECT_EQ(deployer.apply(peer.lib(), a, service), 0);
+  EXPECT_EQ(deployer.apply(peer.lib(), b, service), 0);
   EXPECT_EQ(countOf(peer, kCreateRuleSet), 6u);
-  EXPECT_EQ(deployer.apply(peer.lib(), a,
-                           ruleSetOf(base + " rule { id: 2 direction: IN "
-                                            "ruleLayer: LAYER3 action: PASS }")),
-            0);
-  EXPECT_EQ(countOf(peer, kCreateRuleSet), 9u) << "a changed ruleset is built anew";
-  EXPECT_EQ(deployer.apply(peer.lib(), a,
-                           ruleSetOf(R"(action: UPDATE id: "x" name: "n" generationNumber: 1)")),
-            16);
-  EXPECT_EQ(deployer.updateContainers(peer.lib(), a, ruleSetOf(base), {"none"}), 0);
+  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "each filter's own rulesets are read";
+  EXPECT_EQ(deployer.updateContainers(peer.lib(), a, service, {"none"}), 0);
   EXPECT_EQ(deployer.cleanupKernelRuleSets(nullptr, a), 3);
+  RuleService_Free(service);
 }
 
 TEST(TarnRuleServiceDeployer, ContainerSetsGoThroughTheContainerService) {
