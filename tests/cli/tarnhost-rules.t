@@ -156,3 +156,38 @@ after the other, the second ruleset would silently replace the first.
   Loading service profile file: /etc/ostrel/qrel_tarn/qrel_SPset_normalized.dat
   ProfileSet Count : 0
   
+
+A profile set withdrawn (the same id, no profiles) and applied: its profile
+goes, and with it the containers no remaining profile uses, from the
+container service and from its saved file.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ echo 'action: CREATE id: "set-r" generationNumber: 52' | encode ServiceProfileSet > gone.bin
+  $ "$TARNHOST" cs-path=$PWD/containers.dat sp=sp.bin
+  cs-path: 0
+  sp: 0
+  $ qrelioctl loadcontainerset -f containers.dat | grep ' container '
+  Loading container set file: containers.dat
+  ip container a {
+  ip container ab {
+  ip container bc {
+  ip container c {
+  ip container web {
+  $ "$TARNHOST" cs-path=$PWD/containers.dat si=si.bin apply-si sp=sp.bin apply-sp sp=gone.bin apply-sp
+  cs-path: 0
+  si: 0
+  apply-si: 0
+  sp: 0
+  apply-sp: 0
+  sp: 0
+  callback: remove filter on 00112233-4455-6677-8899-aabbccddeeff.000 slot 2 (0 parameters)
+  callback: remove filter on 00112233-4455-6677-8899-aabbccddeeff.001 slot 2 (0 parameters)
+  apply-sp: 0
+  $ qrelioctl loadcontainerset -f containers.dat
+  Loading container set file: containers.dat
+  ##################################################
+  #             addrset message dump               #
+  ##################################################
+  ActionType      : replace
+  Id              : tarn_container_set
+  Container Count: 0

@@ -178,20 +178,32 @@ FWStatus_t CQrelFWContainerService::destroyKernelAddrSets(FWLibHandle_t lib, con
 
 FWStatus_t CQrelFWContainerService::cleanupUnusedContainers(const NameSet& ipInUse,
                                                             const NameSet& macInUse) {
-  Locks::ScopedLock lock(containerLock);
-  for (bool mac : {false, true}) {
-    AddrTable& table = mac ? m_mac_containers : m_ip_containers;
-    const NameSet& inUse = mac ? macInUse : ipInUse;
-    const char* kind = mac ? "mac" : "ip";
-    for (auto it = table.begin(); it != table.end();) {
-      if (inUse.count(it->first) != 0) {
-        ++it;
-        continue;
+  bool removed = false;
+  {
+    Locks::ScopedLock lock(containerLock);
+    for (bool mac : {false, true}) {
+      AddrTable& table = mac ? m_mac_containers : m_ip_containers;
+      const NameSet& inUse = mac ? macInUse : ipInUse;
+      const char* kind = mac ? "mac" : "ip";
+      for (auto it = table.begin(); it != table.end();) {
+        if (inUse.count(it->first) != 0) {
+          ++it;
+          continue;
+        }
+        PB_DEBUG(0, "Cleaned up unused %s container %s\n", kind, it->first.c_str());
+        if (m_cmds.erase(it->first) != 0) PB_DEBUG(0, "Cleaned up unused %s container cmd\n", kind);
+        it = table.erase(it);
+        removed = true;
       }
-      PB_DEBUG(0, "Cleaned up unused %s container %s\n", kind, it->first.c_str());
-      if (m_cmds.erase(it->first) != 0) PB_DEBUG(0, "Cleaned up unused %s container cmd\n", kind);
-      it = table.erase(it);
     }
   }
+  // The saved file follows, so that a restart does not bring them back.  The
+  // save takes containerLock itself; a failed one leaves the old file.
+  std::string path;
+  {
+    Locks::ScopedLock lock(mSettingsLock);
+    path = m_configPath;
+  }
+  if (removed && !path.empty()) save(path.c_str());
   return FW_STATUS_OK;
 }

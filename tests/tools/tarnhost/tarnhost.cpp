@@ -7,6 +7,7 @@
 //   apply-sp     apply the profile sets (2)
 //   cs=FILE      load a serialized ContainerSet (3)
 //   apply-cs     apply the changed containers to every port (3)
+//   cs-path=FILE where the container service saves its containers
 //   save-si      save the instance-set file (QrelTarn_SaveConfig 1)
 //   save-sp      save the profile-set and profile files (2)
 //   event=NAME   a filter event for the kernel's filter of that name
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
       status = LoadData(TARN_CFG_CONTAINER_SET, value);
     } else if (verb == "apply-cs") {
       status = Apply(TARN_CFG_CONTAINER_SET);
+    } else if (verb == "cs-path") {
+      status = QrelTarn_SetConfigPath(TARN_CFG_CONTAINER_SET, value.c_str());
     } else if (verb == "save-si") {
       status = QrelTarn_SaveConfig(TARN_CFG_SERVICE_INSTANCE_SET);
     } else if (verb == "save-sp") {
