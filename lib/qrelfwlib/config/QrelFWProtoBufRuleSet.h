@@ -66,6 +66,13 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   bool l3Optimized() const { return m_l3_optimize != 0; }
   bool tcpStrictByGlobal() const { return m_tcp_strict_by_global != 0; }
 
+  // The CreateAddrSet command of the plain container of that kind, or null.
+  std::unique_ptr<CQrelFWCmdCreateAddrSet> getContainerCmd(const std::string& id,
+                                                           bool layer2) const;
+  // Adds every composite of that kind sent under its own name whose members
+  // include the id; true when `out` is not empty afterwards.
+  bool compositesOf(const std::string& id, bool layer2, PBStringSet_t& out) const;
+
   bool enableL2RuleOptimization();
   bool enableL3RuleOptimization();
   void disableL2RuleOptimization(bool quiet);

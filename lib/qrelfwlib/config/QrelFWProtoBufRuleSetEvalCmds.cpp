@@ -143,6 +143,23 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBufRuleSet::compositeCmd(
   }
 }
 
+std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWProtoBufRuleSet::getContainerCmd(
+    const std::string& id, bool layer2) const {
+  const PBContainerMap_t& kind = layer2 ? m_mac_containers : m_ip_containers;
+  auto found = kind.find(id);
+  if (found == kind.end()) return nullptr;
+  return CQrelFWProtoBuf::NewCreateAddrSetCmd(id, layer2, *found->second);
+}
+
+bool CQrelFWProtoBufRuleSet::compositesOf(const std::string& id, bool layer2,
+                                          PBStringSet_t& out) const {
+  for (const auto& [name, composite] : m_composites) {
+    if ((composite->layer2 != 0) != layer2 || composite->compId != composite->name) continue;
+    if (composite->members.count(id) != 0) out.insert(name);
+  }
+  return !out.empty();
+}
+
 // Replaced sets, then the composites sent under their own name that hold one.
 std::unique_ptr<CQrelFWCmdList> CQrelFWProtoBufRuleSet::pendingContainerCmds() const {
   auto commands = std::make_unique<CQrelFWCmdList>();

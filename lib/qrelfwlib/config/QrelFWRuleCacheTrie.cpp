@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/QrelTrieKeys.h"
+#include "model/QrelFWAddressRecordText.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -41,6 +42,14 @@ const TrieOps_t kRuleTrieOps = {
     nullptr,           nullptr,         copyRules,       appendRule,       freeRules,
     BitTrieKeyCompare, BitTrieKeyIndex, BitTrieKeyShift, BitTrieKeyString,
 };
+
+bool bytesKey(const void* bytes, unsigned size, unsigned prefix, TrieKey_t* key) {
+  if (prefix > size * 8) return false;
+  *key = TrieKey_t{};
+  std::memcpy(key->data, bytes, size);
+  key->len = static_cast<uint8_t>(prefix);
+  return true;
+}
 
 // The key of an IPv4 or IPv6 host or network record; false for other types
 // and for a prefix longer than the family.
@@ -85,6 +94,38 @@ bool CQrelFWRuleTrie::insertAddress(const FWAddress_t& address, const PBRule_t* 
     return false;
   }
   return TrieInsert(mTrie, &key, rule) == kTrieOk;
+}
+
+bool CQrelFWRuleTrie::insertIPv4(uint32_t address, unsigned prefix, const PBRule_t* rule) {
+  TrieKey_t key;
+  return bytesKey(&address, 4, prefix, &key) && TrieInsert(mTrie, &key, rule) == kTrieOk;
+}
+
+bool CQrelFWRuleTrie::insertIPv6(const uint8_t address[16], unsigned prefix, const PBRule_t* rule) {
+  TrieKey_t key;
+  return bytesKey(address, 16, prefix, &key) && TrieInsert(mTrie, &key, rule) == kTrieOk;
+}
+
+bool CQrelFWRuleTrie::insertIP(const char* text, const PBRule_t* rule) {
+  FWAddress_t address{};
+  return text != nullptr && string2ip(text, &address) && insertAddress(address, rule);
+}
+
+bool CQrelFWRuleTrie::findIPv4(uint32_t address, FWRuleCacheSet_t& rules) const {
+  TrieKey_t key;
+  bytesKey(&address, 4, 32, &key);
+  return TrieFind(mTrie, &key, false, &rules) == kTrieOk;
+}
+
+bool CQrelFWRuleTrie::findIPv6(const uint8_t address[16], FWRuleCacheSet_t& rules) const {
+  TrieKey_t key;
+  bytesKey(address, 16, 128, &key);
+  return TrieFind(mTrie, &key, false, &rules) == kTrieOk;
+}
+
+bool CQrelFWRuleTrie::findIP(const char* text, FWRuleCacheSet_t& rules) const {
+  FWAddress_t address{};
+  return text != nullptr && string2ip(text, &address) && findAddress(address, rules);
 }
 
 bool CQrelFWRuleTrie::findAddress(const FWAddress_t& address, FWRuleCacheSet_t& rules) const {

@@ -2,10 +2,13 @@
 // strict, failures, and the sets an update sends.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "../support/LogCapture.h"
 #include "RuleSetEvalTestUtil.h"
+#include "kernel/QrelFWCmdCreateAddrSet.h"
 
 namespace QrelFirewall {
 namespace {
@@ -160,6 +163,82 @@ TEST(RuleSetEval, HostWideSendsReferencedSetsAndPendingOnes) {
   EXPECT_EQ(rs->endUpdate(), FW_STATUS_OK);
   EXPECT_EQ(rs->endUpdate(), FW_STATUS_UNKNOWN_ERROR);
   EXPECT_EQ(rs->posteval(nullptr, &ctx), FW_STATUS_INVALID_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+using namespace RuleSetEvalTest;
+using testing::CannedPeer;
+
+// The IPv4 hosts of each address set sent, in the order of the body, by name.
+std::map<std::string, std::vector<std::string>> sentSets(const CannedPeer& peer) {
+  std::map<std::string, std::vector<std::string>> sets;
+  for (size_t i = 0; i < peer.opcodes.size(); ++i) {
+    if (peer.opcodes[i] != kCreateAddrSet) continue;
+    const std::vector<uint8_t>& body = peer.bodies[i];
+    auto& hosts = sets[ByteOrder::LE::getText(body.data(), 0, 36)];
+    const uint32_t n = ByteOrder::LE::get32(body.data(), 36);
+    for (uint32_t r = 0; r < n && 68 + (r + 1) * 40 <= body.size(); ++r) {
+      const uint8_t* a = body.data() + 68 + r * 40 + 4;
+      hosts.push_back(std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
+                      std::to_string(a[2]) + "." + std::to_string(a[3]));
+    }
+  }
+  return sets;
+}
+
+// Composites share a set only with equal member lists (joined without a
+// separator, {a, bc} and {ab, c} read alike); each holds its members'
+// records member by member, repeats included.
+TEST(RuleSetEval, CompositesShareOnlyEqualMemberListsAndKeepMemberOrder) {
+  const std::string containers =
+      "container { type: IPSET action: REPLACE id: 'a' generationNumber: 1 address: '10.0.0.9' } "
+      "container { type: IPSET action: REPLACE id: 'bc' generationNumber: 1 "
+      "  address: '10.0.0.2' address: '10.0.0.1' } "
+      "container { type: IPSET action: REPLACE id: 'ab' generationNumber: 1 address: '10.0.0.3' } "
+      "container { type: IPSET action: REPLACE id: 'c' generationNumber: 1 address: '10.0.0.9' } ";
+  auto rs = load(l3Rule(1, "fromAddress { addressIds: 'a' addressIds: 'bc' }") +
+                 l3Rule(2, "fromAddress { addressIds: 'ab' addressIds: 'c' }") +
+                 l3Rule(3, "toAddress { addressIds: 'bc' addressIds: 'a' }") +
+                 l3Rule(4, "toAddress { addressIds: 'c' addressIds: 'a' }") + containers);
+  EXPECT_EQ(rs->compositeIds(), (PBStringSet_t{"dst4", "src1", "src2"}));
+  EXPECT_EQ(rs->composites().at("dst3")->compId, "src1");
+  EXPECT_EQ(rs->composites().at("dst4")->compId, "dst4");
+  CannedPeer peer = kernel();
+  PBEvalContext_t ctx = contextFor();
+  ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"src1", {"10.0.0.9", "10.0.0.1", "10.0.0.2"}},
+      {"src2", {"10.0.0.3", "10.0.0.9"}},
+      {"dst4", {"10.0.0.9", "10.0.0.9"}},
+  };
+  EXPECT_EQ(sentSets(peer), expected);
+
+  // The same from the outside: a plain container's command, and the
+  // composites sent under their own name that hold a container.
+  auto command = rs->getContainerCmd("bc", false);
+  ASSERT_NE(command, nullptr);
+  EXPECT_NE(command->toString().find("10.0.0.2"), std::string::npos);
+  EXPECT_EQ(rs->getContainerCmd("bc", true), nullptr);
+  EXPECT_EQ(rs->getContainerCmd("src1", false), nullptr) << "a composite is no plain container";
+  const struct {
+    const char* id;
+    bool layer2;
+    PBStringSet_t composites;
+  } cases[] = {
+      {"a", false, {"dst4", "src1"}}, {"bc", false, {"src1"}},
+      {"c", false, {"dst4", "src2"}}, {"a", true, {}},
+      {"nothing", false, {}},
+  };
+  for (const auto& c : cases) {
+    PBStringSet_t out;
+    EXPECT_EQ(rs->compositesOf(c.id, c.layer2, out), !c.composites.empty()) << c.id;
+    EXPECT_EQ(out, c.composites) << c.id;
+  }
 }
 
 }  // namespace

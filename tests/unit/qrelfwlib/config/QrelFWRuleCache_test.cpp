@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/QrelFWRuleCacheL2.h"
+#include "config/QrelFWRuleCacheTrie.h"
 #include "qrelfwlib/config/RuleCacheTestUtil.h"
 #include "qrelfwlib/support/LogCapture.h"
 
@@ -186,6 +188,69 @@ TEST(RuleCacheL3, DumpShowsBothTries) {
   std::fclose(out);
   EXPECT_EQ(std::string(buffer, size), " \n00001010 11000000101010000000000100000101 \n \n");
   std::free(buffer);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+// The trie's byte, text and record forms agree: a find collects every
+// covering prefix and is true only for a stored host.
+TEST(RuleTrie, ByteTextAndRecordFormsAgree) {
+  CQrelFWRuleTrie trie;
+  ASSERT_TRUE(trie.valid());
+  PBRule_t net8, host, net6, host6;
+  uint32_t ten;
+  inet_pton(AF_INET, "10.0.0.0", &ten);
+  uint8_t v6[16];
+  inet_pton(AF_INET6, "2001:db8::", v6);
+  EXPECT_TRUE(trie.insertIPv4(ten, 8, &net8));
+  EXPECT_FALSE(trie.insertIPv4(ten, 33, &net8));
+  EXPECT_TRUE(trie.insertIP("10.1.2.3", &host));
+  EXPECT_TRUE(trie.insertIPv6(v6, 32, &net6));
+  EXPECT_FALSE(trie.insertIPv6(v6, 129, &net6));
+  EXPECT_TRUE(trie.insertIP("2001:db8::5", &host6));
+  EXPECT_FALSE(trie.insertIP("not an address", &host));
+  EXPECT_FALSE(trie.insertIP(nullptr, &host));
+
+  uint32_t probe;
+  inet_pton(AF_INET, "10.1.2.3", &probe);
+  uint8_t probe6[16];
+  inet_pton(AF_INET6, "2001:db8::7", probe6);
+  const struct {
+    const char* what;
+    std::function<bool(FWRuleCacheSet_t&)> find;
+    bool exact;
+    FWRuleCacheSet_t rules;
+  } cases[] = {
+      {"IPv4 bytes of the stored host",
+       [&](auto& r) { return trie.findIPv4(probe, r); },
+       true,
+       {&net8, &host}},
+      {"IPv4 text of the stored host",
+       [&](auto& r) { return trie.findIP("10.1.2.3", r); },
+       true,
+       {&net8, &host}},
+      {"IPv4 record",
+       [&](auto& r) { return trie.findAddress(testing::ipv4Host("10.9.9.9"), r); },
+       false,
+       {&net8}},
+      {"IPv4 outside", [&](auto& r) { return trie.findIP("192.168.0.1", r); }, false, {}},
+      {"IPv6 bytes", [&](auto& r) { return trie.findIPv6(probe6, r); }, false, {&net6}},
+      {"IPv6 text of the stored host",
+       [&](auto& r) { return trie.findIP("2001:db8::5", r); },
+       true,
+       {&net6, &host6}},
+      {"a network is no host", [&](auto& r) { return trie.findIP("10.0.0.0/8", r); }, false, {}},
+      {"unparsable text", [&](auto& r) { return trie.findIP("x", r); }, false, {}},
+  };
+  for (const auto& c : cases) {
+    FWRuleCacheSet_t rules;
+    EXPECT_EQ(c.find(rules), c.exact) << c.what;
+    EXPECT_EQ(rules, c.rules) << c.what;
+  }
 }
 
 }  // namespace

@@ -337,3 +337,36 @@ TEST_F(RuleService, UnusedContainersDropped) {
 
 }  // namespace
 }  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+// Joined without a separator, {a, bc} and {ab, c} read alike: only equal
+// member lists (and equal inline addresses) share a composite.
+TEST(RuleServiceComposites, ShareOnlyEqualMemberLists) {
+  const struct {
+    const char* other;
+    const char* compId;
+  } cases[] = {
+      {R"(addressIds: "ab" addressIds: "c")", "src2"},
+      {R"(addressIds: "bc" addressIds: "a")", "src1"},
+      {R"(addressIds: "a" addressIds: "bc" ipAddress: "10.0.0.1")", "src2"},
+      {R"(addressIds: "abc" ipAddress: "10.0.0.1")", "src2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    const std::string text = std::string(R"(action: REPLACE id: "r" name: "n" generationNumber: 1
+      rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP
+             fromAddress { addressIds: "a" addressIds: "bc" } }
+      rule { id: 2 direction: IN ruleLayer: LAYER3 action: PASS fromAddress { )") +
+                             c.other + " } }";
+    CQrelFWRuleService* service = newService(text);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->composites().at("src2")->compId, c.compId);
+    EXPECT_EQ(service->compositeIds().count("src2"), std::string(c.compId) == "src2" ? 1u : 0u);
+    RuleService_Free(service);
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
