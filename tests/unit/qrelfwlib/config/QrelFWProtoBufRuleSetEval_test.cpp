@@ -210,7 +210,10 @@ TEST(RuleSetEval, CompositesShareOnlyEqualMemberListsAndKeepMemberOrder) {
   EXPECT_EQ(rs->composites().at("dst4")->compId, "dst4");
   CannedPeer peer = kernel();
   PBEvalContext_t ctx = contextFor();
+  testing::ScopedLevel detailed(FW_LOG_PROTOBUF, 2);
+  testing::LogCapture log;
   ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_TRUE(log.contains("add address from container bc: ip 10.0.0.1\n"));
   const std::map<std::string, std::vector<std::string>> expected = {
       {"src1", {"10.0.0.9", "10.0.0.1", "10.0.0.2"}},
       {"src2", {"10.0.0.3", "10.0.0.9"}},

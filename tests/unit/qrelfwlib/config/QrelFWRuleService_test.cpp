@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "../kernel/KernelTest.h"
+#include "../support/LogCapture.h"
 #include "ConfigFixtures_testutil.h"
 #include "ContainerServiceTestUtil.h"
+#include "config/QrelFWProtoBuf.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWRuleService.h"
@@ -365,6 +368,51 @@ TEST(RuleServiceComposites, ShareOnlyEqualMemberLists) {
     EXPECT_EQ(service->composites().at("src2")->compId, c.compId);
     EXPECT_EQ(service->compositeIds().count("src2"), std::string(c.compId) == "src2" ? 1u : 0u);
     RuleService_Free(service);
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+// One service applied to two filters, the stale ruleset on the first or on
+// the second: both applies answer 0 and neither filter keeps it.
+TEST(RuleServicePorts, StaleRuleSetsAreEachPortsOwnInEitherOrder) {
+  CQrelFWContainerService::getInstance()->resetForTest();
+  for (uint32_t stale : {1u, 2u}) {
+    SCOPED_TRACE(stale);
+    const std::string rulesets = R"(, "rulesets": [{"name": "rs-old"}, {"name": "rs-old_L2"}])";
+    const std::string host =
+        R"({"vms": [{"worldId": 7, "uuid": "00112233-4455-6677-8899-aabbccddeeff", "vnics": [
+          {"index": 1, "filters": [{"agent": "ostrel-sfw")" +
+        (stale == 1 ? rulesets : "") + R"(}]},
+          {"index": 2, "filters": [{"agent": "ostrel-sfw")" +
+        (stale == 2 ? rulesets : "") + "}]}]}]}";
+    InProcessHost sim;
+    sim.host.load(nlohmann::json::parse(host));
+    FWLibHandle_t lib = nullptr;
+    ASSERT_EQ(FW_Initialize(0x10000, "token", 1, 0, nullptr, &lib), FW_STATUS_OK);
+    CQrelFWRuleService* service = newService(R"(action: REPLACE id: "rs-new" name: "n"
+      generationNumber: 1 rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP })");
+    ASSERT_NE(service, nullptr);
+    ScopedLevel level(FW_LOG_PROTOBUF, 1);
+    LogCapture log;
+    pyx_port_t first = vnicPort(1), second = vnicPort(2);
+    EXPECT_EQ(RuleService_Apply(lib, &first, service), 0);
+    EXPECT_EQ(RuleService_Apply(lib, &second, service), 0);
+    for (pyx_port_t* port : {&first, &second}) {
+      PBStringSet_t names;
+      ASSERT_EQ(CQrelFWProtoBuf::GetKernelRuleSets(lib, port, names), FW_STATUS_OK);
+      EXPECT_EQ(names, (PBStringSet_t{"rs-new", "rs-new_L2"}));
+    }
+    EXPECT_TRUE(log.contains("created cmd to destroy ruleset rs-old\n"));
+    EXPECT_TRUE(log.contains("created cmd to destroy ruleset rs-old_L2\n"));
+    RuleService_Free(service);
+    FW_Exit(lib);
   }
 }
 
