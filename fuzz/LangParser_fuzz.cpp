@@ -1,11 +1,13 @@
 // Rule command text, as a user or a file gives it, through the scanner and
 // the parser: every input is accepted or refused with a status, never a
 // crash or a leak, and an accepted list renders every command it holds.
-// The same bytes read from a stream give the same outcome.
+// The same bytes read from a stream give the same outcome, also when a
+// token before them outgrew the stream's buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "FuzzQuiet.h"
 #include "kernel/QrelFWCmdConfig.h"
@@ -60,18 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return LangParseBytes(text, size, "<fuzz>", status, list, config, record);
   });
   if (size == 0) return 0;
-  FILE* stream = fmemopen(const_cast<char*>(text), size, "r");
-  if (stream == nullptr) return 0;
-  const Outcome streamed = run([&](FWStatus_t* status, CQrelFWCmdList** list,
-                                   CQrelFWCmdConfig** config, FWParseError_t* record) {
-    int readError = 0;
-    return LangParseStream(stream, "<fuzz>", status, list, config, record, &readError);
-  });
-  std::fclose(stream);
-  if (inMemory.result != streamed.result || inMemory.status != streamed.status ||
-      inMemory.thrown != streamed.thrown || inMemory.commands != streamed.commands ||
-      inMemory.record.status != streamed.record.status ||
-      std::strcmp(inMemory.record.message, streamed.record.message) != 0)
-    __builtin_trap();
+  // Read from a stream, and from one whose first token (blanks, skipped) is
+  // longer than the stream's buffer, so the rest comes through a grown one.
+  const std::string padded = std::string(20000, ' ') + std::string(text, size);
+  for (const std::string& input : {std::string(text, size), padded}) {
+    FILE* stream = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+    if (stream == nullptr) return 0;
+    const Outcome streamed = run([&](FWStatus_t* status, CQrelFWCmdList** list,
+                                     CQrelFWCmdConfig** config, FWParseError_t* record) {
+      int readError = 0;
+      return LangParseStream(stream, "<fuzz>", status, list, config, record, &readError);
+    });
+    std::fclose(stream);
+    if (inMemory.result != streamed.result || inMemory.status != streamed.status ||
+        inMemory.thrown != streamed.thrown || inMemory.commands != streamed.commands ||
+        inMemory.record.status != streamed.record.status ||
+        std::strcmp(inMemory.record.message, streamed.record.message) != 0)
+      __builtin_trap();
+  }
   return 0;
 }
