@@ -1,9 +1,22 @@
 #include "lang/LangStreamInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace QrelFirewall {
+
+namespace {
+std::atomic<size_t> gScanBufferLimit{size_t{256} << 20};
+}  // namespace
+
+size_t LangScanBufferLimit() {
+  return gScanBufferLimit.load(std::memory_order_relaxed);
+}
+
+void LangSetScanBufferLimit(size_t bytes) {
+  gScanBufferLimit.store(bytes, std::memory_order_relaxed);
+}
 
 size_t LangReadStream(FILE* stream, char* buffer, size_t room, int* error) {
   const bool fill = room > kLangStreamBufferSize;

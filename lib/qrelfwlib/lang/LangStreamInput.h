@@ -13,6 +13,13 @@ namespace QrelFirewall {
 constexpr size_t kLangStreamBufferSize = 16384;
 constexpr size_t kLangStreamReadSize = 8192;
 
+// A scanner holds its token in progress whole, so one that never ends (a
+// comment left open on an endless stream) would grow its buffer for ever: a
+// buffer is not grown past this limit, 256 MiB by default, and the token is
+// refused ("fatal error - scanner input buffer overflow", status 16).
+size_t LangScanBufferLimit();
+void LangSetScanBufferLimit(size_t bytes);
+
 // Up to `room` bytes of `stream` into `buffer`; 0 at its end.  A read error
 // (an interrupted read is retried) sets *error to its errno.
 size_t LangReadStream(FILE* stream, char* buffer, size_t room, int* error);
