@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "api/QrelFWEntryPoint.h"
@@ -44,6 +43,10 @@ struct Leftover {
     delete object;
   }
   T* release() { return std::exchange(object, nullptr); }
+  void reset() {
+    Leftover gone;
+    gone.object = release();
+  }
 };
 
 // The wording of the debug lines differs for text from options and from files.
@@ -67,19 +70,21 @@ constexpr Wording kFileWording = {
     "obtained config file handle.\n",
 };
 
-FWStatus_t Load(std::string_view text, const char* source, const Wording& wording,
-                FWLibHandle_t* lib, FWFileHandle_t* cmds) {
-  FWParseError_t record;
+// Parses with `parse` (list and configuration out; -1 for a read error, whose
+// status and line it gave), then opens the channel a config clause names and
+// hands out the list.
+template <typename Parse>
+FWStatus_t Load(Parse&& parse, const Wording& wording, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
   FWStatus_t status = FW_STATUS_OK;
   Leftover<CQrelFWCmdList> list;
   Leftover<CQrelFWCmdConfig> config;
   int result = 0;
   try {
-    result = LangParseBytes(text.data(), text.size(), source, &status, &list.object, &config.object,
-                            &record);
+    result = parse(&status, &list.object, &config.object);
   } catch (const std::bad_alloc&) {
     return FW_STATUS_OUT_OF_MEMORY;
   }
+  if (result < 0) return status;
   if (result != 0) {
     Debug(wording.failedToParse);
     if (status != FW_STATUS_OK) return status;
@@ -89,34 +94,42 @@ FWStatus_t Load(std::string_view text, const char* source, const Wording& wordin
     Debug(wording.loadingChannel);
     FWLibHandle_t opened = nullptr;
     const FWStatus_t loaded = config.object->loadIOChannel(&opened);
+    // The configuration has served once the channel was tried.
+    config.reset();
     if (loaded != FW_STATUS_OK) {
       Debug(wording.failedToLoadChannel, static_cast<int>(loaded));
       return loaded;
     }
     *lib = opened;
+    // A text of nothing but a config clause gives the handle and no list.
+    if (list.object != nullptr && list.object->size() == 0) return FW_STATUS_OK;
   }
-  // A text of nothing but a config clause still runs: as an empty list.
-  std::unique_ptr<CQrelFWCmdList> owned(list.object ? list.release() : new CQrelFWCmdList());
+  if (list.object == nullptr) return FW_STATUS_OK;
   Debug(wording.obtained);
-  *cmds = new fwfilehandle_(std::move(owned));
+  *cmds = new fwfilehandle_(std::unique_ptr<CQrelFWCmdList>(list.release()));
   return FW_STATUS_OK;
 }
 
-// Reads the whole stream; false when it fails (a directory, a read error).
-bool ReadAll(FILE* stream, std::string* text) {
-  char chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text->append(chunk, got);
-  return std::ferror(stream) == 0;
+FWStatus_t LoadText(const char* text, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
+  FWParseError_t record;
+  auto parse = [&](FWStatus_t* status, CQrelFWCmdList** list, CQrelFWCmdConfig** config) {
+    return LangParseBytes(text, std::strlen(text), "<cmd>", status, list, config, &record);
+  };
+  return Load(parse, kStringWording, lib, cmds);
 }
 
+// The stream is the scanner's input: read as the parse goes, never whole.
 FWStatus_t LoadStream(FILE* stream, const char* name, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
-  std::string text;
-  if (!ReadAll(stream, &text)) {
-    Debug("failed to read config file %s - %d\n", name, errno);
-    return FW_STATUS_CANNOT_LOAD_FILE;
-  }
-  return Load(text, name, kFileWording, lib, cmds);
+  FWParseError_t record;
+  int readError = 0;
+  auto parse = [&](FWStatus_t* status, CQrelFWCmdList** list, CQrelFWCmdConfig** config) {
+    const int result = LangParseStream(stream, name, status, list, config, &record, &readError);
+    if (readError == 0) return result;
+    Debug("failed to read config file %s - %d\n", name, readError);
+    *status = FW_STATUS_CANNOT_LOAD_FILE;
+    return -1;
+  };
+  return Load(parse, kFileWording, lib, cmds);
 }
 
 template <typename Work>
@@ -134,8 +147,7 @@ using namespace QrelFirewall;
 FWStatus_t FW_LoadConfigString(const char* text, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
   return Run("FW_LoadConfigString", [&]() -> FWStatus_t {
     if (text == nullptr || lib == nullptr || cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
-    *cmds = nullptr;
-    return Load(text, "<cmd>", kStringWording, lib, cmds);
+    return LoadText(text, lib, cmds);
   });
 }
 
@@ -159,14 +171,15 @@ FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_
       return FW_STATUS_CANNOT_LOAD_FILE;
     }
     Debug("opened config file %s\n", path);
-    return LoadStream(file.get(), path, lib, cmds);
+    return FW_LoadConfigFile2(file.get(), path, lib, cmds);
   });
 }
 
 FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_port_t* port,
                                  uint32_t param) {
   return Run("FW_EvaluateConfigFile", [&]() -> FWStatus_t {
-    if (lib == nullptr || cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+    if (lib == nullptr) return FW_STATUS_INVALID_LIB_HANDLE;
+    if (cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return cmds->list().eval(lib, port, param);
   });
 }

@@ -17,8 +17,11 @@ void LangReportError(FWStatus_t* status, void* scanner, const char* source,
     *status = lexical->status;
     message = lexical->message;
   }
-  Log(LOG_ERR, "[ERROR] [%s:%d] %s\n", source ? source : "", scanner ? yyget_lineno(scanner) : 0,
-      message);
+  // A failed read is no fault of the text: its loader reports it.
+  const LangParseContext* context = LangParseContext::current();
+  if (context == nullptr || context->readError() == 0)
+    Log(LOG_ERR, "[ERROR] [%s:%d] %s\n", source ? source : "", scanner ? yyget_lineno(scanner) : 0,
+        message);
   if (*status == FW_STATUS_OK) *status = FW_STATUS_PARSING_ERROR;
   if (cmdList) *cmdList = nullptr;
   LangDropConfig(cmdConfig);

@@ -10,6 +10,7 @@
 #include "lang/LangDefaultPort.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangScanValues.h"
+#include "lang/LangStreamInput.h"
 #include "model/ObjectArena.h"
 
 int LangParseTables(FWStatus_t* status, yyscan_t scanner, const char* source,
@@ -40,11 +41,14 @@ int yyparse(FWStatus_t* status, yyscan_t scanner, const char* source,
 namespace QrelFirewall {
 
 namespace {
-constexpr int kScanBufferSize = 64 * 1024;
-}  // namespace
 
-int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
-                   CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+constexpr int kScanBufferSize = 64 * 1024;
+
+// One parse with its scanner, context and arena; `feed` hands the scanner
+// its input.
+template <typename Feed>
+int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
+              CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
   std::memset(record, 0, sizeof *record);
   yyscan_t scanner = nullptr;
   if (yylex_init(&scanner) != 0) throw std::bad_alloc();
@@ -53,15 +57,12 @@ int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t
     ~Destroy() { yylex_destroy(scanner); }
   } guard{scanner};
   yyset_extra(record, scanner);
+  LangParseContext context;
   try {
-    // Filled from the context below a buffer at a time; the scanner frees it.
-    yy_switch_to_buffer(yy_create_buffer(nullptr, kScanBufferSize, scanner), scanner);
+    feed(context, scanner);
   } catch (const LangScanFatal&) {
     throw std::bad_alloc();
   }
-  yyset_lineno(1, scanner);
-  LangParseContext context;
-  context.setInput(text, size);
   // The model objects of the parse are cut from this arena; the list handed
   // out keeps it.  Whatever is not handed out is deleted before it goes.
   auto arena = std::make_unique<ObjectArena>();
@@ -71,6 +72,7 @@ int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t
       ObjectArena::Scope scope(arena.get());
       result = RunParse(context, status, scanner, source, cmdList, cmdConfig);
     }
+    if (readError != nullptr) *readError = context.readError();
     if (*cmdList != nullptr) (*cmdList)->adoptArena(arena);
     return result;
   } catch (...) {
@@ -81,6 +83,30 @@ int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t
     *cmdConfig = nullptr;
     throw;
   }
+}
+
+}  // namespace
+
+int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
+                   CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+  auto feed = [&](LangParseContext& context, yyscan_t scanner) {
+    // Filled from the context below a buffer at a time; the scanner frees it.
+    yy_switch_to_buffer(yy_create_buffer(nullptr, kScanBufferSize, scanner), scanner);
+    yyset_lineno(1, scanner);
+    context.setInput(text, size);
+  };
+  return ParseWith(feed, source, status, cmdList, cmdConfig, record, nullptr);
+}
+
+int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
+                    CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
+  *readError = 0;
+  auto feed = [&](LangParseContext&, yyscan_t scanner) {
+    yyset_in(stream, scanner);
+    yy_switch_to_buffer(yy_create_buffer(stream, kLangStreamBufferSize, scanner), scanner);
+    yyset_lineno(1, scanner);
+  };
+  return ParseWith(feed, source, status, cmdList, cmdConfig, record, readError);
 }
 
 }  // namespace QrelFirewall

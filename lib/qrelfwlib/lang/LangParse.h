@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "QrelFWParser.hpp"
 #include "lang/FWParseError.h"
@@ -24,5 +25,10 @@ namespace QrelFirewall {
 // the parse, the scanner's end.  `record` receives the lexical error.
 int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
                    CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record);
+
+// The same for an open stream, read as the parse goes (line 1 first); a
+// failed read ends the parse with status 12 and its errno in *readError.
+int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
+                    CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError);
 
 }  // namespace QrelFirewall

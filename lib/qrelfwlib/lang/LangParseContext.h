@@ -73,7 +73,16 @@ class LangParseContext {
     return count;
   }
 
+  // The errno of a failed read of the parse's stream, 0 while none failed.
+  void noteReadError(int error) { mReadError = error; }
+  int readError() const { return mReadError; }
+
   pyx_port_t& defaultPort() { return mDefaultPort; }
+
+  // The designator of the command being read: the address sets made for the
+  // ranges of its rules go to the same port.  Null before any designator.
+  void setCarrierPort(const pyx_port_t* port) { mCarrierPort = port; }
+  const pyx_port_t* carrierPort() const { return mCarrierPort; }
 
   void holdException(std::exception_ptr error) { mPending = std::move(error); }
   const std::exception_ptr& heldException() const { return mPending; }
@@ -96,6 +105,8 @@ class LangParseContext {
   const char* mInputNext = nullptr;
   const char* mInputEnd = nullptr;
   bool mHasInput = false;
+  int mReadError = 0;
+  const pyx_port_t* mCarrierPort = nullptr;
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;
   size_t mUsed;
   size_t mChunkSize;

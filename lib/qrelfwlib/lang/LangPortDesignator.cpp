@@ -65,4 +65,9 @@ const pyx_port_t* LangDefaultPortCopy() {
   return keep(LangParseContext::current()->defaultPort());
 }
 
+const pyx_port_t* LangCarrierPort(const pyx_port_t* port) {
+  LangParseContext::current()->setCarrierPort(port);
+  return port;
+}
+
 }  // namespace QrelFirewall

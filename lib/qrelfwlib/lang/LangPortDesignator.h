@@ -23,4 +23,8 @@ const pyx_port_t* LangSwitchPort(const LangErrorSink& sink, const char* switchId
 // The parse's default designator, copied.
 const pyx_port_t* LangDefaultPortCopy();
 
+// Notes `port` as the designator of the command being read (the port of the
+// address sets its rules' ranges become) and returns it.
+const pyx_port_t* LangCarrierPort(const pyx_port_t* port);
+
 }  // namespace QrelFirewall

@@ -13,6 +13,7 @@
 
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
+#include "lang/LangParseContext.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWObjectType.h"
 
@@ -21,6 +22,13 @@ namespace QrelFirewall {
 namespace {
 
 constexpr uint64_t kMaxU32 = 0xFFFFFFFFu;
+
+// A rule is read inside the command that carries it, after that command's
+// designator: the sets made for the rule go where the rule goes.
+const pyx_port_t* carrierPort() {
+  const LangParseContext* context = LangParseContext::current();
+  return context != nullptr ? context->carrierPort() : nullptr;
+}
 
 // Appends the command of a range's address set to the parse's list and puts
 // a reference to that set in the range's place.
@@ -32,7 +40,8 @@ void replaceRange(const LangErrorSink& sink, const char* prefix, int32_t id,
   char name[36];
   std::snprintf(name, sizeof name, "%s%d", prefix, id);
   uint8_t negate = 0;
-  std::unique_ptr<CQrelFWCmd> command(rangeToAddrSetCmd(nullptr, name, address.get(), &negate));
+  std::unique_ptr<CQrelFWCmd> command(
+      rangeToAddrSetCmd(carrierPort(), name, address.get(), &negate));
   if (!command) return;
   auto reference = std::make_unique<CQrelFWAddrSetID>(name, negate != 0);
   (*sink.cmdList)->add(command.get());
@@ -48,7 +57,7 @@ void replaceNatRange(const LangErrorSink& sink, int32_t id, CQrelFWRuleAction* a
   std::unique_ptr<CQrelFWAddress> range(action->replaceNatAddress(name));
   if (!range) return;
   uint8_t negate = 0;
-  std::unique_ptr<CQrelFWCmd> command(rangeToAddrSetCmd(nullptr, name, range.get(), &negate));
+  std::unique_ptr<CQrelFWCmd> command(rangeToAddrSetCmd(carrierPort(), name, range.get(), &negate));
   if (!command)
     throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR,
                                 "failed to replace NAT rule target ip range");

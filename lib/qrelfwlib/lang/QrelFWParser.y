@@ -1188,10 +1188,10 @@ PYX_Port
 Optional_PYX_Port
   : %empty {
       LangTrace("PYX_Port? => <empty>");
-      ACT($$ = LangDefaultPortCopy();)
+      ACT($$ = LangCarrierPort(LangDefaultPortCopy());)
     }
-  | "keyword of" PYX_Port { LangTrace("PYX_Port? => of PYX_Port"); $$ = $2; }
-  | "keyword to" PYX_Port { LangTrace("PYX_Port? => to PYX_Port"); $$ = $2; }
+  | "keyword of" PYX_Port { LangTrace("PYX_Port? => of PYX_Port"); $$ = LangCarrierPort($2); }
+  | "keyword to" PYX_Port { LangTrace("PYX_Port? => to PYX_Port"); $$ = LangCarrierPort($2); }
   ;
 
 Single_Connection

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/LogCapture.h"
 #include "qrelfw/FWConfigText.h"
@@ -62,7 +67,6 @@ TEST(ConfigText, NullArgumentsAreRefused) {
       {"file path", [&] { return FW_LoadConfigFile(nullptr, &lib, &cmds); }},
       {"file lib", [&] { return FW_LoadConfigFile("/x", nullptr, &cmds); }},
       {"file cmds", [&] { return FW_LoadConfigFile("/x", &lib, nullptr); }},
-      {"eval lib", [&] { return FW_EvaluateConfigFile(nullptr, cmds, nullptr, 0); }},
       {"eval cmds",
        [&] {
          return FW_EvaluateConfigFile(reinterpret_cast<FWLibHandle_t>(&lib), nullptr, nullptr, 0);
@@ -72,6 +76,8 @@ TEST(ConfigText, NullArgumentsAreRefused) {
   for (const auto& [name, call] : calls) EXPECT_EQ(call(), FW_STATUS_INVALID_ARGUMENT) << name;
   EXPECT_EQ(lib, nullptr);
   EXPECT_EQ(cmds, nullptr);
+  // As for every entry point that takes a handle: a missing one is 2.
+  EXPECT_EQ(FW_EvaluateConfigFile(nullptr, cmds, nullptr, 0), FW_STATUS_INVALID_LIB_HANDLE);
 }
 
 TEST(ConfigText, FilesThatCannotBeReadGive12AndNoList) {
@@ -157,24 +163,85 @@ TEST(ConfigText, AnEmptyTextGivesAnEmptyList) {
   EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
 }
 
-// A config clause opens a handle of its own, which the caller then owns;
-// the commands beside it still make a list, an empty one when there are none.
-TEST(ConfigText, AConfigClauseGivesANewHandleAndAList) {
+// A config clause opens a handle of its own, which the caller then owns; the
+// commands beside it make a list.  A clause alone gives no list: a string
+// leaves *cmds as it was, a stream clears it.
+TEST(ConfigText, AConfigClauseGivesANewHandleAndItsCommandsAList) {
   TempDir dir;
   const std::string out = dir.file("out");
   const std::string texts[] = {"config file \"" + out + "\";",
                                "config file \"" + out + "\";\ncreate ruleset 'b';"};
   for (const std::string& text : texts) {
-    FWLibHandle_t lib = nullptr;
-    FWFileHandle_t cmds = nullptr;
-    ASSERT_EQ(FW_LoadConfigString(text.c_str(), &lib, &cmds), FW_STATUS_OK) << text;
-    ASSERT_NE(lib, nullptr);
-    ASSERT_NE(cmds, nullptr);
-    EXPECT_EQ(FW_EvaluateConfigFile(lib, cmds, nullptr, 0), FW_STATUS_OK);
-    FW_Exit(lib);
-    EXPECT_EQ(contents(out).empty(), text.find("create") == std::string::npos) << text;
-    EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
+    const bool alone = text.find("create") == std::string::npos;
+    for (const bool fromStream : {false, true}) {
+      FWLibHandle_t lib = nullptr;
+      FWFileHandle_t untouched = reinterpret_cast<FWFileHandle_t>(&lib);
+      FWFileHandle_t cmds = untouched;
+      if (fromStream) {
+        FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        ASSERT_EQ(FW_LoadConfigFile2(stream, "s", &lib, &cmds), FW_STATUS_OK) << text;
+        std::fclose(stream);
+      } else {
+        ASSERT_EQ(FW_LoadConfigString(text.c_str(), &lib, &cmds), FW_STATUS_OK) << text;
+      }
+      ASSERT_NE(lib, nullptr);
+      if (alone) {
+        EXPECT_EQ(cmds, fromStream ? nullptr : untouched) << text;
+        FW_Exit(lib);
+        continue;
+      }
+      ASSERT_NE(cmds, untouched);
+      ASSERT_NE(cmds, nullptr);
+      EXPECT_EQ(FW_EvaluateConfigFile(lib, cmds, nullptr, 0), FW_STATUS_OK);
+      FW_Exit(lib);
+      EXPECT_FALSE(contents(out).empty()) << text;
+      EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
+      std::remove(out.c_str());
+    }
   }
+}
+
+TEST(ConfigText, AStringThatFailsLeavesTheListPointerAsItWas) {
+  FWLibHandle_t lib = nullptr;
+  FWFileHandle_t untouched = reinterpret_cast<FWFileHandle_t>(&lib);
+  FWFileHandle_t cmds = untouched;
+  EXPECT_EQ(FW_LoadConfigString("create ruleset;", &lib, &cmds), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(cmds, untouched);
+  EXPECT_EQ(lib, nullptr);
+}
+
+// A file is loaded through the stream entry point, whose entry and exit lines
+// come between its own; the configuration is deleted once its channel opened,
+// before the list is handed out.
+TEST(ConfigText, AFileGoesThroughTheStreamEntryPoint) {
+  TempDir dir;
+  const std::string rules = dir.file("rules");
+  std::ofstream(rules) << "config file \"" << dir.file("out") << "\";\ncreate ruleset 'b';\n";
+  ScopedLevel api(QrelFirewall::FW_LOG_API, 1);
+  LogCapture log;
+  FWLibHandle_t lib = nullptr;
+  FWFileHandle_t cmds = nullptr;
+  ASSERT_EQ(FW_LoadConfigFile(rules.c_str(), &lib, &cmds), FW_STATUS_OK);
+  std::vector<std::string> lines;
+  for (const std::string& line : log.lines())
+    if (line.rfind("[DEBUG(api)]", 0) == 0) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "[DEBUG(api)] FW_LoadConfigFile.\n",
+      "[DEBUG(api)] opened config file " + rules + "\n",
+      "[DEBUG(api)] FW_LoadConfigFile2.\n",
+      "[DEBUG(api)] loading new IO channel from config file.\n",
+      "[DEBUG(api)] delete cmd list/config\n",
+      "[DEBUG(api)] obtained config file handle.\n",
+      "[DEBUG(api)] FW_LoadConfigFile2: ok\n",
+      "[DEBUG(api)] FW_LoadConfigFile: ok\n",
+  };
+  // The channel's opening logs lines of its own in between.
+  std::vector<std::string> seen;
+  for (const std::string& line : lines)
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+  EXPECT_EQ(seen, expected);
+  FW_Exit(lib);
+  FW_FreeConfigFile(cmds);
 }
 
 TEST(ConfigText, AChannelThatCannotOpenGivesItsStatusAndNoList) {
@@ -187,6 +254,128 @@ TEST(ConfigText, AChannelThatCannotOpenGivesItsStatusAndNoList) {
   EXPECT_NE(status, FW_STATUS_PARSING_ERROR);
   EXPECT_EQ(lib, nullptr);
   EXPECT_EQ(cmds, nullptr);
+}
+
+// A stream whose bytes come from `produce` (which answers -1 with errno set
+// for a failed read); counts what it delivered.
+class MadeStream {
+ public:
+  explicit MadeStream(std::function<ssize_t(char*, size_t)> produce)
+      : mProduce(std::move(produce)) {
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+      auto* self = static_cast<MadeStream*>(cookie);
+      const ssize_t got = self->mProduce(buffer, size);
+      if (got > 0) self->mDelivered += static_cast<size_t>(got);
+      return got;
+    };
+    mFile = fopencookie(this, "r", io);
+  }
+  ~MadeStream() { std::fclose(mFile); }
+  FILE* file() const { return mFile; }
+  size_t delivered() const { return mDelivered; }
+
+ private:
+  std::function<ssize_t(char*, size_t)> mProduce;
+  size_t mDelivered = 0;
+  FILE* mFile = nullptr;
+};
+
+// Serves `text` once, then `tail` over and over (or the end when it is empty).
+std::function<ssize_t(char*, size_t)> textThen(std::string text, std::string tail) {
+  return [text = std::move(text), tail = std::move(tail), at = size_t{0}](
+             char* buffer, size_t size) mutable -> ssize_t {
+    size_t count = 0;
+    while (count < size) {
+      if (at == text.size()) {
+        if (tail.empty()) break;
+        text = tail;
+        at = 0;
+      }
+      const size_t step = std::min(size - count, text.size() - at);
+      std::memcpy(buffer + count, text.data() + at, step);
+      at += step;
+      count += step;
+    }
+    return static_cast<ssize_t>(count);
+  };
+}
+
+TEST(ConfigTextStream, AReadErrorGives12AndNoListAndNoParseError) {
+  bool served = false;
+  MadeStream stream([&](char* buffer, size_t size) -> ssize_t {
+    const char text[] = "create ruleset 'a';\ncreate rule";
+    if (served || size < sizeof text) {
+      errno = EIO;
+      return -1;
+    }
+    served = true;
+    std::memcpy(buffer, text, sizeof text - 1);
+    return sizeof text - 1;
+  });
+  ScopedLevel api(QrelFirewall::FW_LOG_API, 1);
+  LogCapture log;
+  FWLibHandle_t lib = nullptr;
+  FWFileHandle_t cmds = reinterpret_cast<FWFileHandle_t>(&lib);
+  EXPECT_EQ(FW_LoadConfigFile2(stream.file(), "s", &lib, &cmds), FW_STATUS_CANNOT_LOAD_FILE);
+  EXPECT_EQ(cmds, nullptr);
+  EXPECT_EQ(lib, nullptr);
+  EXPECT_TRUE(log.contains("[DEBUG(api)] failed to read config file s - 5\n"));
+  EXPECT_FALSE(log.contains("[ERROR]"));
+}
+
+// An endless stream is parsed as it comes: the first byte the language
+// refuses ends the parse, a few buffers in.
+TEST(ConfigTextStream, AnEndlessStreamStopsAtTheFirstRefusedByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"create ruleset 'a';\n# filler\n!", "create ruleset 'b';\n"},
+      {"create ruleset 'a';\n", std::string(1000, '\0')},
+  };
+  for (const auto& [text, tail] : cases) {
+    MadeStream stream(textThen(text, tail));
+    FWLibHandle_t lib = nullptr;
+    FWFileHandle_t cmds = nullptr;
+    EXPECT_EQ(FW_LoadConfigFile2(stream.file(), "s", &lib, &cmds), FW_STATUS_PARSING_ERROR);
+    EXPECT_EQ(cmds, nullptr);
+    EXPECT_LT(stream.delivered(), 64u * 1024);
+  }
+}
+
+// Reading by buffers changes nothing the parse makes: the same text from a
+// string and from a stream gives the same status and, for an error, the same
+// line.  Tokens that outgrow the stream's buffer or straddle its refills are
+// among them.
+TEST(ConfigTextStream, AStreamParsesAsTheSameString) {
+  const std::string command =
+      "create ruleset 'r' with { rule 1 in protocol tcp from any to any accept; };\n";
+  std::string many;
+  while (many.size() < 100000) many += command;
+  const std::string texts[] = {
+      many,
+      "/*" + std::string(200000, '*') + "\n*/\n" + command + "create ruleset;",
+      "#" + std::string(300000, 'c') + "\r\n" + command + "bad!",
+      "create ruleset '" + std::string(40000, 'n') + "';",
+      "create ruleset '" + std::string(40000, 'n'),
+      std::string(20000, ' ') + "\n\n" + std::string(50000, '7') + ";",
+      std::string(16383, ' ') + command + std::string(16380, '\n') + command + "x",
+      "/*" + std::string(100000, 'x'),
+  };
+  for (const std::string& text : texts) {
+    FWLibHandle_t lib = nullptr;
+    FWFileHandle_t fromString = nullptr;
+    LogCapture stringLog;
+    const FWStatus_t stringStatus = FW_LoadConfigString(text.c_str(), &lib, &fromString);
+    const std::vector<std::string> stringLines = stringLog.lines();
+    MadeStream stream(textThen(text, ""));
+    FWFileHandle_t fromStream = nullptr;
+    LogCapture streamLog;
+    const FWStatus_t streamStatus = FW_LoadConfigFile2(stream.file(), "<cmd>", &lib, &fromStream);
+    EXPECT_EQ(streamStatus, stringStatus) << text.substr(0, 40);
+    EXPECT_EQ(streamLog.lines(), stringLines) << text.substr(0, 40);
+    EXPECT_EQ(fromStream == nullptr, fromString == nullptr);
+    FW_FreeConfigFile(fromString);
+    FW_FreeConfigFile(fromStream);
+  }
 }
 
 }  // namespace
