@@ -54,6 +54,8 @@ class SimHost : public Platform::Host {
   // there, else ECONNRESET, as a host with no listener on that address
   // answers.
   int acceptVmSocket(uint32_t contextId, uint32_t port);
+  // Whether a VM-socket peer listens anywhere (for handlers, under the lock).
+  bool hasVmSocketPeer() const { return !vmSocketPeers_.empty(); }
 
   // Runs one control command (see qrelsim); returns its exit status.
   int control(const std::vector<std::string>& args, std::string& out);

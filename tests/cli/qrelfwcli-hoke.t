@@ -35,7 +35,11 @@ of the entry runs.
   vsock connect context 67305985 port 5000 -> error 104
   vsock connect context 16909060 port 5001 -> error 104
   $ qrelsim port-journal
-  $ syslog_take
+
+The descriptor a failed connection names depends on what the program opened
+before it, so it is left out.
+
+  $ syslog_take | sed 's/ on sd [0-9-]*,/ on sd N,/'
   [WARN] failed to execute command CreateRuleSet: switch port not found
-  [WARN] error 11: SocketError on sd 5, in connect: Connection reset by peer (104)
-  [WARN] error 11: SocketError on sd 5, in connect: Connection reset by peer (104)
+  [WARN] error 11: SocketError on sd N, in connect: Connection reset by peer (104)
+  [WARN] error 11: SocketError on sd N, in connect: Connection reset by peer (104)
