@@ -2,8 +2,9 @@
 //
 // Everything the firewall tool needs from the host platform goes through the
 // few calls declared here: the firewall and filter-table devices, the
-// hypervisor system calls, the platform's fork-exec, and the VM-socket device.
-// The system's own code never calls open/ioctl/close on a device directly.
+// hypervisor system calls, the platform's fork-exec, and the VM-socket device
+// with its connections.  The system's own code never calls open/ioctl/close
+// on a device directly.
 //
 // Backends are chosen per open and per hypervisor call, in this order:
 //   1. native: the device path is a character device, so it is opened and
