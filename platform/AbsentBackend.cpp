@@ -23,4 +23,8 @@ HvResult AbsentBackend::hypervisorCall(uint32_t, HvArg*, size_t) {
   return HvResult{kNoCallStatus, ENOSYS};
 }
 
+int AbsentBackend::vmSocketConnect(int, uint32_t, uint32_t, uint64_t, VmSocketFailure* failure) {
+  return vmSocketFailed(failure, "socket", EAFNOSUPPORT, -1);
+}
+
 }  // namespace Platform

@@ -14,6 +14,9 @@ class AbsentBackend final : public Backend {
   int request(int fd, const OpenDevice& device, unsigned long request, void* arg) override;
   // ENOSYS, as where no hypervisor exists.
   HvResult hypervisorCall(uint32_t call, HvArg* args, size_t nargs) override;
+  // EAFNOSUPPORT: no VM-socket family to make a socket of.
+  int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                      VmSocketFailure* failure) override;
 };
 
 }  // namespace Platform

@@ -4,6 +4,7 @@
 // descriptor then stays with the backend that opened it.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,16 @@ class Backend {
   // The arguments were checked by the caller: every buffer is within
   // kMaxTransfer and has an address unless it is empty.
   virtual HvResult hypervisorCall(uint32_t call, HvArg* args, size_t nargs) = 0;
+  // A connected descriptor, or -1 with errno and *failure set.
+  virtual int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                              VmSocketFailure* failure) = 0;
 };
+
+// Fills in *failure and errno for a VM-socket connection that failed; -1.
+inline int vmSocketFailed(VmSocketFailure* failure, const char* call, int error, int fd) {
+  *failure = VmSocketFailure{call, error, fd};
+  errno = error;
+  return -1;
+}
 
 }  // namespace Platform

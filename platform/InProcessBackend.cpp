@@ -35,6 +35,15 @@ int InProcessBackend::open(const char* path, int flags) {
   return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+int InProcessBackend::vmSocketConnect(int, uint32_t contextId, uint32_t port, uint64_t,
+                                      VmSocketFailure* failure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int fd = -1;
+  const int err = host_ != nullptr ? host_->connectVmSocket(contextId, port, &fd) : ECONNREFUSED;
+  if (err != 0) return vmSocketFailed(failure, "connect", err, -1);
+  return fd;
+}
+
 bool InProcessBackend::exchange(int, const OpenDevice& device, DeviceCall& call) {
   std::lock_guard<std::mutex> lock(mutex_);
   // The host was removed since the device was opened: nobody answers.

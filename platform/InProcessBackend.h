@@ -13,6 +13,8 @@ class InProcessBackend final : public HostedBackend {
   void install(Host* host);
   bool installed() const;
   int open(const char* path, int flags) override;
+  int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                      VmSocketFailure* failure) override;
 
  protected:
   bool exchange(int fd, const OpenDevice& device, DeviceCall& call) override;

@@ -48,6 +48,16 @@ Backend& chooseBackend(const char* devicePath) {
   return AbsentBackend::instance();
 }
 
+// A VM-socket connection goes where the VM-socket device is answered.
+Backend& chooseVmSocketBackend() {
+  if (InProcessBackend::instance().installed()) return InProcessBackend::instance();
+  for (const char* device : {"/dev/vsock", "/pald/devices/char/vsock/vsock"}) {
+    if (isCharDevice(device)) return NativeBackend::instance();
+  }
+  if (SimSocketBackend::present()) return SimSocketBackend::instance();
+  return AbsentBackend::instance();
+}
+
 // Every buffer has an address unless it is empty, and none is longer than
 // the seam hands on, whichever backend answers.
 bool argumentsValid(const HvArg* args, size_t nargs) {
@@ -98,6 +108,13 @@ int deviceClose(int fd) {
 HvResult hypervisorCall(uint32_t call, HvArg* args, size_t nargs) {
   if (!argumentsValid(args, nargs)) return HvResult{kNoCallStatus, EFAULT};
   return chooseBackend(nullptr).hypervisorCall(call, args, nargs);
+}
+
+int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                    VmSocketFailure* failure) {
+  VmSocketFailure ignored;
+  return chooseVmSocketBackend().vmSocketConnect(family, contextId, port, bufferSize,
+                                                 failure != nullptr ? failure : &ignored);
 }
 
 }  // namespace Platform

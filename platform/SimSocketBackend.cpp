@@ -61,6 +61,26 @@ int SimSocketBackend::open(const char* path, int flags) {
   return fd;
 }
 
+int SimSocketBackend::vmSocketConnect(int, uint32_t contextId, uint32_t port, uint64_t,
+                                      VmSocketFailure* failure) {
+  const int fd = Wire::connectSim();
+  if (fd < 0) return vmSocketFailed(failure, "socket", errno, -1);
+  Wire::Writer w;
+  w.u8(Wire::kVmSocket);
+  w.u32(contextId);
+  w.u32(port);
+  std::vector<uint8_t> reply;
+  int err = EIO;
+  if (roundTrip(fd, w, reply) && reply.size() == 4)
+    err = static_cast<int>(ByteOrder::LE::get32(reply.data(), 0));
+  if (err != 0) {
+    ::close(fd);
+    return vmSocketFailed(failure, "connect", err, fd);
+  }
+  // From here on the connection carries the stream itself.
+  return fd;
+}
+
 bool SimSocketBackend::exchange(int fd, const OpenDevice&, DeviceCall& call) {
   Wire::Writer w;
   w.u8(Wire::kRequest);

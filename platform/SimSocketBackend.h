@@ -16,6 +16,8 @@ class SimSocketBackend final : public HostedBackend {
   // Whether the daemon's socket exists.
   static bool present();
   int open(const char* path, int flags) override;
+  int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                      VmSocketFailure* failure) override;
 
  protected:
   bool exchange(int fd, const OpenDevice& device, DeviceCall& call) override;

@@ -1,7 +1,9 @@
 // qrelsimd: the simulated host daemon.  Serves the platform seam's requests
 // on a UNIX socket (one connection per opened device, plus one-shot
 // connections for hypervisor calls and control commands), and with
-// --tcp-port the library's socket channel on 127.0.0.1.
+// --tcp-port the library's socket channel on 127.0.0.1.  With --vsock
+// CID:PORT it is also the VM-socket peer at that address: the seam asks for
+// the connection over the UNIX socket, which then carries the stream.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -18,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "model/LibrarySocketPeer.h"
 #include "model/SimHost.h"
@@ -71,6 +75,16 @@ void serveConnection(Sim::SimHost& host, int fd, int listenFd) {
           putHvCall(w, call);
           break;
         }
+        case kVmSocket: {
+          const uint32_t contextId = r.u32();
+          const uint32_t port = r.u32();
+          const int err = host.acceptVmSocket(contextId, port);
+          w.u32(static_cast<uint32_t>(err));
+          // Accepted, the connection is the library's socket stream from here on.
+          if (writeFrame(fd, w.data()) && err == 0) Sim::serveLibrarySocket(host, fd);
+          ::close(fd);
+          return;
+        }
         case kControl: {
           uint32_t n = r.u32();
           if (n > 64) throw WireError("too many arguments");
@@ -100,8 +114,26 @@ void serveConnection(Sim::SimHost& host, int fd, int listenFd) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: qrelsimd [--socket PATH] [--host FILE] [--tcp-port N]\n");
+  std::fprintf(stderr,
+               "usage: qrelsimd [--socket PATH] [--host FILE] [--tcp-port N] [--vsock CID:PORT]\n");
   return 2;
+}
+
+// One whole decimal number of at most 32 bits.
+bool parseU32(const std::string& text, uint32_t* out) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long long value = std::stoull(text);
+  if (value > 0xFFFFFFFFull) return false;
+  *out = static_cast<uint32_t>(value);
+  return true;
+}
+
+// CID:PORT, both decimal.
+bool parseVmSocketAddress(const std::string& text, uint32_t* contextId, uint32_t* port) {
+  const size_t colon = text.find(':');
+  return colon != std::string::npos && parseU32(text.substr(0, colon), contextId) &&
+         parseU32(text.substr(colon + 1), port);
 }
 
 // Listens on 127.0.0.1:port (0 picks a free port) and serves each
@@ -142,6 +174,7 @@ int startTcpPeer(Sim::SimHost& host, int port) {
 int main(int argc, char** argv) {
   std::string hostFile;
   int tcpPort = -1;
+  std::vector<std::pair<uint32_t, uint32_t>> vmSocketPeers;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--socket" && i + 1 < argc) {
@@ -153,12 +186,17 @@ int main(int argc, char** argv) {
       long value = std::strtol(argv[++i], &end, 10);
       if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535) return usage();
       tcpPort = static_cast<int>(value);
+    } else if (a == "--vsock" && i + 1 < argc) {
+      uint32_t contextId = 0, port = 0;
+      if (!parseVmSocketAddress(argv[++i], &contextId, &port)) return usage();
+      vmSocketPeers.emplace_back(contextId, port);
     } else {
       return usage();
     }
   }
 
   Sim::SimHost host;
+  for (const auto& [contextId, port] : vmSocketPeers) host.listenVmSocket(contextId, port);
   if (!hostFile.empty()) {
     std::ifstream in(hostFile);
     if (!in) {

@@ -6,10 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
-#include "byteorder/ByteOrder.h"
 #include "platform/Platform.h"
 #include "sockets/SocketException.h"
 
@@ -45,6 +43,26 @@ bool parseU32(const char* text, uint32_t* out) {
   return true;
 }
 
+// Four dotted decimal numbers of 0 to 255, the first the most significant
+// byte: the address form that the config clause writes a context id in.
+bool parseDotted(const char* text, uint32_t* out) {
+  uint32_t value = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *text++ != '.') return false;
+    uint32_t number = 0;
+    int digits = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+      if (++digits > 3) return false;
+      number = number * 10 + static_cast<uint32_t>(*text - '0');
+    }
+    if (digits == 0 || number > 255) return false;
+    value = value << 8 | number;
+  }
+  if (*text != '\0') return false;
+  *out = value;
+  return true;
+}
+
 uint32_t localContextId() {
   uint32_t id = HokeSocket::kAnyContext;
   int fd = openVsockDevice();
@@ -69,32 +87,19 @@ void HokeSocket::connect(const char* contextId, const char* port) {
   if (contextId == nullptr) throw std::invalid_argument("addr");
   if (port == nullptr) throw std::invalid_argument("port");
   uint32_t cid = 0, portNumber = 0;
-  if (!parseU32(contextId, &cid)) throw std::invalid_argument("addr");
+  // A whole decimal number, or the dotted form of the same 32 bits.
+  if (!parseU32(contextId, &cid) && !parseDotted(contextId, &cid))
+    throw std::invalid_argument("addr");
   if (!parseU32(port, &portNumber)) throw std::invalid_argument("port");
   if (hokeAFValue < 0) throw HokeInitException();
   if (cid == kAnyContext) cid = localContextId();
 
-  int fd = ::socket(hokeAFValue, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw SocketError("socket", errno, fd);
+  // The platform makes the socket, sizes its buffers (setBufferSize's two
+  // options) and connects it; a socket that never connected is closed there.
+  Platform::VmSocketFailure failure;
+  const int fd = Platform::vmSocketConnect(hokeAFValue, cid, portNumber, kBufferSize, &failure);
+  if (fd < 0) throw SocketError(failure.call, failure.error, failure.fd);
   mFd = fd;
-  try {
-    setBufferSize(fd, kBufferSize, hokeAFValue);
-    // The platform's 16-byte VM-socket address, written field by field.
-    uint8_t address[16] = {};
-    ByteOrder::LE::put16(address, 0, static_cast<uint16_t>(hokeAFValue));
-    ByteOrder::LE::put32(address, 4, portNumber);
-    ByteOrder::LE::put32(address, 8, cid);
-    sockaddr_storage storage{};
-    static_assert(sizeof storage >= sizeof address);
-    std::memcpy(&storage, address, sizeof address);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), sizeof address) != 0)
-      throw SocketError("connect", errno, fd);
-  } catch (...) {
-    // A socket that never connected has no owner to close it.
-    ::close(fd);
-    mFd = -1;
-    throw;
-  }
 }
 
 int HokeSocket::getPeerHostVmId() {

@@ -16,6 +16,7 @@ void registerAllHandlers(SimHost& host) {
   registerFlowConfigHandlers(host);
   registerSettingRequestHandlers(host);
   registerIpDiscoveryHandlers(host);
+  registerVmSocketHandlers(host);
   registerRuleSetOpcodes(host);
   registerRuleQueryOpcodes(host);
   registerAddrSetOpcodes(host);

@@ -20,6 +20,7 @@ void registerLibraryMessageHandlers(SimHost& host);
 void registerFlowConfigHandlers(SimHost& host);
 void registerSettingRequestHandlers(SimHost& host);
 void registerIpDiscoveryHandlers(SimHost& host);
+void registerVmSocketHandlers(SimHost& host);
 
 // Opcodes of the library messages (request 15).
 void registerRuleSetOpcodes(SimHost& host);

@@ -56,6 +56,11 @@ void Journal::libraryCommand(const std::string& port, uint32_t opcode, const std
   if (portLines_.size() > kMaxLines) portLines_.pop_front();
 }
 
+void Journal::vmSocketConnect(uint32_t contextId, uint32_t port, int error) {
+  add("vsock connect context " + std::to_string(contextId) + " port " + std::to_string(port) +
+      " -> " + (error == 0 ? std::string("connected") : "error " + std::to_string(error)));
+}
+
 std::string Journal::portText(const std::string& port) const {
   std::ostringstream text;
   for (const auto& [linePort, line] : portLines_) {

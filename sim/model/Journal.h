@@ -36,6 +36,10 @@ class Journal {
   size_t arrived(const Platform::HvCall& call, bool known);
   void answered(size_t line, const Platform::HvCall& call);
 
+  // A connection to the VM-socket peer and the error it got (0: served):
+  //   vsock connect context 16909060 port 5000 -> connected
+  void vmSocketConnect(uint32_t contextId, uint32_t port, int error);
+
   // The whole journal, one line each, oldest first.
   std::string text() const;
 

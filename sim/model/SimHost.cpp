@@ -93,6 +93,18 @@ void SimHost::answer(Platform::HvCall& call) {
   it->second(*this, call);
 }
 
+void SimHost::listenVmSocket(uint32_t contextId, uint32_t port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  vmSocketPeers_.emplace(contextId, port);
+}
+
+int SimHost::acceptVmSocket(uint32_t contextId, uint32_t port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int error = vmSocketPeers_.count({contextId, port}) != 0 ? 0 : ECONNRESET;
+  journal_.vmSocketConnect(contextId, port, error);
+  return error;
+}
+
 int SimHost::control(const std::vector<std::string>& args, std::string& out) {
   try {
     return runControl(*this, args, out);

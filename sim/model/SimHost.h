@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,15 @@ class SimHost : public Platform::Host {
   int openDevice(const std::string& path, int flags) override;
   void deviceRequest(const std::string& path, Platform::DeviceCall& call) override;
   void hypervisorCall(Platform::HvCall& call) override;
+
+  // The VM-socket peer listens on (contextId, port) from now on.
+  void listenVmSocket(uint32_t contextId, uint32_t port);
+  // A connection to (contextId, port), journalled: 0 when the peer listens
+  // there, else ECONNRESET, as a host with no listener on that address
+  // answers.
+  int acceptVmSocket(uint32_t contextId, uint32_t port);
+  // Whether a VM-socket peer listens anywhere (for handlers, under the lock).
+  bool hasVmSocketPeer() const { return !vmSocketPeers_.empty(); }
 
   // Runs one control command (see qrelsim); returns its exit status.
   int control(const std::vector<std::string>& args, std::string& out);
@@ -82,6 +92,7 @@ class SimHost : public Platform::Host {
   OpcodeTable libraryOpcodes_;
   std::map<std::pair<Platform::DeviceKind, uint32_t>, DeviceHandler> devices_;
   std::map<uint32_t, HypervisorHandler> hypervisor_;
+  std::set<std::pair<uint32_t, uint32_t>> vmSocketPeers_;  // context id, port
   std::atomic<bool> stop_ = false;
 };
 

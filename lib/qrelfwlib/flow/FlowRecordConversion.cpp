@@ -144,9 +144,11 @@ void buildAggregatedRecord(const FWFlowRecord_t& record, const std::string& vnic
   if (mask & Mask::kProtocol) out->set_protocol(image[Image::kProtocol]);
   if (mask & Mask::kDestPort) out->set_destport(BE::get16(image, Image::kDestPort));
   if (mask & Mask::kSourcePort) out->set_sourceport(BE::get16(image, Image::kSourcePort));
-  if (mask & Mask::kRuleId) out->set_ruleid(LE::get32(image, Image::kRuleId));
-  if (mask & Mask::kDirection)
-    out->set_direction(sessionDirection(LE::get32(image, Image::kDirection)));
+  // The message requires a rule id and a direction: unselected, they are
+  // the first record's.
+  out->set_ruleid(mask & Mask::kRuleId ? LE::get32(image, Image::kRuleId) : f.ruleId);
+  out->set_direction(sessionDirection(mask & Mask::kDirection ? LE::get32(image, Image::kDirection)
+                                                              : f.direction));
   fillCommon(f, vnicId, out);
   if ((f.protocol == kTcp || f.protocol == kUdp) && f.byFamily()) {
     const FWFlowAddresses& a = *f.byFamily();

@@ -80,7 +80,9 @@ void CQrelFilterTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32
                                       const char* filterName, bool realTime) {
   Locks::ScopedLock lock(mFilterTableLock);
   if (!realTime) {
-    for (auto& entry : mTables) entry.second->getFlowRecords(out, aggregationMask);
+    // Every table converts before any is emptied: a failure loses nothing.
+    for (auto& entry : mTables) entry.second->convertFlowRecords(out, aggregationMask);
+    for (auto& entry : mTables) entry.second->dropFlowRecords();
     return;
   }
   if (!filterName) {

@@ -90,8 +90,9 @@ void CQrelFlowTable::aggregate(const FWFlowRecord_t* records, uint32_t count,
     const FWFlowRecord_t& record = records[i];
     const uint64_t keyValue = aheadKeys[i % kAhead];
     if (i + kAhead < count) fetchKey(i + kAhead);
-    if (!isConvertibleFlow(record)) continue;
+    // Every recent record counts, whether or not the table can keep it.
     if (ByteOrder::LE::get32(record.raw, FlowRecord::kStartTime) >= threshold) ++*recentCount;
+    if (!isConvertibleFlow(record)) continue;
     if (mode != kModeAll && record.raw[FlowRecord::kRecordType] == FlowRecord::kActive) continue;
     addFlowRecord(keyValue, record);
     if (mode != kModeAll && mAggregated.size() > kMaxAggregated) {
@@ -161,7 +162,19 @@ FWStatus_t CQrelFlowTable::addRealTimeFlows(const char* kernelFilterName) {
 }
 
 void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t aggregationMask) {
+  convertFlowRecords(out, aggregationMask);
+  dropFlowRecords();
+}
+
+void CQrelFlowTable::dropFlowRecords() {
   Locks::ScopedLock lock(mFlowTableLock);
+  clearAggregated();
+}
+
+void CQrelFlowTable::convertFlowRecords(std::vector<tarn::FlowRecord>* out,
+                                        uint32_t aggregationMask) {
+  Locks::ScopedLock lock(mFlowTableLock);
+  const size_t before = out->size();
   const bool changed = ((aggregationMask ^ mAggregationMask) & Mask::kKeyBits) != 0;
   takeMask(aggregationMask);
   if (!changed) {
@@ -180,7 +193,13 @@ void CQrelFlowTable::getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t
       applyTotals(entry.totals, &out->back());
     }
   }
-  clearAggregated();
+  // Checked before anything leaves the table: a record the message cannot
+  // carry would otherwise fail every page after the entries were gone.
+  for (size_t i = before; i < out->size(); ++i) {
+    if ((*out)[i].IsInitialized()) continue;
+    out->resize(before);
+    throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "Failed to convert flow message");
+  }
 }
 
 void CQrelFlowTable::getRealTimeFlowRecords(std::vector<tarn::FlowRecord>* out) {

@@ -29,7 +29,14 @@ class CQrelFlowTable {
   FWStatus_t addFlows(const char* kernelFilterName, uint32_t aggregationMask, uint8_t interval,
                       uint8_t mode, uint32_t* recentCount);
   FWStatus_t addRealTimeFlows(const char* kernelFilterName);
+  // Appends the aggregated entries in key order and empties the table.  An
+  // entry that converts without a required field fails the read-out
+  // (status 16), appends nothing and leaves every entry in the table.
   void getFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t aggregationMask);
+  // The same in two steps, so that several tables are emptied only once all
+  // of them converted.
+  void convertFlowRecords(std::vector<tarn::FlowRecord>* out, uint32_t aggregationMask);
+  void dropFlowRecords();
   void getRealTimeFlowRecords(std::vector<tarn::FlowRecord>* out);
 
   const std::string& vnicId() const { return mVnicId; }

@@ -1,10 +1,12 @@
 // One IPFIX collector: a UDP socket aimed at its address and port, and the
-// number of data records sent to it so far (its message sequence number).
+// number of data records sent to it so far under each observation domain
+// (the message sequence number, counted per domain).
 #pragma once
 
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace QrelFirewall {
@@ -23,15 +25,20 @@ class CQrelIpfixCollector {
   // CSocketException when the datagram is refused.
   void send(const uint8_t* message, uint32_t length);
 
-  uint32_t sequence() const { return mSequence; }
-  void advanceSequence(uint32_t records) { mSequence += records; }
+  uint32_t sequence(uint32_t observationDomainId) const {
+    const auto found = mSequences.find(observationDomainId);
+    return found == mSequences.end() ? 0 : found->second;
+  }
+  void advanceSequence(uint32_t observationDomainId, uint32_t records) {
+    mSequences[observationDomainId] += records;
+  }
   bool stale() const { return mStale; }
   void setStale(bool stale) { mStale = stale; }
   uint32_t port() const { return mPort; }
   const std::string& address() const { return mAddress; }
 
  private:
-  uint32_t mSequence = 0;
+  std::map<uint32_t, uint32_t> mSequences;  // by observation domain
   int mSocket = -1;
   bool mStale = false;
   bool mIsV6;

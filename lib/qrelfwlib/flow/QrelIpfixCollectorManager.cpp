@@ -68,6 +68,7 @@ void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) 
   if (!added.empty()) {
     for (auto& collector : added) mCollectors.emplace(++mNextId, std::move(collector));
     mForceTemplates = true;
+    mTemplatedDomains.clear();  // the new collectors know none of them
     LogInfo("[INFO] Adding %d new collectors\n", static_cast<int>(added.size()));
   }
   std::erase_if(mCollectors, [](const auto& entry) { return entry.second->stale(); });
@@ -94,22 +95,25 @@ void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) 
 
 uint32_t CQrelIpfixCollectorManager::send(uint8_t* message, uint32_t length, bool templateMessage) {
   if (message == nullptr) throw CInvalidInputDataException("Invalid input buffer");
+  if (length < IpfixHeader::kSize) throw CInvalidInputDataException("Invalid input buffer");
+  const uint32_t domain = LE::get32(message, IpfixHeader::kDomain);
   if (templateMessage) {
     ++mTemplateCalls;
-    if (!mForceTemplates && mTemplateCalls % kTemplateEvery != 0) return 0;
+    // A collector drops data whose templates it has not seen in that domain.
+    const bool newDomain = mTemplatedDomains.insert(domain).second;
+    if (!mForceTemplates && !newDomain && mTemplateCalls % kTemplateEvery != 0) return 0;
     mForceTemplates = false;
   }
-  if (length < IpfixHeader::kSize) throw CInvalidInputDataException("Invalid input buffer");
   uint32_t count = LE::get32(message, IpfixHeader::kSequence);
   BE::put16(message, IpfixHeader::kVersion, LE::get16(message, IpfixHeader::kVersion));
   BE::put16(message, IpfixHeader::kLength, LE::get16(message, IpfixHeader::kLength));
   BE::put32(message, IpfixHeader::kExportTime, static_cast<uint32_t>(std::time(nullptr)));
   BE::put32(message, IpfixHeader::kDomain, LE::get32(message, IpfixHeader::kDomain));
   for (auto& [id, collector] : mCollectors) {
-    BE::put32(message, IpfixHeader::kSequence, collector->sequence());
+    BE::put32(message, IpfixHeader::kSequence, collector->sequence(domain));
     try {
       collector->send(message, length);
-      collector->advanceSequence(count);
+      collector->advanceSequence(domain, count);
     } catch (const CQrelFWException& e) {
       Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "flow/QrelIpfixCollector.h"
@@ -32,7 +33,8 @@ class CQrelIpfixCollectorManager {
   void update(const tarn::IpfixConfiguration& config);
   // Sends a message built by CQrelIpfixPacket to every collector, turning its
   // header into wire order.  A template message goes out only on every 30th
-  // call, or at once after collectors were added.
+  // call, at once after collectors were added, and on the first call for an
+  // observation domain, so that its data can be read from the first message.
   uint32_t send(uint8_t* message, uint32_t length, bool templateMessage);
 
   const std::map<uint32_t, std::unique_ptr<CQrelIpfixCollector>>& collectors() const {
@@ -47,6 +49,8 @@ class CQrelIpfixCollectorManager {
   std::map<uint32_t, std::unique_ptr<CQrelIpfixCollector>> mCollectors;
   uint32_t mTemplateCalls = 0;
   bool mForceTemplates = false;
+  // The observation domains whose templates every collector has received.
+  std::set<uint32_t> mTemplatedDomains;
 };
 
 }  // namespace QrelFirewall

@@ -2,8 +2,9 @@
 //
 // Everything the firewall tool needs from the host platform goes through the
 // few calls declared here: the firewall and filter-table devices, the
-// hypervisor system calls, the platform's fork-exec, and the VM-socket device.
-// The system's own code never calls open/ioctl/close on a device directly.
+// hypervisor system calls, the platform's fork-exec, and the VM-socket device
+// with its connections.  The system's own code never calls open/ioctl/close
+// on a device directly.
 //
 // Backends are chosen per open and per hypervisor call, in this order:
 //   1. native: the device path is a character device, so it is opened and
@@ -28,6 +29,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +85,25 @@ int forkExec(int* launchStatus, const char* path, char* const argv[], char* cons
              int reserved1, const int* fds, int nfds, int reserved2, int reserved3, int reserved4,
              pid_t* childPid);
 
+// ---- VM sockets ------------------------------------------------------------
+
+// Where a VM-socket connection failed: the call ("socket", "setsockopt" or
+// "connect"), its error number, and the descriptor it ran on (-1 for
+// "socket"), already closed.
+struct VmSocketFailure {
+  const char* call = "socket";
+  int error = 0;
+  int fd = -1;
+};
+
+// A stream socket of the VM-socket address family `family`, its buffers
+// sized to `bufferSize`, connected to (contextId, port).  Returns the
+// descriptor, or -1 with errno and *failure set.  The connection goes where
+// the VM-socket device is answered: the machine's own sockets when the
+// device is a character device, else the simulated host's VM-socket peer.
+int vmSocketConnect(int family, uint32_t contextId, uint32_t port, uint64_t bufferSize,
+                    VmSocketFailure* failure);
+
 // ---- the hosted side -------------------------------------------------------
 
 // One device request as it travels to a host: copies of the header (empty for
@@ -122,6 +143,11 @@ class Host {
   virtual int openDevice(const std::string& path, int flags) = 0;
   virtual void deviceRequest(const std::string& path, DeviceCall& call) = 0;
   virtual void hypervisorCall(HvCall& call) = 0;
+  // A VM-socket connection to (contextId, port): 0 with *fd the caller's
+  // end of the stream, else the error number of the refused connection.
+  virtual int connectVmSocket(uint32_t /*contextId*/, uint32_t /*port*/, int* /*fd*/) {
+    return ECONNREFUSED;
+  }
 };
 
 // Installs (or, with null, removes) an in-process host, which then answers

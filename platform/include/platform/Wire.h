@@ -21,6 +21,9 @@ enum MsgType : uint8_t {
   kRequest = 'R',
   kHypervisor = 'H',
   kControl = 'C',
+  // u32 context id, u32 port; answered u32 0 or an error number.  Once
+  // answered 0 the connection is the VM-socket stream itself, unframed.
+  kVmSocket = 'V',
 };
 
 struct WireError : std::runtime_error {

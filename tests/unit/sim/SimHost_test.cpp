@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace Sim;
 using Platform::DeviceCall;
@@ -129,6 +131,40 @@ TEST_F(SimHostTest, ControlRefusesBadCommands) {
   EXPECT_EQ(host.control({"received", "21"}, out), 1);
   EXPECT_EQ(host.control({"load", "{not json"}, out), 1);
   EXPECT_EQ(host.control({"frobnicate"}, out), 2);
+}
+
+// Without a VM-socket peer the host has no VM sockets; with one the device
+// names the family and the host's context id, and only the peer's address
+// is accepted.  Every connection is journalled.
+TEST_F(SimHostTest, VmSocketsExistOnlyWithAPeer) {
+  const auto ask = [&](uint32_t request) {
+    DeviceCall call;
+    call.request = request;
+    call.hasBlock = true;
+    call.block.assign(4, 0xEE);
+    host.deviceRequest("/dev/vsock", call);
+    return std::make_pair(call.result < 0 ? call.error : 0, get32(call.block, 0));
+  };
+  EXPECT_EQ(ask(1976).first, ENOTTY);
+  EXPECT_EQ(ask(1977).first, ENOTTY);
+  EXPECT_EQ(host.acceptVmSocket(16909060, 5000), ECONNRESET);
+  host.listenVmSocket(16909060, 5000);
+  EXPECT_EQ(ask(1976), std::make_pair(0, 40u));
+  EXPECT_EQ(ask(1977), std::make_pair(0, 2u));
+  EXPECT_EQ(host.acceptVmSocket(16909060, 5000), 0);
+  EXPECT_EQ(host.acceptVmSocket(16909060, 5001), ECONNRESET);
+  EXPECT_EQ(host.acceptVmSocket(67305985, 5000), ECONNRESET);
+  std::string journal;
+  ASSERT_EQ(host.control({"journal"}, journal), 0);
+  EXPECT_NE(journal.find("vsock connect context 16909060 port 5000 -> error 104\n"
+                         "vsock 1976 "),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("vsock connect context 16909060 port 5000 -> connected\n"
+                         "vsock connect context 16909060 port 5001 -> error 104\n"
+                         "vsock connect context 67305985 port 5000 -> error 104\n"),
+            std::string::npos)
+      << journal;
 }
 
 TEST(HostDescription, NamesTheOffendingField) {

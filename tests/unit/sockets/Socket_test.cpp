@@ -1,5 +1,6 @@
 // The socket library on 127.0.0.1: argument checks, resolver failures, a
-// peer that closes early, close twice, and the VM-socket argument checks.
+// peer that closes early, close twice, and the VM-socket argument checks and
+// addresses, through an in-process host of the platform seam.
 #include "sockets/Socket.h"
 
 #include <arpa/inet.h>
@@ -12,7 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/Platform.h"
 #include "sockets/HokeSocket.h"
 #include "sockets/SocketException.h"
 
@@ -175,6 +179,95 @@ TEST(HokeSocket, WithoutAFamilyNoConnectionIsTried) {
   HokeSocket::hokeAFValue = saved;
   EXPECT_STREQ(HokeInitException().what(), "HOKE did not initialize properly");
   EXPECT_STREQ(SocketShutdown().what(), "SocketShutdown");
+}
+
+// Answers VM-socket connections through the seam with one end of a socket
+// pair, keeping the address each asked for, or refuses them.
+class VmSocketHost : public Platform::Host {
+ public:
+  ~VmSocketHost() override {
+    for (int fd : peers) ::close(fd);
+  }
+  int openDevice(const std::string&, int) override { return ENOENT; }
+  void deviceRequest(const std::string&, Platform::DeviceCall& call) override {
+    call.result = -1;
+    call.error = ENOTTY;
+  }
+  void hypervisorCall(Platform::HvCall& call) override {
+    call.status = 0xFFFFFFFFu;
+    call.error = ENOSYS;
+  }
+  int connectVmSocket(uint32_t contextId, uint32_t port, int* fd) override {
+    asked.emplace_back(contextId, port);
+    if (refuse != 0) return refuse;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return errno;
+    peers.push_back(pair[1]);
+    *fd = pair[0];
+    return 0;
+  }
+
+  std::vector<std::pair<uint32_t, uint32_t>> asked;
+  std::vector<int> peers;
+  int refuse = 0;
+};
+
+class HokeSocketOverSeam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFamily = HokeSocket::hokeAFValue;
+    HokeSocket::hokeAFValue = 40;
+    Platform::installHost(&host);
+  }
+  void TearDown() override {
+    Platform::installHost(nullptr);
+    HokeSocket::hokeAFValue = savedFamily;
+  }
+  VmSocketHost host;
+  int savedFamily = -1;
+};
+
+TEST_F(HokeSocketOverSeam, ContextIdIsAWholeDecimalOrItsFourDottedBytes) {
+  struct Case {
+    const char* text;
+    uint32_t contextId;
+  };
+  const Case cases[] = {{"16909060", 0x01020304}, {"1.2.3.4", 0x01020304},
+                        {"0.0.1.2", 258},         {"10.0.0.1", 0x0A000001},
+                        {"0.0.0.0", 0},           {"255.255.255.254", 0xFFFFFFFE}};
+  for (const Case& c : cases) {
+    HokeSocket s;
+    s.connect(c.text, "5000");
+    EXPECT_GE(s.getFd(), 0) << c.text;
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(host.asked.back(), std::make_pair(c.contextId, 5000u)) << c.text;
+    s.close();
+  }
+  const size_t connections = host.asked.size();
+  for (const char* bad : {"1.2.3", "1.2.3.256", "1..2.3", "1.2.3.4.", ".1.2.3", "1.2.3.4.5",
+                          "1.2.3.0004", "1.2.3.+4", "1.2.3.4x", "1.2.3.-4", " 1.2.3.4", ""}) {
+    HokeSocket s;
+    try {
+      s.connect(bad, "5000");
+      ADD_FAILURE() << "taken: '" << bad << "'";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "addr") << bad;
+    }
+  }
+  EXPECT_EQ(host.asked.size(), connections) << "a refused address reached the peer";
+}
+
+TEST_F(HokeSocketOverSeam, ARefusedConnectionIsASocketErrorOfConnect) {
+  host.refuse = ECONNRESET;
+  HokeSocket s;
+  try {
+    s.connect("1.2.3.4", "5000");
+    ADD_FAILURE() << "connected";
+  } catch (const SocketError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "SocketError on sd -1, in connect: Connection reset by peer (104)");
+  }
+  EXPECT_EQ(s.getFd(), -1);
 }
 
 TEST(SocketError, TextNamesDescriptorCallAndError) {

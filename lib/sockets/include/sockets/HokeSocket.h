@@ -2,7 +2,9 @@
 // VM-to-host socket family.  The family number is discovered once, before
 // main, from the socket layer or (failing that) from the VM-socket device's
 // request 1976; context id 0xFFFFFFFF stands for this machine, whose id
-// device request 1977 tells.
+// device request 1977 tells.  A context id is given as a whole decimal number
+// or in the dotted form of its four bytes, most significant first
+// ("0.0.1.2" is 258).  The platform seam makes and connects the socket.
 #pragma once
 
 #include <cstdint>

@@ -113,7 +113,9 @@ TEST_F(LibMainTest, AChannelThatCannotBeMadeLeavesNothingBehind) {
   EXPECT_EQ(init(4, {"FWIOFileName", "/nonexistent-dir/x"}, &lib), FW_STATUS_CANNOT_LOAD_FILE);
   EXPECT_EQ(init(2, {"FWIOAddress", "127.0.0.1", "FWIOPort", "no-such-service-name"}, &lib),
             FW_STATUS_SOCKET_ERROR);
-  EXPECT_EQ(init(3, {"FWIOAddress", "3x", "FWIOPort", "1"}, &lib), FW_STATUS_SOCKET_ERROR);
+  for (const char* address : {"3x", "1.2.3", "1.2.3.256", "1..2.3", "1.2.3.4.5", ""})
+    EXPECT_EQ(init(3, {"FWIOAddress", address, "FWIOPort", "1"}, &lib), FW_STATUS_SOCKET_ERROR)
+        << address;
   EXPECT_EQ(lib, nullptr);
   EXPECT_EQ(openDescriptors(), before);
   EXPECT_TRUE(log.contains("[WARN] error 12: "));

@@ -246,6 +246,36 @@ TEST_F(GatheredFlows, AggregatedSnapshotCountsEveryFilter) {
   EXPECT_EQ(FW_DeleteFilterFlows(nullptr), 3u);
 }
 
+TEST_F(GatheredFlows, AMaskWithoutRuleOrDirectionStillPagesCompleteRecords) {
+  for (uint32_t rule : {5, 6})
+    kernel.records.push_back(FlowRecordBuilder()
+                                 .flowId(rule)
+                                 .type(2)
+                                 .family(2)
+                                 .protocol(17)
+                                 .rule(rule)
+                                 .direction(1)
+                                 .ipv4("10.0.0.1", "10.0.0.9"));
+  const uint32_t bySource = 0x80000100;
+  uint32_t recent = 0;
+  FW_SetFeatureFlag(FW_FEATURE_FLOW_MONITORING, 1);
+  ASSERT_EQ(FW_AddFilterFlows(kFilter, kVm, 1, kFilter, bySource, 60, 0, &recent), 0u);
+  FWFlowRecordsHandle_t handle = nullptr;
+  uint32_t total = 0;
+  ASSERT_EQ(FW_CreateFlowRecords(&handle, &total, bySource, "host-1", 1), 0u);
+  ASSERT_EQ(total, 1u);
+  void* data = nullptr;
+  uint32_t length = 0, next = 0;
+  ASSERT_EQ(FW_GetFlowRecordsBinary(handle, 0, &data, &length, &next), 0u);
+  tarn::FlowRecords message;
+  ASSERT_TRUE(message.ParseFromArray(data, static_cast<int>(length)));
+  ASSERT_EQ(message.records_size(), 1);
+  EXPECT_EQ(message.records(0).ruleid(), 5);
+  EXPECT_EQ(message.records(0).direction(), tarn::FlowRecord::VNIC_AS_DESTINATION);
+  EXPECT_EQ(message.records(0).sessions(), 2);
+  FW_ClearFlowRecords(handle);
+}
+
 TEST_F(GatheredFlows, KernelFailureIsTheGatheringsStatus) {
   kernel.failing = true;
   LogCapture log;

@@ -135,7 +135,7 @@ TEST(FlowAggregationKey, ScalarFieldsTakeTheirBits) {
             getAggregationKey(other, Mask::kOn | Mask::kSourcePort).value);
 }
 
-TEST(FlowAggregation, AggregatedRecordHoldsOnlyTheSelectedFields) {
+TEST(FlowAggregation, AggregatedRecordHoldsTheSelectedAndTheRequiredFields) {
   FlowRecordBuilder b = kTcp4;
   b.flowId(5).rule(12).direction(1).etherType(0x0800).times(10, 20).counters(1, 2, 3, 4);
   b.states(FlowRecord::kIPv4Area, 4, 10);
@@ -148,8 +148,10 @@ TEST(FlowAggregation, AggregatedRecordHoldsOnlyTheSelectedFields) {
   EXPECT_EQ(80, r.destport());
   EXPECT_FALSE(r.has_sourceport());
   EXPECT_FALSE(r.has_protocol());
-  EXPECT_FALSE(r.has_ruleid());
-  EXPECT_FALSE(r.has_direction());
+  // Required by the message, so the first record's when not selected.
+  EXPECT_EQ(12, r.ruleid());
+  EXPECT_EQ(tarn::FlowRecord::VNIC_AS_DESTINATION, r.direction());
+  EXPECT_TRUE(r.IsInitialized());
   EXPECT_EQ("TIMEWAIT", r.tcpstate());  // the other side's, whatever the direction
   EXPECT_EQ("TLS", r.attributes(0));
   EXPECT_EQ(0x0800, r.ethertype());

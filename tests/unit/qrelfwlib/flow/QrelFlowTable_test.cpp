@@ -266,13 +266,13 @@ TEST_F(FlowTableTest, ActiveFlowsAreAggregatedOnlyInMode1YetCountedAndExported) 
 
 TEST_F(FlowTableTest, RecentCountTakesFlowsStartedWithinTheInterval) {
   const uint32_t t = now();
-  kernel.records = {flow(1, "10.0.0.1", 2, t), flow(2, "10.0.0.2", 2, t - 3),
+  kernel.records = {flow(1, "10.0.0.1", 2, t),     flow(2, "10.0.0.2", 2, t - 3),
                     flow(3, "10.0.0.3", 1, t - 5), flow(4, "10.0.0.4", 2, t - 30),
-                    flow(5, "10.0.0.5", 2, 0)};
+                    flow(5, "10.0.0.5", 2, 0),     flow(6, "10.0.0.6", 9, t - 1)};
   ASSERT_EQ(FW_STATUS_OK, add(kBySource, 0, 10));
-  EXPECT_EQ(3u, recent);
-  ASSERT_EQ(FW_STATUS_OK, add(kBySource, 0, 255));
   EXPECT_EQ(4u, recent);
+  ASSERT_EQ(FW_STATUS_OK, add(kBySource, 0, 255));
+  EXPECT_EQ(5u, recent);
 }
 
 TEST_F(FlowTableTest, FlowMonitoringOffEmptiesTheTableAndExportStillTakesTheBatch) {
@@ -300,7 +300,7 @@ TEST_F(FlowTableTest, RecordsOfUnknownTypeAreSkipped) {
                     flow(3, "10.0.0.3", 6, t)};
   LogCapture log;
   ASSERT_EQ(FW_STATUS_OK, add(kBySource, 1, 60));
-  EXPECT_EQ(1u, recent);
+  EXPECT_EQ(3u, recent);  // skipped, yet recent all the same
   const auto out = drain(kBySource);
   ASSERT_EQ(1u, out.size());
   EXPECT_EQ(tarn::FlowRecord::REJECT_PACKET, out[0].rectype());

@@ -89,12 +89,12 @@ TEST_F(IpfixApply, SameCollectorsKeepTheirSocketsAndSequencesWithoutForcedTempla
   for (int i = 0; i < 3; ++i) data.addRecord(kIpfixTemplateIPv4, record, 1);
   manager->send(data.data(), data.length(), false);
   EXPECT_EQ(receiver.take().size(), 2u);
-  EXPECT_EQ(first->sequence(), 3u);
+  EXPECT_EQ(first->sequence(1), 3u);
 
   ASSERT_EQ(apply(message), 0u);
   ASSERT_EQ(manager->collectors().size(), 1u);
   EXPECT_EQ(manager->collectors().begin()->second.get(), first);
-  EXPECT_EQ(first->sequence(), 3u);
+  EXPECT_EQ(first->sequence(1), 3u);
   CQrelIpfixPacket again;
   again.writeTemplates(1);
   manager->send(again.data(), again.length(), true);

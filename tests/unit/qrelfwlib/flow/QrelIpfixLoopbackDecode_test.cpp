@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "IpfixTestSupport.h"
 #include "flow/QrelIpfixController.h"
@@ -218,7 +219,7 @@ TEST(IpfixLoopbackDecode, CollectorsOnBothLoopbacksDecodeEveryRecord) {
   EXPECT_TRUE(log.contains("[WARN] error 11: "));  // the port-0 collector, skipped
   std::vector<uint32_t> sequences;
   for (const auto& [id, c] : controller.getCollectorManager()->collectors())
-    sequences.push_back(c->sequence());
+    sequences.push_back(c->sequence(4242));
   EXPECT_EQ(sequences, (std::vector<uint32_t>{27, 0, 27}));
 
   // Records come out by template (IPv4 first), then by flow id.
@@ -262,6 +263,46 @@ TEST(IpfixLoopbackDecode, CollectorsOnBothLoopbacksDecodeEveryRecord) {
     }
     EXPECT_EQ(next, order.size());
   }
+}
+
+// Each observation domain has its own templates and its own sequence: a
+// collector reads the first data of a new domain, and a domain taken up
+// again goes on counting where it stopped.
+TEST(IpfixLoopbackDecode, EachDomainGetsTemplatesFirstAndItsOwnSequence) {
+  Collector collector;
+  ASSERT_GT(collector.v4Port(), 0) << "python3-ipfix collector did not start";
+  StandInScript script;
+  CQrelIpfixController controller(script.path());
+  struct Round {
+    int32_t domain;
+    uint32_t flows;
+  };
+  const Round rounds[] = {{4242, 3}, {77, 2}, {4242, 1}};
+  uint32_t nextId = 1;
+  for (const Round& round : rounds) {
+    controller.config()->message() =
+        ipfixConfig(true, round.domain, {{"127.0.0.1", collector.v4Port()}});
+    controller.applyConfig();
+    std::vector<KernelFlow> flows;
+    for (uint32_t i = 0; i < round.flows; ++i, ++nextId)
+      flows.push_back(kernelFlow({nextId, 2, 17, 2, "10.2.0.1", "10.2.0.2", 3000, 53, 1, 64, 1}));
+    auto bytes = batch(flows);
+    controller.addRecords(asRecords(bytes), round.flows, kVnicText);
+    for (int call = 0; call < 6; ++call) controller.sendRecords();  // the sixth sends them
+  }
+  json received = collector.finish();
+  FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+  ASSERT_FALSE(received.is_discarded());
+
+  // domain, sequence, records decoded; template messages carry no record
+  std::vector<std::tuple<int, int, size_t>> got;
+  for (const json& d : received["v4"]["datagrams"]) {
+    EXPECT_EQ(d["unknownSets"], 0) << "data the collector could not read";
+    got.emplace_back(d["domain"], d["sequence"], d["records"].size());
+  }
+  EXPECT_EQ(got, (std::vector<std::tuple<int, int, size_t>>{
+                     {4242, 0, 0}, {4242, 0, 3}, {77, 0, 0}, {77, 0, 2}, {4242, 3, 1}}));
+  EXPECT_EQ(controller.getCollectorManager()->collectors().begin()->second->sequence(4242), 4u);
 }
 
 }  // namespace

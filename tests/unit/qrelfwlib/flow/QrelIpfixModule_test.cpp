@@ -153,7 +153,7 @@ TEST_F(IpfixExport, PendingRecordsGoOutBeyond2500OrOnEverySixthCall) {
   auto messages = send();
   EXPECT_EQ(records(messages).size(), 2501u);
   EXPECT_EQ(messages.size(), (2501u + 16) / 17);
-  EXPECT_EQ(manager.collectors().begin()->second->sequence(), 2501u);
+  EXPECT_EQ(manager.collectors().begin()->second->sequence(77), 2501u);
   for (uint32_t call = 3; call <= 12; ++call) {
     add({flow(10000 + call, 3, 1, 1)});
     size_t expected = call == 6 ? 4 : call == 12 ? 6 : 0;  // since the last batch
@@ -222,7 +222,7 @@ TEST_F(IpfixExport, CollectorThatRefusesIsSkippedAndKeepsItsSequence) {
   EXPECT_EQ(messages[0].sequence, 2u);
   std::vector<std::pair<uint32_t, uint32_t>> sequences;
   for (const auto& [id, collector] : manager.collectors())
-    sequences.emplace_back(collector->port(), collector->sequence());
+    sequences.emplace_back(collector->port(), collector->sequence(77));
   EXPECT_EQ(sequences, (std::vector<std::pair<uint32_t, uint32_t>>{{receiver.port(), 3}, {0, 0}}));
 }
 

@@ -7,7 +7,8 @@ usage: ipfix_loopback_collector.py ENTERPRISE_NUMBER
 Prints the two ports on one line, then waits for a line on standard input
 (the exporter has sent everything), then prints what each collector
 received as JSON: per datagram its size, the header read field by field,
-and the data records as element name to value; the templates it learnt.
+the data records as element name to value and the number of data sets it
+could not read for want of their template; the templates it learnt.
 Any decoding error ends it with status 1 and the error on standard error.
 """
 import datetime
@@ -41,6 +42,9 @@ def drain(sock):
         templates[template.tid] = [[ie.pen, ie.num, ie.length] for ie in template.ies]
 
     buffer.template_record_hook = learn
+    unknown = []
+    # A data set whose template the collector lacks in that domain is lost.
+    buffer.unknown_data_set_hook = lambda _, data: unknown.append(len(data))
     datagrams = []
     sock.setblocking(False)
     while True:
@@ -51,10 +55,12 @@ def drain(sock):
         version, length, export_time, sequence, domain = struct.unpack("!HHIII", data[:16])
         buffer.from_bytes(data)
         # Templates are read while iterating, so every message is iterated.
+        del unknown[:]
         records = [{k: plain(v) for k, v in r.items()} for r in buffer.namedict_iterator()]
         datagrams.append({"size": len(data), "version": version, "length": length,
                           "exportTime": export_time, "sequence": sequence,
-                          "domain": domain, "records": records})
+                          "domain": domain, "records": records,
+                          "unknownSets": len(unknown)})
     return {"datagrams": datagrams, "templates": {str(k): v for k, v in templates.items()}}
 
 
