@@ -27,6 +27,7 @@ namespace QrelFirewall {
 class CQrelFWCmdList;
 class CQrelFWRuleList;
 class CQrelFWCmdCreateAddrSet;
+class PBRuleSource;
 
 typedef std::map<std::string, std::unique_ptr<PBAddrSet_t>> PBContainerMap_t;
 typedef std::map<std::string, std::unique_ptr<PBCompositeContainer_t>> PBCompositeMap_t;
@@ -73,7 +74,7 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
 
  private:
   void load();
-  bool prepareRuleSet(tarn::RuleSet* rset);
+  bool prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& rules);
   void prepareContainers(tarn::RuleSet* rset);
   bool convertRule(const tarn::Rule* rule, PBRule_t* pbr);
   void createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId, bool isLayer2,
