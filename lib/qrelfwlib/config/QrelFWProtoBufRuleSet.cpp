@@ -85,7 +85,11 @@ void CQrelFWProtoBufRuleSet::load() {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config data");
   }
-  if (!prepareRuleSet(rset, rules)) {
+  const bool prepared = prepareRuleSet(rset, rules);
+  // What only loading looks up points into maps that updates change later.
+  for (auto& checked : m_checked) checked = {};
+  m_side_composites[0] = m_side_composites[1] = nullptr;
+  if (!prepared) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "bad ruleset config data");
   }
@@ -140,6 +144,7 @@ bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& r
       tarn::Rule* rule = rules.next();
       PB_DEBUG(0, "preparing rule %d\n", i);
       bool isLayer2 = rule->rulelayer() == tarn::LAYER2;
+      m_side_composites[0] = m_side_composites[1] = nullptr;
       if (rule->has_fromaddress()) {
         prepareSide(rule->mutable_fromaddress());
         createLocalContainers(&rule->fromaddress(), rule->id(), isLayer2, true);
