@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/PBAddrSet.h"
+#include "config/PBLazySet.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
@@ -44,11 +45,11 @@ struct PBCompositeContainer_t {
   uint8_t layer2 = 0;
   std::string name;
   std::string compId;
-  PBStringSet_t referrers;
+  PBLazySet<PBStringSet_t> referrers;
   PBStringSet_t members;
   std::string setString;
   uint64_t hash = 0;
-  PBAddrSet_t addresses;
+  PBLazySet<PBAddrSet_t> addresses;
 };
 
 }  // namespace QrelFirewall

@@ -88,6 +88,7 @@ void CQrelFWProtoBufRuleSet::load() {
   const bool prepared = prepareRuleSet(rset, rules);
   // What only loading looks up points into maps that updates change later.
   for (auto& checked : m_checked) checked = {};
+  m_composite_roots = {};
   m_side_composites[0] = m_side_composites[1] = nullptr;
   if (!prepared) {
     cleanup();

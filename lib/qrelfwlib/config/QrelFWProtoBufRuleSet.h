@@ -130,9 +130,10 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   std::map<std::string, std::unique_ptr<PBVnicSet_t>> m_tags;
   std::map<std::string, std::unique_ptr<PBStringSet_t>> m_hosts;
   PBCompositeMap_t m_composites;
-  // Set string -> the composite that equal later ones share (owned by
-  // m_composites): linking looks it up instead of walking every composite.
-  std::unordered_map<std::string, PBCompositeContainer_t*> m_composite_roots;
+  // While loading: set string -> the composite that equal later ones share
+  // (owned by m_composites, whose string the key is): linking looks it up
+  // instead of walking every composite.
+  std::unordered_map<std::string_view, PBCompositeContainer_t*> m_composite_roots;
   // While loading: the containers found so far per kind (IP, MAC), each with
   // whether it is marked used, keyed by the maps' own names: the many rules
   // naming the same few containers look each up once.

@@ -143,6 +143,9 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
     m_side_composites[isSrc ? 1 : 0] = slot->second.get();
     return;
   }
+  size_t setLength = 0;
+  for (const std::string& member : record->members) setLength += member.size();
+  record->setString.reserve(setLength);
   for (const std::string& member : record->members) record->setString += member;
   record->hash =
       hashlittle2(record->setString.data(), static_cast<uint32_t>(record->setString.size()), 0, 0);
@@ -156,7 +159,7 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
 // that one is the kernel set of the whole group.
 bool CQrelFWProtoBufRuleSet::linkContainer(const std::string& name,
                                            PBCompositeContainer_t* record) {
-  auto [root, first] = m_composite_roots.try_emplace(record->setString, record);
+  auto [root, first] = m_composite_roots.try_emplace(std::string_view(record->setString), record);
   if (first) {
     m_composite_ids.insert(name);
     return true;
