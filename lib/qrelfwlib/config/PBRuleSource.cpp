@@ -83,9 +83,24 @@ bool readField(const uint8_t* p, const uint8_t* end, Field* field) {
   return read;
 }
 
-// A rule parsed alone meets the same nesting limit as inside the message,
-// which takes one level itself.
+// Only unknown groups nest deep enough to meet the runtime's nesting limit,
+// and they leave unknown fields behind.
+bool hasUnknownFields(const tarn::Rule& rule) {
+  if (!rule.unknown_fields().empty()) return true;
+  if (rule.has_fromaddress() && !rule.fromaddress().unknown_fields().empty()) return true;
+  if (rule.has_toaddress() && !rule.toaddress().unknown_fields().empty()) return true;
+  if (!rule.has_protocol()) return false;
+  if (!rule.protocol().unknown_fields().empty()) return true;
+  for (const tarn::TcpOptions& option : rule.protocol().tcpoptions())
+    if (!option.unknown_fields().empty()) return true;
+  return false;
+}
+
+// A rule parsed alone must meet the same nesting limit as inside the
+// message, which takes one level itself.
 bool parseRuleChecked(const Field& field, tarn::Rule* rule) {
+  if (!ParseCompleteFromArray(rule, field.body, field.bodyLength)) return false;
+  if (!hasUnknownFields(*rule)) return true;
   google::protobuf::io::CodedInputStream in(field.body, static_cast<int>(field.bodyLength));
   in.SetRecursionLimit(google::protobuf::io::CodedInputStream::GetDefaultRecursionLimit() - 1);
   return ParseCompleteFromCodedStream(rule, &in);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "byteorder/ByteOrder.h"
+#include "config/PBIPText.h"
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
@@ -203,7 +204,7 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
       PB_DEBUG(1, "  use r%s%d for multiple %s ips\n", side, ruleId, side);
     } else {
       const std::string& text = spec.ipaddress(0);
-      if (!string2ip(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
+      if (!PBIPTextRecord(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
       PB_DEBUG(1, "  %s ip: [%s, %d]\n", side, text.c_str(), out->type());
     }
   } else if (ids == 0 && spec.macaddress_size() > 0) {
