@@ -2,6 +2,8 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
+#include <limits>
+
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWProtoRead.h"
 
@@ -135,6 +137,8 @@ bool PBRuleSource::open(tarn::RuleSet* head, const uint8_t* data, uint32_t lengt
   m_whole = nullptr;
   m_count = m_layer2 = m_next = 0;
   m_rule = std::make_unique<tarn::Rule>();
+  // The runtime reads no message longer than it can count.
+  if (length > static_cast<uint32_t>(std::numeric_limits<int>::max())) return false;
   std::string rest;
   if (split(&rest)) return ParseCompleteFromArray(head, rest.data(), rest.size());
   // A rule that does not parse fails the whole message as well; what the walk
@@ -153,7 +157,7 @@ tarn::Rule* PBRuleSource::next() {
   while (m_pos < m_end) {
     Field field;
     // open() read every field and parsed every rule under the stricter checks.
-    readField(m_pos, m_end, &field);
+    if (!readField(m_pos, m_end, &field)) break;
     m_pos = field.end;
     if (!field.rule) continue;
     m_rule->ParsePartialFromArray(field.body, static_cast<int>(field.bodyLength));
