@@ -3,13 +3,14 @@
 // parse, convert every rule, prepare the containers; freeing it is not
 // timed), against the bare read, inflate and parse of the same file.  The
 // ratio of their CPU times is BM_ConfigLoad's "load/bare" counter; the peak
-// resident growth of one load is reported beside the plain message size.
+// resident growth of the first load is reported beside the plain message size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -74,15 +75,39 @@ double cpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// A byte count of /proc/self/status ("VmRSS:", "VmHWM:"), or -1.
+long statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, std::strlen(field), field) == 0)
+      return std::atol(line.c_str() + std::strlen(field)) * 1024L;
+  return -1;
+}
+
 long peakResidentBytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss * 1024L;
 }
 
+// How far one load raises the resident peak above what stood before it.  The
+// kernel's peak mark is reset first, so that benchmarks run before this one
+// do not hide the growth; where it cannot be, the process's peak serves.
+long loadPeakGrowth(benchmark::State& state, const std::string& path) {
+  bool reset = false;
+  if (std::ofstream clear("/proc/self/clear_refs"); clear << "5" << std::flush) reset = true;
+  const long before = reset ? statusBytes("VmRSS:") : peakResidentBytes();
+  auto loaded = fullLoad(state, path);
+  const long peak = reset ? statusBytes("VmHWM:") : peakResidentBytes();
+  return before < 0 || peak < 0 ? 0 : peak - before;
+}
+
 void BM_ConfigLoad(benchmark::State& state) {
   const std::string& path = rulesetFile();
-  static const long peakBefore = peakResidentBytes();
+  // Taken once, by the first load of the process: later ones reuse what the
+  // allocator kept of earlier ones, and the bare loads peak on their own.
+  static const long growth = loadPeakGrowth(state, path);
   double loadTime = 0, bareTime = 0;
   for (auto _ : state) {
     double start = cpuSeconds();
@@ -101,8 +126,10 @@ void BM_ConfigLoad(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
   state.counters["load/bare"] = bareTime > 0 ? loadTime / bareTime : 0;
   state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["plain_bytes"] = static_cast<double>(ByteOrder::LE::get32(file.data(), 4));
-  state.counters["peak_rss_growth"] = static_cast<double>(peakResidentBytes() - peakBefore);
+  const double plain = static_cast<double>(ByteOrder::LE::get32(file.data(), 4));
+  state.counters["plain_bytes"] = plain;
+  state.counters["peak_rss_growth"] = static_cast<double>(growth);
+  state.counters["growth/plain"] = plain > 0 ? static_cast<double>(growth) / plain : 0;
 }
 BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond);
 

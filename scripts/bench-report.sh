@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and prints the rule language's figures:
 # rules per second parsed, and parsed and framed into a file channel, with the
-# growth of peak memory against the framed bytes.  Figures only: nothing here
-# passes or fails on a number (a benchmark that cannot run still fails).
+# growth of peak memory against the framed bytes; then the ruleset file's: its
+# load against a bare inflate and parse, with the growth of peak memory
+# against the plain bytes.  Figures only: nothing here passes or fails on a
+# number (a benchmark that cannot run still fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +17,8 @@ cmake --build "$build" -j "$jobs" --target qrelbench
 
 echo "bench-report: rule language, 100,000 generated rules (Release, one core)"
 "$build"/bench/qrelbench --benchmark_filter='^BM_LangParse(Frame)?$' \
+  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
+
+echo "bench-report: ruleset file load, 100,000 generated rules (Release, one core)"
+"$build"/bench/qrelbench --benchmark_filter='^BM_Config(Load|BareInflateParse)$' \
   --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'

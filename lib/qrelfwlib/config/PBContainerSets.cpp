@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "config/PBIPText.h"
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
 #include "lib/qrelfwlib/tarn.pb.h"
@@ -34,9 +35,10 @@ std::unique_ptr<PBAddrSet_t> addressSet(const Texts& texts, AddressParser parse,
 }  // namespace
 
 std::unique_ptr<PBAddrSet_t> CQrelFWProtoBuf::IPContainer2Set(const tarn::Container& c) {
-  auto set = addressSet(c.address(), string2ip, [](const FWAddress_t& a, const std::string& t) {
-    PB_DEBUG(1, "      found ipv%s address %s\n", isIPv6Record(a) ? "6" : "4", t.c_str());
-  });
+  auto set =
+      addressSet(c.address(), PBIPTextRecord, [](const FWAddress_t& a, const std::string& t) {
+        PB_DEBUG(1, "      found ipv%s address %s\n", isIPv6Record(a) ? "6" : "4", t.c_str());
+      });
   PB_DEBUG(0, "  prepared ip container %s with %d addresses\n", c.id().c_str(),
            static_cast<int>(set->size()));
   return set;
@@ -53,9 +55,10 @@ std::unique_ptr<PBAddrSet_t> CQrelFWProtoBuf::MACContainer2Set(const tarn::Conta
 
 std::unique_ptr<PBAddrSet_t> CQrelFWProtoBuf::IPAddressSpec2Set(const tarn::AddressSpec& spec,
                                                                 const char* id) {
-  auto set = addressSet(spec.ipaddress(), string2ip, [](const FWAddress_t&, const std::string& t) {
-    PB_DEBUG(1, "      found ip address %s\n", t.c_str());
-  });
+  auto set =
+      addressSet(spec.ipaddress(), PBIPTextRecord, [](const FWAddress_t&, const std::string& t) {
+        PB_DEBUG(1, "      found ip address %s\n", t.c_str());
+      });
   PB_DEBUG(0, "  prepared local ip container %s with %d addresses\n", id,
            static_cast<int>(set->size()));
   return set;

@@ -3,21 +3,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/PBAddrSet.h"
+#include "config/PBLazySet.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
+
+// What a rule is applied to.
+struct PBRuleScope_t {
+  PBVnicSet_t vnics;
+  PBStringSet_t tags;   // appliedOn ids naming tag containers
+  PBStringSet_t hosts;  // appliedOn ids naming host containers
+};
 
 // One rule of a ruleset message as the kernel's rule record, with what it is
 // applied to.
 struct PBRule_t {
   FWRule_t rule{};
   uint32_t index = 0;  // position in the message's rule list, over all rules
-  PBVnicSet_t vnics;
-  PBStringSet_t tags;   // appliedOn ids naming tag containers
-  PBStringSet_t hosts;  // appliedOn ids naming host containers
+  // Null for a rule applied everywhere, as most are: three empty sets would
+  // weigh more than a third of the record.
+  std::unique_ptr<PBRuleScope_t> scope;
+
+  bool appliesEverywhere() const {
+    return !scope || (scope->vnics.empty() && scope->tags.empty() && scope->hosts.empty());
+  }
+  PBRuleScope_t& mutableScope() {
+    if (!scope) scope = std::make_unique<PBRuleScope_t>();
+    return *scope;
+  }
 };
 
 // The address set built for a rule side naming several containers, or
@@ -28,11 +45,11 @@ struct PBCompositeContainer_t {
   uint8_t layer2 = 0;
   std::string name;
   std::string compId;
-  PBStringSet_t referrers;
+  PBLazySet<PBStringSet_t> referrers;
   PBStringSet_t members;
   std::string setString;
   uint64_t hash = 0;
-  PBAddrSet_t addresses;
+  PBLazySet<PBAddrSet_t> addresses;
 };
 
 }  // namespace QrelFirewall

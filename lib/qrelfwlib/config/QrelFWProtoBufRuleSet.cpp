@@ -5,12 +5,12 @@
 
 #include "byteorder/ByteOrder.h"
 #include "config/PBLog.h"
+#include "config/PBRuleSource.h"
 #include "config/QrelFWProtoBufAddrSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -75,15 +75,22 @@ void CQrelFWProtoBufRuleSet::load() {
   m_tcp_strict_by_global = m_tcp_strict = 0;
   m_l2_cache.reset();
   m_l3_cache.reset();
-  // The message lives only while loading: an arena takes its many small
-  // parts in a few blocks and frees them at once.
+  // The message lives only while loading, and its rules one at a time: an
+  // arena takes the rest's many small parts in a few blocks and frees them at
+  // once.
   google::protobuf::Arena arena;
   auto* rset = google::protobuf::Arena::CreateMessage<tarn::RuleSet>(&arena);
-  if (!ParseCompleteFromArray(rset, data(), length())) {
+  PBRuleSource rules;
+  if (!rules.open(rset, data(), length())) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config data");
   }
-  if (!prepareRuleSet(rset)) {
+  const bool prepared = prepareRuleSet(rset, rules);
+  // What only loading looks up points into maps that updates change later.
+  for (auto& checked : m_checked) checked = {};
+  m_composite_roots = {};
+  m_side_composites[0] = m_side_composites[1] = nullptr;
+  if (!prepared) {
     cleanup();
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "bad ruleset config data");
   }
@@ -121,7 +128,7 @@ void CQrelFWProtoBufRuleSet::prepareContainers(tarn::RuleSet* rset) {
   }
 }
 
-bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset) {
+bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& rules) {
   if (rset->action() != tarn::REPLACE) {
     Log(LOG_ERR, "[ERROR] invalid ruleset action: %d\n", static_cast<int>(rset->action()));
     return false;
@@ -132,11 +139,13 @@ bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset) {
   }
   try {
     prepareContainers(rset);
-    m_l3_rules.reserve(static_cast<size_t>(rset->rule_size()));
-    for (int i = 0; i < rset->rule_size(); ++i) {
-      tarn::Rule* rule = rset->mutable_rule(i);
+    m_l2_rules.reserve(static_cast<size_t>(rules.layer2Rules()));
+    m_l3_rules.reserve(static_cast<size_t>(rules.size() - rules.layer2Rules()));
+    for (int i = 0; i < rules.size(); ++i) {
+      tarn::Rule* rule = rules.next();
       PB_DEBUG(0, "preparing rule %d\n", i);
       bool isLayer2 = rule->rulelayer() == tarn::LAYER2;
+      m_side_composites[0] = m_side_composites[1] = nullptr;
       if (rule->has_fromaddress()) {
         prepareSide(rule->mutable_fromaddress());
         createLocalContainers(&rule->fromaddress(), rule->id(), isLayer2, true);

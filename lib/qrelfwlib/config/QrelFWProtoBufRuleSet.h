@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace QrelFirewall {
 class CQrelFWCmdList;
 class CQrelFWRuleList;
 class CQrelFWCmdCreateAddrSet;
+class PBRuleSource;
 
 typedef std::map<std::string, std::unique_ptr<PBAddrSet_t>> PBContainerMap_t;
 typedef std::map<std::string, std::unique_ptr<PBCompositeContainer_t>> PBCompositeMap_t;
@@ -80,7 +82,7 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
 
  private:
   void load();
-  bool prepareRuleSet(tarn::RuleSet* rset);
+  bool prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& rules);
   void prepareContainers(tarn::RuleSet* rset);
   bool convertRule(const tarn::Rule* rule, PBRule_t* pbr);
   void createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId, bool isLayer2,
@@ -91,6 +93,7 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
                           bool isLayer2, bool isSrc) override;
   bool getCompositeId(char name[36]) const;
   bool verifyContainer(const std::string& id, bool isMac) const;
+  uint8_t& checkedContainer(const std::string& id, bool isMac);
   bool linkContainer(const std::string& name, PBCompositeContainer_t* record);
   void loadUpdatedAddrSets(const char* path);
   void rebuildCachesAfterUpdate();
@@ -137,6 +140,13 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   // Kind and member names -> the composite that equal later ones share (owned by
   // m_composites): linking looks it up instead of walking every composite.
   std::unordered_map<std::string, PBCompositeContainer_t*> m_composite_roots;
+  // While loading: the containers found so far per kind (IP, MAC), each with
+  // whether it is marked used, keyed by the maps' own names: the many rules
+  // naming the same few containers look each up once.
+  std::unordered_map<std::string_view, uint8_t> m_checked[2];
+  // While loading: the composite of each side (dst, src) of the rule being
+  // prepared, for its conversion.
+  const PBCompositeContainer_t* m_side_composites[2] = {nullptr, nullptr};
   uint8_t m_l2_optimize = 0;
   uint8_t m_l3_optimize = 0;
   std::unique_ptr<IQrelFWRuleSetCache> m_l2_cache;

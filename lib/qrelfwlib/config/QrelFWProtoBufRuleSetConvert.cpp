@@ -304,7 +304,7 @@ void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* 
     if (!string2vnicid(id.uuid, &id.index, vnic.c_str()))
       RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID, "bad vnic string for rule appliedon: %s",
                     vnic.c_str());
-    scope->vnics.insert(id);
+    scope->mutableScope().vnics.insert(id);
     PB_DEBUG(1, "  rule applied on vnic: %s\n", vnic.c_str());
   }
   for (const std::string& applied : rule.appliedon()) {
@@ -315,10 +315,10 @@ void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* 
       name = shortId;
     }
     if (sides.hasTag(name)) {
-      scope->tags.insert(name);
+      scope->mutableScope().tags.insert(name);
       PB_DEBUG(1, "  rule applied on tag: %s\n", name.c_str());
     } else if (sides.hasHostSet(name)) {
-      scope->hosts.insert(name);
+      scope->mutableScope().hosts.insert(name);
       PB_DEBUG(1, "  rule applied on hostset: %s\n", name.c_str());
     } else {
       RuleSetRefuse(FW_STATUS_INVALID_VNIC_UUID_SET, "bad appliedon tag");

@@ -210,9 +210,11 @@ const PBRule_t* CQrelFWProtoBufRuleSet::addMatchingRules(
   const PBRule_t* last = nullptr;
   for (const PBRule_t* rule : rules) {
     if (!appliesTo(*rule, vnic, hostId)) {
+      // Only a rule with a scope can fail to apply.
       PB_DEBUG(0, "ignored layer%d rule %d: [vnic %d, tag %d, host %d]\n\n", layer, ruleIdOf(*rule),
-               static_cast<int>(rule->vnics.size()), static_cast<int>(rule->tags.size()),
-               static_cast<int>(rule->hosts.size()));
+               static_cast<int>(rule->scope->vnics.size()),
+               static_cast<int>(rule->scope->tags.size()),
+               static_cast<int>(rule->scope->hosts.size()));
       continue;
     }
     addRule(list, *rule);
@@ -227,9 +229,10 @@ const PBRule_t* CQrelFWProtoBufRuleSet::addMatchingRules(
 // not parse (null) is matched by host sets only.
 bool CQrelFWProtoBufRuleSet::appliesTo(const PBRule_t& rule, const FWVnicId_t* vnic,
                                        const char* hostId) const {
-  if (rule.vnics.empty() && rule.tags.empty() && rule.hosts.empty()) return true;
+  if (rule.appliesEverywhere()) return true;
+  const PBRuleScope_t& scope = *rule.scope;
   const uint32_t id = ruleIdOf(rule);
-  for (const std::string& name : rule.hosts) {
+  for (const std::string& name : scope.hosts) {
     PB_DEBUG(1, "matching rule %d against hostset %s\n", id, name.c_str());
     auto hosts = m_hosts.find(name);
     if (hosts != m_hosts.end() && hosts->second->count(hostId) != 0) {
@@ -239,11 +242,11 @@ bool CQrelFWProtoBufRuleSet::appliesTo(const PBRule_t& rule, const FWVnicId_t* v
   }
   if (vnic == nullptr) return false;
   PB_DEBUG(1, "matching rule %d against vnic list\n", id);
-  if (rule.vnics.count(*vnic) != 0) {
+  if (scope.vnics.count(*vnic) != 0) {
     PB_DEBUG(0, "matched rule appliedon vnic\n");
     return true;
   }
-  for (const std::string& name : rule.tags) {
+  for (const std::string& name : scope.tags) {
     PB_DEBUG(1, "matching rule %d against tag %s\n", id, name.c_str());
     auto tag = m_tags.find(name);
     if (tag != m_tags.end() && tag->second->count(*vnic) != 0) {

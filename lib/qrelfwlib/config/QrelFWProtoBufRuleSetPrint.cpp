@@ -221,13 +221,14 @@ void CQrelFWProtoBufRuleSet::dumpRules(fw_pretty_printing_t fn, void* ctx) const
       } catch (const CQrelFWException& e) {
         fn(ctx, "    ERROR: %s\n", e.what());
       }
-      if (!pbr->vnics.empty()) {
+      if (!pbr->scope) continue;
+      if (!pbr->scope->vnics.empty()) {
         fn(ctx, "    vnic: ");
-        PrintVnicSet(fn, ctx, pbr->vnics);
+        PrintVnicSet(fn, ctx, pbr->scope->vnics);
       }
-      if (!pbr->tags.empty()) {
+      if (!pbr->scope->tags.empty()) {
         fn(ctx, "    tags: ");
-        PrintStringSet(fn, ctx, pbr->tags);
+        PrintStringSet(fn, ctx, pbr->scope->tags);
       }
     }
   }

@@ -2,10 +2,13 @@
 // composite containers for sides naming several containers, and the address
 // record each side gets.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "byteorder/ByteOrder.h"
+#include "config/PBIPText.h"
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
@@ -26,7 +29,12 @@ constexpr int kInlineMacOnLayer3 = 1060;
 constexpr int kUnknownComposite = 999;
 
 std::string sideName(const char* prefix, bool isSrc, int32_t ruleId) {
-  return prefix + std::string(isSrc ? "src" : "dst") + std::to_string(ruleId);
+  char text[32];
+  const size_t length = std::strlen(prefix);
+  std::memcpy(text, prefix, length);
+  std::memcpy(text + length, isSrc ? "src" : "dst", 3);
+  char* end = std::to_chars(text + length + 3, text + sizeof text, ruleId).ptr;
+  return std::string(text, end);
 }
 
 [[noreturn]] void inconsistent(int where) {
@@ -77,9 +85,9 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
     if (isLayer2) inconsistent(kLocalIpOnLayer2);
     local = sideName("r", isSrc, ruleId);
     std::unique_ptr<PBAddrSet_t> set = IPAddressSpec2Set(*spec, local.c_str());
-    auto it = m_ip_containers.find(local);
-    if (it == m_ip_containers.end()) {
-      m_ip_containers.emplace(local, std::move(set));
+    auto [it, created] = m_ip_containers.try_emplace(local);
+    if (created) {
+      it->second = std::move(set);
       PB_DEBUG(0, "created local %s ip container %s\n", side, local.c_str());
     } else if (sameAddresses(*it->second, *set)) {
       PB_DEBUG(0, "local %s ip container %s is already created\n", side, local.c_str());
@@ -93,9 +101,9 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
     if (!isLayer2) inconsistent(kLocalMacOnLayer3);
     local = sideName("r", isSrc, ruleId);
     std::unique_ptr<PBAddrSet_t> set = MACAddressSpec2Set(*spec, local.c_str());
-    auto it = m_mac_containers.find(local);
-    if (it == m_mac_containers.end()) {
-      m_mac_containers.emplace(local, std::move(set));
+    auto [it, created] = m_mac_containers.try_emplace(local);
+    if (created) {
+      it->second = std::move(set);
       PB_DEBUG(0, "created local %s mac container %s\n", side, local.c_str());
     } else if (sameAddresses(*it->second, *set)) {
       PB_DEBUG(0, "local %s mac container %s is already created\n", side, local.c_str());
@@ -106,8 +114,9 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
   }
   if (ids == 1 && local.empty()) {
     const std::string& id = spec->addressids(0);
-    verifyContainer(id, isLayer2);
-    (isLayer2 ? m_used_mac_containers : m_used_ip_containers).insert(id);
+    uint8_t& used = checkedContainer(id, isLayer2);
+    if (!used) (isLayer2 ? m_used_mac_containers : m_used_ip_containers).insert(id);
+    used = 1;
   }
   if (ids + (local.empty() ? 0 : 1) > 1) createComposite(spec, local, ruleId, isLayer2, isSrc);
 }
@@ -124,7 +133,7 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
   record->compId = name;
   if (!local.empty()) record->members.insert(local);
   for (const std::string& id : spec->addressids()) {
-    verifyContainer(id, isLayer2);
+    checkedContainer(id, isLayer2);
     record->members.insert(id);
   }
   // A message container of the composite's name becomes the same kernel set.
@@ -142,13 +151,18 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
     if (slot->second->members != record->members || slot->second->layer2 != record->layer2)
       nameTaken(name);
     PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
+    m_side_composites[isSrc ? 1 : 0] = slot->second.get();
     return;
   }
+  size_t setLength = 0;
+  for (const std::string& member : record->members) setLength += member.size();
+  record->setString.reserve(setLength);
   for (const std::string& member : record->members) record->setString += member;
   record->hash =
       hashlittle2(record->setString.data(), static_cast<uint32_t>(record->setString.size()), 0, 0);
   linkContainer(name, record.get());
   slot->second = std::move(record);
+  m_side_composites[isSrc ? 1 : 0] = slot->second.get();
   PB_DEBUG(0, "created %s composite container %s\n", side, name.c_str());
 }
 
@@ -178,7 +192,13 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
   const char* side = isSrc ? "src" : "dst";
   int ids = spec.addressids_size();
   int inline_ = isLayer2 ? spec.macaddress_size() : spec.ipaddress_size();
-  if (ids + (inline_ ? 1 : 0) > 1) {
+  const PBCompositeContainer_t* composite = m_side_composites[isSrc ? 1 : 0];
+  if (ids + (inline_ ? 1 : 0) > 1 && composite &&
+      composite->ruleId == static_cast<uint32_t>(ruleId)) {
+    // The composite its preparation made or found by the same name.
+    putSetName(out, composite->compId);
+    PB_DEBUG(1, "  %s composite container: %s\n", side, composite->compId.c_str());
+  } else if (ids + (inline_ ? 1 : 0) > 1) {
     char name[FWAddrSetID_t::kSize] = {};
     std::snprintf(name, sizeof name, "%s%d", side, ruleId);
     getCompositeId(name);
@@ -194,7 +214,7 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
       PB_DEBUG(1, "  use r%s%d for multiple %s ips\n", side, ruleId, side);
     } else {
       const std::string& text = spec.ipaddress(0);
-      if (!string2ip(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
+      if (!PBIPTextRecord(text.c_str(), out)) throw CInvalidAddressException(text.c_str());
       PB_DEBUG(1, "  %s ip: [%s, %d]\n", side, text.c_str(), out->type());
     }
   } else if (ids == 0 && spec.macaddress_size() > 0) {
@@ -218,6 +238,15 @@ bool CQrelFWProtoBufRuleSet::getCompositeId(char name[36]) const {
   if (it->second->compId == it->second->name) return false;
   ByteOrder::LE::putText(name, 0, FWAddrSetID_t::kSize, it->second->compId);
   return true;
+}
+
+uint8_t& CQrelFWProtoBufRuleSet::checkedContainer(const std::string& id, bool isMac) {
+  auto& checked = m_checked[isMac ? 1 : 0];
+  if (auto known = checked.find(id); known != checked.end()) return known->second;
+  const PBContainerMap_t& map = isMac ? m_mac_containers : m_ip_containers;
+  auto found = map.find(id);
+  if (found == map.end()) verifyContainer(id, isMac);
+  return checked.emplace(found->first, 0).first->second;
 }
 
 bool CQrelFWProtoBufRuleSet::verifyContainer(const std::string& id, bool isMac) const {

@@ -2,6 +2,8 @@
 // address specs, converting them to sets, port texts and gateway names.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "byteorder/ByteOrder.h"
 #include "config/QrelFWProtoBuf.h"
 #include "lib/qrelfwlib/tarn.pb.h"
+#include "model/QrelFWObjectType.h"
+#include "model/QrelFWProtocolSpec.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -181,6 +185,47 @@ TEST(PortString2Spec, KindsAndRefusals) {
   LogCapture log;
   CQrelFWProtoBuf::PortString2Spec(1, "80,443", slot, false);
   EXPECT_TRUE(log.contains("[WARN] string2port error 36: unknown TCP/UDP port spec"));
+}
+
+// The slot a port text gets through the model's own reading of it, or false.
+bool modelPortSlot(uint8_t direction, const char* text, uint8_t* slot, bool negate) {
+  try {
+    std::unique_ptr<CQrelFWProtocolSpec> spec(
+        CQrelFWProtocolSpec::newL4PortSpecFromString(direction, text));
+    uint16_t kind = 0;
+    if (spec->getType() == FW_OBJ_PROTOSPEC_L4PORT) kind = CQrelFWProtocolSpec::kPort;
+    if (spec->getType() == FW_OBJ_PROTOSPEC_L4PORT_RANGE) kind = CQrelFWProtocolSpec::kPortRange;
+    if (kind == 0) return false;
+    ByteOrder::LE::put16(slot, 0,
+                         static_cast<uint16_t>((ByteOrder::LE::get16(slot, 0) & 0xF800) |
+                                               (direction & 3) | (negate ? 4 : 0) | (kind << 3)));
+    return spec->toMessage(slot + CQrelFWProtocolSpec::kHeaderSize,
+                           CQrelFWProtoBuf::kPortSlotSize - CQrelFWProtocolSpec::kHeaderSize,
+                           nullptr);
+  } catch (const CQrelFWException&) {
+    return false;
+  }
+}
+
+TEST(PortString2Spec, PlainPortsGiveTheModelsSlot) {
+  const char* const texts[] = {"0",     "1",      "80", "443",       "65535", "65536",
+                               "99999", "123456", "00", "080",       "+80",   "-80",
+                               " 80",   "80 ",    "8o", "1000-2000", "80:90", "5-5"};
+  for (const char* text : texts) {
+    for (bool negate : {false, true}) {
+      SCOPED_TRACE(std::string("'") + text + (negate ? "' negated" : "'"));
+      uint8_t expected[CQrelFWProtoBuf::kPortSlotSize], got[CQrelFWProtoBuf::kPortSlotSize];
+      std::memset(expected, 0x5a, sizeof expected);
+      std::memset(got, 0x5a, sizeof got);
+      LogCapture log;
+      const bool ok = modelPortSlot(1, text, expected, negate);
+      EXPECT_EQ(CQrelFWProtoBuf::PortString2Spec(1, text, got, negate), ok);
+      EXPECT_EQ(log.lines().size(), ok ? 0u : 1u);
+      if (ok) {
+        EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0);
+      }
+    }
+  }
 }
 
 TEST(ALGName2Type, WholeCaseSensitiveNames) {

@@ -139,11 +139,12 @@ TEST(RuleConvert, AppliedOnNamesAndVnics) {
   PBRule_t c = convert(
       "appliedOn: 'tag-a' appliedOn: 'hosts-a' "
       "vnic: '00112233-4455-6677-8899-aabbccddeeff.002'");
-  EXPECT_EQ(c.tags, PBStringSet_t{"tag-a"});
-  EXPECT_EQ(c.hosts, PBStringSet_t{"hosts-a"});
-  ASSERT_EQ(c.vnics.size(), 1u);
-  EXPECT_EQ(c.vnics.begin()->index, 2);
-  EXPECT_EQ(c.vnics.begin()->uuid[15], 0xff);
+  ASSERT_NE(c.scope, nullptr);
+  EXPECT_EQ(c.scope->tags, PBStringSet_t{"tag-a"});
+  EXPECT_EQ(c.scope->hosts, PBStringSet_t{"hosts-a"});
+  ASSERT_EQ(c.scope->vnics.size(), 1u);
+  EXPECT_EQ(c.scope->vnics.begin()->index, 2);
+  EXPECT_EQ(c.scope->vnics.begin()->uuid[15], 0xff);
 }
 
 TEST(RuleConvert, RefusalsCarryTheirStatusAndText) {

@@ -237,6 +237,26 @@ TEST(RuleSetLoad, MessagesThatDoNotParseOrAreRefused) {
   EXPECT_EQ(ctx.flag, 1u);
 }
 
+TEST(RuleSetLoad, AMessageThatDoesNotParseWholeLogsNothingOfItsRules) {
+  const std::string warned = encode(std::string(kHead) + kContainers +
+                                    "rule { id: 1 direction: IN action: PASS ruleLayer: LAYER3 "
+                                    "  protocol { protocolNumber: 6 tcpFlags: 2 } } " +
+                                    rule(2, "LAYER3", "addressIds: 'c1'"));
+  {
+    ModelTest::LogCapture log;
+    CQrelFWProtoBufRuleSet rs(warned.data(), static_cast<uint32_t>(warned.size()));
+    EXPECT_EQ(log.lines().front(), "[WARN] TCP flag is ignored for now\n");
+  }
+  // A last rule with nothing but its id.
+  const std::string broken = warned + "\x2a\x02\x08\x03";
+  ModelTest::LogCapture log;
+  EXPECT_EQ(refusal([&] {
+              CQrelFWProtoBufRuleSet rs(broken.data(), static_cast<uint32_t>(broken.size()));
+            }),
+            (Refusal{16, "invalid ruleset config data"}));
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(RuleSetLoad, ContainersOfOtherKindsArePassedOverWithAWarning) {
   ModelTest::LogCapture log;
   auto rs = load("container { type: VMSET action: REPLACE id: 'vms' generationNumber: 1 } ");
