@@ -69,3 +69,16 @@ is the list's.
   [WARN] failed to execute command CreateRuleSet: switch port not found
   [WARN] failed to execute command CreateRuleSet: switch port not found
   [WARN] failed to execute command GetRuleSetCount: switch port not found
+
+A file that takes no more bytes stops the entry with the failed write's
+status, whether the messages went out one by one or together.
+
+  $ qrelioctl qrelfwcli -c "config file \"/dev/full\"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';"
+  ERROR: Failed to eval config `config file "/dev/full"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';': ioctl failed
+  [1]
+  $ qrelioctl qrelfwcli -c "config file \"/dev/full\"; describe count of ruleset;"
+  ERROR: Failed to eval config `config file "/dev/full"; describe count of ruleset;': ioctl failed
+  [1]
+  $ syslog_take
+  [WARN] No space left on device
+  [WARN] No space left on device

@@ -41,6 +41,9 @@ class CQrelFWCmd : public IQrelFWObject {
   // False, writing nothing, when size is below getMsgSize.
   virtual bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const = 0;
   virtual void parseReply(void* reply, uint32_t size);
+  // True when the reply only updates the command itself (no output but
+  // debug lines): its message may then be held back with others.
+  virtual bool repliesQuietly() const { return false; }
   virtual FWStatus_t eval(FWLibHandle_t lib, void** reply, uint32_t* replySize, uint32_t param);
 
   // A null port changes nothing; a typed construction port is kept unless forced.

@@ -26,6 +26,7 @@ class CQrelFWCmdCreateAddrSet : public CQrelFWCmd {
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;
+  bool repliesQuietly() const override { return true; }
 
   // Adds a member per record; a record the list refuses is left out (the
   // list logs why).  Always true.

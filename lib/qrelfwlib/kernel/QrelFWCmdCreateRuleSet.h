@@ -23,6 +23,7 @@ class CQrelFWCmdCreateRuleSet : public CQrelFWCmd {
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;
+  bool repliesQuietly() const override { return true; }
 
   const uint32_t* getTransactionId() const { return m_transactionId; }
   const CQrelFWRuleList& getRules() const { return *m_rules; }

@@ -1,6 +1,8 @@
 #include "kernel/QrelFWCmdList.h"
 
+#include "kernel/QrelFWLibHandle.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
@@ -60,9 +62,34 @@ void CQrelFWCmdList::adoptArena(std::unique_ptr<ObjectArena>& arena) {
   mArenas.push_back(std::move(arena));
 }
 
+namespace {
+
+// A failure to send what was held back is reported as the command whose
+// message it was would have reported it.
+FWStatus_t holdBack(FWLibHandle_t lib, bool on) {
+  if (lib == nullptr) return FW_STATUS_OK;
+  try {
+    lib->holdBack(on);
+    return FW_STATUS_OK;
+  } catch (const CQrelFWException& e) {
+    Log(LOG_WARNING, "[WARN] %s\n", e.what());
+    return e.getCode();
+  } catch (...) {
+    return FW_STATUS_UNKNOWN_ERROR;
+  }
+}
+
+}  // namespace
+
 FWStatus_t CQrelFWCmdList::eval(FWLibHandle_t lib, const pyx_port_t* port, uint32_t param) {
   FWStatus_t status = FW_STATUS_OK;
+  // Messages are held back only where nothing else shows in the meantime:
+  // commands that print their replies, and debug lines, follow what was
+  // sent before them.
+  const bool quiet = LogLevel(FW_LOG_CMD) <= 0;
   for (CQrelFWCmd* command : mCommands) {
+    status = holdBack(lib, quiet && command->repliesQuietly());
+    if (status != FW_STATUS_OK) return status;
     command->setPort(port, true);
     void* reply = nullptr;
     uint32_t size = 0;
@@ -74,7 +101,9 @@ FWStatus_t CQrelFWCmdList::eval(FWLibHandle_t lib, const pyx_port_t* port, uint3
     if (status == FW_STATUS_PORT_NOT_FOUND && port == nullptr) continue;
     break;
   }
-  return status;
+  // What was held back went out before the last command's failure.
+  const FWStatus_t sent = holdBack(lib, false);
+  return sent != FW_STATUS_OK ? sent : status;
 }
 
 }  // namespace QrelFirewall

@@ -32,6 +32,10 @@ class CQrelFWIOChannel {
   // the same block.
   virtual FWStatus_t request(const pyx_port_t* port, void* message, uint32_t length,
                              uint32_t param) = 0;
+  // While on, a channel that answers nothing of its own may keep messages
+  // back and send them together; turning it off sends what was kept, and a
+  // failure throws as the request would have.
+  virtual void holdBack(bool /*on*/) {}
   virtual ~CQrelFWIOChannel() = default;
 };
 

@@ -16,6 +16,12 @@ CQrelFWIOChannelFile::CQrelFWIOChannelFile(const char* path) : mPath(path ? path
 }
 
 CQrelFWIOChannelFile::~CQrelFWIOChannelFile() {
+  // Whoever held messages back sent them when it stopped; this only keeps
+  // bytes from being lost when that was cut short.
+  try {
+    writeGathered();
+  } catch (const CQrelFWException&) {
+  }
   if (mFd >= 0) ::close(mFd);
 }
 
@@ -31,10 +37,37 @@ void CQrelFWIOChannelFile::writeAll(const void* data, size_t length) {
   }
 }
 
+// What was gathered is dropped before it is written: after a failure the
+// same bytes are not tried again.
+void CQrelFWIOChannelFile::writeGathered() {
+  if (mGathered.empty()) return;
+  std::vector<uint8_t> bytes;
+  bytes.swap(mGathered);
+  writeAll(bytes.data(), bytes.size());
+  bytes.clear();
+  bytes.swap(mGathered);  // keeps the block for the next messages
+}
+
+void CQrelFWIOChannelFile::holdBack(bool on) {
+  mHoldBack = on;
+  if (!on) writeGathered();
+}
+
 FWStatus_t CQrelFWIOChannelFile::request(const pyx_port_t* port, void* message, uint32_t length,
                                          uint32_t /*param*/) {
-  if (port) writeAll(port->raw, pyx_port_t::kSize);
-  writeAll(message, length);
+  const size_t portBytes = port ? pyx_port_t::kSize : 0;
+  const size_t bytes = portBytes + length;
+  if (!mHoldBack || bytes >= kDirectBytes) {
+    writeGathered();
+    if (port) writeAll(port->raw, pyx_port_t::kSize);
+    writeAll(message, length);
+    return FW_STATUS_OK;
+  }
+  if (mGathered.size() + bytes > kGatherBytes) writeGathered();
+  if (mGathered.capacity() < kGatherBytes) mGathered.reserve(kGatherBytes);
+  if (port) mGathered.insert(mGathered.end(), port->raw, port->raw + portBytes);
+  const uint8_t* body = static_cast<const uint8_t*>(message);
+  mGathered.insert(mGathered.end(), body, body + length);
   return FW_STATUS_OK;
 }
 

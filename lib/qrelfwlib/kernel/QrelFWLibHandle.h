@@ -27,6 +27,11 @@ class fwlibhandle_ {
   // handle's default.
   FWStatus_t send(void* body, uint32_t size, const pyx_port_t* port, uint32_t param);
   FWStatus_t releaseBuffer(void* body);
+  // Lets the channel keep messages back, or sends what it kept (throws
+  // as a request would).
+  void holdBack(bool on) {
+    if (mIOChannel != nullptr) mIOChannel->holdBack(on);
+  }
 
   CQrelFWMsgBuf* mMsgBuf = nullptr;
   CQrelFWIOChannel* mIOChannel = nullptr;

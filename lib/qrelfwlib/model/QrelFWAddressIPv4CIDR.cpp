@@ -17,7 +17,20 @@ namespace {
 
 constexpr uint32_t kPrefixOffset = 8;
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 bool parsePrefix(const std::string& text, uint8_t* prefix) {
+  // One or two digits, as nearly every prefix is written: read directly.
+  if (!text.empty() && text.size() <= 2 && isDigit(text.front()) && isDigit(text.back())) {
+    const unsigned bits = text.size() == 1 ? static_cast<unsigned>(text[0] - '0')
+                                           : static_cast<unsigned>(text[0] - '0') * 10 +
+                                                 static_cast<unsigned>(text[1] - '0');
+    if (bits > 32) return false;
+    *prefix = static_cast<uint8_t>(bits);
+    return true;
+  }
   if (text.find('.') != std::string::npos) {
     in_addr mask;
     uint32_t bits = 0;

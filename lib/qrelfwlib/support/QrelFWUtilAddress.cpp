@@ -17,16 +17,47 @@ namespace QrelFirewall {
 
 namespace {
 
-// The "C" locale's blanks, found without a call per character: every
-// address of a script passes here.
-constexpr const char* kBlanks = " \t\n\v\f\r";
+// The "C" locale's blanks, tested inline: every address of a script
+// passes here.
+bool isBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Four decimal octets, each 0-255 without a leading zero, ending the
+// token: exactly the texts inet_pton takes for IPv4, read in place in one
+// pass (the scanner has matched them already, so this second reading
+// should cost little).
+int readDottedQuad(const char* p, void* out) {
+  uint8_t octets[4];
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != '.') return 0;
+    if (!isDigit(*p)) return 0;
+    unsigned value = static_cast<unsigned>(*p++ - '0');
+    if (value == 0 && isDigit(*p)) return 0;
+    for (; isDigit(*p); ++p) {
+      value = value * 10 + static_cast<unsigned>(*p - '0');
+      if (value > 255) return 0;
+    }
+    octets[i] = static_cast<uint8_t>(value);
+  }
+  if (*p != '\0' && !isBlank(*p)) return 0;
+  std::memcpy(out, octets, 4);
+  return 1;
+}
 
 }  // namespace
 
 int string2inetaddr(int family, const char* text, void* out) {
   if (text == nullptr || out == nullptr) return 0;
-  const char* p = text + std::strspn(text, kBlanks);
-  const char* end = p + std::strcspn(p, kBlanks);
+  const char* p = text;
+  while (isBlank(*p)) ++p;
+  if (family == AF_INET) return readDottedQuad(p, out);
+  const char* end = p;
+  while (*end != '\0' && !isBlank(*end)) ++end;
   size_t length = static_cast<size_t>(end - p);
   // The longest IPv6 text (with an embedded IPv4 part) is 45 characters.
   if (length == 0 || length > 45) return 0;

@@ -15,6 +15,7 @@
 
 #include "../support/LogCapture.h"
 #include "KernelTest.h"
+#include "kernel/QrelFWCmdList.h"
 #include "kernel/QrelFWIOChannelFile.h"
 #include "kernel/QrelFWIOChannelGeneric.h"
 #include "kernel/QrelFWIOChannelIOCTL.h"
@@ -341,6 +342,100 @@ TEST_F(FileChannelTest, RecordsPortAndMessageBackToBack) {
 TEST_F(FileChannelTest, AFileThatCannotBeOpenedIsStatus12) {
   EXPECT_EQ(statusOf([] { CQrelFWIOChannelFile f("/nonexistent-dir/out"); }),
             FW_STATUS_CANNOT_LOAD_FILE);
+}
+
+// Messages of every size, with and without a port, past the gathering
+// limit: held back they reach the file as the same bytes, together.
+TEST_F(FileChannelTest, HeldBackMessagesReachTheFileAsWrittenThrough) {
+  const pyx_port_t port = vnicPort(1);
+  std::vector<std::vector<uint8_t>> messages;
+  for (uint32_t n = 0; n < 40; ++n)
+    messages.push_back(message(2 + n % 5, n == 7 ? CQrelFWIOChannelFile::kDirectBytes : 8 * n));
+  const auto send = [&](CQrelFWIOChannelFile& channel, size_t n) {
+    channel.request(n % 3 == 0 ? &port : nullptr, messages[n].data(),
+                    static_cast<uint32_t>(messages[n].size()), 0);
+  };
+  char through[32] = "/tmp/qrel-file-XXXXXX";
+  ASSERT_GE(::mkstemp(through), 0);
+  {
+    CQrelFWIOChannelFile channel(through);
+    for (size_t n = 0; n < messages.size(); ++n) send(channel, n);
+  }
+  std::ifstream in(through, std::ios::binary);
+  const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(in), {}};
+  ::unlink(through);
+
+  CQrelFWIOChannelFile channel(path);
+  channel.holdBack(true);
+  for (size_t n = 0; n < 3; ++n) send(channel, n);
+  EXPECT_TRUE(contents().empty()) << "small messages wait";
+  for (size_t n = 3; n < messages.size(); ++n) send(channel, n);
+  EXPECT_LT(contents().size(), expected.size());
+  channel.holdBack(false);
+  EXPECT_EQ(contents(), expected);
+}
+
+// A full device: held back or not, the failure has the same status and
+// text, and what failed is not written again.
+TEST_F(FileChannelTest, AFailedWriteOfHeldBackMessagesReportsAsAWriteDoes) {
+  auto m = message(2, 8);
+  const auto failure = [&](bool held) -> std::string {
+    CQrelFWIOChannelFile channel("/dev/full");
+    channel.holdBack(held);
+    try {
+      channel.request(nullptr, m.data(), static_cast<uint32_t>(m.size()), 0);
+      channel.holdBack(false);
+    } catch (const CQrelFWException& e) {
+      EXPECT_EQ(e.getCode(), FW_STATUS_IOCTL_FAILED);
+      EXPECT_EQ(statusOf([&] { channel.holdBack(false); }), FW_STATUS_OK) << "dropped";
+      return e.what();
+    }
+    return "no failure";
+  };
+  EXPECT_EQ(failure(true), failure(false));
+  EXPECT_NE(failure(false), "no failure");
+}
+
+// Run as a list, quiet commands are held back until a command that prints
+// its reply, whose reply then sees them in the file, and until the end; on
+// a full device the list fails with the status and warning a write gives.
+TEST_F(FileChannelTest, ListsHoldQuietCommandsBackUntilOutputOrTheEnd) {
+  struct QuietCmd : TestCmd {
+    using TestCmd::TestCmd;
+    bool repliesQuietly() const override { return true; }
+  };
+  struct LoudCmd : TestCmd {
+    LoudCmd(const char* file, size_t* seen) : TestCmd(nullptr, 4, 4), mFile(file), mSeen(seen) {}
+    void parseReply(void*, uint32_t) override {
+      struct stat st {};
+      ::stat(mFile, &st);
+      *mSeen = static_cast<size_t>(st.st_size);
+    }
+    const char* mFile;
+    size_t* mSeen;
+  };
+  size_t seen = 0;
+  const auto run = [&](const char* file, bool quiet) {
+    CQrelFWCmdList list;
+    for (uint32_t opcode : {2, 3}) {
+      list.add(quiet ? new QuietCmd(nullptr, opcode, 8) : new TestCmd(nullptr, opcode, 8));
+    }
+    list.add(new LoudCmd(file, &seen));
+    list.add(new QuietCmd(nullptr, 2, 8));
+    auto lib = handleWith(new CQrelFWIOChannelFile(file));
+    return list.eval(lib.get(), nullptr, 0);
+  };
+  ASSERT_EQ(run(path, true), FW_STATUS_OK);
+  EXPECT_EQ(seen, 2 * 40u + 36u) << "the loud command saw both quiet ones and its own";
+  EXPECT_EQ(contents().size(), 3 * 40u + 36u);
+
+  LogCapture log;
+  EXPECT_EQ(run("/dev/full", false), FW_STATUS_IOCTL_FAILED);
+  const std::vector<std::string> writtenThrough = log.lines();
+  ASSERT_EQ(writtenThrough.size(), 1u);
+  LogCapture again;
+  EXPECT_EQ(run("/dev/full", true), FW_STATUS_IOCTL_FAILED);
+  EXPECT_EQ(again.lines(), writtenThrough);
 }
 
 // ---- memory channel --------------------------------------------------------

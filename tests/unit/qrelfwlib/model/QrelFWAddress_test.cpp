@@ -159,6 +159,34 @@ TEST(Address, RefusesBadInputWithStatusAndMessage) {
   EXPECT_EQ(longest.toString(), "addrset " + std::string(35, 'x'));
 }
 
+// Prefixes of one or two digits are read directly; every other spelling
+// the general reading takes or refuses as before.
+TEST(Address, IPv4NetworkPrefixesAsWritten) {
+  struct Case {
+    const char* text;
+    int prefix;  // -1: refused
+  };
+  const Case cases[] = {
+      {"10.0.0.0/0", 0},    {"10.0.0.0/8", 8},   {"10.0.0.0/08", 8},  {"10.1.2.0/24", 24},
+      {"10.1.2.3/32", 32},  {"10.1.2.3/33", -1}, {"10.1.2.3/99", -1}, {"10.1.2.3/008", 8},
+      {"10.1.2.3/+8", 8},   {"10.1.2.3/ 8", 8},  {"10.1.2.3/8 ", -1}, {"10.1.2.3/-1", -1},
+      {"10.1.2.3/", -1},    {"10.1.2.3/8a", -1}, {"10.1.2.3/a", -1},  {"10.1.2.3/255.255.0.0", 16},
+      {"10.1.2.300/8", -1}, {"10.1.2.3", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.prefix < 0) {
+      EXPECT_EQ(refusal([&] { CQrelFWAddressIPv4CIDR(c.text, false); }).status, 33u);
+      continue;
+    }
+    CQrelFWAddressIPv4CIDR cidr(c.text, false);
+    in_addr network{};
+    uint8_t prefix = 0;
+    cidr.getNetwork(&network, &prefix);
+    EXPECT_EQ(prefix, c.prefix);
+  }
+}
+
 // Each MAC is a 48-bit number whose first byte is the least significant, so
 // the last byte decides first; text, binary and record forms agree.
 TEST(Address, MacRangeReadsTheFirstByteAsLeastSignificant) {

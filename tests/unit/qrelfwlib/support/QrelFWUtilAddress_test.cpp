@@ -39,6 +39,27 @@ TEST(String2InetAddr, FirstTokenOnly) {
   EXPECT_EQ(string2inetaddr(AF_INET6, huge.c_str(), &b), 0);
 }
 
+// IPv4 texts are read without the C library: it stays the witness of
+// which texts are addresses and what they are.
+TEST(String2InetAddr, IPv4AsTheCLibraryReadsIt) {
+  const char* const kTexts[] = {
+      "0.0.0.0",   "255.255.255.255", "10.1.2.3",    "1.2.3.04", "01.2.3.4",      "0.0.0.00",
+      "1.2.3.256", "1.2.3.1000",      "300.1.1.1",   "1.2.3",    "1.2.3.4.5",     "1.2.3.4.",
+      ".1.2.3.4",  "1..2.3",          "1.2.3.-4",    "1.2.3.4a", "a1.2.3.4",      "1.2.3.4/24",
+      "0x1.2.3.4", "1.2.3.4:80",      "2001:db8::1", "1.2.3. 4", "12345678.1.1.1"};
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    in_addr expected{}, got{};
+    const int witness = inet_pton(AF_INET, text, &expected);
+    ASSERT_EQ(string2inetaddr(AF_INET, text, &got), witness);
+    if (witness == 1) {
+      EXPECT_EQ(got.s_addr, expected.s_addr);
+    }
+    const std::string blanked = std::string(" \t") + text + "\n";
+    ASSERT_EQ(string2inetaddr(AF_INET, blanked.c_str(), &got), witness) << "blanks around";
+  }
+}
+
 TEST(String2IPv4Net, NetworksMasksAndRanges) {
   struct {
     const char* text;
