@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,24 +80,32 @@ class Body {
  public:
   explicit Body(size_t size) : bytes_(size, 0) {}
   Body& name(size_t off, size_t width, const std::string& text) {
-    LE::putText(bytes_.data(), off, width, text);
+    LE::putText(at(off, width), 0, width, text);
     return *this;
   }
   Body& word(size_t off, uint32_t v) {
-    LE::put32(bytes_.data(), off, v);
+    LE::put32(at(off, 4), 0, v);
     return *this;
   }
   Body& byte(size_t off, uint8_t v) {
-    bytes_[off] = v;
+    *at(off, 1) = v;
     return *this;
   }
   Body& bytes(size_t off, const std::vector<uint8_t>& b) {
-    if (!b.empty()) std::memcpy(bytes_.data() + off, b.data(), b.size());
+    if (!b.empty()) std::memcpy(at(off, b.size()), b.data(), b.size());
     return *this;
   }
   operator const std::vector<uint8_t>&() const { return bytes_; }
 
  private:
+  // A field that does not fit is a mistake in the test, not a short body.
+  uint8_t* at(size_t off, size_t n) {
+    if (off > bytes_.size() || n > bytes_.size() - off) {
+      throw std::out_of_range("test body field past the end");
+    }
+    return bytes_.data() + off;
+  }
+
   std::vector<uint8_t> bytes_;
 };
 
