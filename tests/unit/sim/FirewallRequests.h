@@ -39,16 +39,18 @@ struct Answer {
 
 inline Answer send(Sim::SimHost& host, uint16_t opcode, const std::vector<uint8_t>& body,
                    const Port& port) {
-  std::vector<uint8_t> m(32 + body.size(), 0);
-  std::memcpy(m.data(), "QREL", 4);
-  LE::put32(m.data(), 4, static_cast<uint32_t>(12 + body.size()));
-  m[12] = 1;
-  m[13] = 1;
-  m[15] = 1;
-  LE::put16(m.data(), 16, 1);
-  LE::put32(m.data(), 20, static_cast<uint32_t>(body.size()));
-  LE::put16(m.data(), 24, opcode);
-  if (!body.empty()) std::memcpy(m.data() + 32, body.data(), body.size());
+  // The 32-byte headers first, in a block of their own size, then the body.
+  uint8_t header[32] = {};
+  std::memcpy(header, "QREL", 4);
+  LE::put32(header, 4, static_cast<uint32_t>(12 + body.size()));
+  header[12] = 1;
+  header[13] = 1;
+  header[15] = 1;
+  LE::put16(header, 16, 1);
+  LE::put32(header, 20, static_cast<uint32_t>(body.size()));
+  LE::put16(header, 24, opcode);
+  std::vector<uint8_t> m(header, header + sizeof header);
+  m.insert(m.end(), body.begin(), body.end());
 
   Platform::DeviceCall call;
   call.request = 15;
