@@ -72,7 +72,7 @@ void BM_LangParseFrame(benchmark::State& state) {
     FWFileHandle_t cmds = parse(state, text);
     const char* options[] = {"FWIOFileName", path.c_str()};
     FWLibHandle_t lib = nullptr;
-    if (FW_Initialize(0x10000, "bench", FW_IO_FILE, 2, options, &lib) != FW_STATUS_OK) {
+    if (FW_Initialize(FW_LIB_VERSION, "bench", FW_IO_FILE, 2, options, &lib) != FW_STATUS_OK) {
       state.SkipWithError("cannot open the file channel");
       break;
     }

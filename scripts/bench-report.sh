@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and prints the rule language's figures:
-# rules per second parsed, and parsed and framed into a file channel, with the
-# growth of peak memory against the framed bytes; then the ruleset file's: its
-# load against a bare inflate and parse, with the growth of peak memory
-# against the plain bytes.  Figures only: nothing here passes or fails on a
-# number (a benchmark that cannot run still fails).
+# Builds the Release tree, tests included, with the warnings a user's build
+# sees (not as errors), so an optimised build keeps compiling; then prints the
+# rule language's figures: rules per second parsed, and parsed and framed into
+# a file channel, with the growth of peak memory against the framed bytes; then
+# the ruleset file's: its load against a bare inflate and parse, with the
+# growth of peak memory against the plain bytes.  Figures only: nothing here
+# passes or fails on a number (a benchmark that cannot run still fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BENCH_BUILD_DIR:-build/bench}
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=OFF \
-  -DQREL_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target qrelbench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=ON \
+  -DQREL_BENCH=ON -DQREL_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
 
 echo "bench-report: rule language, 100,000 generated rules (Release, one core)"
 "$build"/bench/qrelbench --benchmark_filter='^BM_LangParse(Frame)?$' \

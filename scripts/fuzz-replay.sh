@@ -10,7 +10,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF >/dev/null
+  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF -DQREL_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 failed=0

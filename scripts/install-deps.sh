@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev  # the fuzz targets, which `make test` replays
   util-linux mount procps
   netbase
+  man-db  # the manual page check (man -l, with groff)
 )
 
 missing=()
@@ -27,12 +28,13 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "installing: ${missing[*]}"
+# Installing needs root; the script does not raise its own rights.
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO=sudo
-else
-  SUDO=
+  echo "install-deps: missing packages: ${missing[*]}" >&2
+  echo "install-deps: installing them needs root: run 'bash scripts/install-deps.sh' as root" >&2
+  exit 1
 fi
+echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -15,7 +15,6 @@ namespace Qrelioctl {
 
 namespace {
 
-constexpr uint32_t kLibVersion = 0x10000;
 // The library wants a token that is not null; it is not otherwise read.
 const char kToken[] = "qrelioctl";
 
@@ -23,7 +22,7 @@ const char kToken[] = "qrelioctl";
 
 int OpenFirewallLib(FWLibHandle_t* lib) {
   const char* options[] = {"FWIODeviceName", "/dev/qrel"};
-  const FWStatus_t status = FW_Initialize(kLibVersion, kToken, FW_IO_DEVICE, 2, options, lib);
+  const FWStatus_t status = FW_Initialize(FW_LIB_VERSION, kToken, FW_IO_DEVICE, 2, options, lib);
   if (status == FW_STATUS_OK) return 0;
   std::fprintf(stderr, "ERROR: unable to open firewall library : %s\n", FW_GetErrorString(status));
   return 1;

@@ -6,6 +6,12 @@
 #include "DeviceNames.h"
 #include "byteorder/ByteOrder.h"
 
+// GCC 12 at -O3 reports an overlap that cannot happen inside std::string's
+// operator+ with a literal on the left (-Wrestrict, GCC bug 105651).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace Sim {
 
 namespace {

@@ -74,7 +74,7 @@ FWStatus_t CQrelFWCmdConfig::loadIOChannel(FWLibHandle_t* out) const {
       return FW_STATUS_INVALID_ARGUMENT;
   }
   static const char kToken[] = "config";
-  return FW_Initialize(0x10000, kToken, mIOType, static_cast<uint32_t>(options.size()),
+  return FW_Initialize(FW_LIB_VERSION, kToken, mIOType, static_cast<uint32_t>(options.size()),
                        options.data(), out);
 }
 

@@ -9,6 +9,7 @@
 #include "model/AddressText.h"
 #include "model/QrelFWIDList.h"
 #include "model/QrelFWObjectType.h"
+#include "model/StringConcatWarning.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {

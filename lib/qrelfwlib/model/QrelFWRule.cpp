@@ -10,6 +10,7 @@
 #include "model/QrelFWProtocolSpecDSCP.h"
 #include "model/QrelFWProtocolSpecStateless.h"
 #include "model/QrelFWRuleActionPlain.h"
+#include "model/StringConcatWarning.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 

@@ -2,6 +2,7 @@
 
 #include "byteorder/ByteOrder.h"
 #include "model/QrelFWRuleActionSNAT.h"
+#include "model/StringConcatWarning.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {

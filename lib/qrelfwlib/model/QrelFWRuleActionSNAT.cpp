@@ -4,6 +4,7 @@
 
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWObjectType.h"
+#include "model/StringConcatWarning.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -35,6 +36,10 @@ CQrelFWRuleActionSNAT::CQrelFWRuleActionSNAT(const FWRuleAction_t* record)
     : m_natAddress(readNatAddress(record)) {}
 
 CQrelFWRuleActionSNAT::~CQrelFWRuleActionSNAT() = default;
+
+std::string CQrelFWRuleActionSNAT::targetText() const {
+  return " " + m_natAddress->toString();
+}
 
 CQrelFWAddress* CQrelFWRuleActionSNAT::replaceNatAddress(const char* addrSetId) {
   return swapNatAddressForSet(m_natAddress, addrSetId);

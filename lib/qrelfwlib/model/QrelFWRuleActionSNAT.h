@@ -20,7 +20,7 @@ class CQrelFWRuleActionSNAT : public CQrelFWRuleAction {
   const CQrelFWAddress* getNatAddress() const { return m_natAddress.get(); }
 
  protected:
-  std::string targetText() const override { return " " + m_natAddress->toString(); }
+  std::string targetText() const override;
   void writeTarget(uint8_t* record) const override;
 
  private:

@@ -26,7 +26,7 @@ CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
   const char* options[] = {"FWIODeviceName", kDevice};
   static const int kToken = 0;
   FWLibHandle_t lib = nullptr;
-  if (FW_Initialize(0x10000, &kToken, FW_IO_DEVICE, 2, options, &lib) != 0) {
+  if (FW_Initialize(FW_LIB_VERSION, &kToken, FW_IO_DEVICE, 2, options, &lib) != 0) {
     Platform::deviceClose(fd);
     throw CCannotInitLibException("Error initializing FW Lib");
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,10 @@ Walk walk(FilterTable table, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> entry(uint8_t type, std::vector<uint8_t> payload, int lengthWord = -1) {
   uint16_t len =
       lengthWord < 0 ? static_cast<uint16_t>(payload.size()) : static_cast<uint16_t>(lengthWord);
-  std::vector<uint8_t> e{type, 0, 0};
+  std::vector<uint8_t> e(3 + payload.size());
+  e[0] = type;
   ByteOrder::LE::put16(e.data(), 1, len);
-  e.insert(e.end(), payload.begin(), payload.end());
+  if (!payload.empty()) std::memcpy(e.data() + 3, payload.data(), payload.size());
   return e;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SchemaFixtures.h"
+#include "StringConcatWarning.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 
 using google::protobuf::FieldDescriptor;

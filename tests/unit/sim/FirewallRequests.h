@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,18 @@ struct Answer {
 
 inline Answer send(Sim::SimHost& host, uint16_t opcode, const std::vector<uint8_t>& body,
                    const Port& port) {
-  std::vector<uint8_t> m(32 + body.size(), 0);
-  std::memcpy(m.data(), "QREL", 4);
-  LE::put32(m.data(), 4, static_cast<uint32_t>(12 + body.size()));
-  m[12] = 1;
-  m[13] = 1;
-  m[15] = 1;
-  LE::put16(m.data(), 16, 1);
-  LE::put32(m.data(), 20, static_cast<uint32_t>(body.size()));
-  LE::put16(m.data(), 24, opcode);
-  if (!body.empty()) std::memcpy(m.data() + 32, body.data(), body.size());
+  // The 32-byte headers first, in a block of their own size, then the body.
+  uint8_t header[32] = {};
+  std::memcpy(header, "QREL", 4);
+  LE::put32(header, 4, static_cast<uint32_t>(12 + body.size()));
+  header[12] = 1;
+  header[13] = 1;
+  header[15] = 1;
+  LE::put16(header, 16, 1);
+  LE::put32(header, 20, static_cast<uint32_t>(body.size()));
+  LE::put16(header, 24, opcode);
+  std::vector<uint8_t> m(header, header + sizeof header);
+  m.insert(m.end(), body.begin(), body.end());
 
   Platform::DeviceCall call;
   call.request = 15;
@@ -79,24 +82,32 @@ class Body {
  public:
   explicit Body(size_t size) : bytes_(size, 0) {}
   Body& name(size_t off, size_t width, const std::string& text) {
-    LE::putText(bytes_.data(), off, width, text);
+    LE::putText(at(off, width), 0, width, text);
     return *this;
   }
   Body& word(size_t off, uint32_t v) {
-    LE::put32(bytes_.data(), off, v);
+    LE::put32(at(off, 4), 0, v);
     return *this;
   }
   Body& byte(size_t off, uint8_t v) {
-    bytes_[off] = v;
+    *at(off, 1) = v;
     return *this;
   }
   Body& bytes(size_t off, const std::vector<uint8_t>& b) {
-    if (!b.empty()) std::memcpy(bytes_.data() + off, b.data(), b.size());
+    if (!b.empty()) std::memcpy(at(off, b.size()), b.data(), b.size());
     return *this;
   }
   operator const std::vector<uint8_t>&() const { return bytes_; }
 
  private:
+  // A field that does not fit is a mistake in the test, not a short body.
+  uint8_t* at(size_t off, size_t n) {
+    if (off > bytes_.size() || n > bytes_.size() - off) {
+      throw std::out_of_range("test body field past the end");
+    }
+    return bytes_.data() + off;
+  }
+
   std::vector<uint8_t> bytes_;
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "KiqCacheWriter.h"
+#include "StringConcatWarning.h"
 #include "byteorder/ByteOrder.h"
 #include "gtest/gtest.h"
 #include "zuksysinfo/KiqCache.h"

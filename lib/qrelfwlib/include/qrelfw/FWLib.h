@@ -48,6 +48,9 @@ enum : uint32_t {
   FW_IO_GENERIC = 6,
 };
 
+// The interface version a caller passes to FW_Initialize.
+inline constexpr uint32_t FW_LIB_VERSION = 0x10000;
+
 FWStatus_t FW_Initialize(uint32_t version, const void* token, uint32_t ioType, uint32_t count,
                          const char** options, FWLibHandle_t* out);
 FWStatus_t FW_Exit(FWLibHandle_t lib);

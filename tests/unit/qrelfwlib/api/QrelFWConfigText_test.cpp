@@ -49,7 +49,7 @@ std::string contents(const std::string& path) {
 FWLibHandle_t fileChannel(const std::string& path) {
   const char* options[] = {"FWIOFileName", path.c_str()};
   FWLibHandle_t lib = nullptr;
-  EXPECT_EQ(FW_Initialize(0x10000, "t", FW_IO_FILE, 2, options, &lib), FW_STATUS_OK);
+  EXPECT_EQ(FW_Initialize(FW_LIB_VERSION, "t", FW_IO_FILE, 2, options, &lib), FW_STATUS_OK);
   return lib;
 }
 

@@ -18,7 +18,7 @@ namespace {
 const char kToken[] = "test";
 
 FWStatus_t init(uint32_t type, std::vector<const char*> options, FWLibHandle_t* out) {
-  return FW_Initialize(0x10000, kToken, type, static_cast<uint32_t>(options.size()),
+  return FW_Initialize(FW_LIB_VERSION, kToken, type, static_cast<uint32_t>(options.size()),
                        options.empty() ? nullptr : options.data(), out);
 }
 
@@ -80,9 +80,11 @@ TEST_F(LibMainTest, OptionsMustMatchTheIOTypeExactly) {
 
 TEST_F(LibMainTest, TokenAndOutputAreRequired) {
   FWLibHandle_t lib = reinterpret_cast<FWLibHandle_t>(0x1);
-  EXPECT_EQ(FW_Initialize(0x10000, nullptr, 1, 0, nullptr, &lib), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(FW_Initialize(FW_LIB_VERSION, nullptr, 1, 0, nullptr, &lib),
+            FW_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(lib, reinterpret_cast<FWLibHandle_t>(0x1)) << "left untouched";
-  EXPECT_EQ(FW_Initialize(0x10000, kToken, 1, 0, nullptr, nullptr), FW_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(FW_Initialize(FW_LIB_VERSION, kToken, 1, 0, nullptr, nullptr),
+            FW_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(FW_Exit(nullptr), FW_STATUS_INVALID_ARGUMENT);
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "byteorder/ByteOrder.h"
 #include "config/PBNameTables.h"
 #include "model/QrelFWAddressRecordText.h"
 #include "support/QrelFWUtilAddress.h"
@@ -68,7 +68,7 @@ TEST(PBAddrSet, AddressSetIdsCompareAsText) {
   for (const char* id : {"b", "a", "ab"}) {
     FWAddress_t a{};
     a.setType(FW_ADDR_ADDRSET);
-    std::strncpy(reinterpret_cast<char*>(a.payload()), id, FWAddress_t::kPayloadSize);
+    ByteOrder::LE::putText(a.payload(), 0, FWAddress_t::kPayloadSize, id);
     set.insert(a);
   }
   std::vector<std::string> ids;

@@ -28,7 +28,7 @@ class KernelLists : public ::testing::Test {
   void SetUp() override {
     sim.host.load(nlohmann::json::parse(kHost));
     const char* token = "token";
-    ASSERT_EQ(FW_Initialize(0x10000, token, 1, 0, nullptr, &lib), FW_STATUS_OK);
+    ASSERT_EQ(FW_Initialize(FW_LIB_VERSION, token, 1, 0, nullptr, &lib), FW_STATUS_OK);
     port = vnicPort(1);
   }
   void TearDown() override { FW_Exit(lib); }

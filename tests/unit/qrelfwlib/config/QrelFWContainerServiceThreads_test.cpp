@@ -11,6 +11,7 @@
 #include "../kernel/CannedPeer.h"
 #include "ConfigFixtures_testutil.h"
 #include "ContainerServiceTestUtil.h"
+#include "StringConcatWarning.h"
 #include "config/QrelFWContainerService.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"

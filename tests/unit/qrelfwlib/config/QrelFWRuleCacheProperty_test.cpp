@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "StringConcatWarning.h"
 #include "qrelfwlib/config/RuleCacheTestUtil.h"
 
 namespace QrelFirewall {

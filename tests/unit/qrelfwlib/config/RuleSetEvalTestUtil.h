@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "StringConcatWarning.h"
 #include "byteorder/ByteOrder.h"
 #include "config/QrelFWProtoBufAddrSet.h"
 #include "config/QrelFWProtoBufRuleSet.h"

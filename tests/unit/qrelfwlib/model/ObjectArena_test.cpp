@@ -87,6 +87,12 @@ TEST(ObjectArena, ScopesNestAndRestoreTheOuterArena) {
   EXPECT_EQ(outer.reserved(), 0u);
 }
 
+// The two tests below free and then use on purpose; GCC 12 sees it too.
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 TEST(ObjectArenaDeathTest, DeletingAnArenaObjectTwiceIsCaught) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -114,6 +120,8 @@ TEST(ObjectArenaDeathTest, AUseAfterDeleteIsReportedByTheAddressChecker) {
       },
       "use-after-poison");
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace QrelFirewall

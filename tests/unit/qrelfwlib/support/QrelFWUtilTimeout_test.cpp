@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "StringConcatWarning.h"
 #include "qrelfwlib/support/LogCapture.h"
 
 namespace QrelFirewall {

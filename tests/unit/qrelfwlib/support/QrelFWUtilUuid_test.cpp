@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "StringConcatWarning.h"
 #include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
 

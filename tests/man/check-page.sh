@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The manual page as man shows it: it renders without a warning,
+# has a section for every command of the command table, and shows each
+# command's usage exactly as `qrelioctl <cmd> -h' prints it.
+#
+# usage: check-page.sh PAGE COMMAND_TABLE_SOURCE QRELIOCTL
+set -euo pipefail
+page=$1 table=$2 tool=$3
+export LC_ALL=C.UTF-8 MANWIDTH=120
+work=$(mktemp -d "${TMPDIR:-/tmp}/qrel-man.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+man --warnings -l "$page" >"$work/page" 2>"$work/warnings"
+if [ -s "$work/warnings" ]; then
+  echo "man -l $page warns:"
+  cat "$work/warnings"
+  exit 1
+fi
+sed 's/^ *//; s/ *$//' "$work/page" >"$work/lines"
+
+failed=0
+names=$(grep -oE '\{[A-Za-z]+, *"[a-z]+"' "$table" | sed 's/.*"\(.*\)"/\1/')
+[ -n "$names" ] || { echo "no commands found in $table"; exit 1; }
+for name in $names; do
+  if ! grep -qx "$name" "$work/lines"; then
+    echo "$name: no section"
+    failed=1
+    continue
+  fi
+  (exec -a qrelioctl "$tool" "$name" -h) >"$work/usage" 2>/dev/null || true
+  if [ ! -s "$work/usage" ]; then
+    echo "$name: -h printed nothing"
+    failed=1
+    continue
+  fi
+  while IFS= read -r line; do
+    line=$(sed 's/^ *//; s/ *$//' <<<"$line")
+    [ -n "$line" ] || continue
+    if ! grep -qxF -- "$line" "$work/lines"; then
+      echo "$name: usage line not on the page: $line"
+      failed=1
+    fi
+  done <"$work/usage"
+done
+exit $failed
