@@ -18,6 +18,15 @@ bool roundTrip(int fd, const Wire::Writer& request, std::vector<uint8_t>& reply)
   return Wire::writeFrame(fd, request.data()) && Wire::readFrame(fd, reply);
 }
 
+// The errno the host answers a request that opens something with (0: done);
+// EIO when the exchange fails or the answer is malformed.
+int errnoAnswer(int fd, const Wire::Writer& request) {
+  std::vector<uint8_t> reply;
+  if (roundTrip(fd, request, reply) && reply.size() == 4)
+    return static_cast<int>(ByteOrder::LE::get32(reply.data(), 0));
+  return EIO;
+}
+
 // False when the reply is not a well-formed answer.
 template <typename Call>
 bool parseAnswer(const std::vector<uint8_t>& reply, Call (*parse)(Wire::Reader&), Call& answer) {
@@ -49,10 +58,7 @@ int SimSocketBackend::open(const char* path, int flags) {
   w.u8(Wire::kOpen);
   w.str(path);
   w.u32(static_cast<uint32_t>(flags));
-  std::vector<uint8_t> reply;
-  int err = EIO;
-  if (roundTrip(fd, w, reply) && reply.size() == 4)
-    err = static_cast<int>(ByteOrder::LE::get32(reply.data(), 0));
+  const int err = errnoAnswer(fd, w);
   if (err != 0) {
     ::close(fd);
     errno = err;
@@ -69,10 +75,7 @@ int SimSocketBackend::vmSocketConnect(int, uint32_t contextId, uint32_t port, ui
   w.u8(Wire::kVmSocket);
   w.u32(contextId);
   w.u32(port);
-  std::vector<uint8_t> reply;
-  int err = EIO;
-  if (roundTrip(fd, w, reply) && reply.size() == 4)
-    err = static_cast<int>(ByteOrder::LE::get32(reply.data(), 0));
+  const int err = errnoAnswer(fd, w);
   if (err != 0) {
     ::close(fd);
     return vmSocketFailed(failure, "connect", err, fd);
