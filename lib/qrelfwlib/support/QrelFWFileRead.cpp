@@ -36,15 +36,8 @@ FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
   // Without O_NONBLOCK opening a FIFO waits for a writer; O_NOCTTY keeps a
   // terminal from becoming ours.
   FileDescriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    Log(LOG_WARNING, "[WARN] cannot open file %s: %s\n", path, std::strerror(errno));
-    return FileReadResult::CannotOpen;
-  }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    Log(LOG_WARNING, "[WARN] cannot open file %s: %s\n", path, std::strerror(errno));
-    return FileReadResult::CannotOpen;
-  }
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return FileReadResult::CannotOpen;
   if (!S_ISREG(info.st_mode)) {
     Log(LOG_WARNING, "[WARN] %s is not a regular file\n", path);
     return FileReadResult::NotRegular;

@@ -22,8 +22,8 @@ enum class FileReadResult {
   ReadFailed,  // an error while reading
 };
 
-// Fills out with the file's bytes.  Every result but Ok is logged with the
-// path; the caller reports it its own way.
+// Fills out with the file's bytes.  A path that does not open is left to the
+// caller to report, as before; every other failure is logged with the path.
 FileReadResult ReadConfigFileBytes(const char* path, std::string& out);
 
 }  // namespace QrelFirewall
