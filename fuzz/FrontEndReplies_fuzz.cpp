@@ -53,14 +53,16 @@ const std::vector<std::vector<std::string>> kCommandLines = {
     {"gettimeout", "-f", kShared},
     {"gettcpstrict", "-f", kShared},
     {"getsharedaddrset", "-f", kShared},
-    {"qrelfwcli", "-f", kShared, "-c", "describe list of ruleset", "-c",
-     "describe list of addrset"},
-    {"qrelfwcli", "-f", kShared, "-c", "describe rule of ruleset 'web-in'"},
-    {"qrelfwcli", "-f", kShared, "-c", "describe address of addrset 'web'", "-c",
-     "describe stat of addrset"},
-    {"qrelfwcli", "-f", kShared, "-c", "describe connection count", "-c", "describe timeout"},
-    {"qrelfwcli", "-f", kShared, "-c", "describe spoofguard", "-c", "describe stat of kif"},
+    {"qrelfwcli", "-f", kShared, "-c", "describe list of ruleset;", "-c",
+     "describe list of addrset;"},
+    {"qrelfwcli", "-f", kShared, "-c", "describe rule of ruleset 'web-in';", "-c",
+     "describe stat of ruleset 'web-in';"},
+    {"qrelfwcli", "-f", kShared, "-c", "describe address of addrset 'web';", "-c",
+     "describe stat of addrset;"},
+    {"qrelfwcli", "-f", kShared, "-c", "describe connection count;", "-c", "describe timeout;"},
+    {"qrelfwcli", "-f", kShared, "-c", "describe spoofguard;", "-c", "describe stat of kif;"},
     {"getrules", "-f", "nic-1002672-eth0-ostrel-sfw.2"},
+    {"setaddrsetcfg", "-f", kShared, "-a", "web", "getvalid"},
 };
 
 int run(const std::vector<std::string>& line) {

@@ -284,7 +284,7 @@ def front_end_seeds():
               "getspoofguard-stats", "getfilterstat", "getkifflags", "gettimeout",
               "gettcpstrict", "getsharedaddrset", "describe-lists", "describe-rules",
               "describe-addrset", "describe-connections", "describe-spoofguard-kif",
-              "getrules-filter"]
+              "getrules-filter", "setaddrsetcfg-getvalid"]
     seeds = {name: u8(i) for i, name in enumerate(names)}
     seeds["getinstances-one-record"] = u8(8) + bytes(48) + text("si-1", 293)
     return seeds
