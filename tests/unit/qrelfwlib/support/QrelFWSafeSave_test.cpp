@@ -297,6 +297,11 @@ TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {
     ::waitpid(pid, &status, 0);
     std::string now = slurp(path);
     EXPECT_TRUE(now == previous || now == next) << "round " << round << " size " << now.size();
+    if (fs::exists(old())) {
+      const std::string backup = slurp(old());
+      EXPECT_TRUE(backup == previous || backup == next)
+          << "round " << round << " backup size " << backup.size();
+    }
   }
 }
 
