@@ -41,6 +41,12 @@ class ScriptedKernel : public Platform::Host {
   void deviceRequest(const std::string&, Platform::DeviceCall& call) override {
     call.result = 0;
     call.error = 0;
+    if (call.request == kLibraryRequest && call.buffers.size() == 1 &&
+        call.buffers[0].size() >= kLibraryBody &&
+        std::equal(kMagic, kMagic + 4, call.buffers[0].begin())) {
+      answerLibraryMessage(call.buffers[0]);
+      return;
+    }
     if (call.header.size() >= kHeaderStatus + 4)
       ByteOrder::LE::put32(call.header.data(), kHeaderStatus, status());
     overwrite(call.block);
@@ -79,6 +85,37 @@ class ScriptedKernel : public Platform::Host {
   static constexpr uint32_t kInterfaceChecksumCall = 0x400;
   // The kernel's status word in a firewall request's header.
   static constexpr size_t kHeaderStatus = 4;
+  // The library's request: one message (20-byte message header, 12-byte
+  // command header with the status at 8, the body) answered in place.
+  static constexpr uint32_t kLibraryRequest = 15;
+  static constexpr size_t kLibraryStatus = 20 + 8;
+  static constexpr size_t kLibraryBody = 20 + 12;
+  static constexpr uint8_t kMagic[4] = {'Q', 'R', 'E', 'L'};
+  // Counts, sizes and positions of the replies lie within this much of the
+  // body; records further on take any value.
+  static constexpr size_t kLibraryCountArea = 96;
+
+  // The headers stay as sent but for the status; the body is the input's.
+  void answerLibraryMessage(std::vector<uint8_t>& message) {
+    ByteOrder::LE::put32(message.data(), kLibraryStatus, libraryStatus());
+    std::vector<uint8_t> body(message.begin() + kLibraryBody, message.end());
+    overwrite(body);
+    const size_t countArea = std::min(body.size(), kLibraryCountArea);
+    for (size_t at = 0; at + 4 <= countArea; at += 4) {
+      const uint32_t word = ByteOrder::LE::get32(body.data(), at);
+      if (word > kLargestBlockWord) ByteOrder::LE::put32(body.data(), at, word & kLargestBlockWord);
+    }
+    std::copy(body.begin(), body.end(), message.begin() + kLibraryBody);
+  }
+
+  // Mostly success; else a library status (bad state makes the library
+  // ask again), or any.
+  uint32_t libraryStatus() {
+    const uint8_t pick = input_.ConsumeIntegral<uint8_t>();
+    if (pick < 0xC0) return 0;
+    if (pick < 0xF0) return pick % 60;
+    return input_.ConsumeIntegral<uint32_t>();
+  }
 
   // Mostly success; else one of the statuses the callers tell apart, or any.
   uint32_t status() {

@@ -278,9 +278,70 @@ def front_end_seeds():
              "getfiltertables-agent", "clrpsftable", "clrpsftable-exclude", "getinstances",
              "getinstances-id", "getprofiles", "getprofiles-filter", "getexportversion",
              "addfilter", "deletefilter"]
+    # The library's commands follow, each over the shared pseudo filter.
+    names += ["getrules", "getrules-stats", "getrules-dlb", "getrulesets-one", "getaddrsets",
+              "getaddrsets-entry", "getaddrsets-table", "getaddrsets-one-all", "getspoofguard",
+              "getspoofguard-stats", "getfilterstat", "getkifflags", "gettimeout",
+              "gettcpstrict", "getsharedaddrset", "describe-lists", "describe-rules",
+              "describe-addrset", "describe-connections", "describe-spoofguard-kif",
+              "getrules-filter", "setaddrsetcfg-getvalid"]
     seeds = {name: u8(i) for i, name in enumerate(names)}
     seeds["getinstances-one-record"] = u8(8) + bytes(48) + text("si-1", 293)
     return seeds
+
+
+# ---- protobuf wire form, for the configuration files ---------------------
+
+
+def varint(v):
+    out = b""
+    while True:
+        b = v & 0x7F
+        v >>= 7
+        if v:
+            out += u8(b | 0x80)
+        else:
+            return out + u8(b)
+
+
+def pb_int(field, v):
+    return varint(field << 3) + varint(v & 0xFFFFFFFFFFFFFFFF)
+
+
+def pb_bytes(field, b):
+    if isinstance(b, str):
+        b = b.encode()
+    return varint((field << 3) | 2) + varint(len(b)) + b
+
+
+def thresholds_file_seeds():
+    return {
+        "set": pb_int(1, 0) + pb_int(2, 80) + pb_int(4, 70) + pb_int(6, 5000),
+        "runtime-get": pb_int(1, 1) + pb_int(3, 12) + pb_int(5, 40) + pb_int(7, 123),
+        "type-only": pb_int(1, 0),
+    }
+
+
+def flow_config_file_seeds():
+    aggregation = pb_bytes(7, b"".join(pb_int(f, 1) for f in range(1, 6)))
+    exclusion = pb_bytes(5, pb_bytes(1, "10.0.0.0/24") + pb_bytes(3, "22") + pb_bytes(4, "tcp")
+                         + pb_bytes(5, "00:50:56:00:00:01") + pb_bytes(11, "0x0800"))
+    vnic = pb_bytes(5, pb_bytes(7, "421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000")
+                    + pb_bytes(2, "2001:db8::1-2001:db8::9"))
+    head = pb_int(1, 0) + pb_int(2, 1) + pb_int(4, 0)
+    return {
+        "empty": head + pb_int(6, 0) + aggregation,
+        "exclusions": head + exclusion + vnic + pb_int(6, 1) + aggregation,
+    }
+
+
+def ipfix_config_file_seeds():
+    v4 = pb_bytes(3, pb_int(1, 0) + pb_bytes(2, "192.0.2.10") + pb_int(3, 4739))
+    v6 = pb_bytes(3, pb_int(1, 1) + pb_bytes(2, "2001:db8::10") + pb_int(3, 2055))
+    return {
+        "disabled": pb_int(1, 0) + pb_int(2, 0),
+        "collectors": pb_int(1, 1) + pb_int(2, 7) + v4 + v6 + pb_int(4, 30),
+    }
 
 
 def sys_info_seeds():
@@ -404,6 +465,9 @@ TARGETS = {
     "KiqCache_fuzz": kiq_cache_seeds,
     "SimHostFile_fuzz": sim_host_file_seeds,
     "IpfixRecord_fuzz": ipfix_record_seeds,
+    "ThresholdsFile_fuzz": thresholds_file_seeds,
+    "FlowConfigFile_fuzz": flow_config_file_seeds,
+    "IpfixConfigFile_fuzz": ipfix_config_file_seeds,
 }
 
 

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FieldText.h"
 #include "LibraryCommand.h"
+#include "ReplyStatus.h"
 #include "RuleSetPrinting.h"
 #include "qrelfw/FWRuleSets.h"
 
@@ -90,7 +91,8 @@ int GetRules(int argc, char** argv) {
     FWRuleSetID_t name{};
     uint32_t got = 0;
     status = FW_GetRuleSetList(lib, port, nullptr, 1, i, &name, &got);
-    if (status != FW_STATUS_OK || got != 1) {
+    status = ReplyStatus(status, got, 1);
+    if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get #%d ruleset: %s\n", static_cast<int>(i),
                    FW_GetErrorString(status));
       return 1;

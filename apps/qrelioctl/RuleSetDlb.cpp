@@ -6,6 +6,7 @@
 
 #include "FieldText.h"
 #include "RecordText.h"
+#include "ReplyStatus.h"
 #include "RuleSetPrinting.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWRuleSets.h"
@@ -95,7 +96,8 @@ void PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& n
     FWRule_t rule{};
     uint32_t got = 0;
     status = FW_GetRuleOfRuleSet(lib, port, nullptr, name, kDnat, 1, j, nullptr, &rule, &got);
-    if (status != FW_STATUS_OK || got != 1) {
+    status = ReplyStatus(status, got, 1);
+    if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get dnat rule in ruleset %s: %s\n", shown.c_str(),
                    FW_GetErrorString(status));
       return;
@@ -112,7 +114,8 @@ void PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& n
     FWRuleDlb_t state{};
     got = 0;
     status = FW_GetDlbOfRuleSet(lib, port, nullptr, name, kDnat, 1, j, nullptr, &state, &got);
-    if (status != FW_STATUS_OK || got != 1) {
+    status = ReplyStatus(status, got, 1);
+    if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get dlb rule info: %s\n", FW_GetErrorString(status));
       return;
     }

@@ -6,6 +6,7 @@
 #include "FieldText.h"
 #include "FirewallLib.h"
 #include "RecordText.h"
+#include "ReplyStatus.h"
 #include "RuleSetPrinting.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWRuleSets.h"
@@ -49,7 +50,8 @@ bool printSection(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name
     uint32_t got = 0;
     status =
         FW_GetRuleOfRuleSet(lib, port, nullptr, name, section.type, 1, j, nullptr, &rule, &got);
-    if (status != FW_STATUS_OK || got != 1) {
+    status = ReplyStatus(status, got, 1);
+    if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get %s rule in ruleset %s: %s\n", section.word,
                    shown.c_str(), FW_GetErrorString(status));
       return false;

@@ -165,6 +165,43 @@ and the next ruleset listed; the command still succeeds.
   exit 0
   ERROR: failed to get dnat rule count for ruleset web-in: no ruleset
 
+A rule count larger than the rulesets hold: the rule the kernel does not
+return is reported as the bad message it is, never as "ok".
+
+  $ qrelsim fault --opcode 8 15 count 5
+  $ qrelioctl getrules -f $F 2> err; echo "exit $?"; cat err
+  ruleset web-in {
+    # DNAT rules
+    rule 1001 at 1 in protocol tcp from any to ip 10.0.0.10 port 80 dnat ip 192.168.10.5 port 8080;
+    rule 1002 at 2 out protocol tcp from any to ip 10.0.0.11 port 443 dnat ip 192.168.10.6 poolopt round-robin 5;
+  }
+  
+  ruleset app-out {
+    # DNAT rules
+    rule 2001 at 1 out protocol tcp from any to ip 10.0.1.20 port 8443 dnat ip 192.168.20.5;
+    rule 2002 at 2 out protocol tcp from any to ip 2001:db8::20 port 8443 dnat ip 2001:db8::5;
+    # Filter rules
+    rule 2010 at 3 in inet6 protocol ipv6-icmp stateless from any to any accept;
+    rule 2011 at 4 in protocol any from any to any reject;
+  }
+  
+  exit 0
+  ERROR: failed to get dnat rule in ruleset web-in: bad message
+  $ qrelsim fault --opcode 8 15 count 5
+  $ qrelioctl getrules -f $F -d 2> err; echo "exit $?"; cat err
+  ruleset web-in {
+    rule 1002 at 2 out protocol tcp from any to ip 10.0.0.11 port 443 dnat ip 192.168.10.6 poolopt round-robin 5;
+        num flows = 3, persist timeout = 5m, timeout remaining = 5:00s, persist addr = 192.168.10.6
+  ruleset app-out {
+    rule 2001 at 1 out protocol tcp from any to ip 10.0.1.20 port 8443 dnat ip 192.168.20.5;
+        num flows = 0, persist timeout = 5m, timeout remaining = 0:00s
+    rule 2002 at 2 out protocol tcp from any to ip 2001:db8::20 port 8443 dnat ip 2001:db8::5;
+        num flows = 0, persist timeout = 5m, timeout remaining = 3:59s, persist addr = 2001:db8::5
+  }
+  
+  exit 0
+  ERROR: failed to get dnat rule in ruleset web-in: bad message
+
 A failure before the rulesets ends the command; the root ruleset's message has
 no line end.
 

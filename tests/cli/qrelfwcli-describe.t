@@ -131,3 +131,17 @@ answer; the jump target of a ruleset has no printer and prints nothing.
      dfw.tcp.established   : 0
   == describe shared addrset
   shared addrset: disabled
+
+A reply that claims more names than the kernel wrote prints the names it
+wrote, not a blank line for each missing one.
+
+  $ qrelsim fault --opcode 2 15 count 4294967295
+  $ qrelioctl qrelfwcli -f $F -c "describe list of ruleset;"
+  web-in
+  app-out
+  $ qrelsim fault --opcode 19 15 count 4294967295
+  $ qrelioctl qrelfwcli -f $F -c "describe list of addrset;"
+  web-servers
+  v6-hosts
+  gateways
+  empty-set

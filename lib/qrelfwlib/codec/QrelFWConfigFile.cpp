@@ -8,6 +8,7 @@
 
 #include "codec/QrelFWCodecEntryPoint.h"
 #include "qrelfw/FWCodecs.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
 
@@ -43,9 +44,10 @@ FWStatus_t FW_SaveConfigFile(const void* data, uint32_t length, const char* path
 
 void QrelFirewall::ReadMessageFile(const char* path, google::protobuf::MessageLite* message,
                                    const char* openFailure, const char* parseFailure) {
-  std::ifstream stream(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open()) throw CCannotOpenFileException(openFailure, path);
-  if (!ParseCompleteFromIstream(message, &stream))
+  std::string bytes;
+  if (ReadConfigFileBytes(path, bytes) != FileReadResult::Ok)
+    throw CCannotOpenFileException(openFailure, path);
+  if (!ParseCompleteFromString(message, bytes))
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, parseFailure);
 }
 

@@ -9,9 +9,9 @@ class MessageLite;
 
 namespace QrelFirewall {
 
-// Opens path for binary reading (failure: CCannotOpenFileException with
-// openFailure, 12) and parses the whole stream into message (failure:
-// CUnsupportedException with parseFailure, 16).
+// Reads the regular file at path, at most kMaxConfigFileSize bytes (any
+// other file, or a failure: CCannotOpenFileException with openFailure, 12) and parses the whole
+// stream into message (failure: CUnsupportedException with parseFailure, 16).
 void ReadMessageFile(const char* path, google::protobuf::MessageLite* message,
                      const char* openFailure, const char* parseFailure);
 

@@ -1,105 +1,120 @@
 #include "config/PBFileForm.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
 namespace {
 
-// Deflate never expands by more than this ratio, so a length field beyond
-// it can only be an overstatement: the buffer is bounded by what the stream
-// can produce, and an overstated field still loads.
-constexpr uint64_t kMaxInflateRatio = 1032;
-constexpr uint64_t kInflateSlack = 64;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return mFd; }
-
- private:
-  int mFd;
-};
+// The first output buffer; it doubles while the stream produces more.
+constexpr size_t kFirstInflateRoom = size_t{64} << 10;
 
 [[noreturn]] void failToRead() {
   throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "failed to read file");
 }
 
-bool readAll(int fd, uint8_t* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+bool isCompressedForm(const uint8_t* bytes, size_t length) {
+  return length > kPBFileHeaderSize && ByteOrder::LE::get32(bytes, 0) == kPBFileMagic;
 }
 
-PBFileBytes inflateBody(const PBFileBytes& file) {
-  const uint32_t announced = ByteOrder::LE::get32(file.data.get(), 4);
+// The room grows with what the stream really produces: the announced length
+// is only logged, so a wrong one costs nothing and a sound stream still
+// loads, while a stream that inflates past the plain-size limit is refused.
+PBFileBytes inflateBody(const uint8_t* bytes, size_t length) {
+  const uint32_t announced = ByteOrder::LE::get32(bytes, 4);
   Log(LOG_INFO, "[INFO] decompressing config file to %u bytes\n", announced);
-  const uint32_t bodyLength = file.length - kPBFileHeaderSize;
-  const uint64_t bound = bodyLength * kMaxInflateRatio + kInflateSlack;
-  const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(announced, bound));
+  const size_t bodyLength = length - kPBFileHeaderSize;
+  if (bodyLength > UINT32_MAX) failToRead();
 
-  PBFileBytes plain;
-  plain.data.reset(new (std::nothrow) uint8_t[room == 0 ? 1 : room]);
-  if (!plain.data) failToRead();
+  size_t room = kFirstInflateRoom;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[room]);
+  if (!out) failToRead();
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) failToRead();
-  stream.next_in = file.data.get() + kPBFileHeaderSize;
-  stream.avail_in = bodyLength;
-  stream.next_out = plain.data.get();
-  stream.avail_out = room;
-  const int result = inflate(&stream, Z_FINISH);
+  stream.next_in = const_cast<uint8_t*>(bytes + kPBFileHeaderSize);
+  stream.avail_in = static_cast<uInt>(bodyLength);
+  stream.next_out = out.get();
+  stream.avail_out = static_cast<uInt>(room);
+  bool ended = false;
+  bool tooLarge = false;
+  for (;;) {
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
+    if ((result != Z_OK && result != Z_BUF_ERROR) || stream.avail_out != 0) break;
+    // One byte past the limit tells a stream that ends there from one that goes on.
+    if (room > kMaxConfigFileSize) {
+      tooLarge = true;
+      break;
+    }
+    const size_t grown = std::min<size_t>(room * 2, kMaxConfigFileSize + 1);
+    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[grown]);
+    if (!bigger) break;
+    std::memcpy(bigger.get(), out.get(), room);
+    out = std::move(bigger);
+    stream.next_out = out.get() + room;
+    stream.avail_out = static_cast<uInt>(grown - room);
+    room = grown;
+  }
   const uLong produced = stream.total_out;
   inflateEnd(&stream);
-  if (result != Z_STREAM_END) failToRead();
+  if (tooLarge)
+    Log(LOG_WARNING, "[WARN] config data inflates past %llu bytes\n",
+        static_cast<unsigned long long>(kMaxConfigFileSize));
+  if (!ended) failToRead();
   Log(LOG_INFO, "[INFO] Decompressed config data to %lu bytes\n", produced);
+  PBFileBytes plain;
+  plain.data = std::move(out);
   plain.length = static_cast<uint32_t>(produced);
   return plain;
+}
+
+PBFileBytes plainCopy(const uint8_t* bytes, size_t length) {
+  PBFileBytes file;
+  file.data.reset(new (std::nothrow) uint8_t[length == 0 ? 1 : length]);
+  if (!file.data) failToRead();
+  if (length != 0) std::memcpy(file.data.get(), bytes, length);
+  file.length = static_cast<uint32_t>(length);
+  return file;
 }
 
 }  // namespace
 
 PBFileBytes ReadPBConfigFile(const char* path) {
-  FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  // A directory opens, but has no message to read.
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    throw CCannotOpenFileException("failed to open file", path);
+  std::string bytes;
+  switch (ReadConfigFileBytes(path, bytes)) {
+    case FileReadResult::Ok:
+      break;
+    case FileReadResult::CannotOpen:
+    case FileReadResult::NotRegular:
+      throw CCannotOpenFileException("failed to open file", path);
+    case FileReadResult::TooLarge:
+    case FileReadResult::ReadFailed:
+      failToRead();
+  }
   if (LogLevel(FW_LOG_PROTOBUF) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] opened file: %s\n", LogName(FW_LOG_PROTOBUF), path);
-
-  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX) failToRead();
-  PBFileBytes file;
-  file.length = static_cast<uint32_t>(info.st_size);
-  file.data.reset(new (std::nothrow) uint8_t[file.length == 0 ? 1 : file.length]);
-  if (!file.data || !readAll(fd.get(), file.data.get(), file.length)) failToRead();
-  Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, file.length);
-  return PBPlainMessage(std::move(file));
+  Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, static_cast<uint32_t>(bytes.size()));
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (isCompressedForm(data, bytes.size())) return inflateBody(data, bytes.size());
+  return plainCopy(data, bytes.size());
 }
 
 PBFileBytes PBPlainMessage(PBFileBytes file) {
-  if (file.length > kPBFileHeaderSize && ByteOrder::LE::get32(file.data.get(), 0) == kPBFileMagic)
-    return inflateBody(file);
+  if (isCompressedForm(file.data.get(), file.length))
+    return inflateBody(file.data.get(), file.length);
   return file;
 }
 

@@ -2,7 +2,6 @@
 //   0  u32  magic 0x1F8B1F8B
 //   4  u32  plain length
 //   8       zlib stream of the plain message
-// Both the reader and the writer hold the message at most twice in memory.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +22,13 @@ struct PBFileBytes {
 
 // Reads a file in either form and gives the plain message.  Throws status 12
 // when the path cannot be opened or is no regular file, 16 when the file
-// cannot be read or its compressed body does not inflate completely.
+// cannot be read, is larger than kMaxConfigFileSize, or its compressed body
+// does not inflate completely within that many bytes.
 PBFileBytes ReadPBConfigFile(const char* path);
 // The plain message of a file's bytes: inflated when they are the compressed
 // form (more than the 8 header bytes, starting with the magic), else as they
-// are.  Throws status 16 when the stream does not inflate completely.
+// are.  Throws status 16 when the stream does not inflate completely.  The
+// announced plain length is not trusted: the buffer grows with the output.
 PBFileBytes PBPlainMessage(PBFileBytes file);
 
 // Writes the compressed form when the stream fits into the plain length,

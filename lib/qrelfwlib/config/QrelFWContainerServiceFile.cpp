@@ -10,6 +10,7 @@
 #include "locks/ScopedLock.h"
 #include "qrelfw/FWRender.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWSafeSave.h"
 #include "support/QrelFWUtilUuid.h"
@@ -30,12 +31,12 @@ FWStatus_t CQrelFWContainerService::save(const char* path) {
 
 FWStatus_t CQrelFWContainerService::readContainerSetFile(const char* path,
                                                          tarn::ContainerSet& set) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (ReadConfigFileBytes(path, bytes) != FileReadResult::Ok) {
     Log(LOG_WARNING, "[WARN] failed to open container set file: %s\n", path);
     return FW_STATUS_CANNOT_LOAD_FILE;
   }
-  if (!set.ParseFromIstream(&in)) {
+  if (!set.ParseFromString(bytes)) {
     Log(LOG_WARNING, "[WARN] failed to parse container set file: %s\n", path);
     return FW_STATUS_PARSING_ERROR;
   }

@@ -8,6 +8,7 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWHash.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWSafeSave.h"
@@ -36,10 +37,11 @@ CQrelFWRuleService::CQrelFWRuleService(const tarn::RuleSet& message) : mMessage(
 }
 
 CQrelFWRuleService::CQrelFWRuleService(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CCannotOpenFileException("failed to open ruleset config file", path);
+  std::string bytes;
+  if (ReadConfigFileBytes(path, bytes) != FileReadResult::Ok)
+    throw CCannotOpenFileException("failed to open ruleset config file", path);
   PB_DEBUG(0, "opened firewall config file: %s\n", path);
-  if (!mMessage.ParseFromIstream(&in))
+  if (!mMessage.ParseFromString(bytes))
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config file");
   prepareOrThrow("bad rulset config data");
 }

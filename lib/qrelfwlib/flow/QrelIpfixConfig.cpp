@@ -4,6 +4,7 @@
 
 #include "qrelfw/FWFeatureFlags.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
@@ -25,6 +26,9 @@ CQrelIpfixConfig::CQrelIpfixConfig(std::string firewallScript)
 
 UtilStatus_t CQrelIpfixConfig::serialize(std::fstream* stream) const {
   assert(stream != nullptr);
+  // A configuration never loaded lacks its required fields: nothing to save,
+  // rather than the runtime's fatal check.
+  if (!mMessage.IsInitialized()) return 0;
   return mMessage.SerializeToOstream(stream) ? UTIL_STATUS_SUCCESS : 0;
 }
 
@@ -33,15 +37,15 @@ UtilStatus_t CQrelIpfixConfig::serialize(std::string* /*text*/) const {
 }
 
 void CQrelIpfixConfig::load(const char* path) {
-  std::ifstream file(path, std::ios::in | std::ios::binary);
-  if (!file) {
+  std::string bytes;
+  if (ReadConfigFileBytes(path, bytes) != FileReadResult::Ok) {
     LogError("[ERROR] failed to open config file %s\n", path);
     throw CCannotOpenFileException("failed to open config file", path);
   }
   if (LogLevel(FW_LOG_IPFIX) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] opened IPFIX config file: %s\n", LogName(FW_LOG_IPFIX), path);
   tarn::IpfixConfiguration loaded;
-  if (!ParseCompleteFromIstream(&loaded, &file)) {
+  if (!ParseCompleteFromString(&loaded, bytes)) {
     LogError("[ERROR] Invalid IPFIX config file\n");
     throw CInvalidInputDataException("invalid IPFIX config file");
   }

@@ -20,8 +20,12 @@ void CQrelFWCmdGetAddrSetList::parseReply(void* reply, uint32_t) {
   printer.debug("[DEBUG(%s)] retrieved %d addrsets\n", LogName(FW_LOG_CMD),
                 static_cast<int>(ByteOrder::LE::get32(reply, 12)));
   const uint32_t n = CmdBody::returned(reply, 12, m_count);
-  for (uint32_t i = 0; i < n; ++i)
-    printer.print("%s\n", CmdBody::name(reply, entryOffset(i), kEntrySize).c_str());
+  // No address set has an empty name: the first one ends what the kernel wrote.
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string name = CmdBody::name(reply, entryOffset(i), kEntrySize);
+    if (name.empty()) break;
+    printer.print("%s\n", name.c_str());
+  }
 }
 
 }  // namespace QrelFirewall

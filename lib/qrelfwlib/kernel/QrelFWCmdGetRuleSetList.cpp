@@ -33,8 +33,13 @@ void CQrelFWCmdGetRuleSetList::parseReply(void* reply, uint32_t) {
   printer.debug("[DEBUG(%s)] retrieved %d rulesets\n", LogName(FW_LOG_CMD),
                 static_cast<int>(ByteOrder::LE::get32(reply, 8)));
   const uint32_t n = CmdBody::returned(reply, 8, m_count);
-  for (uint32_t i = 0; i < n; ++i)
-    printer.print("%s\n", CmdBody::name(reply, 12 + 64 * i, 64).c_str());
+  // A count beyond the names the kernel wrote is no answer: no ruleset has
+  // an empty name, so the first empty one ends the list.
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string name = CmdBody::name(reply, 12 + 64 * i, 64);
+    if (name.empty()) break;
+    printer.print("%s\n", name.c_str());
+  }
 }
 
 }  // namespace QrelFirewall

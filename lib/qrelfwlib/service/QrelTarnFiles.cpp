@@ -13,15 +13,12 @@
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
 #include "service/TarnParse.h"
+#include "support/QrelFWFileRead.h"
 #include "support/QrelFWSafeSave.h"
 
 namespace QrelTarn {
 
 namespace {
-
-std::string ReadWhole(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
   QrelFirewall::IQrelProtoBufSerialize* object = store;
@@ -46,8 +43,9 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_PROFILE_SET_FILE &&
       type != TARN_CFG_PROFILE_FILE)
     return 7;
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.is_open()) throw CCannotOpenFileException("failed to open config file", path);
+  std::string bytes;
+  if (QrelFirewall::ReadConfigFileBytes(path, bytes) != QrelFirewall::FileReadResult::Ok)
+    throw CCannotOpenFileException("failed to open config file", path);
   if (TarnDebugOn()) {
     const char* what = type == TARN_CFG_SERVICE_INSTANCE_SET ? "SI"
                        : type == TARN_CFG_PROFILE_SET_FILE   ? "SPSet"
@@ -56,10 +54,10 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   }
   try {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
-      loadInstanceSetFile(in);
+      loadInstanceSetFile(bytes);
       return 0;
     }
-    loadFramedFile(type, in);
+    loadFramedFile(type, bytes);
   } catch (const CQrelTarnException&) {
     throw;
   } catch (const std::exception& e) {
@@ -74,10 +72,9 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   return 0;
 }
 
-void CQrelTarnProtoBuf::loadInstanceSetFile(std::istream& in) {
+void CQrelTarnProtoBuf::loadInstanceSetFile(const std::string& data) {
   tarn::ServiceInstanceSet set;
-  if (!ParseComplete(set, ReadWhole(in)))
-    throw CInvalidInputDataException("invalid SI set config file");
+  if (!ParseComplete(set, data)) throw CInvalidInputDataException("invalid SI set config file");
   for (const auto& instance : set.serviceinstances()) {
     if (mInstances.count(instance.id())) {
       throw CInvalidInputDataException("Invalid SI set config file with duplicate Instance ID: " +
@@ -87,8 +84,7 @@ void CQrelTarnProtoBuf::loadInstanceSetFile(std::istream& in) {
   }
 }
 
-void CQrelTarnProtoBuf::loadFramedFile(int type, std::istream& in) {
-  const std::string data = ReadWhole(in);
+void CQrelTarnProtoBuf::loadFramedFile(int type, const std::string& data) {
   google::protobuf::io::CodedInputStream input(reinterpret_cast<const uint8_t*>(data.data()),
                                                static_cast<int>(data.size()));
   // Only a clean end of file ends the records: a cut length or record is refused.

@@ -77,8 +77,8 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   static Locks::Mutex mPortLock;
 
  private:
-  void loadInstanceSetFile(std::istream& in);
-  void loadFramedFile(int type, std::istream& in);
+  void loadInstanceSetFile(const std::string& data);
+  void loadFramedFile(int type, const std::string& data);
   void addFramedRecord(int type, google::protobuf::io::CodedInputStream* input);
   int serializeInstanceSet(std::fstream* output) const;
   int serializeFramed(std::fstream* output, bool sets) const;

@@ -48,7 +48,8 @@ TEST(PBFileFormReader, EveryFormOfTheFixture) {
       {"largefield", FW_STATUS_OK},
       {"cut", FW_STATUS_PARSING_ERROR},
       {"badadler", FW_STATUS_PARSING_ERROR},
-      {"smallfield", FW_STATUS_PARSING_ERROR},
+      // The announced length is not trusted: a sound stream loads whatever it says.
+      {"smallfield", FW_STATUS_OK},
   };
   for (const Case& c : cases) {
     std::string plain;
@@ -61,6 +62,31 @@ TEST(PBFileFormReader, EveryFormOfTheFixture) {
   std::string plain;
   ASSERT_EQ(readStatus(fixtureFormPath("spoofguard", "magic8"), &plain), FW_STATUS_OK);
   EXPECT_EQ(plain, slurpFile(fixtureFormPath("spoofguard", "magic8")));
+}
+
+TEST(PBFileFormReader, AnAnnouncedLengthOfFourGigabytesLoadsASoundStream) {
+  const std::string dir = makeScratchDirectory("lying");
+  std::string file = slurpFile(fixtureFormPath("spoofguard", "level9"));
+  ASSERT_GT(file.size(), kPBFileHeaderSize);
+  for (int i = 4; i < 8; ++i) file[i] = '\xff';
+  writeFile(dir + "/lying", file);
+  std::string plain;
+  ASSERT_EQ(readStatus(dir + "/lying", &plain), FW_STATUS_OK);
+  EXPECT_EQ(plain, fixtureMessage("spoofguard"));
+
+  // Far more than the first output buffer, announced as 10 bytes.
+  std::string big(3 << 20, '\0');
+  std::mt19937 random(5);
+  for (char& c : big) c = static_cast<char>('a' + random() % 8);
+  uLongf size = compressBound(big.size());
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+            reinterpret_cast<const Bytef*>(big.data()), big.size(), 1);
+  stream.resize(size);
+  writeFile(dir + "/big", std::string("\x8b\x1f\x8b\x1f\x0a\0\0\0", 8) + stream);
+  ASSERT_EQ(readStatus(dir + "/big", &plain), FW_STATUS_OK);
+  EXPECT_TRUE(plain == big);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PBFileFormReader, PathsWithoutAFileToRead) {

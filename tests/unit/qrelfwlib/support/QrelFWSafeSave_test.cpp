@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qrelfwlib/support/LogCapture.h"
 
@@ -116,10 +118,12 @@ TEST_F(SafeSave, SaveOverExistingKeepsPreviousAsOld) {
 
 TEST_F(SafeSave, FailingSerialiserLeavesTheFileIntact) {
   spit(path, "precious");
+  spit(old(), "older");
   testing::LogCapture log;
   Content c{"replacement", true};
   EXPECT_FALSE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
   EXPECT_EQ(slurp(path), "precious");
+  EXPECT_EQ(slurp(old()), "older");
   EXPECT_TRUE(fs::exists(tmp()));  // left behind for inspection
   EXPECT_TRUE(log.contains("[WARN] failed to write temporary file " + tmp().string() + "\n"));
 }
@@ -161,15 +165,98 @@ TEST_F(SafeSave, PlantedLinksAreNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(old()));
 }
 
-TEST_F(SafeSave, FailedRenameIsAFailure) {
-  fs::create_directory(path);  // nothing can be renamed over a directory
+TEST_F(SafeSave, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsCreated) {
+  fs::create_directory(path);
   fs::create_directory(path / "keep");
   testing::LogCapture log;
   Content c{"replacement"};
   EXPECT_FALSE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
   EXPECT_TRUE(fs::is_directory(path / "keep"));
-  EXPECT_TRUE(log.contains("[WARN] failed to rename temporary file " + tmp().string() + " to " +
-                           path.string() + "\n"));
+  EXPECT_FALSE(fs::exists(tmp()));
+  EXPECT_FALSE(fs::exists(old()));
+  EXPECT_TRUE(log.contains("[WARN] config file " + path.string() + " is not a regular file\n"));
+}
+
+TEST_F(SafeSave, AnUnusableTemporaryNameIsAFailure) {
+  // A directory holds the temporary name: nothing can be written there.
+  spit(path, "precious");
+  fs::create_directory(tmp());
+  fs::create_directory(tmp() / "keep");
+  testing::LogCapture log;
+  Content c{"replacement"};
+  EXPECT_FALSE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
+  EXPECT_EQ(slurp(path), "precious");
+}
+
+TEST_F(SafeSave, TheBackupIsALinkToThePreviousFile) {
+  Content first{"first"};
+  ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &first, writeFile));
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  Content second{"second"};
+  ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &second, writeFile));
+  struct stat backup {};
+  ::stat(old().c_str(), &backup);
+  EXPECT_EQ(backup.st_ino, before.st_ino);
+  EXPECT_EQ(slurp(old()), "first");
+  EXPECT_EQ(mode(old()), 0600u);
+}
+
+TEST_F(SafeSave, ABackupThatFailsKeepsTheLastGoodOne) {
+  // A file of another mode is copied, and a file-size limit stops the copy
+  // half way: the previous backup must survive, and the save still succeeds.
+  spit(path, std::string(8192, 'c'));
+  ::chmod(path.c_str(), 0644);
+  spit(old(), "last good backup");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Content c{"small"};
+    ::_exit(SafeSaveConfigFile(path.c_str(), &c, writeFile) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(old()), "last good backup");
+  EXPECT_EQ(slurp(path), "small");
+  EXPECT_FALSE(fs::exists(tmp()));
+}
+
+TEST_F(SafeSave, ConcurrentSavesLeaveOneWritersWholeFile) {
+  // Contents of different lengths: a torn file matches none of them.
+  constexpr int kWriters = 12;
+  std::vector<std::string> contents;
+  for (int w = 0; w < kWriters; ++w)
+    contents.push_back(std::string(20000 + 997 * w, static_cast<char>('a' + w)));
+  for (int round = 0; round < 8; ++round) {
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        Content c{contents[w]};
+        bool all = true;
+        for (int i = 0; i < 4; ++i) all = SafeSaveConfigFile(path.c_str(), &c, writeFile) && all;
+        ::_exit(all ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const std::string now = slurp(path);
+    EXPECT_NE(std::find(contents.begin(), contents.end(), now), contents.end())
+        << "round " << round << " size " << now.size();
+    const std::string backup = slurp(old());
+    EXPECT_NE(std::find(contents.begin(), contents.end(), backup), contents.end())
+        << "round " << round << " backup size " << backup.size();
+  }
 }
 
 TEST_F(SafeSave, UnwritableDirectoryFailsBeforeTouchingAnything) {
@@ -210,6 +297,11 @@ TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {
     ::waitpid(pid, &status, 0);
     std::string now = slurp(path);
     EXPECT_TRUE(now == previous || now == next) << "round " << round << " size " << now.size();
+    if (fs::exists(old())) {
+      const std::string backup = slurp(old());
+      EXPECT_TRUE(backup == previous || backup == next)
+          << "round " << round << " backup size " << backup.size();
+    }
   }
 }
 

@@ -1,0 +1,78 @@
+#include "support/QrelFWFileRead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : mFd(fd) {}
+  ~FileDescriptor() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return mFd; }
+
+ private:
+  int mFd;
+};
+
+}  // namespace
+
+FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
+  out.clear();
+  if (path == nullptr) return FileReadResult::CannotOpen;
+  // Without O_NONBLOCK opening a FIFO waits for a writer; O_NOCTTY keeps a
+  // terminal from becoming ours.
+  FileDescriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return FileReadResult::CannotOpen;
+  if (!S_ISREG(info.st_mode)) {
+    Log(LOG_WARNING, "[WARN] %s is not a regular file\n", path);
+    return FileReadResult::NotRegular;
+  }
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > kMaxConfigFileSize) {
+    Log(LOG_WARNING, "[WARN] file %s is larger than %llu bytes\n", path,
+        static_cast<unsigned long long>(kMaxConfigFileSize));
+    return FileReadResult::TooLarge;
+  }
+  // The size is a hint: a file that grows meanwhile is read to its end, but
+  // never past the limit.
+  out.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t done = 0;
+  for (;;) {
+    if (done == out.size()) {
+      if (out.size() > kMaxConfigFileSize) {
+        Log(LOG_WARNING, "[WARN] file %s is larger than %llu bytes\n", path,
+            static_cast<unsigned long long>(kMaxConfigFileSize));
+        out.clear();
+        return FileReadResult::TooLarge;
+      }
+      out.resize(std::min<size_t>(out.size() * 2, kMaxConfigFileSize + 1));
+    }
+    ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Log(LOG_WARNING, "[WARN] cannot read file %s: %s\n", path, std::strerror(errno));
+      out.clear();
+      return FileReadResult::ReadFailed;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  return FileReadResult::Ok;
+}
+
+}  // namespace QrelFirewall
