@@ -6,11 +6,12 @@
 #include <ctime>
 #include <string>
 
-#include "ServiceRecords.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWFilterRecord.h"
+#include "qrelfw/FWServiceRecords.h"
 
 using namespace QrelFirewall;
+using namespace QrelFirewall::ServiceRequest;
 
 namespace Qrelioctl {
 

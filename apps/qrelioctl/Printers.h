@@ -8,7 +8,7 @@
 namespace Qrelioctl {
 
 void PrintFilter(const uint8_t* record, bool withStats);
-// The 293-byte instance and 292-byte profile records of ServiceRecords.h.
+// The 293-byte instance and 292-byte profile records of qrelfw/FWServiceRecords.h.
 void PrintServiceInstance(const uint8_t* record);
 void PrintServiceProfile(const uint8_t* record);
 // The discovered-IP statistics block (kIpDiscoveryBlockSize bytes).

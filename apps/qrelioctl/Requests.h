@@ -62,14 +62,8 @@ enum TableRequest : unsigned {
   kReqGetIncludeEntries = 9,
 };
 
-// Requests 1-3, and each record request 5 returns.
-inline constexpr size_t kInstanceRecordSize = 293;
-// Requests 4 and 5.
-inline constexpr size_t kInstanceQuerySize = 48;
-// Requests 8 and 10, and each record request 12 returns.
-inline constexpr size_t kProfileRecordSize = 292;
-// Requests 11 and 12.
-inline constexpr size_t kProfileQuerySize = 116;
+// Requests 1-5 and 8-12: the records and query blocks of
+// qrelfw/FWServiceRecords.h.
 // Request 19: the header's length covers the fixed part only; the kernel
 // reads and writes the 32-bit value that follows it.
 inline constexpr size_t kExportVersionBlockSize = 112;

@@ -7,9 +7,11 @@
 #include "DeviceAccess.h"
 #include "NumberOption.h"
 #include "Options.h"
-#include "ServiceRecords.h"
 #include "TransportSpec.h"
 #include "byteorder/ByteOrder.h"
+#include "qrelfw/FWServiceRecords.h"
+
+using namespace QrelFirewall::ServiceRequest;
 
 namespace Qrelioctl {
 

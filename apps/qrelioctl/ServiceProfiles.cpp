@@ -3,8 +3,10 @@
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "Options.h"
-#include "ServiceRecords.h"
 #include "byteorder/ByteOrder.h"
+#include "qrelfw/FWServiceRecords.h"
+
+using namespace QrelFirewall::ServiceRequest;
 
 namespace Qrelioctl {
 

@@ -4,7 +4,9 @@
 #include "Options.h"
 #include "Printers.h"
 #include "RecordQuery.h"
-#include "ServiceRecords.h"
+#include "qrelfw/FWServiceRecords.h"
+
+using namespace QrelFirewall::ServiceRequest;
 
 namespace Qrelioctl {
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "NumberOption.h"
-#include "ServiceRecords.h"
 #include "byteorder/ByteOrder.h"
+#include "qrelfw/FWServiceRecords.h"
+
+using namespace QrelFirewall::ServiceRequest;
 
 namespace Qrelioctl {
 

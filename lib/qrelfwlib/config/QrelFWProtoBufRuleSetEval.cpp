@@ -28,9 +28,9 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kActionIdOffset = 234;
-constexpr size_t kMarksOffset = 239;
-constexpr uint8_t kDefaultRule = 0x40;
+constexpr size_t kActionIdOffset = FWRule_t::kActionIdOffset;
+constexpr size_t kMarksOffset = FWRule_t::kMarksOffset;
+constexpr uint8_t kDefaultRule = FWRule_t::kDefaultRuleMark;
 constexpr size_t kMaxRuleSetName = FWRuleSetID_t::kSize - 1;
 
 FWRuleSetID_t ruleSetId(const std::string& name) {

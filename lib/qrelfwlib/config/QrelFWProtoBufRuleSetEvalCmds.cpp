@@ -23,9 +23,9 @@ namespace {
 constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
 constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
 constexpr size_t kNameInAddress = 4;
-constexpr size_t kActionIdOffset = 234;
+constexpr size_t kActionIdOffset = FWRule_t::kActionIdOffset;
 constexpr size_t kNatTargetOffset = FWRule_t::kActionOffset;
-constexpr size_t kNatSetNameOffset = 172;
+constexpr size_t kNatSetNameOffset = FWRule_t::kNatAddressSetIdOffset;
 constexpr size_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
 constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
 constexpr uint8_t kHasDst = FWRule_t::kHasDestination;

@@ -37,9 +37,9 @@ class CQrelFWRuleAction : public IQrelFWObject, public ArenaAllocated {
     kMacRewrite = 9,
     kCopy = 10,
   };
-  static constexpr uint32_t kDynappOffset = 64;
-  static constexpr uint32_t kIdOffset = 66;
-  static constexpr uint32_t kFlagsOffset = 67;
+  static constexpr uint32_t kDynappOffset = FWRuleAction_t::kDynappOffset;
+  static constexpr uint32_t kIdOffset = FWRuleAction_t::kIdOffset;
+  static constexpr uint32_t kFlagsOffset = FWRuleAction_t::kFlagsOffset;
   static constexpr uint8_t kFlagLog = 0x01;
   static constexpr uint8_t kFlagCopy = 0x02;
   static constexpr uint8_t kFlagDynapp = 0x04;

@@ -9,10 +9,10 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kPortOffset = 40;
-constexpr uint32_t kPortEndOffset = 42;
-constexpr uint32_t kPortFlagsOffset = 44;
-constexpr uint32_t kPersistOffset = 46;
+constexpr uint32_t kPortOffset = FWRuleAction_t::kNatPortOffset;
+constexpr uint32_t kPortEndOffset = FWRuleAction_t::kNatPortEndOffset;
+constexpr uint32_t kPortFlagsOffset = FWRuleAction_t::kNatPortFlagsOffset;
+constexpr uint32_t kPersistOffset = FWRuleAction_t::kNatPersistOffset;
 constexpr uint8_t kHasPort = 0x01;
 constexpr uint8_t kPortRange = 0x02;
 

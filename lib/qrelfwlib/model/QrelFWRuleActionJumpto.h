@@ -8,7 +8,7 @@ namespace QrelFirewall {
 
 class CQrelFWRuleActionJumpto : public CQrelFWRuleAction {
  public:
-  static constexpr uint32_t kTargetSize = 64;
+  static constexpr uint32_t kTargetSize = FWRuleAction_t::kTargetSize;
 
   // A target of 64 characters or more throws CIDTooLongException.
   explicit CQrelFWRuleActionJumpto(const char* target);

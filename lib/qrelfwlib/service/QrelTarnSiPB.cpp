@@ -26,7 +26,7 @@ int CQrelTarnSiPB::sendToKernel(int remove) const {
   std::vector<uint8_t> record;
   if (int rc = BuildInstanceRecord(mInstance, record); rc != 0) return rc;
   if (TarnDebugOn()) {
-    using namespace SiRecord;
+    using namespace StoreInstanceRecord;
     const uint8_t* rec = record.data();
     const std::string line1 = "Sending SI IOCTL..id:" + mInstance.id() +
                               " name:" + ByteOrder::LE::getText(rec, kName, kNameWidth);
@@ -45,7 +45,7 @@ int CQrelTarnSiPB::sendToKernel(int remove) const {
       Log(LOG_DEBUG, "[DEBUG(%s)] %s\n", TarnLogName(), line->c_str());
   }
   const uint32_t request = remove ? kReqDeleteInstance : kReqApplyInstance;
-  if (TarnIoctl(mStore->device(), request, record.data(), SiRecord::kSize) != 0) {
+  if (TarnIoctl(mStore->device(), request, record.data(), StoreInstanceRecord::kSize) != 0) {
     Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd %d for instance %s\n", static_cast<int>(request),
         mInstance.id().c_str());
     return 8;

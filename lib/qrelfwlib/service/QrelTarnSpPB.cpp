@@ -203,7 +203,7 @@ int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const 
 }
 
 int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
-  using namespace SpRecord;
+  using namespace StoreProfileRecord;
   if (filter == nullptr) {
     Log(LOG_ERR, "[ERROR] Invalid filter name\n");
     return 1;
@@ -249,7 +249,7 @@ int CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
   if (TarnDebugOn()) {
     Log(LOG_DEBUG, "[DEBUG(%s)] Sending IOCTL..flags %d for filter %s\n\n", TarnLogName(),
         static_cast<int>(FlagsBlock::kServiceFilterFlags),
-        ByteOrder::LE::getText(filterRecord.data(), 0, SpRecord::kFilterWidth).c_str());
+        ByteOrder::LE::getText(filterRecord.data(), 0, StoreProfileRecord::kFilterWidth).c_str());
   }
   if (TarnIoctl(mStore->device(), kReqFilterFlags, block.data(), FlagsBlock::kSize) != 0) {
     Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd for filter %s for service %s\n", filter,

@@ -41,7 +41,7 @@ uint32_t TransportCode(int transportType) {
 }
 
 int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8_t>& record) {
-  using namespace SiRecord;
+  using namespace StoreInstanceRecord;
   using ByteOrder::LE::put32;
   using ByteOrder::LE::putText;
   if (instance.id().size() > kMaxId) {
@@ -87,7 +87,7 @@ int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8
 }
 
 std::vector<uint8_t> BuildProfileRecord(const ProfileRecordFields& fields) {
-  using namespace SpRecord;
+  using namespace StoreProfileRecord;
   using ByteOrder::LE::putText;
   std::vector<uint8_t> record(kSize, 0);
   uint8_t* rec = record.data();

@@ -1,8 +1,6 @@
-// The fixed-size records through which service insertion reaches the firewall
-// device: the 293-byte instance record (requests 2 and 3), the 292-byte
-// profile record (9 and 10), the 116-byte flags block of request 27 with the
-// filter record it points to, and the filter-parameter block handed to the
-// host process's filter callback.
+// Builders of the fixed-size records through which service insertion reaches
+// the firewall device (their layouts: wire/ServiceStoreRecords.h), and the
+// requests that carry them.
 #pragma once
 
 #include <cstddef>
@@ -11,47 +9,9 @@
 #include <vector>
 
 #include "lib/qrelfwlib/tarn.pb.h"
+#include "wire/ServiceStoreRecords.h"
 
 namespace QrelTarn {
-
-namespace SiRecord {
-inline constexpr size_t kSize = 293;
-inline constexpr size_t kId = 0, kIdWidth = 32;
-inline constexpr size_t kName = 32, kNameWidth = 68, kMaxName = 62;
-inline constexpr size_t kDeployType = 100;
-inline constexpr size_t kTransport = 116;
-inline constexpr size_t kAddress = 120, kAddressWidth = 128, kMaxAddress = 127;
-inline constexpr size_t kMacredFlip = 248, kMacredMac = 249;
-inline constexpr size_t kGreKey = 248, kGreFlags = 252, kGreEncap = 256, kGreMac = 260;
-inline constexpr size_t kGreFlip = 292;
-inline constexpr size_t kMacWidth = 32, kMaxMac = 31;
-// An id must leave its terminating zero inside its own field.
-inline constexpr size_t kMaxId = 31;
-}  // namespace SiRecord
-
-namespace SpRecord {
-inline constexpr size_t kSize = 292;
-inline constexpr size_t kId = 0, kIdWidth = 32, kMaxId = 31;
-inline constexpr size_t kInstance = 32, kInstanceWidth = 32, kMaxInstance = 31;
-inline constexpr size_t kFilter = 64, kFilterWidth = 100, kMaxFilter = 99;
-inline constexpr size_t kVendorTemplate = 164, kVendorProvided = 228, kTemplateWidth = 64;
-inline constexpr size_t kMaxTemplate = 63;
-}  // namespace SpRecord
-
-namespace FlagsBlock {
-inline constexpr size_t kSize = 116;
-inline constexpr size_t kInstance = 0, kInstanceWidth = 100, kMaxInstance = 99;
-inline constexpr size_t kFlags = 100, kLength = 104, kRecord = 108;
-// What a service filter's flag word is set to.
-inline constexpr uint32_t kServiceFilterFlags = 96;
-}  // namespace FlagsBlock
-
-namespace FilterParams {
-inline constexpr size_t kHeader = 48, kEntry = 260;
-inline constexpr size_t kInstance = 0, kInstanceWidth = 40, kMaxInstance = 39;
-inline constexpr size_t kCount = 40, kOnFail = 44;
-inline constexpr size_t kEntryIndex = 0, kEntryText = 4, kEntryTextWidth = 256;
-}  // namespace FilterParams
 
 inline constexpr uint32_t kReqApplyInstance = 2;
 inline constexpr uint32_t kReqDeleteInstance = 3;

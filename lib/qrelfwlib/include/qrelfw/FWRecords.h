@@ -20,6 +20,16 @@
 
 struct FWRuleAction_t {
   static constexpr size_t kSize = 68;
+  // The target area: a jumpto name, or a NAT address with its port range,
+  // port flags and persistence.
+  static constexpr size_t kTargetSize = 64;
+  static constexpr size_t kNatPortOffset = 40;
+  static constexpr size_t kNatPortEndOffset = 42;
+  static constexpr size_t kNatPortFlagsOffset = 44;
+  static constexpr size_t kNatPersistOffset = 46;
+  static constexpr size_t kDynappOffset = 64;
+  static constexpr size_t kIdOffset = 66;
+  static constexpr size_t kFlagsOffset = 67;
   uint8_t raw[kSize];
 };
 
@@ -33,11 +43,23 @@ struct FWRule_t {
   static constexpr size_t kSourcePortsOffset = 92;
   static constexpr size_t kDestinationPortsOffset = 130;
   static constexpr size_t kActionOffset = 168;
+  static constexpr size_t kDynappOffset = kActionOffset + FWRuleAction_t::kDynappOffset;
+  static constexpr size_t kActionIdOffset = kActionOffset + FWRuleAction_t::kIdOffset;
+  static constexpr size_t kActionFlagsOffset = kActionOffset + FWRuleAction_t::kFlagsOffset;
   static constexpr size_t kMatchFlagsOffset = 236;
   static constexpr size_t kFamilyOffset = 237;
   static constexpr size_t kMarksOffset = 239;
   static constexpr size_t kProtocolOffset = 240;
   static constexpr size_t kConnectionOffset = 242;
+  // A NAT target's address-set name: the payload of the address that opens
+  // the target area.
+  static constexpr size_t kNatAddressSetIdOffset = kActionOffset + 4;
+  // An ICMP-type spec in the connection area: its header, its flags (bit 0
+  // type, bit 1 code), type and code.
+  static constexpr size_t kIcmpHeaderOffset = kConnectionOffset + 4;
+  static constexpr size_t kIcmpFlagsOffset = kConnectionOffset + 6;
+  static constexpr size_t kIcmpTypeOffset = kConnectionOffset + 10;
+  static constexpr size_t kIcmpCodeOffset = kConnectionOffset + 11;
   static constexpr size_t kTagOffset = 298;
   static constexpr size_t kTagSize = 32;
   // Match flags at kMatchFlagsOffset; bits 6-7 are the direction.
@@ -48,6 +70,8 @@ struct FWRule_t {
   static constexpr uint8_t kLayer3 = 0x10;
   static constexpr uint8_t kFamilyDerived = 0x20;
   static constexpr uint8_t kInternal = 0x80;
+  // Marks at kMarksOffset: a ruleset's default rule.
+  static constexpr uint8_t kDefaultRuleMark = 0x40;
 
   uint8_t raw[kSize];
 };

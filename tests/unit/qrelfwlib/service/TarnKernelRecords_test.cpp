@@ -43,7 +43,7 @@ TEST(TarnInstanceRecord, DeploymentTypeFromImplementationAndTransport) {
   for (const Case& c : cases) {
     std::vector<uint8_t> rec;
     ASSERT_EQ(BuildInstanceRecord(Instance(c.impl, c.transport, ""), rec), 0);
-    EXPECT_EQ(get32(rec.data(), SiRecord::kDeployType), c.expected)
+    EXPECT_EQ(get32(rec.data(), StoreInstanceRecord::kDeployType), c.expected)
         << "impl " << c.impl << " transport " << c.transport;
   }
 }

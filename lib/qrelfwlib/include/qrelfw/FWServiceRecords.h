@@ -1,6 +1,9 @@
 // The service-instance and service-profile records and their query blocks on
-// the firewall device (requests 1-5 and 8-12 of Requests.h).  All integers little-endian,
-// texts NUL-terminated inside their fields.
+// the firewall device, as the administration requests carry them (requests
+// 1-5 and 8-12).  All integers little-endian, texts NUL-terminated inside
+// their fields.  The service-insertion store sends the same 293-byte record
+// with a layout of its own (wire/ServiceStoreRecords.h) and this profile
+// record.
 //
 // Instance record, 293 bytes, no gaps.  The two transport forms share bytes
 // 248-292: MACRED keeps its flip direction at 248 and its gateway MAC at 249,
@@ -11,12 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Requests.h"
-
-namespace Qrelioctl {
+namespace QrelFirewall::ServiceRequest {
 
 namespace InstanceRecord {
-inline constexpr size_t kSize = kInstanceRecordSize;
+inline constexpr size_t kSize = 293;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kName = 32, kNameWidth = 64;
 inline constexpr size_t kSlot = 96;
@@ -36,24 +37,27 @@ inline constexpr size_t kTransportBegin = kProtocol, kTransportEnd = kSize;
 inline constexpr uint32_t kHoke = 1, kGuxnet3 = 2, kMacred = 3, kGre = 4, kNone = 11;
 }  // namespace InstanceRecord
 
+// Requests 4 and 5.
 namespace InstanceQuery {
-inline constexpr size_t kSize = kInstanceQuerySize;
+inline constexpr size_t kSize = 48;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kCount = 32, kLength = 36, kBuffer = 40;
 }  // namespace InstanceQuery
 
+// Requests 8 and 10, and each record request 12 returns.
 namespace ProfileRecord {
-inline constexpr size_t kSize = kProfileRecordSize;
+inline constexpr size_t kSize = 292;
 inline constexpr size_t kId = 0, kIdWidth = 32;
 inline constexpr size_t kInstance = 32, kInstanceWidth = 32;
 inline constexpr size_t kFilter = 64, kFilterWidth = 100;
 inline constexpr size_t kVendorTemplate = 164, kVendorProvided = 228, kTemplateWidth = 64;
 }  // namespace ProfileRecord
 
+// Requests 11 and 12.
 namespace ProfileQuery {
-inline constexpr size_t kSize = kProfileQuerySize;
+inline constexpr size_t kSize = 116;
 inline constexpr size_t kFilter = 0, kFilterWidth = 100;
 inline constexpr size_t kCount = 100, kLength = 104, kBuffer = 108;
 }  // namespace ProfileQuery
 
-}  // namespace Qrelioctl
+}  // namespace QrelFirewall::ServiceRequest

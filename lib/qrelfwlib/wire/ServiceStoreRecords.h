@@ -1,0 +1,58 @@
+// The fixed-size records through which the service-insertion store reaches
+// the firewall device: its layout of the 293-byte instance record (requests 2
+// and 3), the 292-byte profile record (9 and 10), the 116-byte flags block of
+// request 27 with the filter record it points to, and the filter-parameter
+// block handed to the host process's filter callback.
+//
+// The store names the instance record's bytes its own way (a 68-byte name
+// over bytes 32-99, the transport code at 116); the administration requests'
+// layout of the same record is qrelfw/FWServiceRecords.h.  The profile record
+// is laid out alike for both, so its fields are taken from there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qrelfw/FWServiceRecords.h"
+
+namespace QrelTarn {
+
+namespace StoreInstanceRecord {
+inline constexpr size_t kSize = QrelFirewall::ServiceRequest::InstanceRecord::kSize;
+inline constexpr size_t kId = 0, kIdWidth = 32;
+inline constexpr size_t kName = 32, kNameWidth = 68, kMaxName = 62;
+inline constexpr size_t kDeployType = 100;
+inline constexpr size_t kTransport = 116;
+inline constexpr size_t kAddress = 120, kAddressWidth = 128, kMaxAddress = 127;
+inline constexpr size_t kMacredFlip = 248, kMacredMac = 249;
+inline constexpr size_t kGreKey = 248, kGreFlags = 252, kGreEncap = 256, kGreMac = 260;
+inline constexpr size_t kGreFlip = 292;
+inline constexpr size_t kMacWidth = 32, kMaxMac = 31;
+// An id must leave its terminating zero inside its own field.
+inline constexpr size_t kMaxId = 31;
+}  // namespace StoreInstanceRecord
+
+namespace StoreProfileRecord {
+using namespace QrelFirewall::ServiceRequest::ProfileRecord;
+inline constexpr size_t kMaxId = kIdWidth - 1;
+inline constexpr size_t kMaxInstance = kInstanceWidth - 1;
+inline constexpr size_t kMaxFilter = kFilterWidth - 1;
+inline constexpr size_t kMaxTemplate = kTemplateWidth - 1;
+}  // namespace StoreProfileRecord
+
+namespace FlagsBlock {
+inline constexpr size_t kSize = 116;
+inline constexpr size_t kInstance = 0, kInstanceWidth = 100, kMaxInstance = 99;
+inline constexpr size_t kFlags = 100, kLength = 104, kRecord = 108;
+// What a service filter's flag word is set to.
+inline constexpr uint32_t kServiceFilterFlags = 96;
+}  // namespace FlagsBlock
+
+namespace FilterParams {
+inline constexpr size_t kHeader = 48, kEntry = 260;
+inline constexpr size_t kInstance = 0, kInstanceWidth = 40, kMaxInstance = 39;
+inline constexpr size_t kCount = 40, kOnFail = 44;
+inline constexpr size_t kEntryIndex = 0, kEntryText = 4, kEntryTextWidth = 256;
+}  // namespace FilterParams
+
+}  // namespace QrelTarn
