@@ -51,13 +51,13 @@ constexpr size_t kIcmpCodeOffset = FWRule_t::kIcmpCodeOffset;
 constexpr size_t kTagOffset = FWRule_t::kTagOffset;
 constexpr size_t kTagSize = FWRule_t::kTagSize;
 
-constexpr uint8_t kHasSrc = 0x01;
-constexpr uint8_t kHasDst = 0x02;
-constexpr uint8_t kProtoDefined = 0x04;
-constexpr uint8_t kProtoNegated = 0x08;
-constexpr uint8_t kLayer3 = 0x10;
+constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
+constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
+constexpr uint8_t kProtoDefined = FWRule_t::kProtocolDefined;
+constexpr uint8_t kProtoNegated = FWRule_t::kProtocolNegated;
+constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr uint8_t kDefaultRule = FWRule_t::kDefaultRuleMark;
-constexpr uint8_t kDynappOn = 0x04;
+constexpr uint8_t kDynappOn = CQrelFWRuleAction::kFlagDynapp;
 constexpr size_t kMaxPortEntries = 15;
 
 void orByte(uint8_t* r, size_t off, uint8_t bits) {

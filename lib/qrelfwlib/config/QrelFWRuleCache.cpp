@@ -17,7 +17,7 @@ constexpr size_t kRuleDestinationOffset = FWRule_t::kDestinationOffset;
 constexpr size_t kRuleFlagsOffset = FWRule_t::kMatchFlagsOffset;
 constexpr uint8_t kRuleHasSource = FWRule_t::kHasSource;
 constexpr uint8_t kRuleHasDestination = FWRule_t::kHasDestination;
-constexpr uint8_t kRuleLayer3 = 0x10;
+constexpr uint8_t kRuleLayer3 = FWRule_t::kLayer3;
 
 FWAddress_t addressAt(const PBRule_t* rule, size_t offset) {
   FWAddress_t address;

@@ -12,6 +12,7 @@
 #include "config/QrelFWRuleService.h"
 #include "model/QrelFWProtocolSpec.h"
 #include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWRuleAction.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtilNumbers.h"
@@ -46,8 +47,11 @@ constexpr size_t kIcmpCode = FWRule_t::kIcmpCodeOffset;
 constexpr size_t kTag = FWRule_t::kTagOffset;
 constexpr size_t kTagSize = FWRule_t::kTagSize;
 
-constexpr uint8_t kSourcePresent = 0x01, kDestinationPresent = 0x02, kProtocolPresent = 0x04,
-                  kNotProtocol = 0x08, kLayer3 = 0x10;
+constexpr uint8_t kSourcePresent = FWRule_t::kHasSource;
+constexpr uint8_t kDestinationPresent = FWRule_t::kHasDestination;
+constexpr uint8_t kProtocolPresent = FWRule_t::kProtocolDefined;
+constexpr uint8_t kNotProtocol = FWRule_t::kProtocolNegated;
+constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr uint8_t kDirectionShift = 6, kDirectionOut = 2;
 constexpr uint16_t kIcmpKind = 6;
 constexpr uint8_t kPoolRoundRobin = 4, kPoolLeastConnections = 5, kPoolRandom = 2;
@@ -172,7 +176,7 @@ void convertProtocol(uint8_t* rule, const tarn::ProtocolSpec& p, bool layer2) {
     const uint32_t code = CQrelFWProtoBuf::ALGName2Type(p.protocolname().c_str());
     uint16_t gateway = static_cast<uint16_t>((code & 0xFF) << 4);
     if (code != 0) {
-      setBits(rule, kRuleFlags, 0x4);
+      setBits(rule, kRuleFlags, CQrelFWRuleAction::kFlagDynapp);
       gateway |= static_cast<uint16_t>(p.algflags() & 0xF);
     }
     LE::put16(rule, kGateway, gateway);
@@ -302,11 +306,11 @@ bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
     LE::put8(rule, kAction, action);
 
     if (r.has_log() && r.log()) {
-      setBits(rule, kRuleFlags, 0x1);
+      setBits(rule, kRuleFlags, CQrelFWRuleAction::kFlagLog);
       PB_DEBUG(0, "  with log\n");
     }
     if (r.has_noflow() && r.noflow()) {
-      setBits(rule, kRuleFlags, 0x8);
+      setBits(rule, kRuleFlags, CQrelFWRuleAction::kFlagNoflow);
       PB_DEBUG(0, "  with noflow\n");
     }
     if (r.has_pos()) {

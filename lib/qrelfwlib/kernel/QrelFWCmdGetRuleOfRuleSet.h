@@ -7,7 +7,7 @@ namespace QrelFirewall {
 
 class CQrelFWCmdGetRuleOfRuleSet : public CQrelFWCmdRuleQuery {
  public:
-  static constexpr uint32_t kEntrySize = 330;
+  static constexpr uint32_t kEntrySize = FWRule_t::kSize;
 
   // By id: the ids given (each kept once), with room for count entries.
   CQrelFWCmdGetRuleOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
