@@ -353,7 +353,7 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRul
   }
   PB_DEBUG(1, "  rule direction %d\n", static_cast<int>(rule.direction()));
   uint8_t direction = rule.direction() == tarn::IN ? 1 : rule.direction() == tarn::OUT ? 2 : 0;
-  orByte(r, kFlagsOffset, static_cast<uint8_t>(direction << 6));
+  orByte(r, kFlagsOffset, static_cast<uint8_t>(direction << FWRule_t::kDirectionShift));
   if (rule.has_protocol()) convertProtocol(rule.protocol(), isLayer2, r);
   if (rule.has_fromaddress()) convertSide(rule.fromaddress(), sides, rule, true, r);
   if (rule.has_toaddress()) convertSide(rule.toaddress(), sides, rule, false, r);

@@ -52,7 +52,7 @@ constexpr uint8_t kDestinationPresent = FWRule_t::kHasDestination;
 constexpr uint8_t kProtocolPresent = FWRule_t::kProtocolDefined;
 constexpr uint8_t kNotProtocol = FWRule_t::kProtocolNegated;
 constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
-constexpr uint8_t kDirectionShift = 6, kDirectionOut = 2;
+constexpr uint8_t kDirectionShift = FWRule_t::kDirectionShift, kDirectionOut = 2;
 constexpr uint16_t kIcmpKind = 6;
 constexpr uint8_t kPoolRoundRobin = 4, kPoolLeastConnections = 5, kPoolRandom = 2;
 

@@ -222,7 +222,7 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   std::memset(r, 0, getMsgSize());
   ByteOrder::LE::put32(r, kIdOffset, m_id);
   ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(m_position));
-  uint8_t flags = static_cast<uint8_t>(m_direction << 6);
+  uint8_t flags = static_cast<uint8_t>(m_direction << FWRule_t::kDirectionShift);
   uint8_t af = static_cast<uint8_t>(m_af & 3);
   uint8_t marks = 0;
   ByteOrder::LE::putText(r, kTagOffset, kTagSize, m_tag);
@@ -378,7 +378,7 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
   std::unique_ptr<CQrelFWRuleAction> action(
       CQrelFWRuleAction::newFromMsgBuf(r + kActionOffset, FWRuleAction_t::kSize, &consumed));
 
-  uint32_t direction = flags >> 6;
+  uint32_t direction = flags >> FWRule_t::kDirectionShift;
   std::unique_ptr<CQrelFWRule> rule(new CQrelFWRule(
       ByteOrder::LE::get32(r, kIdOffset),
       static_cast<int32_t>(ByteOrder::LE::get32(r, kPositionOffset)), direction, protocol.get(),

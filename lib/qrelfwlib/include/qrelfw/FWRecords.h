@@ -70,6 +70,7 @@ struct FWRule_t {
   static constexpr uint8_t kLayer3 = 0x10;
   static constexpr uint8_t kFamilyDerived = 0x20;
   static constexpr uint8_t kInternal = 0x80;
+  static constexpr unsigned kDirectionShift = 6;
   // Marks at kMarksOffset: a ruleset's default rule.
   static constexpr uint8_t kDefaultRuleMark = 0x40;
 
