@@ -22,8 +22,9 @@ inline bool WriteRuleSetBody(void* buf, uint32_t size, const FWRuleSetID_t* name
                              const CQrelFWRuleList& rules, uint32_t* written) {
   if (buf == nullptr || size < RuleSetBodySize(rules)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
-  // The record writers leave bytes they do not own as they find them.
-  std::memset(body, 0, RuleSetBodySize(rules));
+  // Each rule record is cleared whole by its own writer (the records follow
+  // one another to the end of the body), so only the header is cleared here.
+  std::memset(body, 0, kFWRuleSetBodyHeader);
   if (name) std::memcpy(body + 64, name->id, FWRuleSetID_t::kSize);
   uint32_t ruleBytes = 0;
   if (!rules.toMessage(body + kFWRuleSetBodyHeader, size - kFWRuleSetBodyHeader, &ruleBytes))

@@ -32,15 +32,16 @@ int invalidAddress(void* extra, const std::string& half) {
 // needed: reads the decimal digits at `text` on and advances past them;
 // false when the value passes `limit`.
 bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
-  // Up to 18 digits cannot overflow 64 bits: only longer numbers need the
-  // check per digit.
-  constexpr ptrdiff_t kSafeDigits = 18;
-  const char* start = text;
+  // Up to 18 digits cannot overflow 64 bits: only the digits after them need
+  // the check per digit.
+  constexpr int kSafeDigits = 18;
   uint64_t number = 0;
+  for (int n = 0; n < kSafeDigits && *text >= '0' && *text <= '9'; ++n, ++text)
+    number = number * 10 + static_cast<unsigned>(*text - '0');
   bool fits = true;
   for (; *text >= '0' && *text <= '9'; ++text) {
     const unsigned digit = static_cast<unsigned>(*text - '0');
-    if (text - start >= kSafeDigits && (!fits || number > (limit - digit) / 10)) {
+    if (!fits || number > (limit - digit) / 10) {
       fits = false;
       continue;
     }

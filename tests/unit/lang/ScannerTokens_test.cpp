@@ -11,6 +11,7 @@
 #include "QrelFWScanner.hpp"
 #include "lang/FWParseError.h"
 #include "lang/LangParseContext.h"
+#include "lang/LangStreamInput.h"
 
 using namespace QrelFirewall;
 
@@ -110,14 +111,25 @@ struct Scan {
   std::vector<int> lines;  // the line after each token
 };
 
-Scan scan(const std::string& text) {
+// With `stream`, the text is read from a stream (8192 bytes a read) instead
+// of being scanned in one buffer.
+Scan scan(const std::string& text, bool stream = false) {
   Scan result;
   LangParseContext context;
   LangParseContext::Scope scope(context);
   yyscan_t scanner = nullptr;
   yylex_init(&scanner);
   yyset_extra(&result.record, scanner);
-  YY_BUFFER_STATE buffer = yy_scan_bytes(text.data(), static_cast<int>(text.size()), scanner);
+  FILE* in = nullptr;
+  YY_BUFFER_STATE buffer = nullptr;
+  if (stream) {
+    in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    yyset_in(in, scanner);
+    buffer = yy_create_buffer(in, static_cast<int>(kLangStreamBufferSize), scanner);
+    yy_switch_to_buffer(buffer, scanner);
+  } else {
+    buffer = yy_scan_bytes(text.data(), static_cast<int>(text.size()), scanner);
+  }
   yyset_lineno(1, scanner);
   for (;;) {
     YYSTYPE value{};
@@ -126,8 +138,9 @@ Scan scan(const std::string& text) {
     result.tokens.push_back(describe(token, value));
     result.lines.push_back(yyget_lineno(scanner));
   }
-  yy_delete_buffer(buffer, scanner);
+  if (buffer != nullptr) yy_delete_buffer(buffer, scanner);
   yylex_destroy(scanner);
+  if (in != nullptr) std::fclose(in);
   return result;
 }
 
@@ -254,6 +267,25 @@ TEST(ScannerLines, CountLineFeedsInNewlinesStringsAndComments) {
   EXPECT_EQ(result.tokens, (std::vector<std::string>{"string a", "string b", "string c",
                                                      "string x\ny", "string d", "string f"}));
   EXPECT_EQ(result.lines, (std::vector<int>{1, 2, 2, 4, 6, 7}));
+}
+
+TEST(ScannerLines, BlankRunsAndLineFeedsCountTheSameWhereverAReadEnds) {
+  // Blanks, tabs and line feeds between tokens, after a comment and in a
+  // string, with the end of the first read moved across all of them.
+  const std::string tail = " \t\n\n b\t# c \n \t\n  d /* e */ \n\t f 'g\n h'\r\n \n";
+  const std::vector<std::string> tokens = {"string a", "string b", "string d", "string f",
+                                           "string g\n h"};
+  for (size_t pad = 8180; pad <= 8200; ++pad) {
+    const std::string text = "a" + std::string(pad, ' ') + tail;
+    const Scan whole = scan(text);
+    EXPECT_EQ(whole.tokens, tokens) << pad;
+    EXPECT_EQ(whole.lines, (std::vector<int>{1, 3, 5, 6, 7})) << pad;
+    EXPECT_EQ(whole.record.status, 0u) << pad;
+    const Scan read = scan(text, true);
+    EXPECT_EQ(read.tokens, whole.tokens) << pad;
+    EXPECT_EQ(read.lines, whole.lines) << pad;
+    EXPECT_EQ(read.record.status, 0u) << pad;
+  }
 }
 
 TEST(ScannerInput, ADirectoryAsInputIsAReadErrorNotAnExit) {
