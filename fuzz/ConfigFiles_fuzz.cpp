@@ -20,16 +20,9 @@
 
 using namespace QrelFirewall;
 
-namespace {
+using FuzzQuiet::dropPrinting;
 
-int dropPrinting(void*, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char line[256];
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  return n;
-}
+namespace {
 
 void exercise(const PBFileBytes& plain, FWCfgType_t type) {
   FWPBHandle_t pb = nullptr;

@@ -16,6 +16,16 @@ inline void formatAndDrop(const char* format, va_list args) {
   std::vsnprintf(line, sizeof line, format, args);
 }
 
+// A printing hook that formats what the library prints and drops it.
+inline int dropPrinting(void*, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char line[256];
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return n;
+}
+
 inline bool silence() {
   QrelFirewall::SetLogHooks(formatAndDrop, formatAndDrop);
   std::FILE* null = std::fopen("/dev/null", "w");

@@ -8,27 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/QrelFWFileDescriptor.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
-
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return mFd; }
-
- private:
-  int mFd;
-};
-
-}  // namespace
 
 FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
   out.clear();

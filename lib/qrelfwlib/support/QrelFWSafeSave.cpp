@@ -24,25 +24,12 @@
 #include <fstream>
 #include <string>
 
+#include "support/QrelFWFileDescriptor.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return mFd; }
-
- private:
-  int mFd;
-};
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
