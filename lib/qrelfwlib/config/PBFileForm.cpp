@@ -81,20 +81,12 @@ PBFileBytes inflateBody(const uint8_t* bytes, size_t length) {
   return plain;
 }
 
-PBFileBytes plainCopy(const uint8_t* bytes, size_t length) {
-  PBFileBytes file;
-  file.data.reset(new (std::nothrow) uint8_t[length == 0 ? 1 : length]);
-  if (!file.data) failToRead();
-  if (length != 0) std::memcpy(file.data.get(), bytes, length);
-  file.length = static_cast<uint32_t>(length);
-  return file;
-}
-
 }  // namespace
 
 PBFileBytes ReadPBConfigFile(const char* path) {
-  std::string bytes;
-  switch (ReadConfigFileBytes(path, bytes)) {
+  PBFileBytes file;
+  size_t length = 0;
+  switch (ReadConfigFileBytes(path, file.data, length)) {
     case FileReadResult::Ok:
       break;
     case FileReadResult::CannotOpen:
@@ -106,10 +98,10 @@ PBFileBytes ReadPBConfigFile(const char* path) {
   }
   if (LogLevel(FW_LOG_PROTOBUF) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] opened file: %s\n", LogName(FW_LOG_PROTOBUF), path);
-  Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, static_cast<uint32_t>(bytes.size()));
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (isCompressedForm(data, bytes.size())) return inflateBody(data, bytes.size());
-  return plainCopy(data, bytes.size());
+  // Within the plain-size limit, so the length fits the record's 32 bits.
+  file.length = static_cast<uint32_t>(length);
+  Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, file.length);
+  return PBPlainMessage(std::move(file));
 }
 
 PBFileBytes PBPlainMessage(PBFileBytes file) {

@@ -7,13 +7,46 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "support/QrelFWFileDescriptor.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
-FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
+namespace {
+
+// The bytes of a file read into memory: a block that grows without being
+// cleared first, since every byte of it is about to be read over.
+struct ByteBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t length = 0;
+
+  size_t size() const { return length; }
+  uint8_t* data() { return bytes.get(); }
+  void resize(size_t wanted) {
+    if (wanted > length) {
+      std::unique_ptr<uint8_t[]> grown(new uint8_t[wanted]);
+      if (length != 0) std::memcpy(grown.get(), bytes.get(), length);
+      bytes = std::move(grown);
+    }
+    length = wanted;
+  }
+  void clear() {
+    bytes.reset();
+    length = 0;
+  }
+};
+
+void resizeText(std::string& text, size_t wanted) {
+  text.resize(wanted);
+}
+void resizeText(ByteBlock& block, size_t wanted) {
+  block.resize(wanted);
+}
+
+template <typename Buffer>
+FileReadResult readBounded(const char* path, Buffer& out) {
   out.clear();
   if (path == nullptr) return FileReadResult::CannotOpen;
   // Without O_NONBLOCK opening a FIFO waits for a writer; O_NOCTTY keeps a
@@ -32,7 +65,7 @@ FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
   }
   // The size is a hint: a file that grows meanwhile is read to its end, but
   // never past the limit.
-  out.resize(static_cast<size_t>(info.st_size) + 1);
+  resizeText(out, static_cast<size_t>(info.st_size) + 1);
   size_t done = 0;
   for (;;) {
     if (done == out.size()) {
@@ -42,7 +75,7 @@ FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
         out.clear();
         return FileReadResult::TooLarge;
       }
-      out.resize(std::min<size_t>(out.size() * 2, kMaxConfigFileSize + 1));
+      resizeText(out, std::min<size_t>(out.size() * 2, kMaxConfigFileSize + 1));
     }
     ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -54,8 +87,23 @@ FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  out.resize(done);
+  resizeText(out, done);
   return FileReadResult::Ok;
+}
+
+}  // namespace
+
+FileReadResult ReadConfigFileBytes(const char* path, std::string& out) {
+  return readBounded(path, out);
+}
+
+FileReadResult ReadConfigFileBytes(const char* path, std::unique_ptr<uint8_t[]>& data,
+                                   size_t& length) {
+  ByteBlock block;
+  const FileReadResult result = readBounded(path, block);
+  data = std::move(block.bytes);
+  length = block.length;
+  return result;
 }
 
 }  // namespace QrelFirewall

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace QrelFirewall {
@@ -25,5 +26,8 @@ enum class FileReadResult {
 // Fills out with the file's bytes.  A path that does not open is left to the
 // caller to report, as before; every other failure is logged with the path.
 FileReadResult ReadConfigFileBytes(const char* path, std::string& out);
+// The same into a block of its own length, for callers that keep the bytes.
+FileReadResult ReadConfigFileBytes(const char* path, std::unique_ptr<uint8_t[]>& data,
+                                   size_t& length);
 
 }  // namespace QrelFirewall
