@@ -8,6 +8,7 @@
 #include "model/QrelFWAddressIPv4CIDR.h"
 #include "model/QrelFWAddressRecordText.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWUtilAddress.h"
 
 namespace QrelFirewall {
 
@@ -28,18 +29,12 @@ bool plainNumber(const char*& p, const char* end, int digits, uint32_t* value) {
   return true;
 }
 
-// "a.b.c.d" exactly as the system's reader takes it: four parts of at most
-// 255, no leading zeros, nothing else.
+// "a.b.c.d" exactly as the system's reader takes it, and nothing else up to
+// end.
 bool plainIPv4(const char* p, const char* end, in_addr* out) {
-  uint32_t value = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0 && (p == end || *p++ != '.')) return false;
-    uint32_t octet = 0;
-    if (!plainNumber(p, end, 3, &octet) || octet > 255) return false;
-    value = value << 8 | octet;
-  }
-  if (p != end) return false;
-  out->s_addr = htonl(value);
+  uint8_t octets[4];
+  if (!ReadIPv4Octets(p, octets) || p != end) return false;
+  std::memcpy(&out->s_addr, octets, 4);
   return true;
 }
 

@@ -27,29 +27,34 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Four decimal octets, each 0-255 without a leading zero, ending the
-// token: exactly the texts inet_pton takes for IPv4, read in place in one
-// pass (the scanner has matched them already, so this second reading
-// should cost little).
+// The dotted quad ending the token, read in place in one pass (the scanner
+// has matched it already, so this second reading should cost little).
 int readDottedQuad(const char* p, void* out) {
   uint8_t octets[4];
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0 && *p++ != '.') return 0;
-    if (!isDigit(*p)) return 0;
-    unsigned value = static_cast<unsigned>(*p++ - '0');
-    if (value == 0 && isDigit(*p)) return 0;
-    for (; isDigit(*p); ++p) {
-      value = value * 10 + static_cast<unsigned>(*p - '0');
-      if (value > 255) return 0;
-    }
-    octets[i] = static_cast<uint8_t>(value);
-  }
+  if (!ReadIPv4Octets(p, octets)) return 0;
   if (*p != '\0' && !isBlank(*p)) return 0;
   std::memcpy(out, octets, 4);
   return 1;
 }
 
 }  // namespace
+
+bool ReadIPv4Octets(const char*& text, uint8_t octets[4]) {
+  const char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != '.') return false;
+    if (!isDigit(*p)) return false;
+    unsigned value = static_cast<unsigned>(*p++ - '0');
+    if (value == 0 && isDigit(*p)) return false;
+    for (; isDigit(*p); ++p) {
+      value = value * 10 + static_cast<unsigned>(*p - '0');
+      if (value > 255) return false;
+    }
+    octets[i] = static_cast<uint8_t>(value);
+  }
+  text = p;
+  return true;
+}
 
 int string2inetaddr(int family, const char* text, void* out) {
   if (text == nullptr || out == nullptr) return 0;

@@ -18,6 +18,10 @@ namespace QrelFirewall {
 // inet_pton of the first blank-delimited token (at most 45 characters); 1 when
 // it parsed.  Text after the token is ignored.
 int string2inetaddr(int family, const char* text, void* out);
+// Four dotted decimal octets, each 0-255 without a leading zero, as inet_pton
+// reads IPv4; text is left after the last digit read.  What may follow is
+// the caller's to check.
+bool ReadIPv4Octets(const char*& text, uint8_t octets[4]);
 // "a.b.c.d:port"; the port in host order.
 bool string2ipv4port(const char* text, in_addr* address, uint16_t* port);
 // Types 1, 2, 5 and 6; any other type throws CUnsupportedException.
