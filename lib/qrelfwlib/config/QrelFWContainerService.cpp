@@ -226,28 +226,18 @@ void CQrelFWContainerService::installAddrContainer(const std::string& id,
   }
 }
 
-bool CQrelFWContainerService::deleteContainer(AddrTable& table, const std::string& name,
+// The set was checked before: the container is there.
+void CQrelFWContainerService::deleteContainer(AddrTable& table, const std::string& name,
                                               const char* kind) {
-  auto found = table.find(name);
-  if (found == table.end()) {
-    Log(LOG_WARNING, "[WARN] attempt to delete a non-existent %s container %s\n", kind,
-        name.c_str());
-    return false;
-  }
-  table.erase(found);
+  table.erase(name);
   PB_DEBUG(0, "deleted %s container %s\n", kind, name.c_str());
   // A later container of the same name must not be sent with these addresses.
   if (m_cmds.count(name) != 0) deleteContainerCmd(name);
-  return true;
 }
 
-bool CQrelFWContainerService::deleteTag(const std::string& name) {
-  if (m_tags.erase(name) == 0) {
-    Log(LOG_WARNING, "[WARN] attempt to delete a non-existent tag %s\n", name.c_str());
-    return false;
-  }
+void CQrelFWContainerService::deleteTag(const std::string& name) {
+  m_tags.erase(name);
   PB_DEBUG(0, "deleted tag %s\n", name.c_str());
-  return true;
 }
 
 CQrelFWCmdCreateAddrSet* CQrelFWContainerService::findContainerCmd(const std::string& name) {

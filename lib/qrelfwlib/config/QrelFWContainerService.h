@@ -84,8 +84,8 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
   };
   bool buildContainer(const tarn::Container& c, Staged& entry);
   void installAddrContainer(const std::string& id, std::unique_ptr<AddrSet> addrs, bool mac);
-  bool deleteContainer(AddrTable& table, const std::string& name, const char* kind);
-  bool deleteTag(const std::string& name);
+  void deleteContainer(AddrTable& table, const std::string& name, const char* kind);
+  void deleteTag(const std::string& name);
   QrelFirewall::CQrelFWCmdCreateAddrSet* findContainerCmd(const std::string& name);
   bool setContainerCmd(const std::string& name,
                        std::unique_ptr<QrelFirewall::CQrelFWCmdCreateAddrSet> cmd);
