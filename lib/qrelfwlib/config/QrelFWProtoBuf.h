@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/IQrelProtoBufSerialize.h"
-#include "config/PBAddrSet.h"
 #include "qrelfw/FWProtoBufConfig.h"
+#include "trie/PBAddrSet.h"
 
 namespace tarn {
 class Container;
