@@ -6,10 +6,12 @@
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
 #include "kernel/QrelFWCmdCreateAddrSet.h"
+#include "kernel/QrelFWCmdDestroyAddrSet.h"
+#include "kernel/QrelFWKernelCall.h"
+#include "kernel/QrelFWKernelLists.h"
 #include "locks/ScopedLock.h"
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWAddressList.h"
-#include "qrelfw/FWAddrSets.h"
 #include "services/QrelFWContainerService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
@@ -152,7 +154,7 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWContainerService::newCompositeCm
 FWStatus_t CQrelFWContainerService::getKernelContainers(FWLibHandle_t lib, const pyx_port_t* port,
                                                         NameSet& out) {
   NameSet names;
-  FWStatus_t status = CQrelFWProtoBuf::GetKernelContainers(lib, port, names);
+  FWStatus_t status = ReadKernelContainers(lib, port, names);
   if (status == FW_STATUS_OK) {
     PB_DEBUG(0, "got %d containers from kernel\n", static_cast<int>(names.size()));
     out.insert(names.begin(), names.end());
@@ -162,8 +164,9 @@ FWStatus_t CQrelFWContainerService::getKernelContainers(FWLibHandle_t lib, const
 
 FWStatus_t CQrelFWContainerService::destroyKernelAddrSet(FWLibHandle_t lib, const pyx_port_t* port,
                                                          const std::string& name) {
-  uint32_t result = 0;
-  return FW_DestroyAddrSet(lib, const_cast<pyx_port_t*>(port), nullptr, addrSetId(name), &result);
+  return RunKernelCall(
+      "FW_DestroyAddrSet", lib, [&] { return new CQrelFWCmdDestroyAddrSet(port, addrSetId(name)); },
+      IgnoreReply);
 }
 
 FWStatus_t CQrelFWContainerService::destroyKernelAddrSets(FWLibHandle_t lib, const pyx_port_t* port,

@@ -13,6 +13,7 @@
 #include "kernel/QrelFWCmdCreateRuleSet.h"
 #include "kernel/QrelFWCmdDestroyRuleSet.h"
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
+#include "kernel/QrelFWKernelLists.h"
 #include "model/QrelFWRule.h"
 #include "model/QrelFWRuleList.h"
 #include "qrelfw/FWStatus.h"
@@ -62,7 +63,7 @@ std::unique_ptr<CQrelFWCmdList> destroyRuleSetCmds(const PBStringSet_t& names) {
 std::unique_ptr<CQrelFWCmdList> staleRuleSetCmds(FWLibHandle_t lib, const pyx_port_t* port,
                                                  const PBStringSet_t& keep) {
   PBStringSet_t kernel;
-  if (CQrelFWProtoBuf::GetKernelRuleSets(lib, port, kernel) != FW_STATUS_OK) {
+  if (ReadKernelRuleSets(lib, port, kernel) != FW_STATUS_OK) {
     Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
     return nullptr;
   }
@@ -200,7 +201,7 @@ FWStatus_t CQrelFWRuleService::cleanupKernelRuleSets(FWLibHandle_t lib, const py
   }
   PBStringSet_t kernel;
   // Unsure what the port holds, leave its root alone.
-  if (FWStatus_t status = CQrelFWProtoBuf::GetKernelRuleSets(lib, port, kernel)) {
+  if (FWStatus_t status = ReadKernelRuleSets(lib, port, kernel)) {
     Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
     return status;
   }

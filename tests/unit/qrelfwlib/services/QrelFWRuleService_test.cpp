@@ -14,7 +14,7 @@
 #include "../kernel/KernelTest.h"
 #include "../support/LogCapture.h"
 #include "ContainerServiceTestUtil.h"
-#include "config/QrelFWProtoBuf.h"
+#include "kernel/QrelFWKernelLists.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWRuleService.h"
@@ -406,7 +406,7 @@ TEST(RuleServicePorts, StaleRuleSetsAreEachPortsOwnInEitherOrder) {
     EXPECT_EQ(RuleService_Apply(lib, &second, service), 0);
     for (pyx_port_t* port : {&first, &second}) {
       PBStringSet_t names;
-      ASSERT_EQ(CQrelFWProtoBuf::GetKernelRuleSets(lib, port, names), FW_STATUS_OK);
+      ASSERT_EQ(ReadKernelRuleSets(lib, port, names), FW_STATUS_OK);
       EXPECT_EQ(names, (PBStringSet_t{"rs-new", "rs-new_L2"}));
     }
     EXPECT_TRUE(log.contains("created cmd to destroy ruleset rs-old\n"));
