@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
-#include "config/QrelFWRuleCache.h"
-#include "config/QrelTrie.h"
-#include "config/QrelTrieQueue.h"
 #include "support/QrelFWLog.h"
+#include "trie/QrelFWRuleCache.h"
+#include "trie/QrelTrie.h"
+#include "trie/QrelTrieQueue.h"
 
 using namespace QrelFirewall;
 

@@ -1,7 +1,7 @@
 // The container service's flat entry points: library failures become their
 // status; other exceptions pass through to the caller.
-#include "config/QrelFWContainerService.h"
 #include "qrelfw/FWContainerService.h"
+#include "services/QrelFWContainerService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 

@@ -1,7 +1,7 @@
 // The base of every configuration object: the message bytes as loaded (plain
 // or from the compressed file form), the context block the subclass fills,
-// saving, and the helpers that turn containers and address specs into sets,
-// read the kernel's lists and build clean-up commands.
+// saving, and the helpers that turn containers and address specs into sets
+// and build clean-up commands from the kernel's lists.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/IQrelProtoBufSerialize.h"
-#include "config/PBAddrSet.h"
 #include "qrelfw/FWProtoBufConfig.h"
+#include "trie/PBAddrSet.h"
 
 namespace tarn {
 class Container;
@@ -23,6 +23,7 @@ namespace QrelFirewall {
 
 class CQrelFWCmdList;
 class CQrelFWCmdCreateAddrSet;
+struct KernelLists_t;
 
 class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
  public:
@@ -71,18 +72,11 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static bool IsSameVnicSet(const tarn::Container& c, const PBVnicSet_t& vnics);
   static bool IsSameHostSet(const tarn::Container& c, const PBStringSet_t& hosts);
 
-  // Names of the port's kernel rulesets and address sets.
-  static FWStatus_t GetKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port,
-                                      PBStringSet_t& out);
-  static FWStatus_t GetKernelContainers(FWLibHandle_t lib, const pyx_port_t* port,
-                                        PBStringSet_t& out);
-  // Destroy commands for kernel objects not wanted; null when there are none
-  // or the kernel list cannot be read.
-  static std::unique_ptr<CQrelFWCmdList> GetStaleRuleSetCmds(FWLibHandle_t lib,
-                                                             const pyx_port_t* port,
+  // Destroy commands for the port's kernel objects that are not wanted; null
+  // when there are none or the kernel's list could not be read.
+  static std::unique_ptr<CQrelFWCmdList> GetStaleRuleSetCmds(const KernelLists_t& kernel,
                                                              const PBStringSet_t& wanted);
-  static std::unique_ptr<CQrelFWCmdList> GetStaleContainerCmds(FWLibHandle_t lib,
-                                                               const pyx_port_t* port,
+  static std::unique_ptr<CQrelFWCmdList> GetStaleContainerCmds(const KernelLists_t& kernel,
                                                                const PBStringSet_t& wanted);
   static std::unique_ptr<CQrelFWCmdList> NewDestroyRuleSetCmds(const PBStringSet_t& names);
   static std::unique_ptr<CQrelFWCmdList> NewDestroyContainerCmds(const PBStringSet_t& names);

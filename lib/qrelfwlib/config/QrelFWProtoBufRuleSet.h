@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "config/PBRule.h"
 #include "config/QrelFWProtoBuf.h"
-#include "config/QrelFWProtoBufRuleSetCache.h"
 #include "config/QrelFWProtoBufRuleSetConvert.h"
+#include "trie/PBRule.h"
+#include "trie/QrelFWProtoBufRuleSetCache.h"
 
 namespace tarn {
 class Container;

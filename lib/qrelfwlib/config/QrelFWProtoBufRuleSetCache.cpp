@@ -1,12 +1,12 @@
-#include "config/QrelFWProtoBufRuleSetCache.h"
+#include "trie/QrelFWProtoBufRuleSetCache.h"
 
 #include <utility>
 
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
-#include "config/QrelFWRuleCache.h"
 #include "support/QrelFWLog.h"
+#include "trie/QrelFWRuleCache.h"
 
 namespace QrelFirewall {
 

@@ -15,11 +15,12 @@
 #include "kernel/QrelFWCmdCreateRuleSet.h"
 #include "kernel/QrelFWCmdList.h"
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
+#include "kernel/QrelFWCmdSwitch.h"
+#include "kernel/QrelFWKernelCall.h"
+#include "kernel/QrelFWKernelLists.h"
 #include "model/QrelFWRule.h"
 #include "model/QrelFWRuleAction.h"
 #include "model/QrelFWRuleList.h"
-#include "qrelfw/FWAddrSets.h"
-#include "qrelfw/FWSettings.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWRange.h"
@@ -73,6 +74,12 @@ uint32_t ruleIdOf(const PBRule_t& rule) {
 void addRule(CQrelFWRuleList& list, const PBRule_t& rule) {
   FWRule_t copy = rule.rule;
   list.addRule(CQrelFWRule::newFromMsgBuf(&copy));
+}
+
+FWStatus_t configTCPStrict(FWLibHandle_t lib, const pyx_port_t& port, bool on) {
+  return RunKernelCall(
+      "FW_ConfigTCPStrict", lib, [&] { return new CQrelFWCmdConfigTCPStrict(&port, on); },
+      IgnoreReply);
 }
 
 }  // namespace
@@ -131,8 +138,10 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
                                 "ruleset id is too long for its layer-2 name");
 
   pyx_port_t port = ctx.port;
-  uint32_t shared = 0;
-  if (FW_GetSharedAddrSet(lib, &port, nullptr, &shared) != FW_STATUS_OK) shared = 0;
+  // The names are read where they are needed, so the requests keep their order.
+  KernelLists_t kernel;
+  kernel.sharedAddrSets = ReadSharedAddrSets(lib, &port);
+  const bool shared = kernel.sharedAddrSets;
   const EvalVnic vnic = EvalVnicOf(port);
   PB_DEBUG(0, "creating ruleset cmd list for %s.%d\n", port.id().c_str(),
            static_cast<int>(port.index()));
@@ -182,12 +191,14 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
   PB_DEBUG(0, "!!! created layer3 ruleset %s: %d rules\n", l3Name.c_str(), l3Count);
   PB_DEBUG(0, "!!! set root ruleset %s:%s\n", l3Name.c_str(), l2Name.c_str());
   commands->add(new CQrelFWCmdSetRootRuleSet(nullptr, ruleSetId(l3Name), ruleSetId(l2Name)));
-  if (auto stale = GetStaleRuleSetCmds(lib, &port, created)) commands->merge(stale.get());
+  kernel.ruleSetsRead = ReadKernelRuleSets(lib, &port, kernel.ruleSets);
+  if (auto stale = GetStaleRuleSetCmds(kernel, created)) commands->merge(stale.get());
   if (!shared) {
     // The port's spoofguard set is the spoofguard's, not an earlier ruleset's.
     PBStringSet_t keep = referenced;
     keep.insert(CQrelFWProtoBufSpoofguard::kSharedSetName);
-    if (auto stale = GetStaleContainerCmds(lib, &port, keep)) commands->merge(stale.get());
+    kernel.containersRead = ReadKernelContainers(lib, &port, kernel.containers);
+    if (auto stale = GetStaleContainerCmds(kernel, keep)) commands->merge(stale.get());
   }
 
   const FWStatus_t status = commands->eval(lib, &port, 0);
@@ -195,11 +206,11 @@ FWStatus_t CQrelFWProtoBufRuleSet::evaluateVnic(FWLibHandle_t lib, const PBEvalC
   if (m_tcp_strict_by_global) {
     PB_DEBUG(0, "%s TCP strict policy due to global config.\n",
              m_tcp_strict ? "Enabling" : "Disabling");
-    return FW_ConfigTCPStrict(lib, &port, nullptr, m_tcp_strict);
+    return configTCPStrict(lib, port, m_tcp_strict != 0);
   }
   PB_DEBUG(0, "%s TCP strict policy due to default %s rule.\n", strict ? "Enabling" : "Disabling",
            strict ? "drop" : "allow");
-  return FW_ConfigTCPStrict(lib, &port, nullptr, strict ? 1 : 0);
+  return configTCPStrict(lib, port, strict);
 }
 
 // Appends the candidates that apply to the vNIC, with the sets they name;
@@ -261,7 +272,9 @@ FWStatus_t CQrelFWProtoBufRuleSet::posteval(FWLibHandle_t lib, PBEvalContext_t* 
   if (ctx != nullptr) return FW_STATUS_INVALID_ARGUMENT;
   try {
     pyx_port_t port = HostWidePort();
-    auto stale = GetStaleContainerCmds(lib, &port, referencedContainers());
+    KernelLists_t kernel;
+    kernel.containersRead = ReadKernelContainers(lib, &port, kernel.containers);
+    auto stale = GetStaleContainerCmds(kernel, referencedContainers());
     return stale ? stale->eval(lib, &port, 0) : FW_STATUS_OK;
   } catch (const CQrelFWException& e) {
     Log(LOG_ERR, "[ERROR] rule post-evaluation error %d: %s\n", static_cast<int>(e.getCode()),
@@ -282,12 +295,9 @@ FWStatus_t CQrelFWProtoBufRuleSet::deploySharedAddrSets(FWLibHandle_t lib) {
 FWStatus_t CQrelFWProtoBufRuleSet::deployPendingContainers(FWLibHandle_t lib,
                                                            const PBEvalContext_t* ctx) {
   pyx_port_t port = ctx ? ctx->port : HostWidePort();
-  if (ctx) {
-    uint32_t shared = 0;
-    if (FW_GetSharedAddrSet(lib, &port, nullptr, &shared) == FW_STATUS_OK && shared) {
-      PB_DEBUG(0, "Ignore container update for specific vnic due to shared container\n");
-      return FW_STATUS_OK;
-    }
+  if (ctx && ReadSharedAddrSets(lib, &port)) {
+    PB_DEBUG(0, "Ignore container update for specific vnic due to shared container\n");
+    return FW_STATUS_OK;
   }
   std::unique_ptr<CQrelFWCmdList> commands = pendingContainerCmds();
   if (commands->size() == 0) return FW_STATUS_OK;

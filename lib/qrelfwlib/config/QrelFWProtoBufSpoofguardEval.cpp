@@ -10,11 +10,11 @@
 #include "kernel/QrelFWCmdCreateSpoofGuard.h"
 #include "kernel/QrelFWCmdDeleteSpoofGuard.h"
 #include "kernel/QrelFWCmdList.h"
+#include "kernel/QrelFWKernelLists.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressEther.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWAddressList.h"
-#include "qrelfw/FWAddrSets.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -82,9 +82,7 @@ FWStatus_t CQrelFWProtoBufSpoofguard::evaluate(FWLibHandle_t lib, const pyx_port
 FWStatus_t CQrelFWProtoBufSpoofguard::buildCommands(FWLibHandle_t lib, const pyx_port_t& port,
                                                     const Entry& entry,
                                                     CQrelFWCmdList& commands) const {
-  uint32_t shared = 0;
-  if (FW_GetSharedAddrSet(lib, const_cast<pyx_port_t*>(&port), nullptr, &shared) != FW_STATUS_OK)
-    shared = 0;
+  const bool shared = ReadSharedAddrSets(lib, &port);
   PB_DEBUG(0, "vnic has %s shared addrset\n", shared ? "enabled" : "disabled");
   try {
     if (!entry.enabled) {

@@ -1,8 +1,8 @@
 // The rule service's flat entry points: library failures become their status.
 #include <new>
 
-#include "config/QrelFWRuleService.h"
 #include "qrelfw/FWRuleService.h"
+#include "services/QrelFWRuleService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 

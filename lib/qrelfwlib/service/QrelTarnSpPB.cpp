@@ -1,7 +1,6 @@
 #include "service/QrelTarnSpPB.h"
 
 #include "byteorder/ByteOrder.h"
-#include "config/QrelFWRuleService.h"
 #include "locks/ScopedLock.h"
 #include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
@@ -11,6 +10,7 @@
 #include "service/TarnLog.h"
 #include "service/TarnParse.h"
 #include "service/TarnRuleDeployer.h"
+#include "services/QrelFWRuleService.h"
 
 namespace QrelTarn {
 

@@ -1,8 +1,8 @@
 // The profile printout, rulesets and rules included.
-#include "config/QrelFWRuleService.h"
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnSpPB.h"
 #include "service/TarnNames.h"
+#include "services/QrelFWRuleService.h"
 
 namespace QrelTarn {
 

@@ -1,8 +1,8 @@
 #include "service/TarnRuleDeployer.h"
 
-#include "config/QrelFWRuleService.h"
 #include "service/TarnLog.h"
 #include "service/TarnRuleServiceDeployer.h"
+#include "services/QrelFWRuleService.h"
 
 namespace QrelTarn {
 

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "byteorder/ByteOrder.h"
-#include "config/QrelFWContainerService.h"
 #include "qrelfw/FWCodecs.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWIpfix.h"
@@ -28,6 +27,7 @@
 #include "qrelfw/FWServiceInsertion.h"
 #include "qrelfwlib/config/PBTestObject_testutil.h"
 #include "qrelfwlib/service/ServiceTest.h"
+#include "services/QrelFWContainerService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWFileRead.h"
 

@@ -26,12 +26,18 @@ foreach(fixture ${QREL_CONFIG_FIXTURES})
   list(APPEND made ${bin})
 endforeach()
 add_custom_target(unit_config_fixtures DEPENDS ${made})
-if(TARGET unit_config)
-  add_dependencies(unit_config unit_config_fixtures)
-  target_compile_definitions(unit_config PRIVATE
-    QREL_CONFIG_FIXTURE_SRC="${QREL_CONFIG_FIXTURE_SRC}"
-    QREL_CONFIG_FIXTURE_BIN="${QREL_CONFIG_FIXTURE_BIN}"
-    QREL_PROTO_FILE="${PROJECT_SOURCE_DIR}/lib/qrelfwlib/tarn.proto"
-    QREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QREL_PROTOC="$<TARGET_FILE:protobuf::protoc>")
+# The services' tests read and decode through the same helpers.
+if(TARGET unit_services)
+  target_sources(unit_services PRIVATE ${QREL_CONFIG_FIXTURE_SRC}/ConfigFixtures_testutil.cpp)
 endif()
+foreach(area unit_config unit_services)
+  if(TARGET ${area})
+    add_dependencies(${area} unit_config_fixtures)
+    target_compile_definitions(${area} PRIVATE
+      QREL_CONFIG_FIXTURE_SRC="${QREL_CONFIG_FIXTURE_SRC}"
+      QREL_CONFIG_FIXTURE_BIN="${QREL_CONFIG_FIXTURE_BIN}"
+      QREL_PROTO_FILE="${PROJECT_SOURCE_DIR}/lib/qrelfwlib/tarn.proto"
+      QREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      QREL_PROTOC="$<TARGET_FILE:protobuf::protoc>")
+  endif()
+endforeach()

@@ -8,8 +8,8 @@
 
 #include "RuleSetEvalTestUtil.h"
 #include "byteorder/ByteOrder.h"
-#include "config/QrelFWProtoBufRuleSetCache.h"
 #include "model/QrelFWAddressRecordText.h"
+#include "trie/QrelFWProtoBufRuleSetCache.h"
 
 namespace QrelFirewall {
 namespace {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
-#include "config/QrelFWRuleService.h"
 #include "platform/Platform.h"
 #include "platform/RecordingHost_testutil.h"
 #include "qrelfw/FWFilterRecord.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnRuleDeployer.h"
+#include "services/QrelFWRuleService.h"
 
 namespace QrelTarn::testing {
 

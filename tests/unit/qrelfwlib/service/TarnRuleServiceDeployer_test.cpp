@@ -9,10 +9,10 @@
 
 #include "../kernel/CannedPeer.h"
 #include "ServiceTest.h"
-#include "config/QrelFWContainerService.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWRuleService.h"
 #include "qrelfw/FWServiceInsertion.h"
+#include "services/QrelFWContainerService.h"
 
 namespace QrelTarn {
 namespace {

@@ -1,0 +1,251 @@
+// Rule service: the port's kernel rulesets, root and address sets.  The
+// create commands are built on the first apply and reused for every later
+// port; the stale rulesets to destroy are read from each port in turn.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "byteorder/ByteOrder.h"
+#include "config/PBLog.h"
+#include "config/QrelFWProtoBuf.h"
+#include "kernel/QrelFWCmdClearRootRuleSet.h"
+#include "kernel/QrelFWCmdCreateRuleSet.h"
+#include "kernel/QrelFWCmdDestroyRuleSet.h"
+#include "kernel/QrelFWCmdSetRootRuleSet.h"
+#include "kernel/QrelFWKernelLists.h"
+#include "model/QrelFWRule.h"
+#include "model/QrelFWRuleList.h"
+#include "qrelfw/FWStatus.h"
+#include "services/QrelFWContainerService.h"
+#include "services/QrelFWRuleService.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
+
+using namespace QrelFirewall;
+
+namespace {
+
+constexpr size_t kMatchFlags = FWRule_t::kMatchFlagsOffset;
+constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
+constexpr std::string_view kLayer2Suffix = "_L2";
+
+// "<id>_L2" as the kernel's name field holds it.
+std::string layer2Name(const std::string& id) {
+  return (id + std::string(kLayer2Suffix)).substr(0, sizeof(FWRuleSetID_t::id) - 1);
+}
+
+FWRuleSetID_t ruleSetId(const std::string& name) {
+  FWRuleSetID_t id{};
+  ByteOrder::LE::putText(id.id, 0, sizeof id.id, name);
+  return id;
+}
+
+// One destroy command per name; null (after the warnings) when one cannot be made.
+std::unique_ptr<CQrelFWCmdList> destroyRuleSetCmds(const PBStringSet_t& names) {
+  auto list = std::make_unique<CQrelFWCmdList>();
+  for (const std::string& name : names) {
+    try {
+      list->add(new CQrelFWCmdDestroyRuleSet(nullptr, ruleSetId(name)));
+      PB_DEBUG(0, "created cmd to destroy ruleset %s\n", name.c_str());
+    } catch (const std::bad_alloc&) {
+      Log(LOG_WARNING, "[WARN] failed to create command to destroy ruleset %s\n", name.c_str());
+      Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(FW_STATUS_OUT_OF_MEMORY),
+          FW_GetErrorString(FW_STATUS_OUT_OF_MEMORY));
+      return nullptr;
+    }
+  }
+  return list;
+}
+
+// The commands destroying the port's own rulesets other than `keep`; null
+// when there are none or the port's list cannot be read.
+std::unique_ptr<CQrelFWCmdList> staleRuleSetCmds(FWLibHandle_t lib, const pyx_port_t* port,
+                                                 const PBStringSet_t& keep) {
+  PBStringSet_t kernel;
+  if (ReadKernelRuleSets(lib, port, kernel) != FW_STATUS_OK) {
+    Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
+    return nullptr;
+  }
+  PBStringSet_t stale;
+  for (const std::string& name : kernel)
+    if (keep.count(name) == 0) stale.insert(name);
+  if (stale.empty()) return nullptr;
+  return destroyRuleSetCmds(stale);
+}
+
+// Destroys the port's kernel address sets that are not in use; a list that
+// cannot be read is only warned about.
+FWStatus_t destroyKernelAddrSetsBut(FWLibHandle_t lib, const pyx_port_t* port,
+                                    const PBStringSet_t& inUse) {
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  PBStringSet_t kernel;
+  FWStatus_t status = service->getKernelContainers(lib, port, kernel);
+  if (status != FW_STATUS_OK) {
+    Log(LOG_WARNING, "[WARN] failed to retrieve kernel containers: %d\n", static_cast<int>(status));
+    return status;
+  }
+  for (const std::string& name : kernel) {
+    if (inUse.count(name) != 0) continue;
+    FWStatus_t result = service->destroyKernelAddrSet(lib, port, name);
+    PB_DEBUG(0, "deleted unused kernel container %s: %d\n", name.c_str(), static_cast<int>(result));
+  }
+  return FW_STATUS_OK;
+}
+
+}  // namespace
+
+FWStatus_t CQrelFWRuleService::buildCommands() {
+  try {
+    auto commands = std::make_unique<CQrelFWCmdList>();
+    auto layer3 = std::make_unique<CQrelFWRuleList>();
+    auto layer2 = std::make_unique<CQrelFWRuleList>();
+    for (const auto& entry : mRules) {
+      std::unique_ptr<CQrelFWRule> rule(CQrelFWRule::newFromMsgBuf(&entry->rule));
+      if (!rule) return FW_STATUS_OUT_OF_MEMORY;
+      const bool isLayer3 = (ByteOrder::LE::get8(entry->rule.raw, kMatchFlags) & kLayer3) != 0;
+      if (!(isLayer3 ? layer3 : layer2)->addRule(rule.get())) return FW_STATUS_OUT_OF_MEMORY;
+      rule.release();
+      PB_DEBUG(0, "added %s rule %d\n", isLayer3 ? "layer3" : "layer2",
+               static_cast<int>(ByteOrder::LE::get32(entry->rule.raw, 0)));
+    }
+    const std::string l2Name = layer2Name(mId);
+    PB_DEBUG(0, "!!! created layer2 ruleset %s_L2: %d rules\n", mId.c_str(),
+             static_cast<int>(layer2->getRuleCount()));
+    commands->add(
+        new CQrelFWCmdCreateRuleSet(nullptr, ruleSetId(l2Name), FWRuleSetID_t{}, layer2.release()));
+    PB_DEBUG(0, "!!! created layer3 ruleset %s: %d rules\n", mId.c_str(),
+             static_cast<int>(layer3->getRuleCount()));
+    commands->add(
+        new CQrelFWCmdCreateRuleSet(nullptr, ruleSetId(mId), FWRuleSetID_t{}, layer3.release()));
+    PB_DEBUG(0, "!!! set root ruleset %s\n", mId.c_str());
+    commands->add(new CQrelFWCmdSetRootRuleSet(nullptr, ruleSetId(mId), ruleSetId(l2Name)));
+    mCommands = std::move(commands);
+    return FW_STATUS_OK;
+  } catch (const std::bad_alloc&) {
+    return FW_STATUS_OUT_OF_MEMORY;
+  }
+}
+
+FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
+  // Cut to the kernel's name field, "<id>_L2" of a 63-character id would name
+  // the layer-3 ruleset, whose rules would then replace the layer-2 ones.
+  if (layer2Name(mId) == mId) {
+    Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
+    return FW_STATUS_NAME_TOO_LONG;
+  }
+  if (!mCommands) {
+    FWStatus_t status = buildCommands();
+    if (status != FW_STATUS_OK) return status;
+  }
+  // The create commands serve every port; what is stale is each port's own.
+  std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  for (const std::string& name : mUsedIP) {
+    PB_DEBUG(0, "deploying ip container %s\n", name.c_str());
+    if (FWStatus_t status = service->deployContainer(lib, port, name, false)) return status;
+  }
+  for (const std::string& name : mUsedMAC) {
+    PB_DEBUG(0, "deploying mac container %s\n", name.c_str());
+    if (FWStatus_t status = service->deployContainer(lib, port, name, true)) return status;
+  }
+  for (const auto& [name, composite] : mComposites) {
+    if (composite->name != composite->compId) continue;
+    PB_DEBUG(0, "deploying composite container %s\n", name.c_str());
+    if (FWStatus_t status =
+            service->deployCompositeContainer(lib, port, composite->compId, composite->addresses,
+                                              composite->members, composite->layer2 != 0))
+      return status;
+  }
+  if (FWStatus_t status = mCommands->eval(lib, port, 0)) return status;
+  if (stale) {
+    if (FWStatus_t status = stale->eval(lib, port, 0)) return status;
+  }
+  PBStringSet_t inUse = mUsedIP;
+  inUse.insert(mUsedMAC.begin(), mUsedMAC.end());
+  for (const auto& [name, composite] : mComposites) inUse.insert(name);
+  destroyKernelAddrSetsBut(lib, port, inUse);
+  return FW_STATUS_OK;
+}
+
+FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_port_t* port,
+                                                const NameSet& changed) {
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  PBStringSet_t noted;
+  for (const std::string& name : changed) {
+    const bool ip = mUsedIP.count(name) != 0, mac = mUsedMAC.count(name) != 0;
+    if (ip || mac) {
+      if (FWStatus_t status = service->deployContainer(lib, port, name, mac)) return status;
+    }
+    for (const auto& [composite, record] : mComposites) {
+      if (record->name != record->compId || record->members.count(name) == 0) continue;
+      if (noted.insert(composite).second)
+        PB_DEBUG(0, "container %s is used by composite container %s\n", name.c_str(),
+                 composite.c_str());
+    }
+  }
+  for (const std::string& name : noted) {
+    const PBCompositeContainer_t& record = *mComposites.at(name);
+    if (FWStatus_t status = service->deployCompositeContainer(
+            lib, port, record.compId, record.addresses, record.members, record.layer2 != 0))
+      return status;
+  }
+  return FW_STATUS_OK;
+}
+
+FWStatus_t CQrelFWRuleService::cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port) {
+  std::unique_ptr<CQrelFWCmd> clearRoot(new (std::nothrow) CQrelFWCmdClearRootRuleSet(port));
+  if (!clearRoot) {
+    Log(LOG_WARNING, "[WARN] failed to create cmd to clear root ruleset\n");
+    return FW_STATUS_OUT_OF_MEMORY;
+  }
+  PBStringSet_t kernel;
+  // Unsure what the port holds, leave its root alone.
+  if (FWStatus_t status = ReadKernelRuleSets(lib, port, kernel)) {
+    Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
+    return status;
+  }
+  if (!kernel.empty()) {
+    std::unique_ptr<CQrelFWCmdList> commands = destroyRuleSetCmds(kernel);
+    if (!commands) return FW_STATUS_OUT_OF_MEMORY;
+    commands->addFront(clearRoot.release());
+    if (FWStatus_t status = commands->eval(lib, port, 0)) {
+      Log(LOG_WARNING, "[WARN] failed to cleanup kernel rulesets: %u\n", status);
+      return status;
+    }
+  }
+  return destroyKernelAddrSetsBut(lib, port, PBStringSet_t{});
+}
+
+FWStatus_t CQrelFWRuleService::cleanupUnusedContainers(
+    const std::vector<CQrelFWRuleService*>& services) {
+  PBStringSet_t ipInUse, macInUse;
+  for (const CQrelFWRuleService* service : services) {
+    if (service == nullptr) continue;
+    for (const std::string& name : service->mUsedIP) {
+      PB_DEBUG(0, "ip container in use: %s\n", name.c_str());
+      ipInUse.insert(name);
+    }
+    for (const std::string& name : service->mUsedMAC) {
+      PB_DEBUG(0, "mac container in use: %s\n", name.c_str());
+      macInUse.insert(name);
+    }
+    for (const auto& [name, record] : service->mComposites) {
+      if (record->name != record->compId) continue;
+      PBStringSet_t& inUse = record->layer2 ? macInUse : ipInUse;
+      if (record->layer2)
+        PB_DEBUG(0, "composite mac container in use: %s\n", name.c_str());
+      else
+        PB_DEBUG(0, "composite ip container in use: %s\n", name.c_str());
+      inUse.insert(name);
+      for (const std::string& member : record->members) {
+        if (record->layer2)
+          PB_DEBUG(0, "mac container in use: %s\n", member.c_str());
+        else
+          PB_DEBUG(0, "ip container in use: %s\n", member.c_str());
+        inUse.insert(member);
+      }
+    }
+  }
+  return CQrelFWContainerService::getInstance()->cleanupUnusedContainers(ipInUse, macInUse);
+}

@@ -1,0 +1,420 @@
+// The rule service: what a ruleset becomes (rule records, shared composites,
+// balanced DNAT), what apply, update and clean-up send, and the container
+// commands it reuses across ports.
+#include "services/QrelFWRuleService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../kernel/CannedPeer.h"
+#include "../kernel/KernelTest.h"
+#include "../support/LogCapture.h"
+#include "ContainerServiceTestUtil.h"
+#include "kernel/QrelFWKernelLists.h"
+#include "lib/qrelfwlib/tarn.pb.h"
+#include "qrelfw/FWContainerService.h"
+#include "qrelfw/FWRuleService.h"
+#include "qrelfwlib/config/ConfigFixtures_testutil.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+namespace LE = ByteOrder::LE;
+
+constexpr uint16_t kGetRuleSetCount = 1, kCreateRuleSet = 3, kCreateAddrSet = 12,
+                   kGetAddrSetCount = 18, kClearRoot = 29;
+
+constexpr const char* kContainers = R"(action: REPLACE id: "profile-sets"
+  container { type: IPSET action: REPLACE id: "web" generationNumber: 1 address: "10.0.0.1" }
+  container { type: IPSET action: REPLACE id: "db" generationNumber: 1 address: "10.0.1.0/24" }
+  container { type: IPSET action: REPLACE id: "pool" generationNumber: 1
+              address: "10.0.2.1" address: "10.0.2.2" }
+  container { type: MACSET action: REPLACE id: "macs" generationNumber: 1
+              address: "00:11:22:33:44:55" })";
+
+// Rule 1 and 2 name the same two containers: the second shares the first's
+// composite.  Rule 4 balances connections to 10.1.1.1 over "pool".
+constexpr const char* kRuleSet = R"(action: REPLACE id: "sp-rules" name: "n" generationNumber: 3
+  rule { id: 1 direction: IN ruleLayer: LAYER3 action: PASS
+         fromAddress { addressIds: "web" addressIds: "db" } }
+  rule { id: 2 direction: OUT ruleLayer: LAYER3 action: DROP
+         fromAddress { addressIds: "db" addressIds: "web" } }
+  rule { id: 3 direction: BOTH ruleLayer: LAYER2 action: PASS
+         toAddress { addressIds: "macs" } }
+  rule { id: 4 direction: IN ruleLayer: LAYER3 action: DNAT_BALANCE actionTarget: "10.1.1.1"
+         toAddress { addressIds: "pool" } dlbAlgorithmType: LEAST_CONNECTIONS
+         persistenceTimeout: 300
+         protocol { protocolNumber: 6 dstPorts: "80" dstPorts: "8080-8080" } })";
+
+void applyContainers(const std::string& text, std::set<std::string>* changed = nullptr) {
+  const tarn::ContainerSet set = messageOf<tarn::ContainerSet>(text);
+  ContainerNameSet_t* names = nullptr;
+  ASSERT_EQ(ContainerService_ApplyContainerSet(&set, &names), FW_STATUS_OK);
+  if (changed) *changed = *names;
+  ContainerService_FreeNameSet(names);
+}
+
+CQrelFWRuleService* newService(const std::string& text) {
+  const tarn::RuleSet message = messageOf<tarn::RuleSet>(text);
+  CQrelFWRuleService* service = nullptr;
+  EXPECT_EQ(RuleService_New(&message, &service), FW_STATUS_OK);
+  return service;
+}
+
+std::vector<std::string> createdNames(const CannedPeer& peer, size_t from = 0) {
+  std::vector<std::string> names;
+  for (size_t i = from; i < peer.opcodes.size(); ++i)
+    if (peer.opcodes[i] == kCreateAddrSet) names.push_back(createdSet(peer.bodies[i]).name);
+  return names;
+}
+
+size_t countOf(const CannedPeer& peer, uint16_t opcode) {
+  size_t n = 0;
+  for (uint16_t o : peer.opcodes) n += o == opcode;
+  return n;
+}
+
+typedef ContainerServiceTest RuleService;
+
+TEST_F(RuleService, EqualCompositesShareTheFirst) {
+  CQrelFWRuleService* service = newService(kRuleSet);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->compositeIds(), (PBStringSet_t{"src1"}));
+  EXPECT_EQ(service->composites().at("src2")->compId, "src1");
+  EXPECT_EQ(service->composites().at("src1")->referrers, (PBStringSet_t{"src2"}));
+  EXPECT_EQ(service->usedIPContainers(), (PBStringSet_t{"pool"}));
+  EXPECT_EQ(service->usedMACContainers(), (PBStringSet_t{"macs"}));
+  // Both rules name the kernel set of the first.
+  for (int i : {0, 1}) EXPECT_EQ(LE::getText(service->rules()[i]->rule.raw, 12 + 4, 36), "src1");
+  RuleService_Free(service);
+}
+
+TEST_F(RuleService, EqualAddressSetsComparesWhatEachTypeUses) {
+  auto record = [](uint16_t type, uint8_t fill, uint8_t tail, bool negated = false) {
+    FWAddress_t a{};
+    a.setType(type);
+    a.setNegated(negated);
+    std::memset(a.payload(), fill, FWAddress_t::kPayloadSize);
+    a.payload()[FWAddress_t::kPayloadSize - 1] = tail;  // beyond what most types use
+    return a;
+  };
+  struct Case {
+    const char* what;
+    PBAddrSet_t a, b;
+    bool equal;
+  } cases[] = {
+      {"two empty sets", {}, {}, true},
+      {"sizes differ", {record(1, 1, 0)}, {}, false},
+      {"IPv4 ignores unused bytes", {record(1, 1, 0)}, {record(1, 1, 9)}, true},
+      {"IPv4 payload differs", {record(1, 1, 0)}, {record(1, 2, 0)}, false},
+      {"types differ", {record(1, 1, 0)}, {record(2, 1, 0)}, false},
+      {"any other type compares 36 bytes", {record(10, 1, 0)}, {record(10, 1, 9)}, false},
+      {"MAC with mask", {record(9, 3, 0)}, {record(9, 3, 7)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CQrelFWRuleService::equalAddressSets(c.a, c.b), c.equal);
+  }
+  // The negate flag: sets ordered without it still compare it.
+  PBAddrSet_t plain{record(1, 1, 0)}, negated{record(1, 1, 0, true)};
+  EXPECT_FALSE(CQrelFWRuleService::equalAddressSets(plain, negated));
+  // Inline addresses beside the same names make another composite.
+  CQrelFWRuleService* service = newService(R"(action: REPLACE id: "r" name: "n" generationNumber: 1
+    rule { id: 1 direction: IN ruleLayer: LAYER3 action: PASS
+           fromAddress { addressIds: "web" ipAddress: "1.1.1.1" } }
+    rule { id: 2 direction: IN ruleLayer: LAYER3 action: PASS
+           fromAddress { addressIds: "web" ipAddress: "1.1.1.2" } }
+    rule { id: 3 direction: IN ruleLayer: LAYER3 action: PASS
+           fromAddress { addressIds: "web" ipAddress: "1.1.1.1" } })");
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->compositeIds(), (PBStringSet_t{"src1", "src2"}));
+  EXPECT_EQ(service->composites().at("src3")->compId, "src1");
+  RuleService_Free(service);
+}
+
+TEST_F(RuleService, BalancedDnatRecord) {
+  CQrelFWRuleService* service = newService(kRuleSet);
+  ASSERT_NE(service, nullptr);
+  const uint8_t* rule = service->rules()[3]->rule.raw;
+  EXPECT_EQ(LE::get16(rule, 52), FW_ADDR_IPV4) << "the target is the destination";
+  EXPECT_EQ(ByteOrder::BE::get32(rule, 56), 0x0A010101u);
+  EXPECT_EQ(LE::get16(rule, 168), FW_ADDR_ADDRSET) << "the pool is the NAT target";
+  EXPECT_EQ(LE::getText(rule, 172, 36), "pool");
+  EXPECT_EQ(rule[234], 8);
+  EXPECT_EQ(rule[236] >> 6, 2) << "direction out";
+  EXPECT_EQ((rule[212] >> 2) & 0xF, 5) << "tcp-conn-balance";
+  EXPECT_EQ(LE::get16(rule, 214), 300);
+  EXPECT_EQ(rule[130], 26) << "two destination ports make a port set";
+  EXPECT_EQ(rule[239] & 0x40, 0) << "no default bit";
+  RuleService_Free(service);
+
+  const char* kPools[][2] = {{"", "4"}, {"dlbAlgorithmType: RANDOM", "2"}};
+  for (const auto& [field, pool] : kPools) {
+    SCOPED_TRACE(field);
+    CQrelFWRuleService* other = newService(std::string(R"(action: REPLACE id: "r" name: "n"
+      generationNumber: 1 rule { id: 9 direction: IN ruleLayer: LAYER3 action: DNAT_BALANCE
+      actionTarget: "10.1.1.1" toAddress { addressIds: "pool" } )") +
+                                           field + " }");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ((other->rules()[0]->rule.raw[212] >> 2) & 0xF, std::stoi(pool));
+    EXPECT_EQ(LE::get16(other->rules()[0]->rule.raw, 214), 0);
+    RuleService_Free(other);
+  }
+}
+
+TEST_F(RuleService, SavedAndReadBackFromFileAndBuffer) {
+  CQrelFWRuleService* service = newService(kRuleSet);
+  ASSERT_NE(service, nullptr);
+  const std::string dir = makeScratchDirectory("rulesvc");
+  const std::string path = dir + "/rules.dat";
+  ASSERT_EQ(service->save(path.c_str()), 0);
+  CQrelFWRuleService* fromFile = nullptr;
+  ASSERT_EQ(RuleService_NewFromFile(path.c_str(), &fromFile), 0);
+  const std::string bytes = slurpFile(path);
+  CQrelFWRuleService* fromBuffer = nullptr;
+  ASSERT_EQ(
+      RuleService_NewFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), &fromBuffer), 0);
+  tarn::RuleSet copy;
+  ASSERT_EQ(RuleService_GetRuleSet(fromBuffer, &copy), 0);
+  EXPECT_EQ(copy.SerializeAsString(), service->ruleSet().SerializeAsString());
+  EXPECT_EQ(fromFile->compositeIds(), service->compositeIds());
+  RuleService_Free(fromFile);
+  RuleService_Free(fromBuffer);
+  RuleService_Free(service);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(RuleService, RefusedRuleSets) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"action UPDATE", R"(action: UPDATE id: "r" name: "n" generationNumber: 1)"},
+      {"id of 64 characters",
+       "action: REPLACE id: \"" + std::string(64, 'i') + "\" name: \"n\" generationNumber: 1"},
+      {"unparsable inline MAC in a composite",
+       R"(action: REPLACE id: "r" name: "n" generationNumber: 1 rule { id: 1 direction: IN
+          ruleLayer: LAYER2 action: PASS fromAddress { addressIds: "macs" macAddress: "zz" } })"},
+      {"unparsable single inline MAC",
+       R"(action: REPLACE id: "r" name: "n" generationNumber: 1 rule { id: 1 direction: IN
+          ruleLayer: LAYER2 action: PASS fromAddress { macAddress: "zz" } })"},
+      {"balanced DNAT without target",
+       R"(action: REPLACE id: "r" name: "n" generationNumber: 1 rule { id: 1 direction: IN
+          ruleLayer: LAYER3 action: DNAT_BALANCE toAddress { addressIds: "pool" } })"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tarn::RuleSet message = messageOf<tarn::RuleSet>(c.text);
+    CQrelFWRuleService* service = reinterpret_cast<CQrelFWRuleService*>(1);
+    EXPECT_EQ(RuleService_New(&message, &service), FW_STATUS_PARSING_ERROR);
+    EXPECT_EQ(service, nullptr);
+  }
+  CQrelFWRuleService* service = nullptr;
+  EXPECT_EQ(RuleService_NewFromBuffer("x", 0, &service), 3);
+  EXPECT_EQ(RuleService_NewFromBuffer("\xff", 1, &service), 16);
+  EXPECT_EQ(RuleService_NewFromFile("/nonexistent/rules", &service), 12);
+}
+
+TEST_F(RuleService, ApplySendsSetsRulesetsAndRootAndReusesTheList) {
+  applyContainers(kContainers);
+  CannedPeer peer;
+  const pyx_port_t a = vnicPort("port-a", 1), b = vnicPort("port-b", 2);
+  CQrelFWRuleService* service = newService(kRuleSet);
+  ASSERT_EQ(RuleService_Apply(peer.lib(), const_cast<pyx_port_t*>(&a), service), 0);
+  EXPECT_EQ(createdNames(peer), (std::vector<std::string>{"pool", "macs", "src1"}));
+  EXPECT_EQ(countOf(peer, kCreateRuleSet), 3u) << "layer 2, layer 3 and the root";
+  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 1u);
+  const size_t firstApply = peer.bodies.size();
+
+  ASSERT_EQ(RuleService_Apply(peer.lib(), const_cast<pyx_port_t*>(&b), service), 0);
+  // The create commands are reused; the stale rulesets are each port's own.
+  EXPECT_EQ(countOf(peer, kCreateRuleSet), 6u);
+  EXPECT_EQ(countOf(peer, kGetRuleSetCount), 2u) << "each port's rulesets are read";
+  // The cached container command goes to the second port with the same body.
+  std::vector<std::vector<uint8_t>> poolBodies;
+  for (size_t i = 0; i < peer.bodies.size(); ++i) {
+    if (peer.opcodes[i] == kCreateAddrSet && createdSet(peer.bodies[i]).name == "pool")
+      poolBodies.push_back(peer.bodies[i]);
+  }
+  ASSERT_EQ(poolBodies.size(), 2u);
+  EXPECT_EQ(poolBodies[0], poolBodies[1]);
+  EXPECT_EQ(createdNames(peer, firstApply), (std::vector<std::string>{"pool", "macs", "src1"}));
+
+  // A replace between two sends reaches the next port with the new addresses.
+  std::set<std::string> changed;
+  applyContainers(R"(action: REPLACE id: "u" container { type: IPSET action: REPLACE id: "pool"
+                     generationNumber: 2 address: "10.0.3.3" }
+                     container { type: IPSET action: REPLACE id: "web" generationNumber: 2
+                     address: "10.0.0.9" })",
+                  &changed);
+  const size_t before = peer.bodies.size();
+  ASSERT_EQ(
+      RuleService_UpdateContainers(peer.lib(), const_cast<pyx_port_t*>(&b), service, &changed), 0);
+  EXPECT_EQ(createdNames(peer, before), (std::vector<std::string>{"pool", "src1"}));
+  const CreatedSet pool = createdSet(peer.bodies[before]);
+  ASSERT_EQ(pool.records.size(), 1u);
+  EXPECT_EQ(ByteOrder::BE::get32(pool.records[0].data(), 4), 0x0A000303u);
+  RuleService_Free(service);
+}
+
+// "<id>_L2" is cut to the kernel's 63 characters; only a cut that leaves the
+// layer-3 name itself is refused, with nothing sent.
+TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeTheLayer3NameIsNotApplied) {
+  CannedPeer peer;
+  pyx_port_t a = vnicPort("port-a", 1);
+  const struct {
+    size_t length;
+    FWStatus_t expected;
+    const char* suffix;
+  } cases[] = {{60, 0, "_L2"}, {61, 0, "_L"}, {62, 0, "_"}, {63, 31, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string id(c.length, 'r');
+    CQrelFWRuleService* service =
+        newService("action: REPLACE id: \"" + id + "\" name: \"n\" generationNumber: 1");
+    ASSERT_NE(service, nullptr);
+    const size_t sent = peer.opcodes.size();
+    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), c.expected);
+    std::vector<std::string> rulesets;
+    for (size_t i = sent; i < peer.opcodes.size(); ++i) {
+      if (peer.opcodes[i] == kCreateRuleSet)
+        rulesets.push_back(LE::getText(peer.bodies[i].data(), 64, 64));
+    }
+    RuleService_Free(service);
+    if (c.expected != 0) {
+      EXPECT_EQ(peer.opcodes.size(), sent) << "nothing sent";
+      continue;
+    }
+    EXPECT_EQ(rulesets, (std::vector<std::string>{id + c.suffix, id, ""}));
+  }
+}
+
+TEST_F(RuleService, FailedDeployStopsTheApply) {
+  applyContainers(kContainers);
+  CannedPeer peer([](uint16_t opcode, uint8_t* body, uint32_t) -> uint32_t {
+    return opcode == kCreateAddrSet && LE::getText(body, 0, 36) == "macs" ? 29 : 0;
+  });
+  const pyx_port_t a = vnicPort("port-a", 1);
+  CQrelFWRuleService* service = newService(kRuleSet);
+  EXPECT_EQ(RuleService_Apply(peer.lib(), const_cast<pyx_port_t*>(&a), service), 29);
+  EXPECT_EQ(countOf(peer, kCreateRuleSet), 0u);
+  RuleService_Free(service);
+}
+
+TEST_F(RuleService, CleanupNeedsTheKernelRulesetList) {
+  CannedPeer failing([](uint16_t opcode, uint8_t*, uint32_t) -> uint32_t {
+    return opcode == kGetRuleSetCount ? 19 : 0;
+  });
+  pyx_port_t a = vnicPort("port-a", 1);
+  EXPECT_EQ(RuleService_CleanupKernelRuleSets(failing.lib(), &a), 19);
+  EXPECT_EQ(countOf(failing, kClearRoot), 0u);
+  EXPECT_EQ(countOf(failing, kGetAddrSetCount), 0u);
+
+  // No kernel rulesets: nothing sent, the address sets are still read.
+  CannedPeer empty;
+  EXPECT_EQ(RuleService_CleanupKernelRuleSets(empty.lib(), &a), 0);
+  EXPECT_EQ(countOf(empty, kClearRoot), 0u);
+  EXPECT_EQ(countOf(empty, kGetAddrSetCount), 1u);
+  EXPECT_EQ(RuleService_CleanupKernelRuleSets(nullptr, &a), 3);
+}
+
+TEST_F(RuleService, UnusedContainersDropped) {
+  applyContainers(kContainers);
+  CQrelFWRuleService* service = newService(kRuleSet);
+  const std::vector<CQrelFWRuleService*> services{service};
+  ASSERT_EQ(RuleService_CleanupUnusedContainers(&services), 0);
+  const std::string printed = printedService();
+  for (const char* kept :
+       {"IP Container web", "IP Container db", "IP Container pool", "MAC Container macs"})
+    EXPECT_NE(printed.find(kept), std::string::npos) << kept;
+  const std::vector<CQrelFWRuleService*> none;
+  ASSERT_EQ(RuleService_CleanupUnusedContainers(&none), 0);
+  EXPECT_EQ(printedService().find("Container web"), std::string::npos);
+  RuleService_Free(service);
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+// Joined without a separator, {a, bc} and {ab, c} read alike: only equal
+// member lists (and equal inline addresses) share a composite.
+TEST(RuleServiceComposites, ShareOnlyEqualMemberLists) {
+  const struct {
+    const char* other;
+    const char* compId;
+  } cases[] = {
+      {R"(addressIds: "ab" addressIds: "c")", "src2"},
+      {R"(addressIds: "bc" addressIds: "a")", "src1"},
+      {R"(addressIds: "a" addressIds: "bc" ipAddress: "10.0.0.1")", "src2"},
+      {R"(addressIds: "abc" ipAddress: "10.0.0.1")", "src2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    const std::string text = std::string(R"(action: REPLACE id: "r" name: "n" generationNumber: 1
+      rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP
+             fromAddress { addressIds: "a" addressIds: "bc" } }
+      rule { id: 2 direction: IN ruleLayer: LAYER3 action: PASS fromAddress { )") +
+                             c.other + " } }";
+    CQrelFWRuleService* service = newService(text);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->composites().at("src2")->compId, c.compId);
+    EXPECT_EQ(service->compositeIds().count("src2"), std::string(c.compId) == "src2" ? 1u : 0u);
+    RuleService_Free(service);
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+// One service applied to two filters, the stale ruleset on the first or on
+// the second: both applies answer 0 and neither filter keeps it.
+TEST(RuleServicePorts, StaleRuleSetsAreEachPortsOwnInEitherOrder) {
+  CQrelFWContainerService::getInstance()->resetForTest();
+  for (uint32_t stale : {1u, 2u}) {
+    SCOPED_TRACE(stale);
+    const std::string rulesets = R"(, "rulesets": [{"name": "rs-old"}, {"name": "rs-old_L2"}])";
+    const std::string host =
+        R"({"vms": [{"worldId": 7, "uuid": "00112233-4455-6677-8899-aabbccddeeff", "vnics": [
+          {"index": 1, "filters": [{"agent": "ostrel-sfw")" +
+        (stale == 1 ? rulesets : "") + R"(}]},
+          {"index": 2, "filters": [{"agent": "ostrel-sfw")" +
+        (stale == 2 ? rulesets : "") + "}]}]}]}";
+    InProcessHost sim;
+    sim.host.load(nlohmann::json::parse(host));
+    FWLibHandle_t lib = nullptr;
+    ASSERT_EQ(FW_Initialize(0x10000, "token", 1, 0, nullptr, &lib), FW_STATUS_OK);
+    CQrelFWRuleService* service = newService(R"(action: REPLACE id: "rs-new" name: "n"
+      generationNumber: 1 rule { id: 1 direction: IN ruleLayer: LAYER3 action: DROP })");
+    ASSERT_NE(service, nullptr);
+    ScopedLevel level(FW_LOG_PROTOBUF, 1);
+    LogCapture log;
+    pyx_port_t first = vnicPort(1), second = vnicPort(2);
+    EXPECT_EQ(RuleService_Apply(lib, &first, service), 0);
+    EXPECT_EQ(RuleService_Apply(lib, &second, service), 0);
+    for (pyx_port_t* port : {&first, &second}) {
+      PBStringSet_t names;
+      ASSERT_EQ(ReadKernelRuleSets(lib, port, names), FW_STATUS_OK);
+      EXPECT_EQ(names, (PBStringSet_t{"rs-new", "rs-new_L2"}));
+    }
+    EXPECT_TRUE(log.contains("created cmd to destroy ruleset rs-old\n"));
+    EXPECT_TRUE(log.contains("created cmd to destroy ruleset rs-old_L2\n"));
+    RuleService_Free(service);
+    FW_Exit(lib);
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
