@@ -1,6 +1,7 @@
 // Fixtures of the service-insertion tests: messages from their text form, a
 // store on a recording device, filter records, a recording rule deployer and
-// a recording filter callback.
+// a recording filter callback.  The loaders answer the number an entry point
+// would.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +23,16 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnRuleDeployer.h"
+#include "service/TarnStatus.h"
+
+namespace QrelTarn {
+
+// Failures show the number, as the entry points return it.
+inline void PrintTo(TarnStatus status, std::ostream* out) {
+  *out << TarnCode(status);
+}
+
+}  // namespace QrelTarn
 
 namespace QrelTarn::testing {
 
@@ -173,15 +184,15 @@ inline std::string InstanceEntry(const std::string& id, int slot) {
 inline uint32_t LoadInstances(CQrelTarnProtoBuf& store, const std::string& entries) {
   const std::string bytes = Encoded<tarn::ServiceInstanceSet>(
       "action: CREATE id: 'siset' generationNumber: 1 " + entries);
-  return store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, bytes.data(),
-                        static_cast<uint32_t>(bytes.size()));
+  return TarnCode(store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size())));
 }
 
 inline uint32_t LoadProfileSet(CQrelTarnProtoBuf& store, const std::string& id,
                                const std::string& entries) {
   const std::string bytes = Encoded<tarn::ServiceProfileSet>(ProfileSetText(id, entries));
-  return store.loadData(TARN_CFG_SERVICE_PROFILE_SET, bytes.data(),
-                        static_cast<uint32_t>(bytes.size()));
+  return TarnCode(store.loadData(TARN_CFG_SERVICE_PROFILE_SET, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size())));
 }
 
 }  // namespace QrelTarn::testing
