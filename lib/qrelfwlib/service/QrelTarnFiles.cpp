@@ -58,9 +58,9 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
       return TarnStatus::Ok;
     }
     loadFramedFile(type, bytes);
-  } catch (const CQrelTarnException&) {
-    throw;
   } catch (const std::exception& e) {
+    // The store's own family passes (its base is private); anything else
+    // while reading a file is invalid input (2), not an unexpected failure (3).
     throw CInvalidInputDataException(e.what());
   }
   if (type == TARN_CFG_PROFILE_SET_FILE) {

@@ -37,9 +37,11 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
       importConfig(type);
       return TarnStatus::Ok;
     } catch (const CQrelTarnException&) {
+      // The held message is dropped on failure.
       mInstanceSet.reset();
       throw;
     } catch (const std::exception& e) {
+      // Dropped too; a foreign failure counts as invalid input (2).
       mInstanceSet.reset();
       throw CInvalidInputDataException(e.what());
     }
@@ -71,9 +73,11 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
       importProfileSet(std::move(prepared));
       return TarnStatus::Ok;
     } catch (const CQrelTarnException&) {
+      // The held message is dropped on failure.
       mProfileSet.reset();
       throw;
     } catch (const std::exception& e) {
+      // Dropped too; a foreign failure counts as invalid input (2).
       mProfileSet.reset();
       throw CInvalidInputDataException(e.what());
     }
