@@ -282,11 +282,12 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
   if (mRuleSets.empty() || undeployFirst) {
     if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
-    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != 0) return TarnStatus::Failed;
+    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != FW_STATUS_OK)
+      return TarnStatus::Failed;
   }
   // At most one ruleset: a profile with more is refused when it is made.
   for (const auto& [id, entry] : mRuleSets) {
-    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != 0) {
+    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
       return TarnStatus::InvalidInput;
     }
@@ -294,8 +295,8 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
   return TarnStatus::Ok;
 }
 
-int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
-                                        const std::set<std::string>& changed) const {
+FWStatus_t CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
+                                               const std::set<std::string>& changed) const {
   if (TarnDebugOn()) {
     Log(LOG_DEBUG,
         "[DEBUG(%s)] Applying container config to all rulesets in profile %s for pyx port "
@@ -303,11 +304,11 @@ int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
         TarnLogName(), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
   }
   Locks::ScopedLock lock(mRuleSetLock);
-  int result = 0;
+  FWStatus_t result = FW_STATUS_OK;
   for (const auto& [id, entry] : mRuleSets) {
-    int rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, entry.service.get(),
-                                                 changed);
-    if (rc != 0) result = rc;
+    FWStatus_t rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port,
+                                                        entry.service.get(), changed);
+    if (rc != FW_STATUS_OK) result = rc;
   }
   return result;
 }

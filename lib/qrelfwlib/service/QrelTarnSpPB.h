@@ -55,7 +55,8 @@ class CQrelTarnSpPB {
   TarnStatus sendFilterFlags(const char* filter) const;
   TarnStatus applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst) const;
   // The deployer's status (not the store's): that of the last ruleset it refused.
-  int applyContainerConfig(const pyx_port_t& port, const std::set<std::string>& changed) const;
+  FWStatus_t applyContainerConfig(const pyx_port_t& port,
+                                  const std::set<std::string>& changed) const;
   TarnStatus configureFilter(const std::string& vnicId, int slot, TarnFilterCallback_t callback,
                              int remove) const;
 

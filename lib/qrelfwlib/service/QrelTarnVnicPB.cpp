@@ -171,7 +171,7 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
     port.setIndex(static_cast<uint32_t>(mPortIndex));
     port.setType(pyx_port_t::kVnic);
     port.setAgent(profile->serviceInstanceId());
-    if (int rc = profile->applyContainerConfig(port, changed); rc != 0) {
+    if (profile->applyContainerConfig(port, changed) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
           id.c_str(), mPortId.c_str(), mPortIndex);
       return TarnStatus::Failed;

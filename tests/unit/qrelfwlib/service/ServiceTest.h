@@ -98,18 +98,18 @@ class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
   ~RecordingDeployer() override { SetTarnRuleDeployer(nullptr); }
-  int apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
+  FWStatus_t apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
     applied.push_back(port.agent() + ":" + service->id());
     root = service->id();
     return failApply ? 5 : 0;
   }
-  int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
+  FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
     root.clear();
     return failCleanup ? 5 : 0;
   }
-  int updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
-                       const std::set<std::string>&) override {
+  FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
+                              const std::set<std::string>&) override {
     updated.push_back(service->id());
     return 0;
   }
