@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
+#include "config/QrelFWContainerService.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnRuleServiceDeployer.h"
 
 namespace QrelTarn::testing {
 namespace {
@@ -166,6 +168,46 @@ TEST_F(TarnReconcile, FailuresAndFilterEvents) {
   EXPECT_EQ(event(FilterRecord("nic-1-eth1-si-a.2", "si-a", 1)), TarnStatus::Ok);
   EXPECT_EQ(f.store.handleFilterEvent(nullptr, 0), TarnStatus::MissingArgument);
   EXPECT_EQ(vnic().handleFilterEvent(nullptr), TarnStatus::MissingArgument);
+}
+
+// A vNIC whose rulesets refuse new containers fails on its own (the rule
+// service's status does not pass for the store's); the store's answer to the
+// container set stays what it was.
+TEST_F(TarnReconcile, AContainerSetIsAppliedWhateverAVnicsDeployerAnswers) {
+  CQrelFWContainerService::getInstance()->resetForTest();
+  ASSERT_EQ(LoadProfileSet(f.store, "set-r",
+                           "serviceProfiles { id: 'sp-r' name: 'r' generationNumber: 1 "
+                           "serviceInstanceId: 'si-a' slotNum: 0 priority: 9 binding { "
+                           "switchPort { vnicUuid: '" +
+                               std::string(kVnic0) +
+                               "' } } ruleSets { action: REPLACE id: 'rs-r' name: 'r' "
+                               "generationNumber: 1 } }"),
+            0u);
+  const std::string filter = FilterRecord("nic-1-eth0-si-a.2", "si-a");
+  const TarnFilterCfgParams_t params = FilterParams(filter);
+  ASSERT_EQ(vnic().reconcile(&params), TarnStatus::Ok);
+  const std::string set = Encoded<tarn::ContainerSet>(
+      "action: REPLACE id: 'cs' container { type: IPSET action: REPLACE id: 'web' "
+      "generationNumber: 1 address: '10.0.0.1' }");
+  const struct {
+    const char* what;
+    ITarnRuleDeployer* deployer;
+    TarnStatus vnicStatus;
+  } cases[] = {
+      {"deployed", &deployer, TarnStatus::Ok},
+      {"refused", &UnsupportedRuleDeployer(), TarnStatus::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetTarnRuleDeployer(c.deployer);
+    EXPECT_EQ(vnic().applyContainerConfig({"web"}), c.vnicStatus);
+    ASSERT_EQ(
+        f.store.loadData(TARN_CFG_CONTAINER_SET, set.data(), static_cast<uint32_t>(set.size())),
+        TarnStatus::Ok);
+    EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Ok);
+  }
+  SetTarnRuleDeployer(&deployer);
+  CQrelFWContainerService::getInstance()->resetForTest();
 }
 
 }  // namespace
