@@ -78,6 +78,7 @@ bool CQrelFWProtoBuf::PortString2Spec(uint8_t direction, const char* text, uint8
     writePortSlot(*spec, kind, direction, negate, slot);
     return true;
   } catch (const CQrelFWException& e) {
+    // The caller's contract is a yes/no answer; the port text's failure is logged here.
     Log(LOG_WARNING, "[WARN] string2port error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }

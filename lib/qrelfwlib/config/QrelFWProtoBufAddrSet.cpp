@@ -81,6 +81,7 @@ bool CQrelFWProtoBufAddrSet::prepare() {
   try {
     for (tarn::Container& container : *set.mutable_container()) checkContainer(container);
   } catch (const CQrelFWException& e) {
+    // prepare() answers yes/no after its own warning.
     Log(LOG_WARNING, "[WARN] parse addrset error %d: %s\n", static_cast<int>(e.getCode()),
         e.what());
     return false;

@@ -173,6 +173,7 @@ bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& r
     PB_DEBUG(0, "new config is a ruleset\n");
     return true;
   } catch (const CQrelFWException& e) {
+    // prepare() answers yes/no after its own error line.
     Log(LOG_ERR, "[ERROR] prepare ruleset error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }
@@ -183,6 +184,7 @@ bool CQrelFWProtoBufRuleSet::convertRule(const tarn::Rule* rule, PBRule_t* pbr) 
     ConvertRuleRecord(*rule, *this, pbr);
     return true;
   } catch (const CQrelFWException& e) {
+    // A rule that does not convert is a no after its own error line.
     Log(LOG_ERR, "[ERROR] convert rule error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }
@@ -240,6 +242,7 @@ void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
         Log(LOG_WARNING, "[WARN] inserted %s container %s\n", kind, id.c_str());
     }
   } catch (const CQrelFWException& e) {
+    // The companion file only adds updates: a broken one is logged and loading goes on.
     Log(LOG_ERR, "[ERROR] failed to load updated containers %d: %s\n",
         static_cast<int>(e.getCode()), e.what());
   }

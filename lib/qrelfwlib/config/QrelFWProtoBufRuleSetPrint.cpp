@@ -219,6 +219,7 @@ void CQrelFWProtoBufRuleSet::dumpRules(fw_pretty_printing_t fn, void* ctx) const
         std::unique_ptr<CQrelFWRule> rule(CQrelFWRule::newFromMsgBuf(&pbr->rule));
         fn(ctx, "    %s\n", rule->toString().c_str());
       } catch (const CQrelFWException& e) {
+        // A rule that does not print shows its error in place and the listing goes on.
         fn(ctx, "    ERROR: %s\n", e.what());
       }
       if (!pbr->scope) continue;

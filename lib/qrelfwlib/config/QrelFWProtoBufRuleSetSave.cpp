@@ -125,6 +125,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::saveUpdatedContainers(const char* path) const
     CQrelFWProtoBufAddrSet updates(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return updates.save((std::string(path) + "_update").c_str());
   } catch (const CQrelFWException& e) {
+    // Keeps its own error line; the status goes up unchanged.
     Log(LOG_ERR, "[ERROR] save updated addrsets error %d: %s\n", static_cast<int>(e.getCode()),
         e.what());
     return e.getCode();

@@ -132,6 +132,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
       replaced = true;
     }
   } catch (const CQrelFWException& e) {
+    // Sets replaced before the failure must still reach the caches below.
     Log(LOG_ERR, "[ERROR] update addrset error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     status = e.getCode();
   }
@@ -146,6 +147,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateTags(const tarn::ContainerSet& set) {
                    IsSameVnicSet, VnicContainer2Set, "[DEBUG(%s)] tag %s has not changed\n");
     return FW_STATUS_OK;
   } catch (const CQrelFWException& e) {
+    // Keeps its own error line; the status goes up unchanged.
     Log(LOG_ERR, "[ERROR] update tag error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return e.getCode();
   }
@@ -158,6 +160,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateHosts(const tarn::ContainerSet& set) {
                    "[DEBUG(%s)] hostset %s has not changed\n");
     return FW_STATUS_OK;
   } catch (const CQrelFWException& e) {
+    // Keeps its own error line; the status goes up unchanged.
     Log(LOG_ERR, "[ERROR] update hostset error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return e.getCode();
   }

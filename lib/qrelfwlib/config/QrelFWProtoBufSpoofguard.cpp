@@ -78,10 +78,12 @@ bool CQrelFWProtoBufSpoofguard::prepare(const tarn::SpoofguardSet& set) {
       mEntries[id] = std::move(entry);
     }
   } catch (const CQrelFWException& e) {
+    // prepare() answers yes/no; its caller picks the code of a refusal.
     Log(LOG_WARNING, "[WARN] prepare spoofguard error %d: %s\n", static_cast<int>(e.getCode()),
         e.what());
     return false;
   } catch (...) {
+    // As above: anything else is a refusal too.
     return false;
   }
   setContext(QREL_CFG_SPOOFGUARD, set.id(), static_cast<uint64_t>(set.generationnumber()), 1);

@@ -52,6 +52,7 @@ void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) 
       built = std::make_unique<CQrelIpfixCollector>(
           wanted.ipaddress().c_str(), static_cast<uint32_t>(wanted.port()), wanted.isv6());
     } catch (const CQrelFWException& e) {
+      // A collector that cannot be made refuses the whole configuration as invalid input.
       Log(LOG_ERR, "[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
       throw CInvalidInputDataException("Invalid collector configured");
     }
@@ -115,6 +116,7 @@ uint32_t CQrelIpfixCollectorManager::send(uint8_t* message, uint32_t length, boo
       collector->send(message, length);
       collector->advanceSequence(domain, count);
     } catch (const CQrelFWException& e) {
+      // One unreachable collector must not keep the others from their records.
       Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     }
   }

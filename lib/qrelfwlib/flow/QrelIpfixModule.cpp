@@ -171,6 +171,7 @@ void CQrelIpfixModule::sendRecords(IpfixRecordMap& records, uint32_t observation
   try {
     fillAndSend(records, observationDomainId);
   } catch (const CQrelFWException& e) {
+    // The sent table below is brought up to date even when a send fails.
     LogError("[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
   }
   int64_t now = mNow();

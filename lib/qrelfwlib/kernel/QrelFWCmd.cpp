@@ -130,6 +130,7 @@ bool CQrelFWCmd::releaseReply(FWLibHandle_t lib, void* reply) {
   try {
     return lib->releaseBuffer(static_cast<uint8_t*>(reply) - FWCmdHeader_t::kSize) == FW_STATUS_OK;
   } catch (...) {
+    // Called on clean-up paths: a yes/no answer, never a throw.
     return false;
   }
 }
@@ -207,6 +208,7 @@ FWStatus_t CQrelFWCmd::eval(FWLibHandle_t lib, void** reply, uint32_t* replySize
     lib->releaseBuffer(block);
     return status;
   } catch (const CQrelFWException& e) {
+    // The block is released and the reply cleared before the status goes up.
     Log(LOG_WARNING, "[WARN] %s\n", e.what());
     if (block) lib->releaseBuffer(block);
     *reply = nullptr;

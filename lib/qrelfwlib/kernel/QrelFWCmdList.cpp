@@ -72,6 +72,7 @@ FWStatus_t holdBack(FWLibHandle_t lib, bool on) {
     lib->holdBack(on);
     return FW_STATUS_OK;
   } catch (const CQrelFWException& e) {
+    // The list stops at a status and still sends what was held back.
     Log(LOG_WARNING, "[WARN] %s\n", e.what());
     return e.getCode();
   } catch (...) {

@@ -21,6 +21,7 @@ CQrelFWIOChannelFile::~CQrelFWIOChannelFile() {
   try {
     writeGathered();
   } catch (const CQrelFWException&) {
+    // A destructor must not throw.
   }
   if (mFd >= 0) ::close(mFd);
 }

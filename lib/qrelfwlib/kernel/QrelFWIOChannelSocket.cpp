@@ -72,6 +72,7 @@ CQrelFWIOChannelSocket::CQrelFWIOChannelSocket(int kind, const char* node, const
     mSocket.reset(Sockets::newSocket(kind, node, service));
     mSocket->setTimeouts(g_replyTimeoutMs);
   } catch (const Sockets::SocketException& e) {
+    // Foreign socket errors become the library's own family.
     drop();
     throw CSocketException(e.what());
   } catch (const std::invalid_argument& e) {
@@ -84,6 +85,7 @@ CQrelFWIOChannelSocket::CQrelFWIOChannelSocket(Sockets::Socket* socket) : mSocke
   try {
     if (mSocket) mSocket->setTimeouts(g_replyTimeoutMs);
   } catch (const Sockets::SocketException& e) {
+    // Foreign socket errors become the library's own family.
     drop();
     throw CSocketException(e.what());
   }
@@ -138,6 +140,7 @@ FWStatus_t CQrelFWIOChannelSocket::request(const pyx_port_t* /*port*/, void* mes
       status = FW_STATUS_SOCKET_ERROR;
     }
   } catch (const Sockets::SocketException& e) {
+    // A failed exchange is the request's status, after the lengths are restored.
     Log(LOG_WARNING, "[WARN] %s\n", e.what());
     status = FW_STATUS_SOCKET_ERROR;
   }

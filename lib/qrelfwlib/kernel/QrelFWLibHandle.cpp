@@ -13,6 +13,7 @@ fwlibhandle_* fwlibhandle_::newHandle() {
   try {
     handle->mMsgBuf = CQrelFWMsgBuf::newMsgBuf(0);
   } catch (const std::bad_alloc&) {
+    // The half-made handle is freed before the failure goes on.
     delete handle;
     throw COutOfMemoryException(static_cast<int>(sizeof(CQrelFWSimpleMsgBuf)));
   } catch (...) {

@@ -152,6 +152,7 @@ bool CQrelFWSimpleMsgBuf::allocate(void** body, uint32_t size) {
   try {
     writeHeader(block);
   } catch (...) {
+    // The block is not the buffer's yet: freed here, the failure goes on.
     std::free(block);
     throw;
   }

@@ -76,6 +76,7 @@ bool addAddressToList(CQrelFWAddressList* list, CQrelFWAddress* addr) {
     delete addr;
     return true;
   } catch (...) {
+    // The action's contract is yes/no: the parser reports the failure.
     return false;
   }
 }

@@ -61,6 +61,7 @@ int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdLis
   try {
     feed(context, scanner);
   } catch (const LangScanFatal&) {
+    // A fatal scanner error reaches the caller as memory running out.
     throw std::bad_alloc();
   }
   // The model objects of the parse are cut from this arena; the list handed

@@ -21,7 +21,8 @@ bool toRecord(FWAddrSetType_t kind, const char* text, FWAddress_t* out) {
     std::memset(out->raw, 0, sizeof out->raw);
     return address->toMessage(out->raw, sizeof out->raw, nullptr);
   } catch (const CQrelFWException& e) {
-    // Each failure line keeps its own whole format, as the log hooks receive it.
+    // The caller's contract is yes/no.  Each failure line keeps its own whole
+    // format, as the log hooks receive it.
     if (kind == FW_ADDRSET_TYPE_MAC)
       Log(LOG_WARNING, "[WARN] string2mac error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     else

@@ -8,17 +8,17 @@
 
 namespace QrelTarn {
 
-uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
+TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
   const bool debug = TarnDebugOn();
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
-    uint32_t status = 0;
+    TarnStatus status = TarnStatus::Ok;
     for (auto it = mInstances.begin(); it != mInstances.end();) {
       const std::string& id = it->first;
       if (it->second->deleted) {
-        if (int rc = it->second->sendToKernel(1); rc != 0) {
+        if (TarnStatus rc = it->second->sendToKernel(1); rc != TarnStatus::Ok) {
           // Kept marked: the next apply tries the delete again.
           Log(LOG_ERR, "[ERROR] Error deleting SI config for id %s\n", id.c_str());
-          status = static_cast<uint32_t>(rc);
+          status = rc;
           ++it;
           continue;
         }
@@ -26,9 +26,9 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
         it = mInstances.erase(it);
         continue;
       }
-      if (int rc = it->second->sendToKernel(0); rc != 0) {
+      if (TarnStatus rc = it->second->sendToKernel(0); rc != TarnStatus::Ok) {
         Log(LOG_ERR, "[ERROR] Error applying SI config for id %s\n", id.c_str());
-        status = static_cast<uint32_t>(rc);
+        status = rc;
       } else if (debug) {
         Log(LOG_DEBUG, "[DEBUG(%s)] Applied SI config for %s\n", TarnLogName(), id.c_str());
       }
@@ -77,12 +77,12 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");
-    return 0;
+    return TarnStatus::Ok;
   }
   if (type == TARN_CFG_CONTAINER_SET) {
     if (!mChangedContainers) {
       Log(LOG_ERR, "[ERROR] Invalid container set handle\n");
-      return 3;
+      return TarnStatus::Failed;
     }
     {
       Locks::ScopedLock lock(mPortLock);
@@ -90,9 +90,9 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
     }
     holdChangedContainers(nullptr);
     Log(LOG_INFO, "[INFO] Done applying all Container Set Config\n");
-    return 0;
+    return TarnStatus::Ok;
   }
-  return 7;
+  return TarnStatus::Unsupported;
 }
 
 }  // namespace QrelTarn

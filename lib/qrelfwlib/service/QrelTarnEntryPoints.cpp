@@ -11,6 +11,8 @@
 
 using QrelTarn::CQrelTarnProtoBuf;
 using QrelTarn::Log;
+using QrelTarn::TarnCode;
+using QrelTarn::TarnStatus;
 
 namespace {
 
@@ -19,10 +21,10 @@ namespace {
 template <typename Operation>
 uint32_t Guarded(const char* unknownText, Operation operation) {
   try {
-    return operation(*CQrelTarnProtoBuf::getInstance());
+    return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
   } catch (const QrelTarn::CQrelTarnException& e) {
     Log(LOG_ERR, "[ERROR] error %d: %s\n", e.getCode(), e.what());
-    return static_cast<uint32_t>(e.getCode());
+    return TarnCode(e.status());
   } catch (const std::exception& e) {
     Log(LOG_ERR, "[ERROR] caught exception %s\n", e.what());
     return 3;
@@ -62,11 +64,11 @@ uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context) 
     Log(LOG_ERR, "[ERROR] printf function is not defined\n");
     return 1;
   }
-  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) -> uint32_t {
+  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) -> TarnStatus {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) return store.printInstances(fn, context);
     if (type == TARN_CFG_SERVICE_PROFILE_SET) return store.printProfileSets(fn, context);
     Log(LOG_ERR, "[ERROR] Unsupported cfg type: %d\n\n", type);
-    return 7;
+    return TarnStatus::Unsupported;
   });
 }
 

@@ -28,21 +28,21 @@ bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
 
 }  // namespace
 
-uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
+TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   if (type == TARN_CFG_CONTAINER_SET) {
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
     if (ContainerService_LoadContainerSetFile(path, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");
-      return 2;
+      return TarnStatus::InvalidInput;
     }
     holdChangedContainers(changed);
-    return 0;
+    return TarnStatus::Ok;
   }
   if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_PROFILE_SET_FILE &&
       type != TARN_CFG_PROFILE_FILE)
-    return 7;
+    return TarnStatus::Unsupported;
   std::string bytes;
   if (QrelFirewall::ReadConfigFileBytes(path, bytes) != QrelFirewall::FileReadResult::Ok)
     throw CCannotOpenFileException("failed to open config file", path);
@@ -55,12 +55,12 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   try {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
       loadInstanceSetFile(bytes);
-      return 0;
+      return TarnStatus::Ok;
     }
     loadFramedFile(type, bytes);
-  } catch (const CQrelTarnException&) {
-    throw;
   } catch (const std::exception& e) {
+    // The store's own family passes (its base is private); anything else
+    // while reading a file is invalid input (2), not an unexpected failure (3).
     throw CInvalidInputDataException(e.what());
   }
   if (type == TARN_CFG_PROFILE_SET_FILE) {
@@ -69,7 +69,7 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
       if (!mPorts.count(id)) mPorts[id] = std::make_unique<CQrelTarnVnicPB>(*vnic);
     }
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 void CQrelTarnProtoBuf::loadInstanceSetFile(const std::string& data) {
@@ -142,17 +142,17 @@ void CQrelTarnProtoBuf::bindProfileSet(const tarn::ServiceProfileSetNormalized& 
   }
 }
 
-uint32_t CQrelTarnProtoBuf::save(int type, const char* path) {
+TarnStatus CQrelTarnProtoBuf::save(int type, const char* path) {
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     // Nothing loaded from data since the last save: nothing to write.
-    if (!mInstanceSet) return 6;
+    if (!mInstanceSet) return TarnStatus::SaveFailed;
     mSaving = Saving::InstanceSet;
     const bool saved = SaveStore(this, path);
     mSaving = Saving::Nothing;
     mInstanceSet.reset();
-    if (!saved) return 6;
+    if (!saved) return TarnStatus::SaveFailed;
     Log(LOG_INFO, "[INFO] Successfully saved instance set config file\n");
-    return 0;
+    return TarnStatus::Ok;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
     mSaving = Saving::ProfileSets;
@@ -164,9 +164,9 @@ uint32_t CQrelTarnProtoBuf::save(int type, const char* path) {
     }
     mSaving = Saving::Nothing;
     mProfileSet.reset();
-    return saved ? 0 : 6;
+    return saved ? TarnStatus::Ok : TarnStatus::SaveFailed;
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 QrelFirewall::UtilStatus_t CQrelTarnProtoBuf::serialize(std::fstream* output) const {
@@ -195,23 +195,23 @@ int CQrelTarnProtoBuf::serializeInstanceSet(std::fstream* output) const {
 
 int CQrelTarnProtoBuf::serializeFramed(std::fstream* output, bool sets) const {
   if (output == nullptr) return 0;
-  int failed = 0;
+  TarnStatus failed = TarnStatus::Ok;
   {
     google::protobuf::io::OstreamOutputStream stream(output);
     google::protobuf::io::CodedOutputStream coded(&stream);
     if (sets) {
       for (const auto& [id, set] : mProfileSets) {
-        if ((failed = set->serialize(&coded)) != 0) break;
+        if ((failed = set->serialize(&coded)) != TarnStatus::Ok) break;
       }
     } else {
       for (const auto& [id, profile] : mProfiles) {
-        if ((failed = profile->serialize(&coded)) != 0) break;
+        if ((failed = profile->serialize(&coded)) != TarnStatus::Ok) break;
       }
     }
     coded.Trim();
-    if (coded.HadError()) failed = 6;
+    if (coded.HadError()) failed = TarnStatus::SaveFailed;
   }
-  return failed == 0 && output->good() ? QrelFirewall::UTIL_STATUS_SUCCESS : 0;
+  return failed == TarnStatus::Ok && output->good() ? QrelFirewall::UTIL_STATUS_SUCCESS : 0;
 }
 
 }  // namespace QrelTarn

@@ -26,7 +26,7 @@ void AppendMissing(std::vector<std::string> old, std::vector<std::string> now,
 
 }  // namespace
 
-uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
+TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   const std::string bytes(data, len);
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
@@ -35,11 +35,13 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
       if (!ParseComplete(*mInstanceSet, bytes))
         throw CInvalidInputDataException("Parsing error due to invalid SI config set");
       importConfig(type);
-      return 0;
+      return TarnStatus::Ok;
     } catch (const CQrelTarnException&) {
+      // The held message is dropped on failure.
       mInstanceSet.reset();
       throw;
     } catch (const std::exception& e) {
+      // Dropped too; a foreign failure counts as invalid input (2).
       mInstanceSet.reset();
       throw CInvalidInputDataException(e.what());
     }
@@ -69,11 +71,13 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
         ContainerService_FreeNameSet(changed);
       }
       importProfileSet(std::move(prepared));
-      return 0;
+      return TarnStatus::Ok;
     } catch (const CQrelTarnException&) {
+      // The held message is dropped on failure.
       mProfileSet.reset();
       throw;
     } catch (const std::exception& e) {
+      // Dropped too; a foreign failure counts as invalid input (2).
       mProfileSet.reset();
       throw CInvalidInputDataException(e.what());
     }
@@ -83,24 +87,26 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
     std::set<std::string>* changed = nullptr;
     if (ContainerService_ApplyContainerSetData(data, len, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Error importing Container Set message\n");
-      return 2;
+      return TarnStatus::InvalidInput;
     }
     holdChangedContainers(changed);
-    return 0;
+    return TarnStatus::Ok;
   }
-  return 7;
+  return TarnStatus::Unsupported;
 }
 
-uint32_t CQrelTarnProtoBuf::importConfig(int type) {
+TarnStatus CQrelTarnProtoBuf::importConfig(int type) {
   if (type == TARN_CFG_SERVICE_INSTANCE_SET && mInstanceSet) {
     importInstanceSet();
-    return 0;
+    return TarnStatus::Ok;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET && mProfileSet) {
     importProfileSet(prepareProfiles(*mProfileSet));
-    return 0;
+    return TarnStatus::Ok;
   }
-  return type == TARN_CFG_SERVICE_INSTANCE_SET || type == TARN_CFG_SERVICE_PROFILE_SET ? 0 : 7;
+  return type == TARN_CFG_SERVICE_INSTANCE_SET || type == TARN_CFG_SERVICE_PROFILE_SET
+             ? TarnStatus::Ok
+             : TarnStatus::Unsupported;
 }
 
 void CQrelTarnProtoBuf::importInstanceSet() {
@@ -206,25 +212,25 @@ void CQrelTarnProtoBuf::getVnicsUsingSet(const std::string& setId,
   }
 }
 
-uint32_t CQrelTarnProtoBuf::getStaleProfiles(const tarn::ServiceProfileSet* set,
-                                             std::list<std::string>* out) const {
+TarnStatus CQrelTarnProtoBuf::getStaleProfiles(const tarn::ServiceProfileSet* set,
+                                               std::list<std::string>* out) const {
   if (set == nullptr) {
     Log(LOG_ERR, "[ERROR] NULL SPSet PB\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   std::list<std::string> old;
   getProfilesWithSet(set->id(), &old);
   std::vector<std::string> now;
   for (const auto& profile : set->serviceprofiles()) now.push_back(profile.id());
   AppendMissing({old.begin(), old.end()}, now, out);
-  return 0;
+  return TarnStatus::Ok;
 }
 
-uint32_t CQrelTarnProtoBuf::getStaleVnics(const tarn::ServiceProfileSet* set,
-                                          std::list<std::string>* out) const {
+TarnStatus CQrelTarnProtoBuf::getStaleVnics(const tarn::ServiceProfileSet* set,
+                                            std::list<std::string>* out) const {
   if (set == nullptr) {
     Log(LOG_ERR, "[ERROR] NULL SPSet PB\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   std::list<std::string> old;
   getVnicsUsingSet(set->id(), &old);
@@ -235,7 +241,7 @@ uint32_t CQrelTarnProtoBuf::getStaleVnics(const tarn::ServiceProfileSet* set,
     }
   }
   AppendMissing({old.begin(), old.end()}, now, out);
-  return 0;
+  return TarnStatus::Ok;
 }
 
 }  // namespace QrelTarn

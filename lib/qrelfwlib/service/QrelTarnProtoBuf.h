@@ -20,6 +20,7 @@
 #include "service/QrelTarnSpPB.h"
 #include "service/QrelTarnSpSetPB.h"
 #include "service/QrelTarnVnicPB.h"
+#include "service/TarnStatus.h"
 
 namespace QrelTarn {
 
@@ -41,22 +42,23 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   int device() const { return mDevice; }
   FWLibHandle_t libHandle() const { return mLib; }
 
-  uint32_t loadFile(int type, const char* path);
-  uint32_t save(int type, const char* path);
+  TarnStatus loadFile(int type, const char* path);
+  TarnStatus save(int type, const char* path);
   QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;
   QrelFirewall::UtilStatus_t serialize(std::string* output) const override;
-  uint32_t printInstances(fw_pretty_printing_t fn, void* ctx) const;
-  uint32_t printProfileSets(fw_pretty_printing_t fn, void* ctx) const;
-  uint32_t handleFilterEvent(const uint8_t* record, int n);
+  TarnStatus printInstances(fw_pretty_printing_t fn, void* ctx) const;
+  TarnStatus printProfileSets(fw_pretty_printing_t fn, void* ctx) const;
+  TarnStatus handleFilterEvent(const uint8_t* record, int n);
   void bindProfileSet(const tarn::ServiceProfileSetNormalized& set);
 
-  uint32_t loadData(int type, const char* data, uint32_t len);
-  uint32_t importConfig(int type);
-  uint32_t apply(int type, const TarnFilterCfgParams_t* params);
+  TarnStatus loadData(int type, const char* data, uint32_t len);
+  TarnStatus importConfig(int type);
+  TarnStatus apply(int type, const TarnFilterCfgParams_t* params);
   void getProfilesWithSet(const std::string& setId, std::list<std::string>* out) const;
   void getVnicsUsingSet(const std::string& setId, std::list<std::string>* out) const;
-  uint32_t getStaleProfiles(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
-  uint32_t getStaleVnics(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
+  TarnStatus getStaleProfiles(const tarn::ServiceProfileSet* set,
+                              std::list<std::string>* out) const;
+  TarnStatus getStaleVnics(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
 
   // Read-only views for tests and printing.
   const std::map<std::string, std::unique_ptr<CQrelTarnSiPB>>& instances() const {

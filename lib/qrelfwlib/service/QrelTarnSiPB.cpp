@@ -15,16 +15,16 @@ namespace QrelTarn {
 CQrelTarnSiPB::CQrelTarnSiPB(const tarn::ServiceInstance& instance, CQrelTarnProtoBuf* store)
     : mInstance(instance), mStore(store) {}
 
-int CQrelTarnSiPB::update(const tarn::ServiceInstance& instance) {
+TarnStatus CQrelTarnSiPB::update(const tarn::ServiceInstance& instance) {
   slotChanged = instance.slotnum() != mInstance.slotnum();
   mInstance = instance;
   deleted = false;
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnSiPB::sendToKernel(int remove) const {
+TarnStatus CQrelTarnSiPB::sendToKernel(int remove) const {
   std::vector<uint8_t> record;
-  if (int rc = BuildInstanceRecord(mInstance, record); rc != 0) return rc;
+  if (TarnStatus rc = BuildInstanceRecord(mInstance, record); rc != TarnStatus::Ok) return rc;
   if (TarnDebugOn()) {
     using namespace StoreInstanceRecord;
     const uint8_t* rec = record.data();
@@ -48,9 +48,9 @@ int CQrelTarnSiPB::sendToKernel(int remove) const {
   if (TarnIoctl(mStore->device(), request, record.data(), StoreInstanceRecord::kSize) != 0) {
     Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd %d for instance %s\n", static_cast<int>(request),
         mInstance.id().c_str());
-    return 8;
+    return TarnStatus::KernelRefused;
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 void CQrelTarnSiPB::dump(fw_pretty_printing_t fn, void* ctx) const {

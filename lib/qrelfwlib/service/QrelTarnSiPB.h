@@ -4,6 +4,7 @@
 
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWLib.h"
+#include "service/TarnStatus.h"
 
 namespace QrelTarn {
 
@@ -13,9 +14,9 @@ class CQrelTarnSiPB {
  public:
   CQrelTarnSiPB(const tarn::ServiceInstance& instance, CQrelTarnProtoBuf* store);
 
-  int update(const tarn::ServiceInstance& instance);
+  TarnStatus update(const tarn::ServiceInstance& instance);
   // Request 2, or 3 with `remove`: 0, 2 (a field too long), 8 (refused).
-  int sendToKernel(int remove) const;
+  TarnStatus sendToKernel(int remove) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
 
   const tarn::ServiceInstance& message() const { return mInstance; }

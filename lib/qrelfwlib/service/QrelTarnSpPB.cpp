@@ -110,17 +110,18 @@ CQrelTarnSpPB::~CQrelTarnSpPB() {
   mRuleSets.clear();
 }
 
-int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string& profileSetId) {
+TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
+                                 const std::string& profileSetId) {
   if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
   // The new rulesets are converted before anything changes: a refused
   // update leaves the profile as it was.
-  if (tooManyRuleSets(mId, profile.rulesets_size())) return 2;
+  if (tooManyRuleSets(mId, profile.rulesets_size())) return TarnStatus::InvalidInput;
   RuleSetMap converted;
   for (const auto& ruleSet : profile.rulesets()) {
     CQrelFWRuleService* service = nullptr;
     if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to import Ruleset config for rs %s\n", ruleSet.id().c_str());
-      return 2;
+      return TarnStatus::InvalidInput;
     }
     converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
   }
@@ -157,10 +158,10 @@ int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string
     Log(LOG_INFO, "[INFO] Deleting stale RS %s in SP %s\n", it->first.c_str(), mId.c_str());
     it = mRuleSets.erase(it);
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
+TarnStatus CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
   tarn::ServiceProfileNormalized profile;
   profile.set_id(mId);
   profile.set_name(mName);
@@ -183,10 +184,10 @@ int CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) co
   if (!mVendorProvidedTemplateId.empty())
     profile.set_vendorprovidedtemplateid(mVendorProvidedTemplateId);
   profile.set_priority(mPriority);
-  if (!profile.IsInitialized()) return 6;
+  if (!profile.IsInitialized()) return TarnStatus::SaveFailed;
   output->WriteVarint32(static_cast<uint32_t>(profile.ByteSizeLong()));
-  if (!profile.SerializeToCodedStream(output)) return 6;
-  return output->HadError() ? 6 : 0;
+  if (!profile.SerializeToCodedStream(output)) return TarnStatus::SaveFailed;
+  return output->HadError() ? TarnStatus::SaveFailed : TarnStatus::Ok;
 }
 
 std::vector<std::string> CQrelTarnSpPB::ruleSetIds() const {
@@ -202,23 +203,23 @@ int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const 
   return 0;
 }
 
-int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
+TarnStatus CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
   using namespace StoreProfileRecord;
   if (filter == nullptr) {
     Log(LOG_ERR, "[ERROR] Invalid filter name\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   if (mId.size() > kMaxId) {
     Log(LOG_ERR, "[ERROR] Profile ID %s too large\n", mId.c_str());
-    return 2;
+    return TarnStatus::InvalidInput;
   }
   if (mServiceInstanceId.size() > kMaxInstance) {
     Log(LOG_ERR, "[ERROR] Instance ID %s too large\n", mServiceInstanceId.c_str());
-    return 2;
+    return TarnStatus::InvalidInput;
   }
   if (std::string_view(filter).size() > kMaxFilter) {
     Log(LOG_ERR, "[ERROR] filter name %s too large\n", filter);
-    return 2;
+    return TarnStatus::InvalidInput;
   }
   std::vector<uint8_t> record = BuildProfileRecord(
       {mId, mServiceInstanceId, filter, mVendorTemplateId, mVendorProvidedTemplateId});
@@ -234,15 +235,15 @@ int CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {
   if (TarnIoctl(mStore->device(), request, record.data(), kSize) != 0) {
     Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd %d for filter %s for service %s\n",
         static_cast<int>(request), filter, mId.c_str());
-    return 8;
+    return TarnStatus::KernelRefused;
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
+TarnStatus CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
   if (filter == nullptr) {
     Log(LOG_ERR, "[ERROR] Invalid filter name\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   std::vector<uint8_t> block, filterRecord;
   BuildFilterFlags(mServiceInstanceId, filter, block, filterRecord);
@@ -254,13 +255,13 @@ int CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
   if (TarnIoctl(mStore->device(), kReqFilterFlags, block.data(), FlagsBlock::kSize) != 0) {
     Log(LOG_ERR, "[ERROR] Error sending IOCTL cmd for filter %s for service %s\n", filter,
         mId.c_str());
-    return 8;
+    return TarnStatus::KernelRefused;
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
-                                 bool undeployFirst) const {
+TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
+                                        bool undeployFirst) const {
   const std::string portId = port.id(), agent = port.agent();
   const int portNumber = static_cast<int>(port.index());
   if (TarnDebugOn()) {
@@ -270,7 +271,7 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
   }
   Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
       filter ? filter : "", mId.c_str(), portId.c_str(), portNumber, agent.c_str());
-  if (int rc = sendProfile(filter, false); rc != 0) {
+  if (TarnStatus rc = sendProfile(filter, false); rc != TarnStatus::Ok) {
     Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
     return rc;
   }
@@ -281,20 +282,21 @@ int CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
   if (mRuleSets.empty() || undeployFirst) {
     if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
-    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != 0) return 3;
+    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != FW_STATUS_OK)
+      return TarnStatus::Failed;
   }
   // At most one ruleset: a profile with more is refused when it is made.
   for (const auto& [id, entry] : mRuleSets) {
-    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != 0) {
+    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
-      return 2;
+      return TarnStatus::InvalidInput;
     }
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
-                                        const std::set<std::string>& changed) const {
+FWStatus_t CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
+                                               const std::set<std::string>& changed) const {
   if (TarnDebugOn()) {
     Log(LOG_DEBUG,
         "[DEBUG(%s)] Applying container config to all rulesets in profile %s for pyx port "
@@ -302,26 +304,27 @@ int CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
         TarnLogName(), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
   }
   Locks::ScopedLock lock(mRuleSetLock);
-  int result = 0;
+  FWStatus_t result = FW_STATUS_OK;
   for (const auto& [id, entry] : mRuleSets) {
-    int rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, entry.service.get(),
-                                                 changed);
-    if (rc != 0) result = rc;
+    FWStatus_t rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port,
+                                                        entry.service.get(), changed);
+    if (rc != FW_STATUS_OK) result = rc;
   }
   return result;
 }
 
-int CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
-                                   TarnFilterCallback_t callback, int remove) const {
+TarnStatus CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
+                                          TarnFilterCallback_t callback, int remove) const {
   if (callback == nullptr) {
     Log(LOG_ERR, "[ERROR] No filter callback for service %s\n", mId.c_str());
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   std::vector<uint8_t> block;
   uint32_t count = 0, onFail = 0;
   std::string texts;
-  if (int rc = BuildFilterParams(mServiceInstanceId, mAttributes, block, &count, &onFail, &texts);
-      rc != 0) {
+  if (TarnStatus rc =
+          BuildFilterParams(mServiceInstanceId, mAttributes, block, &count, &onFail, &texts);
+      rc != TarnStatus::Ok) {
     return rc;
   }
   const std::string line = std::string(remove ? "Deleting" : "Adding") +
@@ -334,9 +337,9 @@ int CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
   if (callback(vnicId.c_str(), slot, block.data(), remove ? 0 : 1) < 0) {
     Log(LOG_ERR, "[ERROR] Could not add filter for service %s slot %d on VNIC %s\n", mId.c_str(),
         slot, vnicId.c_str());
-    return 11;
+    return TarnStatus::FilterRefused;
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 }  // namespace QrelTarn

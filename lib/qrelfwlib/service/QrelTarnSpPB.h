@@ -16,6 +16,7 @@
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWServiceInsertion.h"
+#include "service/TarnStatus.h"
 
 class CQrelFWRuleService;
 
@@ -34,9 +35,9 @@ class CQrelTarnSpPB {
   CQrelTarnSpPB(const CQrelTarnSpPB&) = delete;
   CQrelTarnSpPB& operator=(const CQrelTarnSpPB&) = delete;
 
-  int update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
-  // Length-prefixed ServiceProfileNormalized: 0, or 6.
-  int serialize(google::protobuf::io::CodedOutputStream* output) const;
+  TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
+  // Length-prefixed ServiceProfileNormalized: Ok, or SaveFailed.
+  TarnStatus serialize(google::protobuf::io::CodedOutputStream* output) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
 
   const std::string& id() const { return mId; }
@@ -50,12 +51,14 @@ class CQrelTarnSpPB {
   // Appends the profile's rule services, in ruleset id order; 0.
   int getRuleServices(std::vector<CQrelFWRuleService*>& out) const;
 
-  int sendProfile(const char* filter, bool remove) const;
-  int sendFilterFlags(const char* filter) const;
-  int applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst) const;
-  int applyContainerConfig(const pyx_port_t& port, const std::set<std::string>& changed) const;
-  int configureFilter(const std::string& vnicId, int slot, TarnFilterCallback_t callback,
-                      int remove) const;
+  TarnStatus sendProfile(const char* filter, bool remove) const;
+  TarnStatus sendFilterFlags(const char* filter) const;
+  TarnStatus applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst) const;
+  // The deployer's status (not the store's): that of the last ruleset it refused.
+  FWStatus_t applyContainerConfig(const pyx_port_t& port,
+                                  const std::set<std::string>& changed) const;
+  TarnStatus configureFilter(const std::string& vnicId, int slot, TarnFilterCallback_t callback,
+                             int remove) const;
 
   // Guards every profile's rulesets, all profiles together.
   static Locks::Mutex mRuleSetLock;

@@ -29,11 +29,11 @@ CQrelTarnSpSetPB::CQrelTarnSpSetPB(google::protobuf::io::CodedInputStream* input
     throw CInvalidInputDataException("Unable to parse Normalized Service Profile Set");
 }
 
-int CQrelTarnSpSetPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
-  if (!mSet.IsInitialized()) return 6;
+TarnStatus CQrelTarnSpSetPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
+  if (!mSet.IsInitialized()) return TarnStatus::SaveFailed;
   output->WriteVarint32(static_cast<uint32_t>(mSet.ByteSizeLong()));
-  if (!mSet.SerializeToCodedStream(output)) return 6;
-  return output->HadError() ? 6 : 0;
+  if (!mSet.SerializeToCodedStream(output)) return TarnStatus::SaveFailed;
+  return output->HadError() ? TarnStatus::SaveFailed : TarnStatus::Ok;
 }
 
 bool CQrelTarnSpSetPB::allProfilesKnown() const {

@@ -6,6 +6,7 @@
 
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWLib.h"
+#include "service/TarnStatus.h"
 
 namespace QrelTarn {
 
@@ -17,7 +18,7 @@ class CQrelTarnSpSetPB {
   // One record of the profile-set file; throws CInvalidInputDataException.
   CQrelTarnSpSetPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
 
-  int serialize(google::protobuf::io::CodedOutputStream* output) const;
+  TarnStatus serialize(google::protobuf::io::CodedOutputStream* output) const;
   bool allProfilesKnown() const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
   const tarn::ServiceProfileSetNormalized& message() const { return mSet; }

@@ -68,8 +68,8 @@ CQrelTarnVnicPB::CQrelTarnVnicPB(const std::string& vnicId, const std::string& p
   addProfile(profileId, slot, priority, {profileSetId});
 }
 
-int CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int priority,
-                                const std::set<std::string>& profileSets) {
+TarnStatus CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int priority,
+                                       const std::set<std::string>& profileSets) {
   auto it = mProfiles.find(profileId);
   const bool debug = TarnDebugOn();
   if (it != mProfiles.end()) {
@@ -79,13 +79,13 @@ int CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int prio
     it->second.slot = slot;
     it->second.priority = priority;
     it->second.profileSets.insert(profileSets.begin(), profileSets.end());
-    return 0;
+    return TarnStatus::Ok;
   }
   if (debug)
     Log(LOG_DEBUG, "[DEBUG(%s)] Adding SP %s slot %d to vnic %s\n", TarnLogName(),
         profileId.c_str(), slot, mVnicId.c_str());
   mProfiles[profileId] = SlotEntry{slot, profileSets, profileId, priority};
-  return 0;
+  return TarnStatus::Ok;
 }
 
 void CQrelTarnVnicPB::addProfiles(const CQrelTarnVnicPB& other) {
@@ -106,20 +106,20 @@ void CQrelTarnVnicPB::refreshSlots() {
   }
 }
 
-int CQrelTarnVnicPB::getProfileSets(const std::string& profileId,
-                                    std::set<std::string>& out) const {
+TarnStatus CQrelTarnVnicPB::getProfileSets(const std::string& profileId,
+                                           std::set<std::string>& out) const {
   auto it = mProfiles.find(profileId);
-  if (it == mProfiles.end()) return 10;
+  if (it == mProfiles.end()) return TarnStatus::NotFound;
   out = it->second.profileSets;
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnVnicPB::getProfilesOfSet(const std::string& profileSetId,
-                                      std::list<std::string>& out) const {
+TarnStatus CQrelTarnVnicPB::getProfilesOfSet(const std::string& profileSetId,
+                                             std::list<std::string>& out) const {
   for (const auto& [id, entry] : mProfiles) {
     if (entry.profileSets.count(profileSetId)) out.push_back(id);
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 bool CQrelTarnVnicPB::usesProfileSet(const std::string& profileSetId) const {
@@ -128,14 +128,15 @@ bool CQrelTarnVnicPB::usesProfileSet(const std::string& profileSetId) const {
   return !ids.empty();
 }
 
-int CQrelTarnVnicPB::removeProfileSet(const std::string& profileId,
-                                      const std::string& profileSetId) {
+TarnStatus CQrelTarnVnicPB::removeProfileSet(const std::string& profileId,
+                                             const std::string& profileSetId) {
   auto it = mProfiles.find(profileId);
-  if (it == mProfiles.end() || it->second.profileSets.erase(profileSetId) == 0) return 10;
+  if (it == mProfiles.end() || it->second.profileSets.erase(profileSetId) == 0)
+    return TarnStatus::NotFound;
   if (TarnDebugOn())
     Log(LOG_DEBUG, "[DEBUG(%s)] Removing SPSet %s for SP %s in VNIC %s\n", TarnLogName(),
         profileSetId.c_str(), profileId.c_str(), mVnicId.c_str());
-  return 0;
+  return TarnStatus::Ok;
 }
 
 CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
@@ -154,13 +155,13 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
-int CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
-  if (mPortId.empty() || mProfiles.empty()) return 0;
+TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
+  if (mPortId.empty() || mProfiles.empty()) return TarnStatus::Ok;
   for (const auto& [id, entry] : mProfiles) {
     const CQrelTarnSpPB* profile = mStore->getProfile(id);
     if (profile == nullptr) {
       Log(LOG_ERR, "[ERROR] No SP config for ID %s\n", id.c_str());
-      return 10;
+      return TarnStatus::NotFound;
     }
     Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
         mPortIndex, profile->serviceInstanceId().c_str());
@@ -170,13 +171,13 @@ int CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) 
     port.setIndex(static_cast<uint32_t>(mPortIndex));
     port.setType(pyx_port_t::kVnic);
     port.setAgent(profile->serviceInstanceId());
-    if (int rc = profile->applyContainerConfig(port, changed); rc != 0) {
+    if (profile->applyContainerConfig(port, changed) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
           id.c_str(), mPortId.c_str(), mPortIndex);
-      return rc;
+      return TarnStatus::Failed;
     }
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
@@ -196,16 +197,16 @@ pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
   return port;
 }
 
-int CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
+TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
   if (record == nullptr) {
     Log(LOG_ERR, "[ERROR] Bad Filter data\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   const std::string name = FilterName(record);
   int slot = 0;
   if (!FilterSlot(name, &slot)) {
     Log(LOG_ERR, "[ERROR] Invalid filter name %s\n", name.c_str());
-    return 1;
+    return TarnStatus::MissingArgument;
   }
   const pyx_port_t port = filterPort(record);
   const std::string agent = FilterAgent(record);
@@ -215,23 +216,24 @@ int CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
   const CQrelTarnSpPB* preferred = getPreferredProfile(slot);
   if (preferred == nullptr) {
     Log(LOG_ERR, "[ERROR] No profile configured for slot %d\n", slot);
-    return 10;
+    return TarnStatus::NotFound;
   }
   if (preferred->serviceInstanceId() != agent) {
     Log(LOG_ERR,
         "[ERROR] Filter created on agent %s while preferred SP is attached to instance %s\n",
         agent.c_str(), preferred->serviceInstanceId().c_str());
-    return 10;
+    return TarnStatus::NotFound;
   }
   return preferred->applyToFilter(name.c_str(), port, false);
 }
 
-int CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const {
+TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
+                                           FilterMap& filters) const {
   if (params == nullptr) {
     Log(LOG_ERR, "[ERROR] Bad filter cfg params\n");
-    return 1;
+    return TarnStatus::MissingArgument;
   }
-  if (params->records == nullptr) return 0;
+  if (params->records == nullptr) return TarnStatus::Ok;
   const auto* records = static_cast<const uint8_t*>(params->records);
   const size_t count = params->length / FR::kSize;
   const std::string ownAgent(params->ownAgent, strnlen(params->ownAgent, sizeof params->ownAgent));
@@ -247,11 +249,11 @@ int CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params, FilterM
     }
     filters.emplace(slot, std::string(reinterpret_cast<const char*>(record), FR::kSize));
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
-int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback) {
-  int result = 0;
+TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback) {
+  TarnStatus result = TarnStatus::Ok;
   const bool debug = TarnDebugOn();
   for (auto it = mProfiles.begin(); it != mProfiles.end();) {
     const SlotEntry& entry = it->second;
@@ -262,7 +264,7 @@ int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_
     const CQrelTarnSpPB* profile = mStore->getProfile(it->first);
     if (profile == nullptr) {
       Log(LOG_ERR, "[ERROR] SP not found for ID %s\n", it->first.c_str());
-      return 10;
+      return TarnStatus::NotFound;
     }
     if (debug)
       Log(LOG_DEBUG, "[DEBUG(%s)] Deleting  SP %s config for VNIC %s\n", TarnLogName(),
@@ -312,10 +314,11 @@ int CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_
   return result;
 }
 
-int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
+TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
   FilterMap filters;
-  if (int rc = collectFilters(params, filters); rc != 0) return rc;
-  if (int rc = removeStaleProfiles(filters, params->callback); rc != 0) return rc;
+  if (TarnStatus rc = collectFilters(params, filters); rc != TarnStatus::Ok) return rc;
+  if (TarnStatus rc = removeStaleProfiles(filters, params->callback); rc != TarnStatus::Ok)
+    return rc;
   const bool debug = TarnDebugOn();
   std::set<int> handled;
   for (const auto& [slot, bytes] : filters) {
@@ -331,7 +334,7 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const pyx_port_t port = filterPort(record);
     const std::string name = FilterName(record);
     const std::string current = FilterProfile(record);
-    int rc = 0;
+    TarnStatus rc = TarnStatus::Ok;
     if (current != preferred->id()) {
       if (debug)
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply preferred profile %s over curr profile %s on slot %d\n",
@@ -343,7 +346,7 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
             current.c_str(), slot);
       rc = preferred->applyToFilter(name.c_str(), port, false);
     }
-    if (rc != 0) {
+    if (rc != TarnStatus::Ok) {
       Log(LOG_ERR, "[ERROR] Could not add Profile/Ruleset for SP %s on VNIC %s on slot %d\n",
           preferred->id().c_str(), mVnicId.c_str(), slot);
       return rc;
@@ -355,7 +358,7 @@ int CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     if (preferred != nullptr) preferred->configureFilter(mVnicId, entry.slot, params->callback, 0);
     handled.insert(entry.slot);
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 void CQrelTarnVnicPB::dump(fw_pretty_printing_t fn, void* ctx) const {

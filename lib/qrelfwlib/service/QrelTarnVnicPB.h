@@ -12,6 +12,7 @@
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWServiceInsertion.h"
+#include "service/TarnStatus.h"
 
 namespace QrelTarn {
 
@@ -32,18 +33,18 @@ class CQrelTarnVnicPB {
                   const std::string& profileSetId, CQrelTarnProtoBuf* store);
   CQrelTarnVnicPB(const CQrelTarnVnicPB&) = default;
 
-  int addProfile(const std::string& profileId, int slot, int priority,
-                 const std::set<std::string>& profileSets);
+  TarnStatus addProfile(const std::string& profileId, int slot, int priority,
+                        const std::set<std::string>& profileSets);
   void addProfiles(const CQrelTarnVnicPB& other);
   void refreshSlots();
-  int getProfileSets(const std::string& profileId, std::set<std::string>& out) const;
-  int getProfilesOfSet(const std::string& profileSetId, std::list<std::string>& out) const;
+  TarnStatus getProfileSets(const std::string& profileId, std::set<std::string>& out) const;
+  TarnStatus getProfilesOfSet(const std::string& profileSetId, std::list<std::string>& out) const;
   bool usesProfileSet(const std::string& profileSetId) const;
-  int removeProfileSet(const std::string& profileId, const std::string& profileSetId);
+  TarnStatus removeProfileSet(const std::string& profileId, const std::string& profileSetId);
   CQrelTarnSpPB* getPreferredProfile(int slot) const;
-  int applyContainerConfig(const std::set<std::string>& changed);
-  int handleFilterEvent(const uint8_t* record);
-  int reconcile(const TarnFilterCfgParams_t* params);
+  TarnStatus applyContainerConfig(const std::set<std::string>& changed);
+  TarnStatus handleFilterEvent(const uint8_t* record);
+  TarnStatus reconcile(const TarnFilterCfgParams_t* params);
   void dump(fw_pretty_printing_t fn, void* ctx) const;
 
   size_t profileCount() const { return mProfiles.size(); }
@@ -51,8 +52,8 @@ class CQrelTarnVnicPB {
   const std::string& vnicId() const { return mVnicId; }
 
  private:
-  int collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
-  int removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
+  TarnStatus collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
+  TarnStatus removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
   pyx_port_t filterPort(const uint8_t* record);
 
   std::string mVnicId;

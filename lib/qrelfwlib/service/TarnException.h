@@ -7,28 +7,32 @@
 #include <exception>
 #include <string>
 
+#include "service/TarnStatus.h"
+
 namespace QrelTarn {
 
 class CQrelTarnException : private std::exception {
  public:
-  CQrelTarnException() : mCode(5) {}
-  explicit CQrelTarnException(std::string message, int code = 5)
-      : mMessage(std::move(message)), mCode(code) {}
+  CQrelTarnException() : mStatus(TarnStatus::Unknown) {}
+  explicit CQrelTarnException(std::string message, TarnStatus status = TarnStatus::Unknown)
+      : mMessage(std::move(message)), mStatus(status) {}
   CQrelTarnException(const CQrelTarnException&) = default;
   ~CQrelTarnException() override = default;
 
   const char* what() const noexcept override { return mMessage.c_str(); }
-  virtual int getCode() const { return mCode; }
+  TarnStatus status() const { return mStatus; }
+  // The status as a number, for log lines.
+  int getCode() const { return static_cast<int>(mStatus); }
 
  private:
   std::string mMessage;
-  int mCode;
+  TarnStatus mStatus;
 };
 
 class CCannotOpenDevException : public CQrelTarnException {
  public:
   CCannotOpenDevException(const std::string& device, int error)
-      : CQrelTarnException(format(device, error), 12) {}
+      : CQrelTarnException(format(device, error), TarnStatus::Unavailable) {}
 
  private:
   static std::string format(const std::string& device, int error) {
@@ -41,17 +45,19 @@ class CCannotOpenDevException : public CQrelTarnException {
 class CCannotOpenFileException : public CQrelTarnException {
  public:
   CCannotOpenFileException(const std::string& text, const std::string& file)
-      : CQrelTarnException(text + " : " + file, 12) {}
+      : CQrelTarnException(text + " : " + file, TarnStatus::Unavailable) {}
 };
 
 class CInvalidInputDataException : public CQrelTarnException {
  public:
-  explicit CInvalidInputDataException(const std::string& text) : CQrelTarnException(text, 2) {}
+  explicit CInvalidInputDataException(const std::string& text)
+      : CQrelTarnException(text, TarnStatus::InvalidInput) {}
 };
 
 class CCannotInitLibException : public CQrelTarnException {
  public:
-  explicit CCannotInitLibException(const std::string& text) : CQrelTarnException(text, 12) {}
+  explicit CCannotInitLibException(const std::string& text)
+      : CQrelTarnException(text, TarnStatus::Unavailable) {}
 };
 
 }  // namespace QrelTarn

@@ -40,13 +40,14 @@ uint32_t TransportCode(int transportType) {
   return kCodes[transportType];
 }
 
-int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8_t>& record) {
+TarnStatus BuildInstanceRecord(const tarn::ServiceInstance& instance,
+                               std::vector<uint8_t>& record) {
   using namespace StoreInstanceRecord;
   using ByteOrder::LE::put32;
   using ByteOrder::LE::putText;
   if (instance.id().size() > kMaxId) {
     Log(LOG_ERR, "[ERROR] Instance ID %s too large\n", instance.id().c_str());
-    return 2;
+    return TarnStatus::InvalidInput;
   }
   record.assign(kSize, 0);
   uint8_t* rec = record.data();
@@ -64,7 +65,7 @@ int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8
     if (key == "IPADDRESS" || key == "MACADDRESS") {
       if (value.size() > kMaxAddress) {
         Log(LOG_ERR, "[ERROR] Address value %s too large\n", value.c_str());
-        return 2;
+        return TarnStatus::InvalidInput;
       }
       putText(rec, kAddress, kAddressWidth, value);
     } else if (macRedirect && key == "FLIP-DIR") {
@@ -83,7 +84,7 @@ int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8
       ByteOrder::LE::put8(rec, kGreFlip, static_cast<uint8_t>(Decimal(value)));
     }
   }
-  return 0;
+  return TarnStatus::Ok;
 }
 
 std::vector<uint8_t> BuildProfileRecord(const ProfileRecordFields& fields) {
@@ -117,19 +118,19 @@ void BuildFilterFlags(const std::string& instanceId, const std::string& filter,
                        FlagsBlock::kServiceFilterFlags);
 }
 
-int BuildFilterParams(const std::string& instanceId,
-                      const std::vector<std::pair<std::string, std::string>>& attributes,
-                      std::vector<uint8_t>& block, uint32_t* count, uint32_t* onFail,
-                      std::string* texts) {
+TarnStatus BuildFilterParams(const std::string& instanceId,
+                             const std::vector<std::pair<std::string, std::string>>& attributes,
+                             std::vector<uint8_t>& block, uint32_t* count, uint32_t* onFail,
+                             std::string* texts) {
   using namespace FilterParams;
   const size_t a = attributes.size();
   if (a > (std::numeric_limits<uint32_t>::max() - kHeader) / kEntry) {
     Log(LOG_ERR, "[ERROR] Integer overflow\n");
-    return 3;
+    return TarnStatus::Failed;
   }
   if (instanceId.size() > kMaxInstance) {
     Log(LOG_ERR, "[ERROR] Instance Id too large\n");
-    return 2;
+    return TarnStatus::InvalidInput;
   }
   block.assign(kHeader + kEntry * a, 0);
   uint8_t* rec = block.data();
@@ -151,7 +152,7 @@ int BuildFilterParams(const std::string& instanceId,
   ByteOrder::LE::put32(rec, kOnFail, fail);
   *count = n;
   *onFail = fail;
-  return 0;
+  return TarnStatus::Ok;
 }
 
 }  // namespace QrelTarn

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/qrelfwlib/tarn.pb.h"
+#include "service/TarnStatus.h"
 #include "wire/ServiceStoreRecords.h"
 
 namespace QrelTarn {
@@ -22,9 +23,9 @@ inline constexpr uint32_t kReqFilterFlags = 27;
 uint32_t DeploymentType(int implementationType, int transportType);
 uint32_t TransportCode(int transportType);
 
-// 0 and the record, or 2 when the id or an address does not fit (nothing to
-// send then).
-int BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8_t>& record);
+// Ok and the record, or InvalidInput when the id or an address does not fit
+// (nothing to send then).
+TarnStatus BuildInstanceRecord(const tarn::ServiceInstance& instance, std::vector<uint8_t>& record);
 
 struct ProfileRecordFields {
   std::string id, instanceId, filter, vendorTemplateId, vendorProvidedTemplateId;
@@ -36,10 +37,11 @@ std::vector<uint8_t> BuildProfileRecord(const ProfileRecordFields& fields);
 void BuildFilterFlags(const std::string& instanceId, const std::string& filter,
                       std::vector<uint8_t>& block, std::vector<uint8_t>& filterRecord);
 
-// The parameter block: 0, 2 (instance id too long) or 3 (size overflows).
-int BuildFilterParams(const std::string& instanceId,
-                      const std::vector<std::pair<std::string, std::string>>& attributes,
-                      std::vector<uint8_t>& block, uint32_t* count, uint32_t* onFail,
-                      std::string* texts);
+// The parameter block: Ok, InvalidInput (instance id too long) or Failed
+// (size overflows).
+TarnStatus BuildFilterParams(const std::string& instanceId,
+                             const std::vector<std::pair<std::string, std::string>>& attributes,
+                             std::vector<uint8_t>& block, uint32_t* count, uint32_t* onFail,
+                             std::string* texts);
 
 }  // namespace QrelTarn

@@ -10,14 +10,16 @@ namespace {
 
 class UnsupportedDeployer : public ITarnRuleDeployer {
  public:
-  int apply(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service) override {
+  FWStatus_t apply(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service) override {
     Log(LOG_ERR, "[ERROR] No rule service to deploy ruleset %s\n", service->id().c_str());
     return kRuleDeployUnsupported;
   }
   // Nothing was ever deployed through it.
-  int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t&) override { return 0; }
-  int updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
-                       const std::set<std::string>&) override {
+  FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t&) override {
+    return FW_STATUS_OK;
+  }
+  FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
+                              const std::set<std::string>&) override {
     Log(LOG_ERR, "[ERROR] No rule service to update containers of ruleset %s\n",
         service->id().c_str());
     return kRuleDeployUnsupported;

@@ -1,7 +1,9 @@
 // Where a service profile's rule services meet the kernel.  The default
 // deployer goes through the rule service's entry points
 // (TarnRuleServiceDeployer.h); a host process or a test installs its own
-// with SetTarnRuleDeployer.  The profile owns the services it passes.
+// with SetTarnRuleDeployer.  The profile owns the services it passes.  A
+// deployer answers the rule service's status, which the profile turns into
+// its own.
 #pragma once
 
 #include <set>
@@ -9,6 +11,7 @@
 
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWStatus.h"
 
 class CQrelFWRuleService;
 
@@ -17,18 +20,19 @@ namespace QrelTarn {
 class ITarnRuleDeployer {
  public:
   virtual ~ITarnRuleDeployer() = default;
-  // Makes the service's ruleset the port's root and removes the port's others; 0 on success.
-  virtual int apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) = 0;
-  // Removes every ruleset deployed on the port; 0 on success.
-  virtual int cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) = 0;
-  // Re-deploys the containers of the service named in `changed`; 0 on success.
-  virtual int updateContainers(FWLibHandle_t lib, const pyx_port_t& port,
-                               CQrelFWRuleService* service,
-                               const std::set<std::string>& changed) = 0;
+  // Makes the service's ruleset the port's root and removes the port's others.
+  virtual FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port,
+                           CQrelFWRuleService* service) = 0;
+  // Removes every ruleset deployed on the port.
+  virtual FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) = 0;
+  // Re-deploys the containers of the service named in `changed`.
+  virtual FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t& port,
+                                      CQrelFWRuleService* service,
+                                      const std::set<std::string>& changed) = 0;
 };
 
 // The status a deployer that cannot deploy answers.
-inline constexpr int kRuleDeployUnsupported = 7;
+inline constexpr FWStatus_t kRuleDeployUnsupported = FW_STATUS_NOT_SUPPORTED;
 
 ITarnRuleDeployer& TarnRuleDeployer();
 // Null restores the default.  The caller keeps ownership.

@@ -9,10 +9,11 @@ namespace QrelTarn {
 
 class TarnRuleServiceDeployer : public ITarnRuleDeployer {
  public:
-  int apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) override;
-  int cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) override;
-  int updateContainers(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service,
-                       const std::set<std::string>& changed) override;
+  FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) override;
+  FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) override;
+  FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t& port,
+                              CQrelFWRuleService* service,
+                              const std::set<std::string>& changed) override;
 };
 
 // The deployer that answers kRuleDeployUnsupported for every ruleset.

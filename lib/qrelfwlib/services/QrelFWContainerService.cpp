@@ -167,6 +167,7 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       }
     }
   } catch (const CQrelFWException& e) {
+    // A status, not a throw: the caller logs its own failure line for a refused set.
     warnException(e);
     return e.getCode();
   }
@@ -202,6 +203,7 @@ bool CQrelFWContainerService::buildContainer(const tarn::Container& c, Staged& e
       entry.addrs = CQrelFWProtoBuf::IPContainer2Set(c);
     return true;
   } catch (const CQrelFWException& e) {
+    // A container that does not build refuses the set as a parsing error.
     warnException(e);
     return false;
   }

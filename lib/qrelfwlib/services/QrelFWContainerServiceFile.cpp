@@ -78,6 +78,7 @@ FWStatus_t CQrelFWContainerService::dumpContainerSet(tarn::ContainerSet& set) co
     set.set_action(tarn::REPLACE);
     set.set_id(kSavedSetId);
   } catch (const CQrelFWException& e) {
+    // Runs under the safe writer's callback, whose contract is a status.
     Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return e.getCode();
   }

@@ -93,6 +93,7 @@ bool CQrelFWRuleService::prepareRuleSet() {
       mRules.push_back(std::move(pbr));
     }
   } catch (const CQrelFWException& e) {
+    // prepare() answers yes/no; its caller picks the code of a refusal.
     warnException(e);
     return false;
   }
@@ -160,6 +161,7 @@ void CQrelFWRuleService::shareCompositeContainer(const std::string& name,
     }
     mCompositeIds.insert(name);
   } catch (const CQrelFWException& e) {
+    // A composite that cannot be linked is logged and the rest goes on.
     warnException(e);
   }
 }

@@ -344,6 +344,7 @@ bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
       LE::putText(rule, kTag, kTagSize, r.tag());
     }
   } catch (const CQrelFWException& e) {
+    // convertRule answers yes/no; its caller names the rule that failed.
     Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }

@@ -25,19 +25,19 @@ const char kTwoRuleSets[] =
 TEST(TarnProfile, SendProfileRefusesWhatDoesNotFitAndSendsNothing) {
   struct Case {
     std::string id, instance, filter;
-    int expected;
+    TarnStatus expected;
   };
   const Case cases[] = {
-      {std::string(31, 'p'), std::string(31, 'i'), std::string(99, 'f'), 0},
-      {std::string(32, 'p'), "si", "f", 2},
-      {"sp", std::string(32, 'i'), "f", 2},
-      {"sp", "si", std::string(100, 'f'), 2},
+      {std::string(31, 'p'), std::string(31, 'i'), std::string(99, 'f'), TarnStatus::Ok},
+      {std::string(32, 'p'), "si", "f", TarnStatus::InvalidInput},
+      {"sp", std::string(32, 'i'), "f", TarnStatus::InvalidInput},
+      {"sp", "si", std::string(100, 'f'), TarnStatus::InvalidInput},
   };
   for (const Case& c : cases) {
     StoreFixture f;
     CQrelTarnSpPB profile(Profile(c.id, c.instance), "set", &f.store);
     EXPECT_EQ(profile.sendProfile(c.filter.c_str(), false), c.expected) << c.id.size();
-    if (c.expected != 0) {
+    if (c.expected != TarnStatus::Ok) {
       EXPECT_TRUE(f.device.host.calls.empty());
       continue;
     }
@@ -46,16 +46,16 @@ TEST(TarnProfile, SendProfileRefusesWhatDoesNotFitAndSendsNothing) {
     EXPECT_EQ(sent[0]->block.size(), 292u);
     EXPECT_EQ(getText(sent[0]->block.data(), 0, 32), c.id);
     EXPECT_EQ(getText(sent[0]->block.data(), 64, 100), c.filter);
-    EXPECT_EQ(profile.sendProfile(c.filter.c_str(), true), 0);
+    EXPECT_EQ(profile.sendProfile(c.filter.c_str(), true), TarnStatus::Ok);
     EXPECT_EQ(f.device.requests().back(), kReqRemoveProfile);
   }
   StoreFixture f;
   CQrelTarnSpPB profile(Profile("sp", "si"), "set", &f.store);
-  EXPECT_EQ(profile.sendProfile(nullptr, false), 1);
-  EXPECT_EQ(profile.sendFilterFlags(nullptr), 1);
+  EXPECT_EQ(profile.sendProfile(nullptr, false), TarnStatus::MissingArgument);
+  EXPECT_EQ(profile.sendFilterFlags(nullptr), TarnStatus::MissingArgument);
   f.device.refuse = [](const Platform::DeviceCall&) { return true; };
-  EXPECT_EQ(profile.sendProfile("f", false), 8);
-  EXPECT_EQ(profile.sendFilterFlags("f"), 8);
+  EXPECT_EQ(profile.sendProfile("f", false), TarnStatus::KernelRefused);
+  EXPECT_EQ(profile.sendFilterFlags("f"), TarnStatus::KernelRefused);
 }
 
 TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
@@ -66,7 +66,7 @@ TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   port.clear();
   port.setAgent("si");
 
-  ASSERT_EQ(profile.applyToFilter("nic-1.2", port, false), 0);
+  ASSERT_EQ(profile.applyToFilter("nic-1.2", port, false), TarnStatus::Ok);
   EXPECT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyProfile, kReqFilterFlags}));
   const auto* flags = f.device.calls(kReqFilterFlags)[0];
   ASSERT_EQ(flags->buffers.size(), 1u);
@@ -76,21 +76,21 @@ TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   EXPECT_EQ(deployer.applied, (std::vector<std::string>{"si:rs-a"}));
   EXPECT_EQ(deployer.root, "rs-a");
 
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), 0);
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), TarnStatus::Ok);
   EXPECT_EQ(deployer.cleanups.size(), 1u);
   deployer.failCleanup = true;
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), 3);
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), TarnStatus::Failed);
   deployer.failCleanup = false;
   deployer.failApply = true;
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, false), 2);
+  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, false), TarnStatus::InvalidInput);
 
   // No ruleset: the port's are cleaned up.  A refused profile stops first.
   CQrelTarnSpPB bare(Profile("sp2", "si"), "set", &f.store);
   deployer.cleanups.clear();
-  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), 0);
+  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), TarnStatus::Ok);
   EXPECT_EQ(deployer.cleanups.size(), 1u);
   f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqApplyProfile; };
-  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), 8);
+  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), TarnStatus::KernelRefused);
   EXPECT_EQ(f.device.requests().back(), kReqApplyProfile);
 }
 
@@ -101,8 +101,8 @@ TEST(TarnProfile, TheUnsupportedDeployerRefusesRuleSetsButCleansNothing) {
   CQrelTarnSpPB withRules(Profile("sp2", "si", kOneRuleSet), "set", &f.store);
   pyx_port_t port;
   port.clear();
-  EXPECT_EQ(bare.applyToFilter("f.2", port, true), 0);
-  EXPECT_EQ(withRules.applyToFilter("f.2", port, false), 2);
+  EXPECT_EQ(bare.applyToFilter("f.2", port, true), TarnStatus::Ok);
+  EXPECT_EQ(withRules.applyToFilter("f.2", port, false), TarnStatus::InvalidInput);
   EXPECT_EQ(withRules.applyContainerConfig(port, {"c"}), kRuleDeployUnsupported);
   SetTarnRuleDeployer(nullptr);
 }
@@ -138,18 +138,18 @@ TEST(TarnProfile, PriorityAndUpdates) {
                                    "ruleSets { action: REPLACE id: 'rs-c' name: 'c' "
                                    "generationNumber: 1 }"),
                            "set-2"),
-            0);
+            TarnStatus::Ok);
   EXPECT_EQ(profile.serviceInstanceId(), "si");
   EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-c"}));
   EXPECT_EQ(profile.profileSets(), (std::set<std::string>{"set-1", "set-2"}));
 
   // A refused update changes nothing.
-  EXPECT_EQ(profile.update(Profile("sp", "si", kTwoRuleSets), "set-3"), 2);
+  EXPECT_EQ(profile.update(Profile("sp", "si", kTwoRuleSets), "set-3"), TarnStatus::InvalidInput);
   EXPECT_EQ(profile.update(Profile("sp", "si",
                                    "ruleSets { action: CREATE id: 'rs-d' name: 'd' "
                                    "generationNumber: 1 }"),
                            "set-3"),
-            2);
+            TarnStatus::InvalidInput);
   EXPECT_EQ(profile.ruleSetIds(), (std::vector<std::string>{"rs-c"}));
   EXPECT_EQ(profile.profileSets(), (std::set<std::string>{"set-1", "set-2"}));
 }
@@ -202,13 +202,13 @@ TEST(TarnProfile, FilterCallbackGetsTheParameterBlock) {
   CQrelTarnSpPB profile(
       Profile("sp", "si", "serviceProfileAttributes { attributes { key: 'a' value: 'b' } }"), "set",
       &f.store);
-  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), 0);
-  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 1), 0);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), TarnStatus::Ok);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 1), TarnStatus::Ok);
   EXPECT_EQ(log.calls, (std::vector<std::string>{std::string("add ") + kVnic0 + " 3",
                                                  std::string("remove ") + kVnic0 + " 3"}));
   log.answer = -1;
-  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), 11);
-  EXPECT_EQ(profile.configureFilter(kVnic0, 3, nullptr, 0), 1);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, RecordFilterCallback, 0), TarnStatus::FilterRefused);
+  EXPECT_EQ(profile.configureFilter(kVnic0, 3, nullptr, 0), TarnStatus::MissingArgument);
   gCallbackLog = nullptr;
 }
 

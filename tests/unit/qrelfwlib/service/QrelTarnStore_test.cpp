@@ -45,18 +45,18 @@ int Code(const std::function<void()>& action) {
 TEST(TarnStore, InstancesApplyDeleteAndRetryARefusedDelete) {
   StoreFixture f;
   ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-b", 2) + InstanceEntry("si-a", 3)), 0u);
-  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 0u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), TarnStatus::Ok);
   ASSERT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyInstance, kReqApplyInstance}));
   EXPECT_EQ(ByteOrder::LE::getText(f.device.host.calls[0].block.data(), 0, 32), "si-a");
 
   // si-b left out: deleted at the next apply; a refused delete keeps it marked.
   ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 3)), 0u);
   f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqDeleteInstance; };
-  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 8u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), TarnStatus::KernelRefused);
   ASSERT_EQ(f.store.instances().count("si-b"), 1u);
   EXPECT_TRUE(f.store.instances().at("si-b")->deleted);
   f.device.refuse = nullptr;
-  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 0u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), TarnStatus::Ok);
   EXPECT_EQ(f.store.instances().count("si-b"), 0u);
   EXPECT_EQ(f.device.calls(kReqDeleteInstance).size(), 2u);
 
@@ -65,7 +65,7 @@ TEST(TarnStore, InstancesApplyDeleteAndRetryARefusedDelete) {
   ASSERT_EQ(
       LoadInstances(f.store, InstanceEntry("si-a", 3) + InstanceEntry(std::string(32, 'i'), 1)),
       0u);
-  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), 2u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_INSTANCE_SET, nullptr), TarnStatus::InvalidInput);
   EXPECT_EQ(f.device.host.calls.size(), sent + 1);
 }
 
@@ -137,7 +137,7 @@ TEST(TarnStore, ProfileSetImportEdgeCases) {
     SCOPED_TRACE(step.what + std::string(" ") + step.set);
     ASSERT_EQ(LoadProfileSet(f.store, step.set, step.entries), 0u);
     if (step.apply) {
-      EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_PROFILE_SET, &params), 0u);
+      EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_PROFILE_SET, &params), TarnStatus::Ok);
     }
     std::vector<std::string> profiles, ports, pending;
     for (const auto& [id, p] : f.store.profiles()) profiles.push_back(id);
@@ -172,8 +172,8 @@ TEST(TarnStore, SavedFilesLoadBackAsTheyWere) {
       LoadProfileSet(f.store, "set-1",
                      ProfileEntry("sp-a", "si-a", 5, {kVnic0}) + ProfileEntry("sp-b", "si-b", 0)),
       0u);
-  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 0u);
-  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps.dat").c_str()), 0u);
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), TarnStatus::Ok);
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps.dat").c_str()), TarnStatus::Ok);
   EXPECT_EQ(std::filesystem::status(dir / "si.dat").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -184,20 +184,23 @@ TEST(TarnStore, SavedFilesLoadBackAsTheyWere) {
   EXPECT_EQ(set.serviceinstances_size(), 2);
 
   StoreFixture g;
-  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "qrel_SP.dat").c_str()), 0u);
-  EXPECT_EQ(g.store.loadFile(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 0u);
-  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), 0u);
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "qrel_SP.dat").c_str()), TarnStatus::Ok);
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()),
+            TarnStatus::Ok);
+  EXPECT_EQ(g.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), TarnStatus::Ok);
   EXPECT_EQ(Printed(g.store), Printed(f.store));
 
   // Nothing held any more: a second save of either kind has nothing to write.
   const std::string before = ReadFile(dir / "si.dat");
-  EXPECT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()), 6u);
+  EXPECT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()),
+            TarnStatus::SaveFailed);
   EXPECT_EQ(ReadFile(dir / "si.dat"), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "si.dat.tmp"));
-  EXPECT_EQ(f.store.save(TARN_CFG_CONTAINER_SET, (dir / "x").c_str()), 0u);
+  EXPECT_EQ(f.store.save(TARN_CFG_CONTAINER_SET, (dir / "x").c_str()), TarnStatus::Ok);
   // A profile file that cannot be written fails the profile-set save.
   StoreFixture h("/nonexistent/dir/qrel_SP.dat");
-  EXPECT_EQ(h.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps2.dat").c_str()), 6u);
+  EXPECT_EQ(h.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps2.dat").c_str()),
+            TarnStatus::SaveFailed);
 
   // Loading the instance file twice: the duplicate fails, the first load stays.
   EXPECT_EQ(Code([&] { g.store.loadFile(1, (dir / "si.dat").c_str()); }), 2);
@@ -236,8 +239,9 @@ TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {
   }
   StoreFixture f;
   EXPECT_EQ(Code([&] { f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "none").c_str()); }), 12);
-  EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, (dir / "none").c_str()), 2u);
-  EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), 7u);
+  EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, (dir / "none").c_str()),
+            TarnStatus::InvalidInput);
+  EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), TarnStatus::Unsupported);
 }
 
 TEST(TarnStore, DataThatDoesNotParseIsReleased) {
@@ -245,10 +249,11 @@ TEST(TarnStore, DataThatDoesNotParseIsReleased) {
   EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, "\x0a", 1); }), 2);
   EXPECT_FALSE(f.store.holdsInstanceSet());
   EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_PROFILE_SET, "\xff", 1); }), 2);
-  EXPECT_EQ(f.store.loadData(TARN_CFG_CONTAINER_SET, "x", 1), 2u);
-  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 3u) << "no container set held";
-  EXPECT_EQ(f.store.getStaleProfiles(nullptr, nullptr), 1u);
-  EXPECT_EQ(f.store.getStaleVnics(nullptr, nullptr), 1u);
+  EXPECT_EQ(f.store.loadData(TARN_CFG_CONTAINER_SET, "x", 1), TarnStatus::InvalidInput);
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Failed)
+      << "no container set held";
+  EXPECT_EQ(f.store.getStaleProfiles(nullptr, nullptr), TarnStatus::MissingArgument);
+  EXPECT_EQ(f.store.getStaleVnics(nullptr, nullptr), TarnStatus::MissingArgument);
 }
 
 TEST(TarnEntryPoints, ArgumentsTypesAndTheExceptionFamily) {
@@ -287,6 +292,17 @@ TEST(TarnEntryPoints, ArgumentsTypesAndTheExceptionFamily) {
 
 namespace QrelTarn::testing {
 namespace {
+
+// The store's statuses reach the entry points' callers as these numbers.
+TEST(TarnEntryPoints, StatusNumbersAreFixed) {
+  const std::pair<TarnStatus, uint32_t> numbers[] = {
+      {TarnStatus::Ok, 0},         {TarnStatus::MissingArgument, 1}, {TarnStatus::InvalidInput, 2},
+      {TarnStatus::Failed, 3},     {TarnStatus::BufferTooSmall, 4},  {TarnStatus::Unknown, 5},
+      {TarnStatus::SaveFailed, 6}, {TarnStatus::Unsupported, 7},     {TarnStatus::KernelRefused, 8},
+      {TarnStatus::NotFound, 10},  {TarnStatus::FilterRefused, 11},  {TarnStatus::Unavailable, 12},
+  };
+  for (const auto& [status, number] : numbers) EXPECT_EQ(TarnCode(status), number);
+}
 
 TEST(TarnEntryPoints, ContextToBinary) {
   PBContext_t context{};

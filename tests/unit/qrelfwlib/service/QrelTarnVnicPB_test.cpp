@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
+#include "config/QrelFWContainerService.h"
 #include "service/TarnKernelRecords.h"
+#include "service/TarnRuleServiceDeployer.h"
 
 namespace QrelTarn::testing {
 namespace {
@@ -55,9 +57,9 @@ TEST(TarnVnic, PreferredProfileIsTheHighestPriorityThenTheGreatestId) {
   // A profile that no set claims any more is never preferred.
   CQrelTarnVnicPB vnic(kVnic0, "sp7", 2, 100, "s", &f.store);
   vnic.addProfile("sp5", 2, 1, {"s"});
-  EXPECT_EQ(vnic.removeProfileSet("sp7", "s"), 0);
-  EXPECT_EQ(vnic.removeProfileSet("sp7", "s"), 10);
-  EXPECT_EQ(vnic.removeProfileSet("nothing", "s"), 10);
+  EXPECT_EQ(vnic.removeProfileSet("sp7", "s"), TarnStatus::Ok);
+  EXPECT_EQ(vnic.removeProfileSet("sp7", "s"), TarnStatus::NotFound);
+  EXPECT_EQ(vnic.removeProfileSet("nothing", "s"), TarnStatus::NotFound);
   EXPECT_EQ(vnic.getPreferredProfile(2)->id(), "sp5");
 }
 
@@ -94,7 +96,7 @@ TEST_F(TarnReconcile, AppliesThePreferredProfileAndAsksForMissingFilters) {
                               FilterRecord("nic-1-eth0-si-b", "si-b") +
                               FilterRecord("nic-1-eth1-si-b.3", "si-b", 1);
   const TarnFilterCfgParams_t params = FilterParams(records);
-  EXPECT_EQ(vnic().reconcile(&params), 0);
+  EXPECT_EQ(vnic().reconcile(&params), TarnStatus::Ok);
   EXPECT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyProfile, kReqFilterFlags}));
   EXPECT_EQ(ByteOrder::LE::getText(f.device.host.calls[0].block.data(), 64, 100),
             "nic-1-eth0-si-a.2");
@@ -108,7 +110,7 @@ TEST_F(TarnReconcile, AppliesThePreferredProfileAndAsksForMissingFilters) {
   const std::string current = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a");
   const TarnFilterCfgParams_t again = FilterParams(current);
   deployer.cleanups.clear();
-  EXPECT_EQ(vnic().reconcile(&again), 0);
+  EXPECT_EQ(vnic().reconcile(&again), TarnStatus::Ok);
   EXPECT_EQ(deployer.cleanups.size(), 1u);
   EXPECT_EQ(f.device.requests().size(), 4u);
 }
@@ -118,7 +120,7 @@ TEST_F(TarnReconcile, SwitchesInstanceAndRemovesStaleProfiles) {
   // filter is removed and one asked for again.
   const std::string records = FilterRecord("nic-1-eth0-si-c.2", "si-c", 0, "sp-c");
   const TarnFilterCfgParams_t params = FilterParams(records);
-  EXPECT_EQ(vnic().reconcile(&params), 0);
+  EXPECT_EQ(vnic().reconcile(&params), TarnStatus::Ok);
   EXPECT_EQ(log.calls, (std::vector<std::string>{std::string("remove ") + kVnic0 + " 2",
                                                  std::string("add ") + kVnic0 + " 2",
                                                  std::string("add ") + kVnic0 + " 3"}));
@@ -130,7 +132,7 @@ TEST_F(TarnReconcile, SwitchesInstanceAndRemovesStaleProfiles) {
   vnic().removeProfileSet("sp-c", "set-1");
   const std::string current = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a");
   const TarnFilterCfgParams_t now = FilterParams(current);
-  EXPECT_EQ(vnic().reconcile(&now), 0);
+  EXPECT_EQ(vnic().reconcile(&now), TarnStatus::Ok);
   EXPECT_EQ(vnic().profileCount(), 2u);
   EXPECT_EQ(log.calls, (std::vector<std::string>{std::string("remove ") + kVnic0 + " 2",
                                                  std::string("remove ") + kVnic0 + " 2",
@@ -143,8 +145,8 @@ TEST_F(TarnReconcile, FailuresAndFilterEvents) {
   vnic().removeProfileSet("sp-a", "set-1");
   vnic().removeProfileSet("sp-c", "set-1");
   const TarnFilterCfgParams_t params = FilterParams("");
-  EXPECT_EQ(vnic().reconcile(&params), 11);
-  EXPECT_EQ(vnic().reconcile(nullptr), 1);
+  EXPECT_EQ(vnic().reconcile(&params), TarnStatus::FilterRefused);
+  EXPECT_EQ(vnic().reconcile(nullptr), TarnStatus::MissingArgument);
 
   // Filter events: the preferred profile goes on the new filter of its own instance.
   log.answer = 0;
@@ -156,16 +158,56 @@ TEST_F(TarnReconcile, FailuresAndFilterEvents) {
   auto event = [&](const std::string& r) {
     return f.store.handleFilterEvent(reinterpret_cast<const uint8_t*>(r.data()), 0);
   };
-  EXPECT_EQ(event(wrongAgent), 10u);
-  EXPECT_EQ(event(noSlot), 1u);
-  EXPECT_EQ(event(unclaimed), 10u);
+  EXPECT_EQ(event(wrongAgent), TarnStatus::NotFound);
+  EXPECT_EQ(event(noSlot), TarnStatus::MissingArgument);
+  EXPECT_EQ(event(unclaimed), TarnStatus::NotFound);
   EXPECT_TRUE(f.device.host.calls.empty());
-  EXPECT_EQ(event(good), 0u);
+  EXPECT_EQ(event(good), TarnStatus::Ok);
   EXPECT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyProfile, kReqFilterFlags}));
   // Another vNIC of the VM is not in the table; a null record is refused.
-  EXPECT_EQ(event(FilterRecord("nic-1-eth1-si-a.2", "si-a", 1)), 0u);
-  EXPECT_EQ(f.store.handleFilterEvent(nullptr, 0), 1u);
-  EXPECT_EQ(vnic().handleFilterEvent(nullptr), 1);
+  EXPECT_EQ(event(FilterRecord("nic-1-eth1-si-a.2", "si-a", 1)), TarnStatus::Ok);
+  EXPECT_EQ(f.store.handleFilterEvent(nullptr, 0), TarnStatus::MissingArgument);
+  EXPECT_EQ(vnic().handleFilterEvent(nullptr), TarnStatus::MissingArgument);
+}
+
+// A vNIC whose rulesets refuse new containers fails on its own (the rule
+// service's status does not pass for the store's); the store's answer to the
+// container set stays what it was.
+TEST_F(TarnReconcile, AContainerSetIsAppliedWhateverAVnicsDeployerAnswers) {
+  CQrelFWContainerService::getInstance()->resetForTest();
+  ASSERT_EQ(LoadProfileSet(f.store, "set-r",
+                           "serviceProfiles { id: 'sp-r' name: 'r' generationNumber: 1 "
+                           "serviceInstanceId: 'si-a' slotNum: 0 priority: 9 binding { "
+                           "switchPort { vnicUuid: '" +
+                               std::string(kVnic0) +
+                               "' } } ruleSets { action: REPLACE id: 'rs-r' name: 'r' "
+                               "generationNumber: 1 } }"),
+            0u);
+  const std::string filter = FilterRecord("nic-1-eth0-si-a.2", "si-a");
+  const TarnFilterCfgParams_t params = FilterParams(filter);
+  ASSERT_EQ(vnic().reconcile(&params), TarnStatus::Ok);
+  const std::string set = Encoded<tarn::ContainerSet>(
+      "action: REPLACE id: 'cs' container { type: IPSET action: REPLACE id: 'web' "
+      "generationNumber: 1 address: '10.0.0.1' }");
+  const struct {
+    const char* what;
+    ITarnRuleDeployer* deployer;
+    TarnStatus vnicStatus;
+  } cases[] = {
+      {"deployed", &deployer, TarnStatus::Ok},
+      {"refused", &UnsupportedRuleDeployer(), TarnStatus::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetTarnRuleDeployer(c.deployer);
+    EXPECT_EQ(vnic().applyContainerConfig({"web"}), c.vnicStatus);
+    ASSERT_EQ(
+        f.store.loadData(TARN_CFG_CONTAINER_SET, set.data(), static_cast<uint32_t>(set.size())),
+        TarnStatus::Ok);
+    EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Ok);
+  }
+  SetTarnRuleDeployer(&deployer);
+  CQrelFWContainerService::getInstance()->resetForTest();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fixtures of the service-insertion tests: messages from their text form, a
 // store on a recording device, filter records, a recording rule deployer and
-// a recording filter callback.
+// a recording filter callback.  The loaders answer the number an entry point
+// would.
 #pragma once
 
 #include <fcntl.h>
@@ -21,7 +22,17 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnRuleDeployer.h"
+#include "service/TarnStatus.h"
 #include "services/QrelFWRuleService.h"
+
+namespace QrelTarn {
+
+// Failures show the number, as the entry points return it.
+inline void PrintTo(TarnStatus status, std::ostream* out) {
+  *out << TarnCode(status);
+}
+
+}  // namespace QrelTarn
 
 namespace QrelTarn::testing {
 
@@ -87,18 +98,18 @@ class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
   ~RecordingDeployer() override { SetTarnRuleDeployer(nullptr); }
-  int apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
+  FWStatus_t apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
     applied.push_back(port.agent() + ":" + service->id());
     root = service->id();
     return failApply ? 5 : 0;
   }
-  int cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
+  FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
     root.clear();
     return failCleanup ? 5 : 0;
   }
-  int updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
-                       const std::set<std::string>&) override {
+  FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
+                              const std::set<std::string>&) override {
     updated.push_back(service->id());
     return 0;
   }
@@ -173,15 +184,15 @@ inline std::string InstanceEntry(const std::string& id, int slot) {
 inline uint32_t LoadInstances(CQrelTarnProtoBuf& store, const std::string& entries) {
   const std::string bytes = Encoded<tarn::ServiceInstanceSet>(
       "action: CREATE id: 'siset' generationNumber: 1 " + entries);
-  return store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, bytes.data(),
-                        static_cast<uint32_t>(bytes.size()));
+  return TarnCode(store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size())));
 }
 
 inline uint32_t LoadProfileSet(CQrelTarnProtoBuf& store, const std::string& id,
                                const std::string& entries) {
   const std::string bytes = Encoded<tarn::ServiceProfileSet>(ProfileSetText(id, entries));
-  return store.loadData(TARN_CFG_SERVICE_PROFILE_SET, bytes.data(),
-                        static_cast<uint32_t>(bytes.size()));
+  return TarnCode(store.loadData(TARN_CFG_SERVICE_PROFILE_SET, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size())));
 }
 
 }  // namespace QrelTarn::testing

@@ -42,7 +42,7 @@ TEST(TarnInstanceRecord, DeploymentTypeFromImplementationAndTransport) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> rec;
-    ASSERT_EQ(BuildInstanceRecord(Instance(c.impl, c.transport, ""), rec), 0);
+    ASSERT_EQ(BuildInstanceRecord(Instance(c.impl, c.transport, ""), rec), TarnStatus::Ok);
     EXPECT_EQ(get32(rec.data(), StoreInstanceRecord::kDeployType), c.expected)
         << "impl " << c.impl << " transport " << c.transport;
   }
@@ -60,8 +60,10 @@ TEST(TarnInstanceRecord, TransportOptionsLandWhereTheTransportPutsThem) {
                             Attr("GRE-FLAGS", "3") + Attr("GRE-ENCAP-PROTOCOL", "25944") +
                             Attr("GATEWAY-MAC", "00:50:56:01:02:03") + Attr("FLIP-DIR", "1");
   std::vector<uint8_t> gre, mac;
-  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::GRE_V4, attrs), gre), 0);
-  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::MAC_REDIRECT, attrs), mac), 0);
+  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::GRE_V4, attrs), gre),
+            TarnStatus::Ok);
+  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::MAC_REDIRECT, attrs), mac),
+            TarnStatus::Ok);
   ASSERT_EQ(gre.size(), 293u);
 
   EXPECT_EQ(getText(gre.data(), 0, 32), "si-1");
@@ -81,7 +83,8 @@ TEST(TarnInstanceRecord, TransportOptionsLandWhereTheTransportPutsThem) {
 
   // Transport keys of no transport at all are ignored; the address is not.
   std::vector<uint8_t> hoke;
-  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::HOST_BASED_VNIC, tarn::HOKE, attrs), hoke), 0);
+  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::HOST_BASED_VNIC, tarn::HOKE, attrs), hoke),
+            TarnStatus::Ok);
   EXPECT_EQ(getText(hoke.data(), 120, 128), "10.0.0.9");
   EXPECT_EQ(std::vector<uint8_t>(hoke.begin() + 248, hoke.end()), std::vector<uint8_t>(45, 0));
 }
@@ -90,7 +93,8 @@ TEST(TarnInstanceRecord, ALaterKeyReplacesTheWholeField) {
   const std::string attrs = Attr("GATEWAY-MAC", "00:50:56:01:02:03") + Attr("GATEWAY-MAC", "ab") +
                             Attr("IPADDRESS", "10.0.0.100") + Attr("IPADDRESS", "1.2.3.4");
   std::vector<uint8_t> rec;
-  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::GRE_V6, attrs), rec), 0);
+  ASSERT_EQ(BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::GRE_V6, attrs), rec),
+            TarnStatus::Ok);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&rec[260]), 32),
             std::string("ab") + std::string(30, '\0'));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&rec[120]), 12),
@@ -102,24 +106,24 @@ TEST(TarnInstanceRecord, BoundsOfIdNameAndAddress) {
   EXPECT_EQ(
       BuildInstanceRecord(
           Instance(tarn::L3_BOUNDARY, tarn::HOKE, Attr("IPADDRESS", std::string(127, 'a'))), rec),
-      0);
+      TarnStatus::Ok);
   EXPECT_EQ(getText(rec.data(), 120, 128).size(), 127u);
   EXPECT_EQ(
       BuildInstanceRecord(
           Instance(tarn::L3_BOUNDARY, tarn::HOKE, Attr("MACADDRESS", std::string(128, 'a'))), rec),
-      2);
+      TarnStatus::InvalidInput);
   EXPECT_EQ(
       BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::HOKE, "", std::string(31, 'i')), rec),
-      0);
+      TarnStatus::Ok);
   EXPECT_EQ(getText(rec.data(), 0, 32), std::string(31, 'i'));
   // A longer id would run into the name: refused.
   EXPECT_EQ(
       BuildInstanceRecord(Instance(tarn::L3_BOUNDARY, tarn::HOKE, "", std::string(32, 'i')), rec),
-      2);
+      TarnStatus::InvalidInput);
 
   auto named = Instance(tarn::L3_BOUNDARY, tarn::HOKE, "");
   named.set_name(std::string(80, 'n'));
-  ASSERT_EQ(BuildInstanceRecord(named, rec), 0);
+  ASSERT_EQ(BuildInstanceRecord(named, rec), TarnStatus::Ok);
   EXPECT_EQ(getText(rec.data(), 32, 68), std::string(62, 'n'));
   // Nothing at 96, where a listing keeps the slot.
   EXPECT_EQ(get32(rec.data(), 96), 0u);
@@ -167,7 +171,7 @@ TEST(TarnProfileRecords, FilterParameterBlock) {
   for (const Case& c : cases) {
     std::vector<uint8_t> block;
     uint32_t n = 9, onFail = 9;
-    ASSERT_EQ(BuildFilterParams("si-1", c.attributes, block, &n, &onFail, nullptr), 0);
+    ASSERT_EQ(BuildFilterParams("si-1", c.attributes, block, &n, &onFail, nullptr), TarnStatus::Ok);
     EXPECT_EQ(block.size(), c.size);
     EXPECT_EQ(get32(block.data(), 40), c.n);
     EXPECT_EQ(get32(block.data(), 44), c.onFail);
@@ -182,10 +186,12 @@ TEST(TarnProfileRecords, FilterParameterBlock) {
   }
   std::vector<uint8_t> block;
   uint32_t n = 0, onFail = 0;
-  EXPECT_EQ(BuildFilterParams(std::string(39, 'i'), {}, block, &n, &onFail, nullptr), 0);
-  EXPECT_EQ(BuildFilterParams(std::string(40, 'i'), {}, block, &n, &onFail, nullptr), 2);
+  EXPECT_EQ(BuildFilterParams(std::string(39, 'i'), {}, block, &n, &onFail, nullptr),
+            TarnStatus::Ok);
+  EXPECT_EQ(BuildFilterParams(std::string(40, 'i'), {}, block, &n, &onFail, nullptr),
+            TarnStatus::InvalidInput);
   std::vector<std::pair<std::string, std::string>> one{{"k", std::string(300, 'v')}};
-  ASSERT_EQ(BuildFilterParams("si", one, block, &n, &onFail, nullptr), 0);
+  ASSERT_EQ(BuildFilterParams("si", one, block, &n, &onFail, nullptr), TarnStatus::Ok);
   EXPECT_EQ(getText(block.data(), 52, 256).size(), 255u);
 }
 

@@ -64,13 +64,14 @@ TEST(TarnRuleServiceDeployer, ContainerSetsGoThroughTheContainerService) {
          generationNumber: 1 address: "10.0.0.1" })",
       &set));
   const std::string bytes = set.SerializeAsString();
-  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 3u);
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Failed);
   EXPECT_EQ(
       f.store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(), static_cast<uint32_t>(bytes.size())),
-      0u);
+      TarnStatus::Ok);
   EXPECT_EQ(CQrelFWContainerService::getInstance()->name(), "cs");
-  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 0u);
-  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), 3u) << "the names were handed back";
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Ok);
+  EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Failed)
+      << "the names were handed back";
   EXPECT_EQ(QrelTarn_SetConfigPath(TARN_CFG_CONTAINER_SET, nullptr), 3u);
   EXPECT_EQ(QrelTarn_SetConfigPath(TARN_CFG_CONTAINER_SET, "/tmp/unused-path"), 0u);
   CQrelFWContainerService::getInstance()->resetForTest();
