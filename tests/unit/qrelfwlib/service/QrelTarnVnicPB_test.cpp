@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
-#include "config/QrelFWContainerService.h"
+#include "services/QrelFWContainerService.h"
 #include "service/TarnKernelRecords.h"
 #include "service/TarnRuleServiceDeployer.h"
 
