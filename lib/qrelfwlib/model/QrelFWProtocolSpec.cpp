@@ -54,8 +54,8 @@ CQrelFWProtocolSpec* readICMPType(uint8_t direction, bool negate, const uint8_t*
   return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4), negate);
 }
 
-// The spec classes by the kind in their record's header, with the payload
-// bytes that follow the header.
+// The classes that read a protocol record, by the kind in its header, with
+// the payload bytes that follow the header.
 struct SpecKind {
   uint32_t code;
   uint32_t payload;
@@ -102,12 +102,12 @@ CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int siz
   bool negate = (header & 4) != 0;
   uint32_t kind = (header >> 3) & 0xff;
   if (kind == kNone) return nullptr;
-  const SpecKind* spec = FindKind(kSpecKinds, kind);
-  if (spec == nullptr) throw CUnknownProtocolSpecTypeException(static_cast<int>(kind));
-  if (size >= 0 && static_cast<uint32_t>(size) - kHeaderSize < spec->payload) {
-    throw CInsufficientMsgBufException(spec->payload, static_cast<uint32_t>(size) - kHeaderSize);
+  const SpecKind* known = FindKind(kSpecKinds, kind);
+  if (known == nullptr) throw CUnknownProtocolSpecTypeException(static_cast<int>(kind));
+  if (size >= 0 && static_cast<uint32_t>(size) - kHeaderSize < known->payload) {
+    throw CInsufficientMsgBufException(known->payload, static_cast<uint32_t>(size) - kHeaderSize);
   }
-  return spec->read(direction, negate, static_cast<const uint8_t*>(rec) + kHeaderSize);
+  return known->read(direction, negate, static_cast<const uint8_t*>(rec) + kHeaderSize);
 }
 
 CQrelFWProtocolSpec* CQrelFWProtocolSpec::newL4PortSpecFromString(uint8_t direction,

@@ -39,7 +39,7 @@ uint32_t addressReadBack(uint32_t code) {
   return a->getType();
 }
 
-uint32_t specReadBack(uint32_t code) {
+uint32_t protocolReadBack(uint32_t code) {
   uint8_t r[64] = {};
   ByteOrder::LE::put16(r, 0, static_cast<uint16_t>(code << 3));
   r[CQrelFWProtocolSpec::kHeaderSize + 3] = 1;  // the port range's high end
@@ -62,7 +62,7 @@ TEST(KindTables, EveryCodeReadsAsTheClassThatWritesItOrIsRefused) {
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11},
        addressReadBack,
        "unknown address type"},
-      {"protocol spec", 0x100, {1, 2, 3, 4, 5, 6}, specReadBack, "unknown protocol spec type"},
+      {"protocol", 0x100, {1, 2, 3, 4, 5, 6}, protocolReadBack, "unknown protocol spec type"},
       {"rule action",
        0x100,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
@@ -70,8 +70,8 @@ TEST(KindTables, EveryCodeReadsAsTheClassThatWritesItOrIsRefused) {
        "invalid rule action"},
   };
   for (const Table& t : tables) {
-    // Kind 0 of a protocol spec is no spec at all.
-    for (uint32_t code = t.base == std::string("protocol spec") ? 1 : 0; code < t.codes; ++code) {
+    // Kind 0 of a protocol record stands for none: nothing is read.
+    for (uint32_t code = t.base == std::string("protocol") ? 1 : 0; code < t.codes; ++code) {
       SCOPED_TRACE(std::string(t.base) + " " + std::to_string(code));
       if (t.registered.count(code)) {
         uint32_t written = UINT32_MAX;
