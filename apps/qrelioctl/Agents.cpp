@@ -40,14 +40,6 @@ int CreateOrDestroyAgent(const Command& row, int argc, char** argv, FirewallRequ
   return 0;
 }
 
-int CreateAgent(const Command& row, int argc, char** argv) {
-  return CreateOrDestroyAgent(row, argc, argv, kReqCreateAgent);
-}
-
-int DestroyAgent(const Command& row, int argc, char** argv) {
-  return CreateOrDestroyAgent(row, argc, argv, kReqDestroyAgent);
-}
-
 }  // namespace
 
 constinit const Command kCreateAgentRow = {
@@ -55,14 +47,14 @@ constinit const Command kCreateAgentRow = {
     .help = "create an agent",
     .usage = kCreateAgentUsage,
     .optstring = "ha:",
-    .kind = CreateAgent,
+    .kind = RequestCommand{.run = CreateOrDestroyAgent, .request = kReqCreateAgent},
 };
 constinit const Command kDestroyAgentRow = {
     .name = "destroyagent",
     .help = "destroy an agent",
     .usage = kDestroyAgentUsage,
     .optstring = "ha:",
-    .kind = DestroyAgent,
+    .kind = RequestCommand{.run = CreateOrDestroyAgent, .request = kReqDestroyAgent},
 };
 
 }  // namespace Qrelioctl

@@ -104,6 +104,9 @@ int RunKind(const PrintedGetter& getter, const Command& row, int argc, char** ar
 int RunKind(const ConfigFilePrint& file, const Command& row, int argc, char** argv) {
   return RunConfigFilePrint(file, row, argc, argv);
 }
+int RunKind(const RequestCommand& family, const Command& row, int argc, char** argv) {
+  return family.run(row, argc, argv, family.request);
+}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include "ConfigFileCommand.h"
 #include "PrintedGetter.h"
+#include "RequestCommand.h"
 
 namespace Qrelioctl {
 
@@ -24,7 +25,7 @@ struct Command;
 // A command of a shape of its own.
 using CommandHandler = int (*)(const Command& row, int argc, char** argv);
 
-using CommandKind = std::variant<CommandHandler, PrintedGetter, ConfigFilePrint>;
+using CommandKind = std::variant<CommandHandler, PrintedGetter, ConfigFilePrint, RequestCommand>;
 
 struct Command {
   const char* name;

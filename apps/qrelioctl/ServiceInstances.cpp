@@ -93,18 +93,6 @@ int ManageServiceInstance(const Command& row, int argc, char** argv, FirewallReq
   return 0;
 }
 
-int CreateInstance(const Command& row, int argc, char** argv) {
-  return ManageServiceInstance(row, argc, argv, kReqCreateInstance);
-}
-
-int ReplaceInstance(const Command& row, int argc, char** argv) {
-  return ManageServiceInstance(row, argc, argv, kReqReplaceInstance);
-}
-
-int DestroyInstance(const Command& row, int argc, char** argv) {
-  return ManageServiceInstance(row, argc, argv, kReqDestroyInstance);
-}
-
 }  // namespace
 
 constinit const Command kCreateInstanceRow = {
@@ -112,21 +100,21 @@ constinit const Command kCreateInstanceRow = {
     .help = "create a service instance",
     .usage = kCreateUsage,
     .optstring = "fhi:n:d:s:t:",
-    .kind = CreateInstance,
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqCreateInstance},
 };
 constinit const Command kDestroyInstanceRow = {
     .name = "destroyinstance",
     .help = "destroy a service instance",
     .usage = kDestroyUsage,
     .optstring = "fhi:n:d:s:t:",
-    .kind = DestroyInstance,
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqDestroyInstance},
 };
 constinit const Command kReplaceInstanceRow = {
     .name = "replaceinstance",
     .help = "replace a service instance",
     .usage = kReplaceUsage,
     .optstring = "fhi:n:d:s:t:",
-    .kind = ReplaceInstance,
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqReplaceInstance},
 };
 
 }  // namespace Qrelioctl

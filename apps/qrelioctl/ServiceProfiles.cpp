@@ -74,14 +74,6 @@ int CreateOrDestroyProfile(const Command& row, int argc, char** argv, FirewallRe
   return 0;
 }
 
-int CreateProfile(const Command& row, int argc, char** argv) {
-  return CreateOrDestroyProfile(row, argc, argv, kReqCreateProfile);
-}
-
-int DestroyProfile(const Command& row, int argc, char** argv) {
-  return CreateOrDestroyProfile(row, argc, argv, kReqDestroyProfile);
-}
-
 }  // namespace
 
 constinit const Command kCreateProfileRow = {
@@ -89,14 +81,14 @@ constinit const Command kCreateProfileRow = {
     .help = "create a service profile",
     .usage = kCreateProfileUsage,
     .optstring = "hp:i:f:v:t:",
-    .kind = CreateProfile,
+    .kind = RequestCommand{.run = CreateOrDestroyProfile, .request = kReqCreateProfile},
 };
 constinit const Command kDestroyProfileRow = {
     .name = "destroyprofile",
     .help = "destroy a service profile",
     .usage = kDestroyProfileUsage,
     .optstring = "hp:i:f:v:t:",
-    .kind = DestroyProfile,
+    .kind = RequestCommand{.run = CreateOrDestroyProfile, .request = kReqDestroyProfile},
 };
 
 }  // namespace Qrelioctl
