@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qrelfw/FWFlowRequests.h"
 #include "qrelfw/FWServiceRecords.h"
 
 namespace QrelTarn {
@@ -40,10 +41,16 @@ inline constexpr size_t kMaxFilter = kFilterWidth - 1;
 inline constexpr size_t kMaxTemplate = kTemplateWidth - 1;
 }  // namespace StoreProfileRecord
 
+// The flow-configuration block of request 27, naming the instance where the
+// filter name stands.
 namespace FlagsBlock {
-inline constexpr size_t kSize = 116;
-inline constexpr size_t kInstance = 0, kInstanceWidth = 100, kMaxInstance = 99;
-inline constexpr size_t kFlags = 100, kLength = 104, kRecord = 108;
+inline constexpr size_t kSize = QrelFirewall::FlowConfig::kSize;
+inline constexpr size_t kInstance = QrelFirewall::FlowConfig::kFilterName;
+inline constexpr size_t kInstanceWidth = QrelFirewall::FlowConfig::kFilterNameWidth;
+inline constexpr size_t kMaxInstance = kInstanceWidth - 1;
+inline constexpr size_t kFlags = QrelFirewall::FlowConfig::kFlags;
+inline constexpr size_t kLength = QrelFirewall::FlowConfig::kDataLength;
+inline constexpr size_t kRecord = QrelFirewall::FlowConfig::kData;
 // What a service filter's flag word is set to.
 inline constexpr uint32_t kServiceFilterFlags = 96;
 }  // namespace FlagsBlock
