@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config/PBRule.h"
+#include "config/PBRuleRecordConverter.h"
 #include "config/QrelFWProtoBuf.h"
 #include "config/QrelFWProtoBufRuleSetCache.h"
-#include "config/QrelFWProtoBufRuleSetConvert.h"
 
 namespace tarn {
 class Container;
