@@ -1,14 +1,14 @@
-// Rule service: a ruleset message's rule as the kernel's rule record.  Every
-// rule goes to every port the service is applied to, so nothing here selects
-// vNICs or marks default rules; NAT targets are not carried, and a balanced
-// DNAT takes its pool from the rule's destination.
-#include <cstring>
-#include <memory>
+// Rule service: a ruleset message's rule as the kernel's rule record, through
+// the one converter with the service's options.  Every rule goes to every port
+// the service is applied to, so nothing here selects vNICs or marks default
+// rules; NAT targets are not carried, and a balanced DNAT takes its pool from
+// the rule's destination.
+#include <string>
 
 #include "byteorder/ByteOrder.h"
+#include "config/PBAddrSet.h"
 #include "config/PBLog.h"
 #include "config/PBRuleRecordConverter.h"
-#include "config/QrelFWProtoBuf.h"
 #include "config/QrelFWRuleService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
