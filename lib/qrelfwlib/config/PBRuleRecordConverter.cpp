@@ -15,6 +15,7 @@
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWProtocolSpec.h"
 #include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWProtocolSpecList.h"
 #include "model/QrelFWRuleAction.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
@@ -30,7 +31,8 @@ constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
 constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
 constexpr size_t kSrcPortsOffset = FWRule_t::kSourcePortsOffset;
 constexpr size_t kDstPortsOffset = FWRule_t::kDestinationPortsOffset;
-constexpr size_t kPortSpecSize = 36;
+constexpr size_t kPortSpecSize =
+    CQrelFWProtocolSpecList::kPortAreaSize - CQrelFWProtocolSpec::kHeaderSize;
 constexpr size_t kTargetOffset = FWRule_t::kActionOffset;
 constexpr size_t kTargetSize = FWRuleAction_t::kTargetSize;
 constexpr size_t kNatAddrSetIdOffset = FWRule_t::kNatAddressSetIdOffset;
