@@ -1,6 +1,6 @@
 // Rule conversion: the kernel record bytes of each kind of tarn rule, and
 // each refusal with its status and text.
-#include "config/QrelFWProtoBufRuleSetConvert.h"
+#include "config/PBRuleRecordConverter.h"
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
@@ -132,6 +132,57 @@ TEST(RuleConvert, RecordBytesPerKindOfRule) {
     PBRule_t c = convert(row.rule);
     size_t n = (std::strlen(row.expected) + 1) / 3;
     EXPECT_EQ(hex(c.rule.raw, row.offset, n), row.expected);
+  }
+}
+
+// The rule service's readings, each where its option makes the record
+// differ from the ruleset's (whose bytes the table above holds).
+TEST(RuleConvert, RuleServiceOptionsChangeOnlyTheirFields) {
+  RuleRecordOptions service;
+  service.trace = 0;
+  service.traceRuleId = true;
+  service.scoped = false;
+  service.storedProtocol = true;
+  service.lenientPorts = true;
+  service.skipEmptySides = true;
+  service.serviceActions = true;
+  const Bytes table[] = {
+      // no default mark
+      {"default: true", 239, "00"},
+      // a range of one port is taken into a set
+      {"protocol { protocolNumber: 6 srcPorts: '80' srcPorts: '90-90' }", 92, "19 00"},
+      // the ethertype reads back as 1: ICMP fields on layer 2
+      {"ruleLayer: LAYER2 protocol { protocolNumber: 256 icmpType: 8 }", 246,
+       "30 00 01 00 00 00 08 00"},
+      // NAT targets are not carried
+      {"action: SNAT actionTarget: 'ip 10.0.0.1'", 168, "00 00 00 00 00 00 00 00"},
+      {"action: SNAT actionTarget: 'ip 10.0.0.1'", 234, "07"},
+      // a balanced DNAT pools from the destination and matches its target, outbound
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' toAddress { addressIds: 'p' }", 168,
+       "0b 00 00 00 64 73 74 37"},
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' toAddress { addressIds: 'p' }", 52,
+       "01 00 00 00 0a 00 00 01"},
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' toAddress { addressIds: 'p' }", 234, "08"},
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' toAddress { addressIds: 'p' }", 236, "92"},
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' toAddress { addressIds: 'p' }", 212, "10"},
+      {"action: DNAT_BALANCE actionTarget: '10.0.0.1' dlbAlgorithmType: RANDOM", 212, "08"},
+      // an empty side is left out, its owner not asked
+      {"fromAddress { negate: true }", 12, "00 00 00 00 00 00 00 00"},
+      {"fromAddress { negate: true }", 236, "50"},
+  };
+  for (const Bytes& row : table) {
+    SCOPED_TRACE(row.rule);
+    PBRule_t c;
+    FakeSides sides;
+    PBStringSet_t pools;
+    service.poolSets = &pools;
+    ConvertRuleRecord(parse(row.rule), sides, &c, service);
+    size_t n = (std::strlen(row.expected) + 1) / 3;
+    EXPECT_EQ(hex(c.rule.raw, row.offset, n), row.expected);
+    EXPECT_EQ(c.scope, nullptr);
+    if (std::strstr(row.rule, "addressIds")) {
+      EXPECT_EQ(pools, PBStringSet_t{"dst7"}) << "the pool's address set is kept";
+    }
   }
 }
 
