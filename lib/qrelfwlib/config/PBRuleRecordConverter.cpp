@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
-#include "config/PBAddrSet.h"
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBuf.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
@@ -20,6 +19,7 @@
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtilNumbers.h"
+#include "trie/PBAddrSet.h"
 
 namespace QrelFirewall {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/PBRule.h"
 #include "qrelfw/FWAddress.h"
+#include "trie/PBRule.h"
 
 namespace tarn {
 class AddressSpec;
