@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "api/QrelFWEntryPoint.h"
-#include "config/PBEntryPoints.h"
+#include "api/QrelFWProtoBufEntryPoints.h"
 #include "qrelfw/FWProtoBufConfig.h"
 
 using namespace QrelFirewall;

@@ -25,14 +25,16 @@ void setLevel(uint32_t component, uint32_t level) {
 FWStatus_t FW_RegisterComponent(const char* name, uint32_t* id) {
   if (name == nullptr || id == nullptr || std::strlen(name) > kNameWidth - 1)
     return FW_STATUS_INVALID_ARGUMENT;
-  Locks::ScopedLock lock(g_qrelfw_verbose_mutex);
-  if (g_qrelfw_max_component >= kFWMaxLogComponents) return FW_STATUS_MAX_COMPONENTS;
-  FWLogComponent_t& entry = g_qrelfw_verbose[g_qrelfw_max_component];
-  std::memset(entry.name, 0, kNameWidth);
-  std::memcpy(entry.name, name, std::strlen(name));
-  entry.registered = 1;
-  *id = g_qrelfw_max_component++;
-  return FW_STATUS_OK;
+  return Guard(ClosedConvention{}, [&]() -> FWStatus_t {
+    Locks::ScopedLock lock(g_qrelfw_verbose_mutex);
+    if (g_qrelfw_max_component >= kFWMaxLogComponents) return FW_STATUS_MAX_COMPONENTS;
+    FWLogComponent_t& entry = g_qrelfw_verbose[g_qrelfw_max_component];
+    std::memset(entry.name, 0, kNameWidth);
+    std::memcpy(entry.name, name, std::strlen(name));
+    entry.registered = 1;
+    *id = g_qrelfw_max_component++;
+    return FW_STATUS_OK;
+  });
 }
 
 FWStatus_t FW_UnregisterComponent(uint32_t /*id*/) {
@@ -97,10 +99,14 @@ FWStatus_t FW_Log(uint32_t priority, uint32_t component, const char* format, ...
   }
   // The component's name is text, never a conversion: ComponentLogFormat
   // doubles any '%' in it, so only the caller's own format takes arguments.
-  const std::string lineFormat = ComponentLogFormat(static_cast<int>(priority), component, format);
   va_list args;
   va_start(args, format);
-  LogV(static_cast<int>(priority), lineFormat.c_str(), args);
+  const FWStatus_t status = Guard(ClosedConvention{}, [&]() -> FWStatus_t {
+    const std::string lineFormat =
+        ComponentLogFormat(static_cast<int>(priority), component, format);
+    LogV(static_cast<int>(priority), lineFormat.c_str(), args);
+    return FW_STATUS_OK;
+  });
   va_end(args);
-  return FW_STATUS_OK;
+  return status;
 }

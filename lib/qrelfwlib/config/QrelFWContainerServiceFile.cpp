@@ -8,7 +8,7 @@
 #include "config/QrelFWContainerService.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRender.h"
+#include "model/QrelFWRecordRender.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWLog.h"
@@ -94,7 +94,7 @@ bool CQrelFWContainerService::dumpContainer(const std::string& name, const AddrS
   int number = 0;
   for (const FWAddress_t& record : addrs) {
     char text[kTextSize] = {};
-    if (FW_GetAddressString(&record, 1, text, sizeof text) != FW_STATUS_OK) {
+    if (RenderAddresses(&record, 1, text, sizeof text) != FW_STATUS_OK) {
       Log(LOG_WARNING, "[WARN] failed to dump %d address of %s container %s\n", number,
           mac ? "mac" : "ip", name.c_str());
       return false;
@@ -119,7 +119,7 @@ FWStatus_t CQrelFWContainerService::print(fw_pretty_printing_t fn, void* ctx) {
         fn(ctx, mac ? "  MAC Container %s {\n" : "  IP Container %s {\n", container.c_str());
         for (const FWAddress_t& record : *addrs) {
           char text[kTextSize] = {};
-          FW_GetAddressString(&record, 1, text, sizeof text);
+          RenderAddresses(&record, 1, text, sizeof text);
           fn(ctx, "    %s\n", text);
         }
         fn(ctx, "  } // Container %s\n", container.c_str());

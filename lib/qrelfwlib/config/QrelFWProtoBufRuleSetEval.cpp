@@ -23,6 +23,7 @@
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWRange.h"
+#include "support/QrelFWStatusText.h"
 
 namespace QrelFirewall {
 
@@ -275,7 +276,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::deploySharedAddrSets(FWLibHandle_t lib) {
   if (commands->size() == 0) return FW_STATUS_OK;
   pyx_port_t port = HostWidePort();
   const FWStatus_t status = commands->eval(lib, &port, 0);
-  PB_DEBUG(1, "%s: %s\n", "deploySharedAddrSets", FW_GetErrorString(status));
+  PB_DEBUG(1, "%s: %s\n", "deploySharedAddrSets", StatusText(status));
   return status;
 }
 

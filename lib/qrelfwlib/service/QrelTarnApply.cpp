@@ -1,8 +1,8 @@
 // Pushing the store to the kernel and dropping what nothing references.
 #include <vector>
 
+#include "config/QrelFWRuleServiceCalls.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
 
@@ -73,7 +73,7 @@ uint32_t CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params)
           TarnLogName());
     std::vector<CQrelFWRuleService*> services;
     for (const auto& [id, profile] : mProfiles) profile->getRuleServices(services);
-    RuleService_CleanupUnusedContainers(&services);
+    QrelFirewall::CleanupUnusedContainers(&services);
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

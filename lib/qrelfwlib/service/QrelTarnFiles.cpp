@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "config/QrelFWContainerServiceCalls.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
@@ -33,7 +33,7 @@ uint32_t CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   if (type == TARN_CFG_CONTAINER_SET) {
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
-    if (ContainerService_LoadContainerSetFile(path, &changed) != 0) {
+    if (QrelFirewall::LoadContainerSetFile(path, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");
       return 2;
     }

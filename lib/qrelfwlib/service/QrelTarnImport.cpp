@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/QrelFWContainerServiceCalls.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
@@ -62,11 +62,11 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
       PreparedProfiles prepared = prepareProfiles(*mProfileSet);
       if (mProfileSet->has_containerset()) {
         std::set<std::string>* changed = nullptr;
-        if (ContainerService_ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
+        if (QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
           throw CInvalidInputDataException(
               "Error importing container set in ProfileSet Message for profile " +
               mProfileSet->id());
-        ContainerService_FreeNameSet(changed);
+        QrelFirewall::FreeContainerNameSet(changed);
       }
       importProfileSet(std::move(prepared));
       return 0;
@@ -81,7 +81,7 @@ uint32_t CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
   if (type == TARN_CFG_CONTAINER_SET) {
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
-    if (ContainerService_ApplyContainerSetData(data, len, &changed) != 0) {
+    if (QrelFirewall::ApplyContainerSetData(data, len, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Error importing Container Set message\n");
       return 2;
     }

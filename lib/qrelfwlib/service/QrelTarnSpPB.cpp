@@ -2,8 +2,8 @@
 
 #include "byteorder/ByteOrder.h"
 #include "config/QrelFWRuleService.h"
+#include "config/QrelFWRuleServiceCalls.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnIoctl.h"
@@ -31,7 +31,7 @@ void CQrelTarnSpPB::copyCommon(const Message& profile) {
 }
 
 void CQrelTarnSpPB::FreeRuleService::operator()(CQrelFWRuleService* service) const {
-  RuleService_Free(service);
+  QrelFirewall::FreeRuleService(service);
 }
 
 namespace {
@@ -57,7 +57,7 @@ CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convertRuleSets(
   RuleSetMap converted;
   for (const auto& ruleSet : ruleSets) {
     CQrelFWRuleService* service = nullptr;
-    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
       throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet.id() +
                                        " in SP:" + profileId);
     }
@@ -118,7 +118,7 @@ int CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string
   RuleSetMap converted;
   for (const auto& ruleSet : profile.rulesets()) {
     CQrelFWRuleService* service = nullptr;
-    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to import Ruleset config for rs %s\n", ruleSet.id().c_str());
       return 2;
     }
@@ -177,7 +177,7 @@ int CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) co
   {
     Locks::ScopedLock lock(mRuleSetLock);
     for (const auto& [id, entry] : mRuleSets)
-      RuleService_GetRuleSet(entry.service.get(), profile.add_rulesets());
+      QrelFirewall::GetRuleServiceRuleSet(entry.service.get(), profile.add_rulesets());
   }
   if (!mVendorTemplateId.empty()) profile.set_vendortemplateid(mVendorTemplateId);
   if (!mVendorProvidedTemplateId.empty())

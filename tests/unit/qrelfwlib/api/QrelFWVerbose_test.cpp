@@ -8,8 +8,8 @@
 
 #include "../support/LogCapture.h"
 #include "api/QrelFWEntryPoint.h"
-#include "api/QrelFWPrettyPrinting.h"
 #include "qrelfw/FWLib.h"
+#include "support/QrelFWPrettyPrinting.h"
 
 using namespace QrelFirewall;
 using QrelFirewall::testing::LogCapture;

@@ -8,28 +8,39 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
+#include "support/QrelFWGuard.h"
 
 using QrelTarn::CQrelTarnProtoBuf;
 using QrelTarn::Log;
 
 namespace {
 
-// Runs `operation` on the store; the store's own exceptions must be caught
-// before std::exception, which does not see them.
-template <typename Operation>
-uint32_t Guarded(const char* unknownText, Operation operation) {
-  try {
-    return operation(*CQrelTarnProtoBuf::getInstance());
-  } catch (const QrelTarn::CQrelTarnException& e) {
+// The store's own family as its code with an error line; anything else 3,
+// with its text or the call's own line.
+struct TarnConvention {
+  using Code = uint32_t;
+  using Own = QrelTarn::CQrelTarnException;
+  static constexpr bool kPassesForeign = false;
+  const char* unknownText;
+
+  uint32_t own(const QrelTarn::CQrelTarnException& e) const {
     Log(LOG_ERR, "[ERROR] error %d: %s\n", e.getCode(), e.what());
     return static_cast<uint32_t>(e.getCode());
-  } catch (const std::exception& e) {
-    Log(LOG_ERR, "[ERROR] caught exception %s\n", e.what());
-    return 3;
-  } catch (...) {
-    Log(LOG_ERR, "%s", unknownText);
+  }
+  uint32_t foreign(const std::exception* e) const {
+    if (e != nullptr)
+      Log(LOG_ERR, "[ERROR] caught exception %s\n", e->what());
+    else
+      Log(LOG_ERR, "%s", unknownText);
     return 3;
   }
+};
+
+// Runs `operation` on the store.
+template <typename Operation>
+uint32_t Guarded(const char* unknownText, Operation operation) {
+  return QrelFirewall::Guard(TarnConvention{unknownText},
+                             [&] { return operation(*CQrelTarnProtoBuf::getInstance()); });
 }
 
 constexpr const char* kCaught = "[ERROR] Caught exception\n";

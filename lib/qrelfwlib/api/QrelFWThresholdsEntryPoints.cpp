@@ -1,0 +1,31 @@
+#include "api/QrelFWCodecEntryPoint.h"
+#include "codec/QrelFWThresholds.h"
+#include "qrelfw/FWCodecs.h"
+
+using namespace QrelFirewall;
+
+FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out) {
+  return RunCodecEntryPoint("FW_LoadDFWThresholds",
+                            [&] { return QrelFirewall::LoadDFWThresholds(data, length, out); });
+}
+
+FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out) {
+  return RunCodecEntryPoint("FW_LoadDFWThresholdsFile",
+                            [&] { return QrelFirewall::LoadDFWThresholdsFile(path, out); });
+}
+
+FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds) {
+  return RunCodecEntryPoint("FW_SaveDFWThresholdsFile",
+                            [&] { return QrelFirewall::SaveDFWThresholdsFile(path, thresholds); });
+}
+
+FWStatus_t FW_EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer, uint32_t size) {
+  return RunCodecEntryPoint("FW_EncodeDFWThresholds", [&] {
+    return QrelFirewall::EncodeDFWThresholds(thresholds, buffer, size);
+  });
+}
+
+FWStatus_t FW_PrintDFWThresholds(const FWThresholds_t* t, fw_file_printf_fn print, FILE* stream) {
+  return QrelFirewall::Guard(QrelFirewall::ClosedConvention{},
+                             [&] { return QrelFirewall::PrintDFWThresholds(t, print, stream); });
+}
