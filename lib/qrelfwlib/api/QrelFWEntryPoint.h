@@ -28,6 +28,14 @@ FWStatus_t GuardEntryPoint(const char* name, Work&& work, bool reportForeign = t
   return Guard(LibraryConvention{reportForeign ? name : nullptr}, work);
 }
 
+// The entry and leaving lines around the guard, for entry points that take
+// no library handle or check it themselves.
+template <typename Work>
+FWStatus_t RunPlainEntryPoint(const char* name, Work&& work) {
+  LogEntryPoint(name);
+  return LogEntryPointResult(name, GuardEntryPoint(name, work));
+}
+
 template <typename Work>
 FWStatus_t RunEntryPoint(const char* name, FWLibHandle_t lib, Work&& work) {
   LogEntryPoint(name);

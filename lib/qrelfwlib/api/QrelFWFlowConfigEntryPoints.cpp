@@ -1,20 +1,20 @@
-#include "api/QrelFWCodecEntryPoint.h"
+#include "api/QrelFWEntryPoint.h"
 #include "codec/QrelFWFlowConfigFile.h"
 #include "qrelfw/FWCodecs.h"
 
 using namespace QrelFirewall;
 
 FWStatus_t FW_LoadFlowConfigFile(const char* path, FWFlowConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadFlowConfigFile",
+  return RunPlainEntryPoint("FW_LoadFlowConfigFile",
                             [&] { return QrelFirewall::LoadFlowConfigFile(path, out); });
 }
 
 FWStatus_t FW_LoadFlowConfig(const void* data, uint32_t length, FWFlowConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadFlowConfig",
+  return RunPlainEntryPoint("FW_LoadFlowConfig",
                             [&] { return QrelFirewall::LoadFlowConfig(data, length, out); });
 }
 
 FWStatus_t FW_SaveFlowConfigFile(const char* path, const FWFlowConfig_t* config) {
-  return RunCodecEntryPoint("FW_SaveFlowConfigFile",
+  return RunPlainEntryPoint("FW_SaveFlowConfigFile",
                             [&] { return QrelFirewall::SaveFlowConfigFile(path, config); });
 }

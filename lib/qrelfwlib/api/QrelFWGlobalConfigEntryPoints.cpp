@@ -1,25 +1,25 @@
-#include "api/QrelFWCodecEntryPoint.h"
+#include "api/QrelFWEntryPoint.h"
 #include "codec/QrelFWGlobalConfig.h"
 #include "qrelfw/FWCodecs.h"
 
 using namespace QrelFirewall;
 
 FWStatus_t FW_LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadGlobalConfigFile",
+  return RunPlainEntryPoint("FW_LoadGlobalConfigFile",
                             [&] { return QrelFirewall::LoadGlobalConfigFile(path, out); });
 }
 
 FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadGlobalConfig",
+  return RunPlainEntryPoint("FW_LoadGlobalConfig",
                             [&] { return QrelFirewall::LoadGlobalConfig(data, length, out); });
 }
 
 FWStatus_t FW_SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config) {
-  return RunCodecEntryPoint("FW_SaveGlobalConfig",
+  return RunPlainEntryPoint("FW_SaveGlobalConfig",
                             [&] { return QrelFirewall::SaveGlobalConfig(path, config); });
 }
 
 FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config) {
-  return RunCodecEntryPoint("FW_SaveGlobalConfig2",
+  return RunPlainEntryPoint("FW_SaveGlobalConfig2",
                             [&] { return QrelFirewall::SaveGlobalConfig2(stream, config); });
 }

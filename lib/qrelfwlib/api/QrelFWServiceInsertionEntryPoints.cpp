@@ -107,35 +107,37 @@ uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params) {
 uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
                                   uint32_t* length) {
   if (context == nullptr || buffer == nullptr || length == nullptr) return 1;
-  const char* commandType = nullptr;
-  switch (context->cfgType) {
-    case QREL_CFG_SERVICE_INSTANCE_SET:
-      commandType = "ServiceInstanceSet";
-      break;
-    case QREL_CFG_SERVICE_PROFILE_SET:
-      commandType = "ServiceProfileSet";
-      break;
-    case QREL_CFG_ADDRSET:
-      commandType = "ContainerSet";
-      break;
-    default:
-      Log(LOG_WARNING, "[WARN] Unknown protobuf command type: %d\n",
-          static_cast<int>(context->cfgType));
-      return 1;
-  }
-  tarn::Response response;
-  response.set_commandtype(commandType);
-  response.set_responseid(std::string(context->id, strnlen(context->id, sizeof context->id)));
-  response.set_generationnumber(static_cast<int64_t>(context->generationNumber));
-  response.set_hostid(
-      std::string(context->hostId, strnlen(context->hostId, sizeof context->hostId)));
-  response.set_status(context->status);
-  std::string bytes;
-  if (!response.SerializeToString(&bytes)) return 6;
-  *length = static_cast<uint32_t>(bytes.size());
-  if (bytes.size() > size) return 4;
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  return 0;
+  return QrelFirewall::Guard(TarnConvention{kCaught}, [&]() -> uint32_t {
+    const char* commandType = nullptr;
+    switch (context->cfgType) {
+      case QREL_CFG_SERVICE_INSTANCE_SET:
+        commandType = "ServiceInstanceSet";
+        break;
+      case QREL_CFG_SERVICE_PROFILE_SET:
+        commandType = "ServiceProfileSet";
+        break;
+      case QREL_CFG_ADDRSET:
+        commandType = "ContainerSet";
+        break;
+      default:
+        Log(LOG_WARNING, "[WARN] Unknown protobuf command type: %d\n",
+            static_cast<int>(context->cfgType));
+        return 1;
+    }
+    tarn::Response response;
+    response.set_commandtype(commandType);
+    response.set_responseid(std::string(context->id, strnlen(context->id, sizeof context->id)));
+    response.set_generationnumber(static_cast<int64_t>(context->generationNumber));
+    response.set_hostid(
+        std::string(context->hostId, strnlen(context->hostId, sizeof context->hostId)));
+    response.set_status(context->status);
+    std::string bytes;
+    if (!response.SerializeToString(&bytes)) return 6;
+    *length = static_cast<uint32_t>(bytes.size());
+    if (bytes.size() > size) return 4;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return 0;
+  });
 }
 
 uint32_t QrelTarn_SetConfigPath(int type, const char* path) {

@@ -1,26 +1,26 @@
-#include "api/QrelFWCodecEntryPoint.h"
+#include "api/QrelFWEntryPoint.h"
 #include "codec/QrelFWThresholds.h"
 #include "qrelfw/FWCodecs.h"
 
 using namespace QrelFirewall;
 
 FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out) {
-  return RunCodecEntryPoint("FW_LoadDFWThresholds",
+  return RunPlainEntryPoint("FW_LoadDFWThresholds",
                             [&] { return QrelFirewall::LoadDFWThresholds(data, length, out); });
 }
 
 FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out) {
-  return RunCodecEntryPoint("FW_LoadDFWThresholdsFile",
+  return RunPlainEntryPoint("FW_LoadDFWThresholdsFile",
                             [&] { return QrelFirewall::LoadDFWThresholdsFile(path, out); });
 }
 
 FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds) {
-  return RunCodecEntryPoint("FW_SaveDFWThresholdsFile",
+  return RunPlainEntryPoint("FW_SaveDFWThresholdsFile",
                             [&] { return QrelFirewall::SaveDFWThresholdsFile(path, thresholds); });
 }
 
 FWStatus_t FW_EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer, uint32_t size) {
-  return RunCodecEntryPoint("FW_EncodeDFWThresholds", [&] {
+  return RunPlainEntryPoint("FW_EncodeDFWThresholds", [&] {
     return QrelFirewall::EncodeDFWThresholds(thresholds, buffer, size);
   });
 }
