@@ -1,3 +1,4 @@
+// Per-filter flow calls; adding flows logs its entry line only from level 3.
 #include "api/QrelFWFlowEntryPoint.h"
 #include "flow/QrelFilterFlows.h"
 #include "qrelfw/FWFlowRecords.h"
@@ -11,20 +12,17 @@ constexpr int kAddFlowsEntryLevel = 2;
 }  // namespace
 
 FWStatus_t FW_ConfigureFilterFlowExclusion(const char* filter, const FWFlowExclusion_t* record) {
-  return RunFlowEntryPoint("FW_ConfigureFilterFlowExclusion", [&] {
-    return QrelFirewall::ConfigureFilterFlowExclusion(filter, record);
-  });
+  return RunFlowEntryPoint("FW_ConfigureFilterFlowExclusion",
+                           [&] { return ConfigureFilterFlowExclusion(filter, record); });
 }
 
 FWStatus_t FW_ConfigureFilterFlowCollection(const char* filter, uint32_t flags) {
-  return RunFlowEntryPoint("FW_ConfigureFilterFlowCollection", [&] {
-    return QrelFirewall::ConfigureFilterFlowCollection(filter, flags);
-  });
+  return RunFlowEntryPoint("FW_ConfigureFilterFlowCollection",
+                           [&] { return ConfigureFilterFlowCollection(filter, flags); });
 }
 
 FWStatus_t FW_DeleteFilterFlows(const char* filter) {
-  return RunFlowEntryPoint("FW_DeleteFilterFlows",
-                           [&] { return QrelFirewall::DeleteFilterFlows(filter); });
+  return RunFlowEntryPoint("FW_DeleteFilterFlows", [&] { return DeleteFilterFlows(filter); });
 }
 
 FWStatus_t FW_AddFilterFlows(const char* filter, const char* uuid, uint32_t index,
@@ -32,9 +30,6 @@ FWStatus_t FW_AddFilterFlows(const char* filter, const char* uuid, uint32_t inde
                              uint32_t* recent) {
   return RunFlowEntryPoint(
       "FW_AddFilterFlows",
-      [&] {
-        return QrelFirewall::AddFilterFlows(filter, uuid, index, kernelName, config, window, mode,
-                                            recent);
-      },
+      [&] { return AddFilterFlows(filter, uuid, index, kernelName, config, window, mode, recent); },
       kAddFlowsEntryLevel);
 }

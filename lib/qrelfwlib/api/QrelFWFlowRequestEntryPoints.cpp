@@ -1,3 +1,4 @@
+// A daemon's flow request as a plain record.
 #include "api/QrelFWFlowEntryPoint.h"
 #include "flow/QrelFlowRequest.h"
 #include "qrelfw/FWFlowRecords.h"
@@ -6,5 +7,5 @@ using namespace QrelFirewall;
 
 FWStatus_t FW_LoadFlowRequest(const void* data, uint32_t length, FWFlowRequestParams_t* out) {
   return RunFlowEntryPoint("FW_LoadFlowRequest",
-                           [&] { return QrelFirewall::LoadFlowRequest(data, length, out); });
+                           [&] { return LoadFlowRequest(data, length, out); });
 }

@@ -1,3 +1,4 @@
+// The global configuration file and bytes.
 #include "api/QrelFWEntryPoint.h"
 #include "codec/QrelFWGlobalConfig.h"
 #include "qrelfw/FWCodecs.h"
@@ -6,20 +7,19 @@ using namespace QrelFirewall;
 
 FWStatus_t FW_LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out) {
   return RunPlainEntryPoint("FW_LoadGlobalConfigFile",
-                            [&] { return QrelFirewall::LoadGlobalConfigFile(path, out); });
+                            [&] { return LoadGlobalConfigFile(path, out); });
 }
 
 FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig_t* out) {
   return RunPlainEntryPoint("FW_LoadGlobalConfig",
-                            [&] { return QrelFirewall::LoadGlobalConfig(data, length, out); });
+                            [&] { return LoadGlobalConfig(data, length, out); });
 }
 
 FWStatus_t FW_SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config) {
-  return RunPlainEntryPoint("FW_SaveGlobalConfig",
-                            [&] { return QrelFirewall::SaveGlobalConfig(path, config); });
+  return RunPlainEntryPoint("FW_SaveGlobalConfig", [&] { return SaveGlobalConfig(path, config); });
 }
 
 FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config) {
   return RunPlainEntryPoint("FW_SaveGlobalConfig2",
-                            [&] { return QrelFirewall::SaveGlobalConfig2(stream, config); });
+                            [&] { return SaveGlobalConfig2(stream, config); });
 }

@@ -1,3 +1,4 @@
+// The library handle's life cycle.
 #include "kernel/QrelFWLibOpen.h"
 #include "qrelfw/FWLib.h"
 

@@ -1,3 +1,4 @@
+// The printing hook of the kernel replies' printers.
 #include "support/QrelFWPrettyPrinting.h"
 
 #include "qrelfw/FWLib.h"

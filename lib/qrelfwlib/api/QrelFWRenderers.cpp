@@ -1,3 +1,4 @@
+// Kernel rule and address records as rule text.
 #include "model/QrelFWRecordRender.h"
 #include "qrelfw/FWRender.h"
 

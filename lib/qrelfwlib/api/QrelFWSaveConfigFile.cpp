@@ -1,3 +1,4 @@
+// A configuration file written whole through the safe save.
 #include "codec/QrelFWConfigFile.h"
 #include "qrelfw/FWCodecs.h"
 #include "support/QrelFWGuard.h"

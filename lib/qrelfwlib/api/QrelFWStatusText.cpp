@@ -1,3 +1,4 @@
+// The text of a status code.
 #include "support/QrelFWStatusText.h"
 
 #include "qrelfw/FWLib.h"
