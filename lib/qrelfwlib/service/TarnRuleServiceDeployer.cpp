@@ -4,7 +4,7 @@
 
 namespace QrelTarn {
 
-// The entry points take the port as writable; they only read it.
+// The rule service takes the port as writable; it only reads it.
 int TarnRuleServiceDeployer::apply(FWLibHandle_t lib, const pyx_port_t& port,
                                    CQrelFWRuleService* service) {
   return static_cast<int>(
