@@ -1,12 +1,13 @@
-// FW_LoadFlowRequest: a serialised FlowRequest as a plain record.
+// A serialised FlowRequest as a plain record.
+#include "flow/QrelFlowRequest.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "codec/QrelFWCodecEntryPoint.h"
 #include "codec/QrelFWConfigFile.h"
-#include "codec/QrelFWFlowEntryPoint.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWFlowRecords.h"
+#include "support/QrelFWLog.h"
 #include "support/QrelFWUtilUuid.h"
 
 using namespace QrelFirewall;
@@ -84,16 +85,15 @@ FWStatus_t convert(const Request& r, FWFlowRequestParams_t* out) {
 
 }  // namespace
 
-FWStatus_t FW_LoadFlowRequest(const void* data, uint32_t length, FWFlowRequestParams_t* out) {
-  return RunFlowEntryPoint("FW_LoadFlowRequest", [&]() -> FWStatus_t {
-    if (!data || length == 0 || !out) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    Request request;
-    if (!ParseMessageBytes(&request, data, length)) {
-      Log(LOG_ERR, "[ERROR] failed to parse flow req\n");
-      return FW_STATUS_PARSING_ERROR;
-    }
-    std::memset(out, 0, sizeof *out);
-    return convert(request, out);
-  });
+FWStatus_t QrelFirewall::LoadFlowRequest(const void* data, uint32_t length,
+                                         FWFlowRequestParams_t* out) {
+  if (!data || length == 0 || !out) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  Request request;
+  if (!ParseMessageBytes(&request, data, length)) {
+    Log(LOG_ERR, "[ERROR] failed to parse flow req\n");
+    return FW_STATUS_PARSING_ERROR;
+  }
+  std::memset(out, 0, sizeof *out);
+  return convert(request, out);
 }

@@ -11,7 +11,8 @@ namespace QrelFirewall {
 extern fw_pretty_printing_t g_qrelfw_pretty_printing;
 extern void* g_qrelfw_pretty_printing_context;
 extern Locks::Mutex g_qrelfw_pretty_printing_mutex;
-// Guards the library's feature switches.
-extern Locks::Mutex qrel_feature_mutex;
+
+// Installs function and context together, under the printers' lock.
+void SetPrettyPrinting(fw_pretty_printing_t function, void* context);
 
 }  // namespace QrelFirewall

@@ -15,34 +15,25 @@
 #pragma once
 
 #include "qrelfw/FWLib.h"
-#include "support/QrelFWException.h"
+#include "support/QrelFWEntryLog.h"
+#include "support/QrelFWGuard.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
-
-inline void LogEntryPoint(const char* name) {
-  if (LogLevel(FW_LOG_API) > 0) Log(LOG_DEBUG, "[DEBUG(%s)] %s.\n", LogName(FW_LOG_API), name);
-}
-
-inline FWStatus_t LogEntryPointResult(const char* name, FWStatus_t status) {
-  if (LogLevel(FW_LOG_API) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] %s: %s\n", LogName(FW_LOG_API), name, FW_GetErrorString(status));
-  return status;
-}
 
 // Runs `work` with the exception conversion of every entry point; some
 // families report a foreign exception without a line.
 template <typename Work>
 FWStatus_t GuardEntryPoint(const char* name, Work&& work, bool reportForeign = true) {
-  try {
-    return work();
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-    return e.getCode();
-  } catch (...) {
-    if (reportForeign) Log(LOG_WARNING, "[WARN] %s: encountered internal error\n", name);
-    return FW_STATUS_UNKNOWN_ERROR;
-  }
+  return Guard(LibraryConvention{reportForeign ? name : nullptr}, work);
+}
+
+// The entry and leaving lines around the guard, for entry points that take
+// no library handle or check it themselves.
+template <typename Work>
+FWStatus_t RunPlainEntryPoint(const char* name, Work&& work) {
+  LogEntryPoint(name);
+  return LogEntryPointResult(name, GuardEntryPoint(name, work));
 }
 
 template <typename Work>

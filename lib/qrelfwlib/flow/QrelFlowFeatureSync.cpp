@@ -1,15 +1,17 @@
-// FW_SyncFeatureFlags: the kernel's flow-collection bit follows the feature
-// switches.  The read-modify-write of the kernel's configuration runs
-// without the feature lock; the switches are read under it once.
+// The kernel's flow-collection bit follows the feature switches.  The
+// read-modify-write of the kernel's configuration runs without the feature
+// lock; the switches are read under it once.
+#include "flow/QrelFlowFeatureSync.h"
+
 #include <vector>
 
 #include "byteorder/ByteOrder.h"
-#include "codec/QrelFWFeatureFlags.h"
 #include "flow/QrelFlowIoctl.h"
 #include "qrelfw/FWCodecs.h"
 #include "qrelfw/FWFeatureFlags.h"
 #include "qrelfw/FWFlowExclusion.h"
 #include "qrelfw/FWFlowRequests.h"
+#include "support/QrelFWFeatureFlags.h"
 
 using namespace QrelFirewall;
 
@@ -25,7 +27,7 @@ bool wholeRecordsInRoom(uint32_t length) {
 
 }  // namespace
 
-FWStatus_t FW_SyncFeatureFlags() {
+FWStatus_t QrelFirewall::SyncFeatureFlags() {
   CQrelFlowIoctl channel;
   std::vector<FWFlowExclusion_t> records;
   try {

@@ -3,7 +3,7 @@
 // without a line.
 #pragma once
 
-#include "api/QrelFWEntryPoint.h"
+#include "support/QrelFWEntryPoint.h"
 
 namespace QrelFirewall {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/QrelFWFlowRecordsHandle.h"
+#include "flow/QrelFlowRecordsHandle.h"
 #include "qrelfw/FWFeatureFlags.h"
 #include "qrelfw/FWFlowRecords.h"
 #include "qrelfwlib/flow/FlowRecords_testutil.h"

@@ -1,4 +1,4 @@
-#include "config/PBEntryPoints.h"
+#include "api/QrelFWProtoBufEntryPoints.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,9 @@
 // The flat IPFIX interface: every call reaches the controller singleton and
 // turns whatever it throws into a status.
-#include <exception>
-
 #include "flow/QrelIpfixController.h"
+#include "flow/QrelIpfixGuard.h"
 #include "qrelfw/FWIpfix.h"
-#include "support/QrelFWException.h"
+#include "support/QrelFWGuard.h"
 #include "support/QrelFWLog.h"
 
 namespace {
@@ -12,24 +11,14 @@ namespace {
 using QrelFirewall::CQrelIpfixController;
 using QrelFirewall::LogError;
 
-constexpr const char* kCaughtException = "[ERROR] Caught exception\n";
-constexpr const char* kCaughtUnknown = "[ERROR] Caught unknown exception\n";
-
 template <typename Work>
 FWStatus_t guarded(const char* otherMessage, Work&& work) {
-  try {
-    return work(*CQrelIpfixController::getInstance());
-  } catch (const QrelFirewall::CQrelFWException& e) {
-    LogError("[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-    return e.getCode();
-  } catch (const std::exception& e) {
-    LogError("[ERROR] caught exception %s\n", e.what());
-    return FW_STATUS_INTERNAL_ERROR;
-  } catch (...) {
-    LogError("%s", otherMessage);
-    return FW_STATUS_INTERNAL_ERROR;
-  }
+  return QrelFirewall::Guard(QrelFirewall::IpfixConvention{otherMessage},
+                             [&] { return work(*CQrelIpfixController::getInstance()); });
 }
+
+constexpr const char* kCaughtException = QrelFirewall::kIpfixCaughtException;
+constexpr const char* kCaughtUnknown = QrelFirewall::kIpfixCaughtUnknown;
 
 }  // namespace
 
@@ -74,14 +63,7 @@ FWStatus_t IpfixController_ApplyConfig() {
 
 FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t count,
                                       const char* vnicText) {
-  if (records == nullptr && count != 0) {
-    LogError("[ERROR] AddRecords: no records\n");
-    return FW_STATUS_INVALID_ARGUMENT;
-  }
-  return guarded(kCaughtException, [&](CQrelIpfixController& controller) {
-    controller.addRecords(records, count, vnicText);
-    return FW_STATUS_OK;
-  });
+  return QrelFirewall::ExportFlowBatch(records, count, vnicText);
 }
 
 FWStatus_t IpfixController_SendRecords() {

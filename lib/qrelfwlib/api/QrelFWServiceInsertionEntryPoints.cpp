@@ -8,6 +8,7 @@
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
+#include "support/QrelFWGuard.h"
 
 using QrelTarn::CQrelTarnProtoBuf;
 using QrelTarn::Log;
@@ -16,22 +17,33 @@ using QrelTarn::TarnStatus;
 
 namespace {
 
-// Runs `operation` on the store; the store's own exceptions must be caught
-// before std::exception, which does not see them.
-template <typename Operation>
-uint32_t Guarded(const char* unknownText, Operation operation) {
-  try {
-    return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
-  } catch (const QrelTarn::CQrelTarnException& e) {
+// The store's own family as its code with an error line; anything else 3,
+// with its text or the call's own line.
+struct TarnConvention {
+  using Code = uint32_t;
+  using Own = QrelTarn::CQrelTarnException;
+  static constexpr bool kPassesForeign = false;
+  const char* unknownText;
+
+  uint32_t own(const QrelTarn::CQrelTarnException& e) const {
     Log(LOG_ERR, "[ERROR] error %d: %s\n", e.getCode(), e.what());
     return TarnCode(e.status());
-  } catch (const std::exception& e) {
-    Log(LOG_ERR, "[ERROR] caught exception %s\n", e.what());
-    return 3;
-  } catch (...) {
-    Log(LOG_ERR, "%s", unknownText);
+  }
+  uint32_t foreign(const std::exception* e) const {
+    if (e != nullptr)
+      Log(LOG_ERR, "[ERROR] caught exception %s\n", e->what());
+    else
+      Log(LOG_ERR, "%s", unknownText);
     return 3;
   }
+};
+
+// Runs `operation` on the store.
+template <typename Operation>
+uint32_t Guarded(const char* unknownText, Operation operation) {
+  return QrelFirewall::Guard(TarnConvention{unknownText}, [&] {
+    return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
+  });
 }
 
 constexpr const char* kCaught = "[ERROR] Caught exception\n";
@@ -98,35 +110,37 @@ uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params) {
 uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
                                   uint32_t* length) {
   if (context == nullptr || buffer == nullptr || length == nullptr) return 1;
-  const char* commandType = nullptr;
-  switch (context->cfgType) {
-    case QREL_CFG_SERVICE_INSTANCE_SET:
-      commandType = "ServiceInstanceSet";
-      break;
-    case QREL_CFG_SERVICE_PROFILE_SET:
-      commandType = "ServiceProfileSet";
-      break;
-    case QREL_CFG_ADDRSET:
-      commandType = "ContainerSet";
-      break;
-    default:
-      Log(LOG_WARNING, "[WARN] Unknown protobuf command type: %d\n",
-          static_cast<int>(context->cfgType));
-      return 1;
-  }
-  tarn::Response response;
-  response.set_commandtype(commandType);
-  response.set_responseid(std::string(context->id, strnlen(context->id, sizeof context->id)));
-  response.set_generationnumber(static_cast<int64_t>(context->generationNumber));
-  response.set_hostid(
-      std::string(context->hostId, strnlen(context->hostId, sizeof context->hostId)));
-  response.set_status(context->status);
-  std::string bytes;
-  if (!response.SerializeToString(&bytes)) return 6;
-  *length = static_cast<uint32_t>(bytes.size());
-  if (bytes.size() > size) return 4;
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  return 0;
+  return QrelFirewall::Guard(TarnConvention{kCaught}, [&]() -> uint32_t {
+    const char* commandType = nullptr;
+    switch (context->cfgType) {
+      case QREL_CFG_SERVICE_INSTANCE_SET:
+        commandType = "ServiceInstanceSet";
+        break;
+      case QREL_CFG_SERVICE_PROFILE_SET:
+        commandType = "ServiceProfileSet";
+        break;
+      case QREL_CFG_ADDRSET:
+        commandType = "ContainerSet";
+        break;
+      default:
+        Log(LOG_WARNING, "[WARN] Unknown protobuf command type: %d\n",
+            static_cast<int>(context->cfgType));
+        return 1;
+    }
+    tarn::Response response;
+    response.set_commandtype(commandType);
+    response.set_responseid(std::string(context->id, strnlen(context->id, sizeof context->id)));
+    response.set_generationnumber(static_cast<int64_t>(context->generationNumber));
+    response.set_hostid(
+        std::string(context->hostId, strnlen(context->hostId, sizeof context->hostId)));
+    response.set_status(context->status);
+    std::string bytes;
+    if (!response.SerializeToString(&bytes)) return 6;
+    *length = static_cast<uint32_t>(bytes.size());
+    if (bytes.size() > size) return 4;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return 0;
+  });
 }
 
 uint32_t QrelTarn_SetConfigPath(int type, const char* path) {

@@ -1,5 +1,5 @@
 // Feature switches: index checks, exact-1 rule of isAnyFeatureOn, reset.
-#include "codec/QrelFWFeatureFlags.h"
+#include "support/QrelFWFeatureFlags.h"
 
 #include <gtest/gtest.h>
 
