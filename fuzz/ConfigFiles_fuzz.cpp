@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "FuzzQuiet.h"
-#include "config/PBEntryPoints.h"
+#include "api/QrelFWProtoBufEntryPoints.h"
 #include "config/PBFileForm.h"
 #include "config/QrelFWProtoBufSpoofguard.h"
 #include "qrelfw/FWProtoBufConfig.h"

@@ -73,7 +73,7 @@ int run(const std::vector<std::string>& line) {
   argv.push_back(nullptr);
   const Qrelioctl::Command* command = Qrelioctl::findCommand(words[1].c_str());
   if (command == nullptr) __builtin_trap();
-  return command->handler(static_cast<int>(words.size()), argv.data());
+  return command->run(static_cast<int>(words.size()), argv.data());
 }
 
 }  // namespace

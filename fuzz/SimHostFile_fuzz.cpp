@@ -18,7 +18,7 @@ void run(std::vector<std::string> words) {
   argv.push_back(nullptr);
   const Qrelioctl::Command* command = Qrelioctl::findCommand(words[1].c_str());
   if (command == nullptr) __builtin_trap();
-  const int status = command->handler(static_cast<int>(words.size()), argv.data());
+  const int status = command->run(static_cast<int>(words.size()), argv.data());
   if (status != 0 && status != 1) __builtin_trap();
 }
 

@@ -162,7 +162,7 @@ int createFilters(const FilterTarget& t, const char* agent, uint8_t* config, uin
   return rc;
 }
 
-int addOrDeleteFilter(int argc, char** argv, Mode mode) {
+int addOrDeleteFilter(const Command& row, int argc, char** argv, Mode mode) {
   char agent[kAgentBufferSize] = {};
   ZeroedBuffer configBuffer = AllocateZeroed(kConfigSize);
   uint8_t* config = configBuffer.get();
@@ -171,8 +171,7 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
     return 1;
   }
 
-  OptionLoop options(argc, argv,
-                     "hw:v:f:a:o:0:1:2:3:4:5:6:7:8:9:A:B:C:D:E:F:", kAddOrDeleteFilterUsage);
+  OptionLoop options(row, argc, argv);
   FilterTarget target;
   bool haveWorld = false, haveVnic = false, haveFilter = false, haveAgent = false;
   int paramCount = 0;
@@ -235,14 +234,31 @@ int addOrDeleteFilter(int argc, char** argv, Mode mode) {
   return createFilters(target, agent, config, length);
 }
 
+int AddFilter(const Command& row, int argc, char** argv) {
+  return addOrDeleteFilter(row, argc, argv, Mode::Create);
+}
+
+int DeleteFilter(const Command& row, int argc, char** argv) {
+  return addOrDeleteFilter(row, argc, argv, Mode::Delete);
+}
+
+constexpr const char* kAddOrDeleteFilterOptions = "hw:v:f:a:o:0:1:2:3:4:5:6:7:8:9:A:B:C:D:E:F:";
+
 }  // namespace
 
-int AddFilter(int argc, char** argv) {
-  return addOrDeleteFilter(argc, argv, Mode::Create);
-}
-
-int DeleteFilter(int argc, char** argv) {
-  return addOrDeleteFilter(argc, argv, Mode::Delete);
-}
+constinit const Command kAddFilterRow = {
+    .name = "addfilter",
+    .help = "add a filter",
+    .usage = kAddOrDeleteFilterUsage,
+    .optstring = kAddOrDeleteFilterOptions,
+    .kind = AddFilter,
+};
+constinit const Command kDeleteFilterRow = {
+    .name = "deletefilter",
+    .help = "delete a filter",
+    .usage = kAddOrDeleteFilterUsage,
+    .optstring = kAddOrDeleteFilterOptions,
+    .kind = DeleteFilter,
+};
 
 }  // namespace Qrelioctl

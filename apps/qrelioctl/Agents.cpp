@@ -23,9 +23,8 @@ const char kDestroyAgentUsage[] =
     "    -a <string> : agent name\n"
     "    -h          : this help message\n";
 
-int CreateOrDestroyAgent(int argc, char** argv, FirewallRequest request) {
-  OptionLoop options(argc, argv,
-                     "ha:", request == kReqCreateAgent ? kCreateAgentUsage : kDestroyAgentUsage);
+int CreateOrDestroyAgent(const Command& row, int argc, char** argv, FirewallRequest request) {
+  OptionLoop options(row, argc, argv);
   uint8_t block[kAgentBlockSize] = {};
   bool haveAgent = false;
   const auto status = options.run([&](int /*'a'*/, const char* value) {
@@ -43,12 +42,19 @@ int CreateOrDestroyAgent(int argc, char** argv, FirewallRequest request) {
 
 }  // namespace
 
-int CreateAgent(int argc, char** argv) {
-  return CreateOrDestroyAgent(argc, argv, kReqCreateAgent);
-}
-
-int DestroyAgent(int argc, char** argv) {
-  return CreateOrDestroyAgent(argc, argv, kReqDestroyAgent);
-}
+constinit const Command kCreateAgentRow = {
+    .name = "createagent",
+    .help = "create an agent",
+    .usage = kCreateAgentUsage,
+    .optstring = "ha:",
+    .kind = RequestCommand{.run = CreateOrDestroyAgent, .request = kReqCreateAgent},
+};
+constinit const Command kDestroyAgentRow = {
+    .name = "destroyagent",
+    .help = "destroy an agent",
+    .usage = kDestroyAgentUsage,
+    .optstring = "ha:",
+    .kind = RequestCommand{.run = CreateOrDestroyAgent, .request = kReqDestroyAgent},
+};
 
 }  // namespace Qrelioctl

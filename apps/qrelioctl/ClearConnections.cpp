@@ -17,12 +17,10 @@ const char kClearConnectionsUsage[] =
     "    -v<number>  : enable verbose log\n"
     "    -h          : this help message\n";
 
-}  // namespace
-
-int ClearConnections(int argc, char** argv) {
+int ClearConnections(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   // The short -v wants its number; the long one may go without.
-  OptionLoop options(argc, argv, "hv:f:", kClearConnectionsUsage, kFilterLongOptions);
+  OptionLoop options(row, argc, argv);
   if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   if (auto missing = command.requireFilter(options, kFilterMissing)) return *missing;
   if (!command.openLibrary()) return 1;
@@ -40,5 +38,16 @@ int ClearConnections(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kClrConnectionRow = {
+    .name = "clrconnection",
+    .help = "clear all active connections of a filter",
+    .usage = kClearConnectionsUsage,
+    .optstring = "hv:f:",
+    .longOptions = kFilterLongOptions,
+    .kind = ClearConnections,
+};
 
 }  // namespace Qrelioctl

@@ -79,18 +79,17 @@ int ClearFilterTable(int fd, FilterTable table, const char* agent, int verbose) 
   return 0;
 }
 
-}  // namespace
+constexpr option kLong[] = {
+    {"help", no_argument, nullptr, 'h'},        {"verbose", optional_argument, nullptr, 'v'},
+    {"agent", required_argument, nullptr, 'a'}, {"incl", no_argument, nullptr, 'i'},
+    {"excl", no_argument, nullptr, 'e'},        {nullptr, 0, nullptr, 0}};
 
-int ClearFilterTables(int argc, char** argv) {
-  static const option kLong[] = {
-      {"help", no_argument, nullptr, 'h'},        {"verbose", optional_argument, nullptr, 'v'},
-      {"agent", required_argument, nullptr, 'a'}, {"incl", no_argument, nullptr, 'i'},
-      {"excl", no_argument, nullptr, 'e'},        {nullptr, 0, nullptr, 0}};
+int ClearFilterTables(const Command& row, int argc, char** argv) {
   char agent[kAgentBuffer];
   std::snprintf(agent, sizeof agent, "%s", kDefaultAgent);
   int verbose = 0;
   bool includeOnly = false, excludeOnly = false;
-  OptionLoop options(argc, argv, "hv:a:ie", kUsage, kLong);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     switch (option) {
       case 'v':
@@ -129,5 +128,16 @@ int ClearFilterTables(int argc, char** argv) {
   CloseDevice(fd);
   return result;
 }
+
+}  // namespace
+
+constinit const Command kClrPsfTableRow = {
+    .name = "clrpsftable",
+    .help = "remove the portsift dynamic filter creation entries for an agent",
+    .usage = kUsage,
+    .optstring = "hv:a:ie",
+    .longOptions = kLong,
+    .kind = ClearFilterTables,
+};
 
 }  // namespace Qrelioctl

@@ -2,15 +2,18 @@
 
 #include <cstdio>
 
+#include "CommandTable.h"
 #include "FirewallLib.h"
 #include "Options.h"
 #include "qrelfw/FWLib.h"
 
 namespace Qrelioctl {
 
-std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* optstring,
-                                         const char* usage, ConfigFileOptions& options) {
-  OptionLoop loop(argc, argv, optstring, usage);
+namespace {
+
+std::optional<int> TakeConfigFileOptions(const Command& row, int argc, char** argv,
+                                         ConfigFileOptions& options) {
+  OptionLoop loop(row, argc, argv);
   return loop.run([&](int option, const char* value) {
     switch (option) {
       case 'f':
@@ -27,32 +30,31 @@ std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* opts
   });
 }
 
-void AnnounceConfigFileVerbose(const ConfigFileOptions& options) {
+}  // namespace
+
+int RunConfigFilePrint(const ConfigFilePrint& file, const Command& row, int argc, char** argv) {
+  ConfigFileOptions options{file.defaultPath};
+  if (auto early = TakeConfigFileOptions(row, argc, argv, options)) return *early;
   options.logLevel.announce();
+  std::printf(file.loading, options.path);
+  return file.print(file, options) ? 0 : 1;
 }
 
-int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv) {
-  ConfigFileOptions options{command.defaultPath};
-  if (auto early = TakeConfigFileOptions(argc, argv, command.optstring, command.usage, options))
-    return *early;
-  AnnounceConfigFileVerbose(options);
-  const char* path = options.path;
-  const bool dump = options.dump;
-  std::printf(command.loading, path);
+bool PrintConfigObject(const ConfigFilePrint& file, const ConfigFileOptions& options) {
   FWPBHandle_t config = nullptr;
-  const FWStatus_t status = FW_LoadPBConfigFile(path, command.type, &config);
+  const FWStatus_t status = FW_LoadPBConfigFile(options.path, file.type, &config);
   if (status != FW_STATUS_OK) {
     std::fflush(stdout);
-    std::fprintf(stderr, command.failure, FW_GetErrorString(status));
-    return 1;
+    std::fprintf(stderr, file.failure, FW_GetErrorString(status));
+    return false;
   }
-  if (dump) {
+  if (options.dump) {
     FW_DumpPBConfig(config, pretty_printing, stdout);
   } else {
     FW_PrintPBConfig(config, pretty_printing, stdout);
   }
   FW_FreePBConfig(config);
-  return 0;
+  return true;
 }
 
 }  // namespace Qrelioctl

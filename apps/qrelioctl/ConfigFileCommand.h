@@ -1,16 +1,20 @@
-// The commands that print one of the daemon's configuration files through
-// the library's configuration objects (loadspoofguard, loadcontainerset,
-// loadruleset): -f replaces the default path, -v and -m the log level and
-// component, -d (where the option string has it) the internal dump.
+// The commands that print one of the daemon's configuration files
+// (loadruleset, loadspoofguard, loadcontainerset, loadthresholds,
+// loadipfixconfig, loadflowexclusion, loadserviceinstance,
+// loadserviceprofile): -f replaces the default path, -v and -m the log level
+// and component, -d and -l (where the option string has them) the internal
+// dump and the long format; the verbose line, the file's "Loading" line, then
+// the file printed or its error.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "LogLevelOptions.h"
 #include "qrelfw/FWProtoBufConfig.h"
 
 namespace Qrelioctl {
+
+struct Command;
 
 // The options every configuration-file print command takes.
 struct ConfigFileOptions {
@@ -20,22 +24,19 @@ struct ConfigFileOptions {
   bool longFormat = false;
 };
 
-// -f, -v, -m, -d and -l as `optstring` allows them: the exit status when the
-// options end the command early, else nothing.
-std::optional<int> TakeConfigFileOptions(int argc, char** argv, const char* optstring,
-                                         const char* usage, ConfigFileOptions& options);
-// The verbose line and level, when a level was asked for.
-void AnnounceConfigFileVerbose(const ConfigFileOptions& options);
-
-struct ConfigFileCommand {
-  const char* usage;
-  const char* optstring;
+struct ConfigFilePrint {
   const char* defaultPath;
-  FWCfgType_t type;
-  const char* loading;  // printf format with the path
-  const char* failure;  // printf format with the status text, to standard error
+  const char* loading;            // printf format with the path
+  const char* failure = nullptr;  // printf format with the status text, to standard error
+  // Loads the file and prints it: false when it does not load (its error is
+  // printed).
+  bool (*print)(const ConfigFilePrint& file, const ConfigFileOptions& options);
+  FWCfgType_t type = 0;  // the configuration object, for PrintConfigObject
 };
 
-int RunConfigFileCommand(const ConfigFileCommand& command, int argc, char** argv);
+int RunConfigFilePrint(const ConfigFilePrint& file, const Command& row, int argc, char** argv);
+
+// The files read into the library's configuration objects, by `file.type`.
+bool PrintConfigObject(const ConfigFilePrint& file, const ConfigFileOptions& options);
 
 }  // namespace Qrelioctl

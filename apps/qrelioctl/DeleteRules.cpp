@@ -23,13 +23,11 @@ const char kDeleteRulesUsage[] =
 
 constexpr size_t kMaxRuleSetName = 63;
 
-}  // namespace
-
-int DeleteRules(int argc, char** argv) {
+int DeleteRules(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   FWRuleSetID_t name{};
   bool hasName = false;
-  OptionLoop options(argc, argv, "hv::m:f:r:", kDeleteRulesUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 'r') {
       if (!AcceptText(value, kMaxRuleSetName, "ERROR: invalid ruleset name %s\n"))
@@ -60,5 +58,15 @@ int DeleteRules(int argc, char** argv) {
          command.filterName());
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kDeleteRulesRow = {
+    .name = "deleterules",
+    .help = "delete all rules of a ruleset",
+    .usage = kDeleteRulesUsage,
+    .optstring = "hv::m:f:r:",
+    .kind = DeleteRules,
+};
 
 }  // namespace Qrelioctl

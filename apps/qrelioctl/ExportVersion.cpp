@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "DeviceAccess.h"
+#include "LibraryCommand.h"
 #include "NumberOption.h"
 #include "Options.h"
 #include "Requests.h"
@@ -36,27 +37,23 @@ const char kGetUsage[] =
     "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
     "    -h          : this help message\n";
 
+// getexportversion has no --export: it is an unknown option there.
+constexpr option kSetLong[] = {{"help", no_argument, nullptr, 'h'},
+                               {"verbose", optional_argument, nullptr, 'v'},
+                               {"filter", required_argument, nullptr, 'f'},
+                               {"export", required_argument, nullptr, 'e'},
+                               {nullptr, 0, nullptr, 0}};
+
 enum class Mode { Set, Get };
 
-int ExportVersion(int argc, char** argv, Mode mode) {
+int ExportVersion(const Command& row, int argc, char** argv, Mode mode) {
   using namespace ExportRequest;
   const bool set = mode == Mode::Set;
-  // getexportversion has no --export: it is an unknown option there.
-  static const option kSetLong[] = {{"help", no_argument, nullptr, 'h'},
-                                    {"verbose", optional_argument, nullptr, 'v'},
-                                    {"filter", required_argument, nullptr, 'f'},
-                                    {"export", required_argument, nullptr, 'e'},
-                                    {nullptr, 0, nullptr, 0}};
-  static const option kGetLong[] = {{"help", no_argument, nullptr, 'h'},
-                                    {"verbose", optional_argument, nullptr, 'v'},
-                                    {"filter", required_argument, nullptr, 'f'},
-                                    {nullptr, 0, nullptr, 0}};
   char filter[kFilterWidth] = "";
   int verbose = 0;
   long long version = 0;
   bool haveVersion = false;
-  OptionLoop options(argc, argv, set ? "hv::f:e:" : "hv::f:", set ? kSetUsage : kGetUsage,
-                     set ? kSetLong : kGetLong);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     switch (option) {
       case 'v':
@@ -108,14 +105,31 @@ int ExportVersion(int argc, char** argv, Mode mode) {
   return answer == 0 ? 0 : 1;
 }
 
+int SetExportVersion(const Command& row, int argc, char** argv) {
+  return ExportVersion(row, argc, argv, Mode::Set);
+}
+
+int GetExportVersion(const Command& row, int argc, char** argv) {
+  return ExportVersion(row, argc, argv, Mode::Get);
+}
+
 }  // namespace
 
-int SetExportVersion(int argc, char** argv) {
-  return ExportVersion(argc, argv, Mode::Set);
-}
-
-int GetExportVersion(int argc, char** argv) {
-  return ExportVersion(argc, argv, Mode::Get);
-}
+constinit const Command kGetExportVersionRow = {
+    .name = "getexportversion",
+    .help = "get tapwalk export version",
+    .usage = kGetUsage,
+    .optstring = "hv::f:",
+    .longOptions = kFilterLongOptions,
+    .kind = GetExportVersion,
+};
+constinit const Command kSetExportVersionRow = {
+    .name = "setexportversion",
+    .help = "set tapwalk export version",
+    .usage = kSetUsage,
+    .optstring = "hv::f:e:",
+    .longOptions = kSetLong,
+    .kind = SetExportVersion,
+};
 
 }  // namespace Qrelioctl

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DeviceAccess.h"
 #include "FilterOption.h"
+#include "LibraryCommand.h"
 #include "Options.h"
 #include "Requests.h"
 #include "byteorder/ByteOrder.h"
@@ -45,13 +46,11 @@ const char kClearStatUsage[] =
 // L3 active, all flows off, global override.
 constexpr char kFlagOptions[] = "pdDIAaG";
 
-}  // namespace
-
-int SetFilterFlags(int argc, char** argv) {
+int SetFilterFlags(const Command& row, int argc, char** argv) {
   using namespace FlagsRequest;
   FilterOption filter;
   uint32_t flags = 0;
-  OptionLoop options(argc, argv, "hpdDIAaGf:", kSetFlagsUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     if (option == 'f') return filter.take(value);
     for (uint32_t bit = 0; kFlagOptions[bit] != '\0'; ++bit) {
@@ -76,13 +75,9 @@ int SetFilterFlags(int argc, char** argv) {
   return 0;
 }
 
-int ClearFilterStat(int argc, char** argv) {
-  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
-                                 {"verbose", optional_argument, nullptr, 'v'},
-                                 {"filter", required_argument, nullptr, 'f'},
-                                 {nullptr, 0, nullptr, 0}};
+int ClearFilterStat(const Command& row, int argc, char** argv) {
   FilterOption filter;
-  OptionLoop options(argc, argv, "hv::f:", kClearStatUsage, kLong);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     return option == 'f' ? filter.take(value) : OptionVerdict::Taken;
   });
@@ -97,5 +92,23 @@ int ClearFilterStat(int argc, char** argv) {
   SendOnlyRequest(kReqClearFilterStat, block, kClearFilterStatBlockSize);
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kClearFilterStatRow = {
+    .name = "clearfilterstat",
+    .help = "clear statistics of a filter",
+    .usage = kClearStatUsage,
+    .optstring = "hv::f:",
+    .longOptions = kFilterLongOptions,
+    .kind = ClearFilterStat,
+};
+constinit const Command kSetFilterFlagsRow = {
+    .name = "setfilterflags",
+    .help = "set flags of a filter",
+    .usage = kSetFlagsUsage,
+    .optstring = "hpdDIAaGf:",
+    .kind = SetFilterFlags,
+};
 
 }  // namespace Qrelioctl

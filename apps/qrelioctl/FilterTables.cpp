@@ -44,11 +44,9 @@ Shown showTable(int fd, FilterTable table, const char* agent) {
                                                                          : Shown::Malformed;
 }
 
-}  // namespace
-
-int GetFilterTables(int argc, char** argv) {
+int GetFilterTables(const Command& row, int argc, char** argv) {
   const char* agent = nullptr;
-  OptionLoop options(argc, argv, "ha:", kUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int /*'a'*/, const char* value) {
     if (!AcceptText(value, kMaxAgent, kInvalidAgentName)) return OptionVerdict::Failed;
     agent = value;
@@ -82,5 +80,15 @@ int GetFilterTables(int argc, char** argv) {
   CloseDevice(fd);
   return result;
 }
+
+}  // namespace
+
+constinit const Command kGetFilterTablesRow = {
+    .name = "getfiltertables",
+    .help = "get include and exclude list",
+    .usage = kUsage,
+    .optstring = "ha:",
+    .kind = GetFilterTables,
+};
 
 }  // namespace Qrelioctl

@@ -117,15 +117,13 @@ int printAllSets(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const Stat
   return 0;
 }
 
-}  // namespace
-
-int GetAddrSets(int argc, char** argv) {
+int GetAddrSets(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   FWAddrSetID_t name{};
   bool hasName = false;
   StatsOptions stats;
   bool keepOwnPort = false;
-  OptionLoop options(argc, argv, "hv::m:f:a:s:o", kGetAddrSetsUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'a':
@@ -168,5 +166,22 @@ int GetAddrSets(int argc, char** argv) {
   if (stats.table) return printStatsTable(lib, port, count, stats, hasName ? &name : nullptr);
   return printAllSets(lib, port, count, stats);
 }
+
+}  // namespace
+
+constinit const Command kGetAddrSetsRow = {
+    .name = "getaddrsets",
+    .help = "get addrsets of a filter",
+    .usage = kGetAddrSetsUsage,
+    .optstring = "hv::m:f:a:s:o",
+    .kind = GetAddrSets,
+};
+constinit const Command kGetFwAddrSetsRow = {
+    .name = "getfwaddrsets",
+    .help = "obsolete, use getaddrsets instead",
+    .usage = kGetAddrSetsUsage,
+    .optstring = "hv::m:f:a:s:o",
+    .kind = GetAddrSets,
+};
 
 }  // namespace Qrelioctl

@@ -18,11 +18,9 @@ const char kGetFilterStatUsage[] =
     "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
     "    -h          : this help message\n";
 
-}  // namespace
-
-int GetFilterStat(int argc, char** argv) {
+int GetFilterStat(const Command& row, int argc, char** argv) {
   LibraryCommand command;
-  OptionLoop options(argc, argv, "hv::m:f:", kGetFilterStatUsage, kFilterLongOptions);
+  OptionLoop options(row, argc, argv);
   if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   // The one handler that gives no usage here.
   if (!command.hasFilter()) {
@@ -38,5 +36,16 @@ int GetFilterStat(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kGetFilterStatRow = {
+    .name = "getfilterstat",
+    .help = "get statistics of a filter",
+    .usage = kGetFilterStatUsage,
+    .optstring = "hv::m:f:",
+    .longOptions = kFilterLongOptions,
+    .kind = GetFilterStat,
+};
 
 }  // namespace Qrelioctl

@@ -29,14 +29,12 @@ const char kUsage[] =
 constexpr size_t kMaxRecords = FWFlowExclusion_t::kMaxRecords;
 constexpr size_t kRecordSize = FWFlowExclusion_t::kSize;
 
-}  // namespace
-
-int GetFlowExclusion(int argc, char** argv) {
+int GetFlowExclusion(const Command& row, int argc, char** argv) {
   using namespace FlowConfigRequest;
   char filter[kFilterNameWidth] = "";
   const char* exportPath = nullptr;
   bool longFormat = false;
-  OptionLoop options(argc, argv, "he:f:l", kUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     switch (option) {
       case 'e':
@@ -85,5 +83,15 @@ int GetFlowExclusion(int argc, char** argv) {
   std::printf("Saved flow exclusion config file: %s\n", exportPath);
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kGetFlowExclusionRow = {
+    .name = "getflowexclusion",
+    .help = "get flow exclusion setting",
+    .usage = kUsage,
+    .optstring = "he:f:l",
+    .kind = GetFlowExclusion,
+};
 
 }  // namespace Qrelioctl

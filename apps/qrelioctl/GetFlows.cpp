@@ -117,13 +117,11 @@ int FlowPass(int fd, uint8_t* query, bool withTimes, unsigned interval) {
   return 0;
 }
 
-}  // namespace
-
-int GetFlows(int argc, char** argv) {
+int GetFlows(const Command& row, int argc, char** argv) {
   FlowOptions opts;
   std::strcpy(opts.agent, kDefaultAgent);
   opts.port.clear();
-  OptionLoop options(argc, argv, "hf:t:F:v", kGetFlowsUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     long long number = 0;
     switch (option) {
@@ -178,5 +176,22 @@ int GetFlows(int argc, char** argv) {
   FW_Exit(lib);
   return result;
 }
+
+}  // namespace
+
+constinit const Command kGetFwFlowsRow = {
+    .name = "getfwflows",
+    .help = "obsolete, use getflows instead",
+    .usage = kGetFlowsUsage,
+    .optstring = "hf:t:F:v",
+    .kind = GetFlows,
+};
+constinit const Command kGetFlowsRow = {
+    .name = "getflows",
+    .help = "get flows of a filter",
+    .usage = kGetFlowsUsage,
+    .optstring = "hf:t:F:v",
+    .kind = GetFlows,
+};
 
 }  // namespace Qrelioctl

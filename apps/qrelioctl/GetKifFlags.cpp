@@ -1,36 +1,24 @@
 // getkifflags: a filter's kernel-interface flags, printed by the library.
-#include <cstdio>
-
 #include "Commands.h"
-#include "FirewallLib.h"
 #include "LibraryCommand.h"
 #include "qrelfw/FWSettings.h"
 
 namespace Qrelioctl {
 
-namespace {
-
-const char kGetKifFlagsUsage[] =
-    "Get kif flag settings for a filter.\n\n"
-    "Usage: %s %s <options>\n"
-    "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
-    "    -v<number>  : enable verbose log\n"
-    "    -m <string> : verbose log component name or id\n"
-    "    -h          : this help message\n";
-
-}  // namespace
-
-int GetKifFlags(int argc, char** argv) {
-  LibraryCommand command;
-  OptionLoop options(argc, argv, "hv::m:f:", kGetKifFlagsUsage, kFilterLongOptions);
-  if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
-  if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
-  return command.runPrinted([&] {
-    uint32_t flags = 0;
-    if (FW_GetKifFlags(command.lib(), command.port(), nullptr, &flags) == FW_STATUS_OK) return true;
-    std::fprintf(stderr, "ERROR: Failed to get filter kif flags\n");
-    return false;
-  });
-}
+constinit const Command kGetKifFlagsRow = {
+    .name = "getkifflags",
+    .help = "get kif flags",
+    .usage =
+        "Get kif flag settings for a filter.\n\n"
+        "Usage: %s %s <options>\n"
+        "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
+        "    -v<number>  : enable verbose log\n"
+        "    -m <string> : verbose log component name or id\n"
+        "    -h          : this help message\n",
+    .optstring = "hv::m:f:",
+    .longOptions = kFilterLongOptions,
+    .kind =
+        PrintedGetter{.call = FW_GetKifFlags, .failure = "ERROR: Failed to get filter kif flags\n"},
+};
 
 }  // namespace Qrelioctl

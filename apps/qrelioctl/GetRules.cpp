@@ -31,14 +31,12 @@ constexpr size_t kMaxRuleSetName = 63;
 
 enum class Mode { Rules, Stats, Dlb };
 
-}  // namespace
-
-int GetRules(int argc, char** argv) {
+int GetRules(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   const char* only = nullptr;
   bool stats = false;
   bool dlb = false;
-  OptionLoop options(argc, argv, "hv::m:f:r:sd", kGetRulesUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'r':
@@ -114,5 +112,29 @@ int GetRules(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kGetRulesRow = {
+    .name = "getrules",
+    .help = "get rules of a filter",
+    .usage = kGetRulesUsage,
+    .optstring = "hv::m:f:r:sd",
+    .kind = GetRules,
+};
+constinit const Command kGetFwRulesRow = {
+    .name = "getfwrules",
+    .help = "obsolete, use getrules instead",
+    .usage = kGetRulesUsage,
+    .optstring = "hv::m:f:r:sd",
+    .kind = GetRules,
+};
+constinit const Command kGetRuleSetsRow = {
+    .name = "getrulesets",
+    .help = "get rules of a filter",
+    .usage = kGetRulesUsage,
+    .optstring = "hv::m:f:r:sd",
+    .kind = GetRules,
+};
 
 }  // namespace Qrelioctl

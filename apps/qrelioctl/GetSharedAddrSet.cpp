@@ -19,11 +19,9 @@ const char kGetSharedAddrSetUsage[] =
     "    -f <string> : filter name, e.g., nic-1002672-eth0-ostrel-sfw.2\n"
     "    -h          : this help message\n";
 
-}  // namespace
-
-int GetSharedAddrSet(int argc, char** argv) {
+int GetSharedAddrSet(const Command& row, int argc, char** argv) {
   LibraryCommand command;
-  OptionLoop options(argc, argv, "hv::m:f:", kGetSharedAddrSetUsage, kFilterLongOptions);
+  OptionLoop options(row, argc, argv);
   if (auto early = command.takeOnlyLibraryOptions(options)) return *early;
   if (auto missing = command.requireFilter(options, kFilterMissingNoPeriod)) return *missing;
   ScopedLibPrinting printing;
@@ -35,5 +33,16 @@ int GetSharedAddrSet(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kGetSharedAddrSetRow = {
+    .name = "getsharedaddrset",
+    .help = "get shared addrset setting",
+    .usage = kGetSharedAddrSetUsage,
+    .optstring = "hv::m:f:",
+    .longOptions = kFilterLongOptions,
+    .kind = GetSharedAddrSet,
+};
 
 }  // namespace Qrelioctl

@@ -87,12 +87,10 @@ int printEntry(LibraryCommand& command) {
   return 0;
 }
 
-}  // namespace
-
-int GetSpoofGuard(int argc, char** argv) {
+int GetSpoofGuard(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   bool stats = false;
-  OptionLoop options(argc, argv, "hv::m:f:s", kGetSpoofGuardUsage, kGetSpoofGuardLong);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 's') {
       stats = true;
@@ -105,5 +103,24 @@ int GetSpoofGuard(int argc, char** argv) {
   if (!command.open()) return 1;
   return stats ? printStats(command) : printEntry(command);
 }
+
+}  // namespace
+
+constinit const Command kGetSpoofGuardRow = {
+    .name = "getspoofguard",
+    .help = "get spoofguard setting of a filter",
+    .usage = kGetSpoofGuardUsage,
+    .optstring = "hv::m:f:s",
+    .longOptions = kGetSpoofGuardLong,
+    .kind = GetSpoofGuard,
+};
+constinit const Command kGetFwSpoofGuardRow = {
+    .name = "getfwspoofguard",
+    .help = "obsolete, use getspoofguard instead",
+    .usage = kGetSpoofGuardUsage,
+    .optstring = "hv::m:f:s",
+    .longOptions = kGetSpoofGuardLong,
+    .kind = GetSpoofGuard,
+};
 
 }  // namespace Qrelioctl

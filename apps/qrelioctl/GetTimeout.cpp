@@ -22,13 +22,11 @@ const char kGetTimeoutUsage[] =
     "    -t <string> : connection timeout name\n"
     "    -h          : this help message\n";
 
-}  // namespace
-
-int GetTimeout(int argc, char** argv) {
+int GetTimeout(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   FWTimeout_t timeouts{};
   bool named = false;
-  OptionLoop options(argc, argv, "hv::f:t:", kGetTimeoutUsage, kTimeoutLongOptions);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 't') {
       const int index = QrelFirewall::timeoutname2index(value);
@@ -53,5 +51,16 @@ int GetTimeout(int argc, char** argv) {
     return false;
   });
 }
+
+}  // namespace
+
+constinit const Command kGetTimeoutRow = {
+    .name = "gettimeout",
+    .help = "get connection timeout setting of a filter",
+    .usage = kGetTimeoutUsage,
+    .optstring = "hv::f:t:",
+    .longOptions = kTimeoutLongOptions,
+    .kind = GetTimeout,
+};
 
 }  // namespace Qrelioctl

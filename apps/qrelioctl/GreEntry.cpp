@@ -59,15 +59,13 @@ bool ReadMac(const char* text, uint8_t mac[6]) {
   return false;
 }
 
-}  // namespace
-
-int AddGreEntry(int argc, char** argv) {
+int AddGreEntry(const Command& row, int argc, char** argv) {
   using namespace GreRecord;
   in_addr tunnel{}, guest{};
   int key = 0, flags = 0, encapsulation = 0;
   uint8_t mac[6] = {};
   unsigned given = 0;
-  OptionLoop options(argc, argv, "ha:f:k:e:m:g:", kUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     bool ok = true;
     switch (option) {
@@ -121,5 +119,15 @@ int AddGreEntry(int argc, char** argv) {
   SendOnlyRequest(kReqAddGreEntry, entry.get(), kGreEntrySize);
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kGreRow = {
+    .name = "gre",
+    .help = "add a GRE tunnel config",
+    .usage = kUsage,
+    .optstring = "ha:f:k:e:m:g:",
+    .kind = AddGreEntry,
+};
 
 }  // namespace Qrelioctl

@@ -123,13 +123,13 @@ int ListDiscoveredIps(int fd, const char* filter, bool withStats) {
 
 // setipdiscovery and cleardiscoveredips: -h and options they do not take
 // print the usage and succeed.
-int SendDiscoveryChange(int argc, char** argv, const char* optstring, const char* usage,
-                        FirewallRequest request, uint8_t operation) {
+int SendDiscoveryChange(const Command& row, int argc, char** argv, FirewallRequest request,
+                        uint8_t operation) {
   using namespace DiscoveryRequest;
   FilterOption filter;
   uint32_t features = 0;
   bool lookupFailed = false;
-  OptionLoop options(argc, argv, optstring, usage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     if (option == 'd') features |= kDhcpSnooping;
     if (option == 'a') features |= kArpSnooping;
@@ -150,12 +150,10 @@ int SendDiscoveryChange(int argc, char** argv, const char* optstring, const char
   return 0;
 }
 
-}  // namespace
-
-int GetDiscoveredIps(int argc, char** argv) {
+int GetDiscoveredIps(const Command& row, int argc, char** argv) {
   FilterOption filter;
   bool withStats = false;
-  OptionLoop options(argc, argv, "hf:s", kGetUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     if (option == 's') {
       withStats = true;
@@ -174,14 +172,36 @@ int GetDiscoveredIps(int argc, char** argv) {
   return result;
 }
 
-int SetIpDiscovery(int argc, char** argv) {
-  return SendDiscoveryChange(argc, argv, "hf:da", kSetUsage, kReqSetIpDiscovery,
-                             DiscoveryRequest::kConfigure);
+int SetIpDiscovery(const Command& row, int argc, char** argv) {
+  return SendDiscoveryChange(row, argc, argv, kReqSetIpDiscovery, DiscoveryRequest::kConfigure);
 }
 
-int ClearDiscoveredIps(int argc, char** argv) {
-  return SendDiscoveryChange(argc, argv, "hf:", kClearUsage, kReqClearDiscoveredIps,
-                             DiscoveryRequest::kClear);
+int ClearDiscoveredIps(const Command& row, int argc, char** argv) {
+  return SendDiscoveryChange(row, argc, argv, kReqClearDiscoveredIps, DiscoveryRequest::kClear);
 }
+
+}  // namespace
+
+constinit const Command kGetDiscoveredIpsRow = {
+    .name = "getdiscoveredips",
+    .help = "get the discovered VM IPs",
+    .usage = kGetUsage,
+    .optstring = "hf:s",
+    .kind = GetDiscoveredIps,
+};
+constinit const Command kSetIpDiscoveryRow = {
+    .name = "setipdiscovery",
+    .help = "set the IP discovery configuration",
+    .usage = kSetUsage,
+    .optstring = "hf:da",
+    .kind = SetIpDiscovery,
+};
+constinit const Command kClearDiscoveredIpsRow = {
+    .name = "cleardiscoveredips",
+    .help = "clear the discovered VM IPs",
+    .usage = kClearUsage,
+    .optstring = "hf:",
+    .kind = ClearDiscoveredIps,
+};
 
 }  // namespace Qrelioctl

@@ -16,12 +16,10 @@ const char kListFiltersUsage[] =
 
 constexpr size_t kMaxAgent = 99;
 
-}  // namespace
-
-int ListFilters(int argc, char** argv) {
+int ListFilters(const Command& row, int argc, char** argv) {
   const char* agent = nullptr;
   bool withStats = false;
-  OptionLoop options(argc, argv, "ha:s", kListFiltersUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     switch (option) {
       case 'a':
@@ -37,5 +35,22 @@ int ListFilters(int argc, char** argv) {
   if (status) return *status;
   return GetFilters(kListFilters, agent, nullptr, nullptr, withStats);
 }
+
+}  // namespace
+
+constinit const Command kGetFiltersRow = {
+    .name = "getfilters",
+    .help = "get list of filters",
+    .usage = kListFiltersUsage,
+    .optstring = "ha:s",
+    .kind = ListFilters,
+};
+constinit const Command kGetFwFiltersRow = {
+    .name = "getfwfilters",
+    .help = "obsolete, use getfilters instead",
+    .usage = kListFiltersUsage,
+    .optstring = "ha:s",
+    .kind = ListFilters,
+};
 
 }  // namespace Qrelioctl

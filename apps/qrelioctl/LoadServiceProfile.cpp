@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "ConfigFileCommand.h"
 #include "FirewallLib.h"
 #include "ServiceConfigFiles.h"
 #include "qrelfw/FWServiceInsertion.h"
@@ -12,33 +11,39 @@ namespace Qrelioctl {
 
 namespace {
 
-const char kUsage[] =
-    "Print TarN service profile config setting.\n\n"
-    "Usage: %s %s <options>\n"
-    "    -v<number>  : enable verbose log\n"
-    "    -m <string> : verbose log component name or id\n"
-    "    -f <string> : file name service profile\n"
-    "    -h          : this help message\n";
-
-constexpr const char* kFailure = "ERROR: failed to load service profile file: %s\n";
-
-}  // namespace
-
-int LoadServiceProfile(int argc, char** argv) {
-  ConfigFileOptions load{kTarnProfileSetFile};
-  if (auto early = TakeConfigFileOptions(argc, argv, "hf:v::m:", kUsage, load)) return *early;
-  AnnounceConfigFileVerbose(load);
-  std::printf("Loading service profile file: %s\n", load.path);
+bool PrintProfileSets(const ConfigFilePrint& file, const ConfigFileOptions& options) {
   // Its lines and the store's error line come out in the order they happen.
   std::fflush(stdout);
   // Sets name profiles and take their slots from instances: those load first.
-  if (!LoadServiceConfigFile(TARN_CFG_PROFILE_FILE, kTarnProfileFile, kFailure) ||
-      !LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, kTarnInstanceSetFile, kFailure) ||
-      !LoadServiceConfigFile(TARN_CFG_PROFILE_SET_FILE, load.path, kFailure)) {
-    return 1;
+  if (!LoadServiceConfigFile(TARN_CFG_PROFILE_FILE, kTarnProfileFile, file.failure) ||
+      !LoadServiceConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, kTarnInstanceSetFile, file.failure) ||
+      !LoadServiceConfigFile(TARN_CFG_PROFILE_SET_FILE, options.path, file.failure)) {
+    return false;
   }
   QrelTarn_PrintConfig(TARN_CFG_SERVICE_PROFILE_SET, pretty_printing, stdout);
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+constinit const Command kLoadServiceProfileRow = {
+    .name = "loadserviceprofile",
+    .help = "print service profile of a config file",
+    .usage =
+        "Print TarN service profile config setting.\n\n"
+        "Usage: %s %s <options>\n"
+        "    -v<number>  : enable verbose log\n"
+        "    -m <string> : verbose log component name or id\n"
+        "    -f <string> : file name service profile\n"
+        "    -h          : this help message\n",
+    .optstring = "hf:v::m:",
+    .kind =
+        ConfigFilePrint{
+            .defaultPath = kTarnProfileSetFile,
+            .loading = "Loading service profile file: %s\n",
+            .failure = "ERROR: failed to load service profile file: %s\n",
+            .print = PrintProfileSets,
+        },
+};
 
 }  // namespace Qrelioctl

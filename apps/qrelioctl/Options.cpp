@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CommandTable.h"
+
 namespace Qrelioctl {
+
+OptionLoop::OptionLoop(const Command& row, int argc, char** argv)
+    : OptionLoop(argc, argv, row.optstring, row.usage, row.longOptions) {}
 
 OptionLoop::OptionLoop(int argc, char** argv, const char* optstring, const char* usageText,
                        const option* longOptions)

@@ -9,6 +9,8 @@
 
 namespace Qrelioctl {
 
+struct Command;
+
 // What a handler makes of one of its options.
 enum class OptionVerdict {
   Taken,
@@ -19,13 +21,14 @@ enum class OptionVerdict {
 
 // One getopt pass over a command's arguments, with what every command does
 // alike: -h prints the usage (status 0); an unknown option or one without its
-// argument gets getopt's own line, then the usage (status 1).  The command
-// keeps its own option string, long options and usage text, whose two %s are
-// the program path and the command word.
+// argument gets getopt's own line, then the usage (status 1).  The option
+// string, long options and usage text (whose two %s are the program path and
+// the command word) are the command row's.
 class OptionLoop {
  public:
   using Take = std::function<OptionVerdict(int option, const char* value)>;
 
+  OptionLoop(const Command& row, int argc, char** argv);
   OptionLoop(int argc, char** argv, const char* optstring, const char* usageText,
              const option* longOptions = nullptr);
 

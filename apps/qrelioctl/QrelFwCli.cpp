@@ -81,13 +81,11 @@ bool RunEntry(LibraryCommand& command, const ConfigEntry& entry) {
   return true;
 }
 
-}  // namespace
-
-int QrelFwCli(int argc, char** argv) {
+int QrelFwCli(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   std::vector<ConfigEntry> entries;
   entries.reserve(kMaxConfigs);
-  OptionLoop options(argc, argv, "hv::m:f:l:c:", kQrelFwCliUsage, kQrelFwCliLongOptions);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option != 'c' && option != 'l')
       return command.take(option, value).value_or(OptionVerdict::Refused);
@@ -106,5 +104,16 @@ int QrelFwCli(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kQrelFwCliRow = {
+    .name = "qrelfwcli",
+    .help = "qrelfwcli tool",
+    .usage = kQrelFwCliUsage,
+    .optstring = "hv::m:f:l:c:",
+    .longOptions = kQrelFwCliLongOptions,
+    .kind = QrelFwCli,
+};
 
 }  // namespace Qrelioctl

@@ -43,12 +43,9 @@ const char kDestroyUsage[] = "Destroy a service instance.\n\n" QREL_INSTANCE_USA
 constexpr size_t kMaxId = 31, kMaxName = 63;
 constexpr long long kMaxSlot = 15;
 
-int ManageServiceInstance(int argc, char** argv, FirewallRequest request) {
+int ManageServiceInstance(const Command& row, int argc, char** argv, FirewallRequest request) {
   using namespace InstanceRecord;
-  OptionLoop options(argc, argv, "fhi:n:d:s:t:",
-                     request == kReqCreateInstance    ? kCreateUsage
-                     : request == kReqReplaceInstance ? kReplaceUsage
-                                                      : kDestroyUsage);
+  OptionLoop options(row, argc, argv);
   uint8_t rec[kSize] = {};
   bool haveId = false, haveTransport = false;
   const auto status = options.run([&](int option, const char* value) {
@@ -98,16 +95,26 @@ int ManageServiceInstance(int argc, char** argv, FirewallRequest request) {
 
 }  // namespace
 
-int CreateInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kReqCreateInstance);
-}
-
-int ReplaceInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kReqReplaceInstance);
-}
-
-int DestroyInstance(int argc, char** argv) {
-  return ManageServiceInstance(argc, argv, kReqDestroyInstance);
-}
+constinit const Command kCreateInstanceRow = {
+    .name = "createinstance",
+    .help = "create a service instance",
+    .usage = kCreateUsage,
+    .optstring = "fhi:n:d:s:t:",
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqCreateInstance},
+};
+constinit const Command kDestroyInstanceRow = {
+    .name = "destroyinstance",
+    .help = "destroy a service instance",
+    .usage = kDestroyUsage,
+    .optstring = "fhi:n:d:s:t:",
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqDestroyInstance},
+};
+constinit const Command kReplaceInstanceRow = {
+    .name = "replaceinstance",
+    .help = "replace a service instance",
+    .usage = kReplaceUsage,
+    .optstring = "fhi:n:d:s:t:",
+    .kind = RequestCommand{.run = ManageServiceInstance, .request = kReqReplaceInstance},
+};
 
 }  // namespace Qrelioctl

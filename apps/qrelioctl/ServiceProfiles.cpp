@@ -48,10 +48,9 @@ const TextField kFields[kFieldCount] = {
      "ERROR: invalid vendor provided template id %s\n"},
 };
 
-int CreateOrDestroyProfile(int argc, char** argv, FirewallRequest request) {
+int CreateOrDestroyProfile(const Command& row, int argc, char** argv, FirewallRequest request) {
   const bool create = request == kReqCreateProfile;
-  OptionLoop options(argc, argv,
-                     "hp:i:f:v:t:", create ? kCreateProfileUsage : kDestroyProfileUsage);
+  OptionLoop options(row, argc, argv);
   uint8_t rec[ProfileRecord::kSize] = {};
   bool given[kFieldCount] = {};
   const auto status = options.run([&](int option, const char* value) {
@@ -77,12 +76,19 @@ int CreateOrDestroyProfile(int argc, char** argv, FirewallRequest request) {
 
 }  // namespace
 
-int CreateProfile(int argc, char** argv) {
-  return CreateOrDestroyProfile(argc, argv, kReqCreateProfile);
-}
-
-int DestroyProfile(int argc, char** argv) {
-  return CreateOrDestroyProfile(argc, argv, kReqDestroyProfile);
-}
+constinit const Command kCreateProfileRow = {
+    .name = "createprofile",
+    .help = "create a service profile",
+    .usage = kCreateProfileUsage,
+    .optstring = "hp:i:f:v:t:",
+    .kind = RequestCommand{.run = CreateOrDestroyProfile, .request = kReqCreateProfile},
+};
+constinit const Command kDestroyProfileRow = {
+    .name = "destroyprofile",
+    .help = "destroy a service profile",
+    .usage = kDestroyProfileUsage,
+    .optstring = "hp:i:f:v:t:",
+    .kind = RequestCommand{.run = CreateOrDestroyProfile, .request = kReqDestroyProfile},
+};
 
 }  // namespace Qrelioctl

@@ -51,10 +51,9 @@ const RecordQuery kProfiles = {kReqCountProfiles,
                                "ERROR: no service profile for filter %s\n"};
 
 // One option naming the record; its error when the text is too long.
-int GetRecords(int argc, char** argv, const char* usageText, char option, size_t maxLength,
-               const char* tooLong, const RecordQuery& query) {
-  const char optstring[] = {'h', option, ':', '\0'};
-  OptionLoop options(argc, argv, optstring, usageText);
+int GetRecords(const Command& row, int argc, char** argv, size_t maxLength, const char* tooLong,
+               const RecordQuery& query) {
+  OptionLoop options(row, argc, argv);
   const char* key = nullptr;
   const auto status = options.run([&](int /*option*/, const char* value) {
     if (!AcceptText(value, maxLength, tooLong)) return OptionVerdict::Failed;
@@ -65,16 +64,31 @@ int GetRecords(int argc, char** argv, const char* usageText, char option, size_t
   return RunRecordQuery(query, key);
 }
 
-}  // namespace
-
-int GetInstances(int argc, char** argv) {
-  return GetRecords(argc, argv, kGetInstancesUsage, 'i', InstanceQuery::kIdWidth - 1,
-                    "ERROR: invalid instance id %s\n", kInstances);
+int GetInstances(const Command& row, int argc, char** argv) {
+  return GetRecords(row, argc, argv, InstanceQuery::kIdWidth - 1, "ERROR: invalid instance id %s\n",
+                    kInstances);
 }
 
-int GetProfiles(int argc, char** argv) {
-  return GetRecords(argc, argv, kGetProfilesUsage, 'f', ProfileQuery::kFilterWidth - 1,
+int GetProfiles(const Command& row, int argc, char** argv) {
+  return GetRecords(row, argc, argv, ProfileQuery::kFilterWidth - 1,
                     "ERROR: invalid filter name %s\n", kProfiles);
 }
+
+}  // namespace
+
+constinit const Command kGetInstancesRow = {
+    .name = "getinstances",
+    .help = "get a service instance",
+    .usage = kGetInstancesUsage,
+    .optstring = "hi:",
+    .kind = GetInstances,
+};
+constinit const Command kGetProfilesRow = {
+    .name = "getprofiles",
+    .help = "get a service profile",
+    .usage = kGetProfilesUsage,
+    .optstring = "hf:",
+    .kind = GetProfiles,
+};
 
 }  // namespace Qrelioctl

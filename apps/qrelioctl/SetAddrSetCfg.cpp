@@ -125,16 +125,14 @@ int printValid(LibraryCommand& command, const FWAddrSetID_t& name) {
   return 0;
 }
 
-}  // namespace
-
-int SetAddrSetCfg(int argc, char** argv) {
+int SetAddrSetCfg(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   FWAddrSetCfg_t cfg{};
   FWAddrSetID_t name{};
   bool hasName = false;
   std::string address;
   bool hasAddress = false;
-  OptionLoop options(argc, argv, "hv:f:a:i:m:", kSetAddrSetCfgUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'a':
@@ -183,5 +181,15 @@ int SetAddrSetCfg(int argc, char** argv) {
   cfg.setOp(op);
   return configure(command, &cfg, hasName);
 }
+
+}  // namespace
+
+constinit const Command kSetAddrSetCfgRow = {
+    .name = "setaddrsetcfg",
+    .help = "configure addrset settings",
+    .usage = kSetAddrSetCfgUsage,
+    .optstring = "hv:f:a:i:m:",
+    .kind = SetAddrSetCfg,
+};
 
 }  // namespace Qrelioctl

@@ -199,12 +199,10 @@ int sendAttributes(LibraryCommand& command, const Request& r, const FWConnection
   return result;
 }
 
-}  // namespace
-
-int SetAttr(int argc, char** argv) {
+int SetAttr(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   Request request;
-  OptionLoop options(argc, argv, "hv::f:t:S:D:s:d:p:i:o:", kSetAttrUsage, kSetAttrLong);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (auto verdict = command.take(option, value)) return *verdict;
     return takeOption(request, option, value);
@@ -226,5 +224,16 @@ int SetAttr(int argc, char** argv) {
   }
   return sendAttributes(command, request, conn);
 }
+
+}  // namespace
+
+constinit const Command kSetAttrRow = {
+    .name = "setattr",
+    .help = "attr settings",
+    .usage = kSetAttrUsage,
+    .optstring = "hv::f:t:S:D:s:d:p:i:o:",
+    .longOptions = kSetAttrLong,
+    .kind = SetAttr,
+};
 
 }  // namespace Qrelioctl

@@ -154,9 +154,7 @@ class FlowConfigOptions {
   uint8_t* records_;
 };
 
-}  // namespace
-
-int SetFlowExclusion(int argc, char** argv) {
+int SetFlowExclusion(const Command& row, int argc, char** argv) {
   using namespace FlowConfigRequest;
   ZeroedBuffer records = AllocateZeroed(kMaxRecords * kRecordSize);
   if (!records) {
@@ -165,7 +163,7 @@ int SetFlowExclusion(int argc, char** argv) {
     return 1;
   }
   FlowConfigOptions config(records.get());
-  OptionLoop options(argc, argv, "h2:a:b:d:e:f:F:g:l:p:s:t:", kUsage);
+  OptionLoop options(row, argc, argv);
   const auto status =
       options.run([&](int option, const char* value) { return config.take(option, value); });
   if (status) return *status;
@@ -186,5 +184,15 @@ int SetFlowExclusion(int argc, char** argv) {
     return 1;
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetFlowExclusionRow = {
+    .name = "setflowexclusion",
+    .help = "set flow exclusion setting",
+    .usage = kUsage,
+    .optstring = "h2:a:b:d:e:f:F:g:l:p:s:t:",
+    .kind = SetFlowExclusion,
+};
 
 }  // namespace Qrelioctl

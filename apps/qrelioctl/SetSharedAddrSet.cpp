@@ -27,12 +27,10 @@ const option kSetSharedAddrSetLong[] = {{"help", no_argument, nullptr, 'h'},
                                         {"shared", required_argument, nullptr, 's'},
                                         {nullptr, 0, nullptr, 0}};
 
-}  // namespace
-
-int SetSharedAddrSet(int argc, char** argv) {
+int SetSharedAddrSet(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   int shared = -1;
-  OptionLoop options(argc, argv, "hv::m:f:s:", kSetSharedAddrSetUsage, kSetSharedAddrSetLong);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 's') {
       // Only 0 or 1: a text that is not one of them must not turn sharing off.
@@ -59,5 +57,16 @@ int SetSharedAddrSet(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetSharedAddrSetRow = {
+    .name = "setsharedaddrset",
+    .help = "enable shared rule addrset",
+    .usage = kSetSharedAddrSetUsage,
+    .optstring = "hv::m:f:s:",
+    .longOptions = kSetSharedAddrSetLong,
+    .kind = SetSharedAddrSet,
+};
 
 }  // namespace Qrelioctl

@@ -26,13 +26,11 @@ const option kSetTcpStrictLong[] = {
     {"filter", required_argument, nullptr, 'f'}, {"strict", no_argument, nullptr, 's'},
     {"relax", no_argument, nullptr, 'r'},        {nullptr, 0, nullptr, 0}};
 
-}  // namespace
-
-int SetTcpStrict(int argc, char** argv) {
+int SetTcpStrict(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   // Neither -s nor -r turns strict checking off: scripts rely on it.
   int strict = 0;
-  OptionLoop options(argc, argv, "hv::m:f:rs", kSetTcpStrictUsage, kSetTcpStrictLong);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 's' || option == 'r') {
       strict = option == 's' ? 1 : 0;
@@ -49,5 +47,16 @@ int SetTcpStrict(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetTcpStrictRow = {
+    .name = "settcpstrict",
+    .help = "enable TCP strict of a filter",
+    .usage = kSetTcpStrictUsage,
+    .optstring = "hv::m:f:rs",
+    .longOptions = kSetTcpStrictLong,
+    .kind = SetTcpStrict,
+};
 
 }  // namespace Qrelioctl

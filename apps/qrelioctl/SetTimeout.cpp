@@ -68,12 +68,10 @@ bool takeSetting(const char* setting, FWTimeout_t* timeouts) {
   return true;
 }
 
-}  // namespace
-
-int SetTimeout(int argc, char** argv) {
+int SetTimeout(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   FWTimeout_t timeouts{};
-  OptionLoop options(argc, argv, "hv::f:t:", kSetTimeoutUsage, kTimeoutLongOptions);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option == 't')
       return takeSetting(value, &timeouts) ? OptionVerdict::Taken : OptionVerdict::Failed;
@@ -89,5 +87,16 @@ int SetTimeout(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetTimeoutRow = {
+    .name = "settimeout",
+    .help = "set connection timeout setting of a filter",
+    .usage = kSetTimeoutUsage,
+    .optstring = "hv::f:t:",
+    .longOptions = kTimeoutLongOptions,
+    .kind = SetTimeout,
+};
 
 }  // namespace Qrelioctl

@@ -24,13 +24,11 @@ const char kSetVerboseUsage[] =
 constexpr uint32_t kDataPath = 1;
 constexpr uint32_t kControlPath = 2;
 
-}  // namespace
-
-int SetVerbose(int argc, char** argv) {
+int SetVerbose(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   uint32_t component = 0;
   uint32_t level = 0;
-  OptionLoop options(argc, argv, "hc:v:f:", kSetVerboseUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'c':
@@ -64,5 +62,15 @@ int SetVerbose(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetVerboseRow = {
+    .name = "setverbose",
+    .help = "set verbose level in kernel",
+    .usage = kSetVerboseUsage,
+    .optstring = "hc:v:f:",
+    .kind = SetVerbose,
+};
 
 }  // namespace Qrelioctl

@@ -136,11 +136,9 @@ bool ReadThreshold(const char* text, long long* value) {
   return true;
 }
 
-}  // namespace
-
-int GetThresholds(int argc, char** argv) {
+int GetThresholds(const Command& row, int argc, char** argv) {
   using namespace ThresholdsRequest;
-  OptionLoop options(argc, argv, "h", kGetUsage);
+  OptionLoop options(row, argc, argv);
   if (const auto status = options.run([](int, const char*) { return OptionVerdict::Refused; }))
     return *status;
 
@@ -163,10 +161,10 @@ int GetThresholds(int argc, char** argv) {
   return 0;
 }
 
-int SetThresholds(int argc, char** argv) {
+int SetThresholds(const Command& row, int argc, char** argv) {
   using namespace ThresholdsRequest;
   uint8_t block[kThresholdsBlockSize] = {};
-  OptionLoop options(argc, argv, "hc:p:", kSetUsage);
+  OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     long long number = 0;
     if (!ReadThreshold(value, &number)) return OptionVerdict::Failed;
@@ -196,5 +194,22 @@ int SetThresholds(int argc, char** argv) {
   SendOnlyRequest(kReqSetThresholds, block, kThresholdsBlockSize);
   return 0;
 }
+
+}  // namespace
+
+constinit const Command kSetThresholdsRow = {
+    .name = "setthresholds",
+    .help = "set memory and cpu threshold",
+    .usage = kSetUsage,
+    .optstring = "hc:p:",
+    .kind = SetThresholds,
+};
+constinit const Command kGetThresholdsRow = {
+    .name = "getthresholds",
+    .help = "get memory and cpu threshold",
+    .usage = kGetUsage,
+    .optstring = "h",
+    .kind = GetThresholds,
+};
 
 }  // namespace Qrelioctl

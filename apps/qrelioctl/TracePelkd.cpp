@@ -95,12 +95,14 @@ int ExchangeTrace(int fd, const TraceMessage& message) {
   return 0;
 }
 
-int TracePelkd(int argc, char** argv) {
+namespace {
+
+int TracePelkd(const Command& row, int argc, char** argv) {
   bool chosen = false, feature = false;
   std::optional<char> command;
   long level = 0;
   uint32_t component = 255;
-  OptionLoop options(argc, argv, "heqsc:v::m:o", kUsage);
+  OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     switch (option) {
       case 'c':
@@ -151,5 +153,15 @@ int TracePelkd(int argc, char** argv) {
   if (!command) return 1;
   return SendTrace(BuildTraceMessage(*command, static_cast<int>(level), component, feature));
 }
+
+}  // namespace
+
+constinit const Command kTracePelkdRow = {
+    .name = "tracepelkd",
+    .help = "trace pelkd",
+    .usage = kUsage,
+    .optstring = "heqsc:v::m:o",
+    .kind = TracePelkd,
+};
 
 }  // namespace Qrelioctl

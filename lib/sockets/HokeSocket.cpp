@@ -10,14 +10,20 @@
 
 #include "platform/Platform.h"
 #include "sockets/SocketException.h"
+#include "wire/RequestCatalogue.h"
 
 namespace Sockets {
 
 namespace {
 
 constexpr int kVsockFamily = 40;
-constexpr unsigned long kRequestFamily = 1976;
-constexpr unsigned long kRequestLocalContext = 1977;
+constexpr unsigned long kRequestFamily = RequestCatalogue::VmSocket::kAddressFamily;
+constexpr unsigned long kRequestLocalContext = RequestCatalogue::VmSocket::kLocalContext;
+// The device writes either answer into the u32 the argument points to.
+static_assert(RequestCatalogue::BlockSize(RequestCatalogue::Device::VmSocket, kRequestFamily) ==
+              sizeof(int));
+static_assert(RequestCatalogue::BlockSize(RequestCatalogue::Device::VmSocket,
+                                          kRequestLocalContext) == sizeof(uint32_t));
 constexpr int kOptBufferSize = 0;
 constexpr int kOptBufferMaxSize = 2;
 constexpr int kOptPeerHostVmId = 3;

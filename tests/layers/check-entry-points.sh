@@ -10,8 +10,13 @@ mapfile -t args <"$2"
 
 public=$(mktemp)
 trap 'rm -f "$public"' EXIT
-grep -hoE '\b(FW|ContainerService|RuleService|IpfixController|QrelTarn)_[A-Za-z0-9_]*[[:space:]]*\(' \
-  "$include_dir"/qrelfw/*.h | sed -E 's/[[:space:]]*\($//' | sort -u >"$public"
+# Every function the public headers declare with an entry point's prefix,
+# and the configuration objects' ProtoBuf_* calls, which the face alone
+# defines too.
+{
+  grep -hoE '\b(FW|ContainerService|RuleService|IpfixController|QrelTarn)_[A-Za-z0-9_]*[[:space:]]*\(' \
+    "$include_dir"/qrelfw/*.h | sed -E 's/[[:space:]]*\($//'
+} | sort -u >"$public"
 if [ ! -s "$public" ]; then
   echo "no public entry points found under $include_dir" >&2
   exit 2
@@ -32,7 +37,7 @@ for arg in "${args[@]}"; do
 done | sed -E 's/\t +/\t/; s/\(.*//; s/\t[^\t]*::/\t/' | awk -F '\t' -v public="$public" '
   BEGIN { while ((getline name < public) > 0) entry[name] = 1 }
   { seen[$2] = 1 }
-  ($3 in entry) && !reported[$1 FS $2 FS $3]++ {
+  ($3 in entry || $3 ~ /^ProtoBuf_/) && !reported[$1 FS $2 FS $3]++ {
     print $1 ": " $2 " defines or calls the public entry point " $3; bad = 1 }
   END {
     n = 0; for (o in seen) n++

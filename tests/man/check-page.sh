@@ -3,9 +3,9 @@
 # has a section for every command of the command table, and shows each
 # command's usage exactly as `qrelioctl <cmd> -h' prints it.
 #
-# usage: check-page.sh PAGE COMMAND_TABLE_SOURCE QRELIOCTL
+# usage: check-page.sh PAGE COMMAND_SOURCE_DIR QRELIOCTL
 set -euo pipefail
-page=$1 table=$2 tool=$3
+page=$1 sources=$2 tool=$3
 export LC_ALL=C.UTF-8 MANWIDTH=120
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrel-man.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -19,8 +19,8 @@ fi
 sed 's/^ *//; s/ *$//' "$work/page" >"$work/lines"
 
 failed=0
-names=$(grep -oE '\{[A-Za-z]+, *"[a-z]+"' "$table" | sed 's/.*"\(.*\)"/\1/')
-[ -n "$names" ] || { echo "no commands found in $table"; exit 1; }
+names=$(cat "$sources"/*.cpp | grep -oE '^ *\.name = "[a-z]+"' | sed 's/.*"\(.*\)"/\1/')
+[ -n "$names" ] || { echo "no command rows found in $sources"; exit 1; }
 for name in $names; do
   if ! grep -qx "$name" "$work/lines"; then
     echo "$name: no section"

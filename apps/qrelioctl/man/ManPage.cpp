@@ -48,7 +48,7 @@ HelpRun runHelp(const Qrelioctl::Command& command) {
     std::string name = command.name;
     char help[] = "-h";
     char* argv[] = {program, name.data(), help, nullptr};
-    const int status = command.handler(3, argv);
+    const int status = command.run(3, argv);
     std::fflush(nullptr);
     _exit(status);
   }
@@ -63,8 +63,8 @@ HelpRun runHelp(const Qrelioctl::Command& command) {
 }
 
 bool commandsSection(std::ostream& out) {
-  for (const Qrelioctl::Command* c = Qrelioctl::commandsBegin(); c != Qrelioctl::commandsEnd();
-       ++c) {
+  for (auto row = Qrelioctl::commandsBegin(); row != Qrelioctl::commandsEnd(); ++row) {
+    const Qrelioctl::Command* c = *row;
     const HelpRun run = runHelp(*c);
     if (run.status < 0 || run.output.empty()) {
       std::cerr << "qrelioctl-manpage: " << c->name << " -h: no usage text\n";

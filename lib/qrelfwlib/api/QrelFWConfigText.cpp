@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "api/QrelFWEntryPoint.h"
 #include "kernel/QrelFWCmdConfig.h"
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangParse.h"
 #include "qrelfw/FWConfigText.h"
+#include "support/QrelFWEntryPoint.h"
 
 namespace QrelFirewall {
 
@@ -132,12 +132,6 @@ FWStatus_t LoadStream(FILE* stream, const char* name, FWLibHandle_t* lib, FWFile
   return Load(parse, kFileWording, lib, cmds);
 }
 
-template <typename Work>
-FWStatus_t Run(const char* name, Work&& work) {
-  LogEntryPoint(name);
-  return LogEntryPointResult(name, GuardEntryPoint(name, work));
-}
-
 }  // namespace
 
 }  // namespace QrelFirewall
@@ -145,7 +139,7 @@ FWStatus_t Run(const char* name, Work&& work) {
 using namespace QrelFirewall;
 
 FWStatus_t FW_LoadConfigString(const char* text, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
-  return Run("FW_LoadConfigString", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_LoadConfigString", [&]() -> FWStatus_t {
     if (text == nullptr || lib == nullptr || cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return LoadText(text, lib, cmds);
   });
@@ -153,7 +147,7 @@ FWStatus_t FW_LoadConfigString(const char* text, FWLibHandle_t* lib, FWFileHandl
 
 FWStatus_t FW_LoadConfigFile2(const FILE* stream, const char* name, FWLibHandle_t* lib,
                               FWFileHandle_t* cmds) {
-  return Run("FW_LoadConfigFile2", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_LoadConfigFile2", [&]() -> FWStatus_t {
     if (stream == nullptr || name == nullptr || lib == nullptr || cmds == nullptr)
       return FW_STATUS_INVALID_ARGUMENT;
     *cmds = nullptr;
@@ -162,7 +156,7 @@ FWStatus_t FW_LoadConfigFile2(const FILE* stream, const char* name, FWLibHandle_
 }
 
 FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
-  return Run("FW_LoadConfigFile", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_LoadConfigFile", [&]() -> FWStatus_t {
     if (path == nullptr || lib == nullptr || cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     *cmds = nullptr;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), std::fclose);
@@ -177,7 +171,7 @@ FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_
 
 FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_port_t* port,
                                  uint32_t param) {
-  return Run("FW_EvaluateConfigFile", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_EvaluateConfigFile", [&]() -> FWStatus_t {
     if (lib == nullptr) return FW_STATUS_INVALID_LIB_HANDLE;
     if (cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return cmds->list().eval(lib, port, param);
@@ -185,7 +179,7 @@ FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_por
 }
 
 FWStatus_t FW_FreeConfigFile(FWFileHandle_t cmds) {
-  return Run("FW_FreeConfigFile", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_FreeConfigFile", [&]() -> FWStatus_t {
     if (cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     Debug("deleting config file handle.\n");
     delete cmds;

@@ -12,13 +12,6 @@ namespace {
 constexpr int kMaxAttrOp = 7;
 constexpr uint16_t kMaxAttrTextLength = 128;
 
-// The entry-point frame for calls that have no library handle.
-template <typename Work>
-FWStatus_t RunHandleCall(const char* name, Work&& work) {
-  LogEntryPoint(name);
-  return LogEntryPointResult(name, GuardEntryPoint(name, work));
-}
-
 CQrelFWCmdSetConnectionAttr* command(void* handle) {
   return static_cast<CQrelFWCmdSetConnectionAttr*>(handle);
 }
@@ -35,7 +28,7 @@ FWStatus_t FW_CreateConnectionAttr(FWLibHandle_t lib, pyx_port_t* port, uint32_t
 }
 
 FWStatus_t FW_AddAttrUINT64(void* handle, uint32_t id, int op, uint64_t value) {
-  return RunHandleCall("FW_AddAttrUINT64", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_AddAttrUINT64", [&]() -> FWStatus_t {
     if (handle == nullptr || op > kMaxAttrOp) return FW_STATUS_INVALID_ARGUMENT;
     command(handle)->addAttrUINT64(id, static_cast<uint32_t>(op), value);
     return FW_STATUS_OK;
@@ -43,7 +36,7 @@ FWStatus_t FW_AddAttrUINT64(void* handle, uint32_t id, int op, uint64_t value) {
 }
 
 FWStatus_t FW_AddAttrINT64(void* handle, uint32_t id, int op, int64_t value) {
-  return RunHandleCall("FW_AddAttrINT64", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_AddAttrINT64", [&]() -> FWStatus_t {
     if (handle == nullptr || op > kMaxAttrOp) return FW_STATUS_INVALID_ARGUMENT;
     command(handle)->addAttrINT64(id, static_cast<uint32_t>(op), value);
     return FW_STATUS_OK;
@@ -51,7 +44,7 @@ FWStatus_t FW_AddAttrINT64(void* handle, uint32_t id, int op, int64_t value) {
 }
 
 FWStatus_t FW_AddAttrSTR(void* handle, uint32_t id, const char* value, uint16_t length) {
-  return RunHandleCall("FW_AddAttrSTR", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_AddAttrSTR", [&]() -> FWStatus_t {
     if (handle == nullptr || value == nullptr || length >= kMaxAttrTextLength)
       return FW_STATUS_INVALID_ARGUMENT;
     command(handle)->addAttrSTR(id, value, length);
@@ -75,7 +68,7 @@ FWStatus_t FW_SetConnectionAttr(FWLibHandle_t lib, pyx_port_t*, void* param, voi
 }
 
 FWStatus_t FW_ReleaseConnectionAttr(void* handle) {
-  return RunHandleCall("FW_ReleaseConnectionAttr", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_ReleaseConnectionAttr", [&]() -> FWStatus_t {
     if (handle == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     delete command(handle);
     return FW_STATUS_OK;

@@ -2,9 +2,9 @@
 // ProtoBuf_* layer, with its exceptions turned into statuses.
 #include <cstring>
 
-#include "api/QrelFWEntryPoint.h"
-#include "config/PBEntryPoints.h"
+#include "api/QrelFWProtoBufEntryPoints.h"
 #include "qrelfw/FWProtoBufConfig.h"
+#include "support/QrelFWEntryPoint.h"
 
 using namespace QrelFirewall;
 
@@ -13,13 +13,6 @@ namespace {
 template <typename... Args>
 void apiDebug(const char* format, Args... args) {
   if (LogLevel(FW_LOG_API) > 0) Log(LOG_DEBUG, format, LogName(FW_LOG_API), args...);
-}
-
-// Unlike the kernel wrappers, a missing library handle is a bad argument (3).
-template <typename Work>
-FWStatus_t Run(const char* name, Work&& work) {
-  LogEntryPoint(name);
-  return LogEntryPointResult(name, GuardEntryPoint(name, work));
 }
 
 FWStatus_t checkEvalContext(const PBEvalContext_t* ctx) {
@@ -61,7 +54,7 @@ FWStatus_t checkUpdate(const PBUpdate_t* update) {
 }  // namespace
 
 FWStatus_t FW_LoadPBConfig(const void* data, uint32_t length, FWCfgType_t type, FWPBHandle_t* out) {
-  return Run("FW_LoadPBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_LoadPBConfig", [&]() -> FWStatus_t {
     if (data == nullptr || length == 0 || out == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     *out = nullptr;
     FWStatus_t status = ProtoBuf_LoadConfig(data, length, type, out);
@@ -71,7 +64,7 @@ FWStatus_t FW_LoadPBConfig(const void* data, uint32_t length, FWCfgType_t type, 
 }
 
 FWStatus_t FW_LoadPBConfigFile(const char* path, FWCfgType_t type, FWPBHandle_t* out) {
-  return Run("FW_LoadPBConfigFile", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_LoadPBConfigFile", [&]() -> FWStatus_t {
     if (path == nullptr || out == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     *out = nullptr;
     apiDebug("[DEBUG(%s)] loading config file %s.\n", path);
@@ -82,7 +75,7 @@ FWStatus_t FW_LoadPBConfigFile(const char* path, FWCfgType_t type, FWPBHandle_t*
 }
 
 FWStatus_t FW_EvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx) {
-  return Run("FW_EvaluatePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_EvaluatePBConfig", [&]() -> FWStatus_t {
     if (lib == nullptr || pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = checkEvalContext(ctx);
     return status != FW_STATUS_OK ? status : ProtoBuf_EvaluateConfig(lib, pb, ctx);
@@ -90,7 +83,7 @@ FWStatus_t FW_EvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext
 }
 
 FWStatus_t FW_PostEvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx) {
-  return Run("FW_PostEvaluatePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_PostEvaluatePBConfig", [&]() -> FWStatus_t {
     if (lib == nullptr || pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = checkEvalContext(ctx);
     return status != FW_STATUS_OK ? status : ProtoBuf_PostEvaluateConfig(lib, pb, ctx);
@@ -98,7 +91,7 @@ FWStatus_t FW_PostEvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalCon
 }
 
 FWStatus_t FW_ModifyPBConfig(FWPBHandle_t pb, const PBUpdate_t* update) {
-  return Run("FW_ModifyPBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_ModifyPBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr || update == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = checkUpdate(update);
     return status != FW_STATUS_OK ? status : ProtoBuf_ModifyConfig(pb, update);
@@ -106,7 +99,7 @@ FWStatus_t FW_ModifyPBConfig(FWPBHandle_t pb, const PBUpdate_t* update) {
 }
 
 FWStatus_t FW_BeginUpdatePBConfig(FWPBHandle_t dst, FWPBHandle_t src) {
-  return Run("FW_BeginUpdatePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_BeginUpdatePBConfig", [&]() -> FWStatus_t {
     if (dst == nullptr || src == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = ProtoBuf_BeginUpdate(dst, src);
     if (status == FW_STATUS_OK) apiDebug("[DEBUG(%s)] began updating config.\n");
@@ -115,7 +108,7 @@ FWStatus_t FW_BeginUpdatePBConfig(FWPBHandle_t dst, FWPBHandle_t src) {
 }
 
 FWStatus_t FW_EndUpdatePBConfig(FWPBHandle_t pb) {
-  return Run("FW_EndUpdatePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_EndUpdatePBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = ProtoBuf_EndUpdate(pb);
     if (status == FW_STATUS_OK) apiDebug("[DEBUG(%s)] finished updating config.\n");
@@ -124,14 +117,14 @@ FWStatus_t FW_EndUpdatePBConfig(FWPBHandle_t pb) {
 }
 
 FWStatus_t FW_GetPBContext(FWPBHandle_t pb, PBContext_t* out) {
-  return Run("FW_GetPBContext", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_GetPBContext", [&]() -> FWStatus_t {
     if (pb == nullptr || out == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return ProtoBuf_GetContext(pb, out);
   });
 }
 
 FWStatus_t FW_PBContextToBinary(const PBContext_t* ctx, void* buf, uint32_t size, uint32_t* len) {
-  return Run("FW_PBContextToBinary", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_PBContextToBinary", [&]() -> FWStatus_t {
     if (ctx == nullptr || buf == nullptr || size == 0 || len == nullptr)
       return FW_STATUS_INVALID_ARGUMENT;
     return ProtoBuf_ContextToBinary(ctx, buf, size, len);
@@ -139,7 +132,7 @@ FWStatus_t FW_PBContextToBinary(const PBContext_t* ctx, void* buf, uint32_t size
 }
 
 FWStatus_t FW_SavePBConfig(FWPBHandle_t pb, const char* path) {
-  return Run("FW_SavePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_SavePBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr || path == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = ProtoBuf_SaveConfig(pb, path);
     if (status == FW_STATUS_OK) apiDebug("[DEBUG(%s)] saved config to file %s.\n", path);
@@ -148,7 +141,7 @@ FWStatus_t FW_SavePBConfig(FWPBHandle_t pb, const char* path) {
 }
 
 FWStatus_t FW_SavePBConfig2(FWPBHandle_t pb, FILE* fp) {
-  return Run("FW_SavePBConfig2", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_SavePBConfig2", [&]() -> FWStatus_t {
     if (pb == nullptr || fp == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = ProtoBuf_SaveConfig2(pb, fp);
     if (status == FW_STATUS_OK) apiDebug("[DEBUG(%s)] saved config to file pointer.\n");
@@ -157,7 +150,7 @@ FWStatus_t FW_SavePBConfig2(FWPBHandle_t pb, FILE* fp) {
 }
 
 FWStatus_t FW_FreePBConfig(FWPBHandle_t pb) {
-  return Run("FW_FreePBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_FreePBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     FWStatus_t status = ProtoBuf_FreeConfig(pb);
     if (status == FW_STATUS_OK) apiDebug("[DEBUG(%s)] freed config.\n");
@@ -166,14 +159,14 @@ FWStatus_t FW_FreePBConfig(FWPBHandle_t pb) {
 }
 
 FWStatus_t FW_PrintPBConfig(FWPBHandle_t pb, fw_pretty_printing_t fn, void* ctx) {
-  return Run("FW_PrintPBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_PrintPBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr || fn == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return ProtoBuf_PrintConfig(pb, fn, ctx);
   });
 }
 
 FWStatus_t FW_DumpPBConfig(FWPBHandle_t pb, fw_pretty_printing_t fn, void* ctx) {
-  return Run("FW_DumpPBConfig", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_DumpPBConfig", [&]() -> FWStatus_t {
     if (pb == nullptr || fn == nullptr) return FW_STATUS_INVALID_ARGUMENT;
     return ProtoBuf_DumpConfig(pb, fn, ctx);
   });
@@ -181,7 +174,7 @@ FWStatus_t FW_DumpPBConfig(FWPBHandle_t pb, fw_pretty_printing_t fn, void* ctx) 
 
 FWStatus_t FW_GetPBVnicAddress(FWPBHandle_t pb, pyx_port_t* port, FWAddress_t** macs,
                                uint32_t* macCount, FWAddress_t** ips, uint32_t* ipCount) {
-  return Run("FW_GetPBVnicAddress", [&]() -> FWStatus_t {
+  return RunPlainEntryPoint("FW_GetPBVnicAddress", [&]() -> FWStatus_t {
     if (pb == nullptr || port == nullptr || macs == nullptr || macCount == nullptr ||
         ips == nullptr || ipCount == nullptr)
       return FW_STATUS_INVALID_ARGUMENT;

@@ -1,66 +1,11 @@
-// FW_GetRuleString and FW_GetAddressString: kernel records rendered as rule
-// text into a caller's buffer.  No library handle, no kernel request.
-#include <cstring>
-#include <memory>
-#include <string>
-
-#include "model/QrelFWAddress.h"
-#include "model/QrelFWRule.h"
+// Kernel rule and address records as rule text.
+#include "model/QrelFWRecordRender.h"
 #include "qrelfw/FWRender.h"
-#include "support/QrelFWException.h"
-#include "support/QrelFWLog.h"
-
-using namespace QrelFirewall;
-
-namespace {
-
-void logEntry(const char* name) {
-  if (LogLevel(FW_LOG_API) > 0) Log(LOG_DEBUG, "[DEBUG(%s)] %s.\n", LogName(FW_LOG_API), name);
-}
-
-// Appends each object's text, with nothing between them; `tooSmall` throws
-// the renderer's own status when a text and the terminator do not fit.  The
-// buffer is terminated after what was copied, also when a record fails.
-template <typename Record, typename Read, typename TooSmall>
-FWStatus_t render(const char* name, const Record* records, uint32_t count, char* buf, uint32_t size,
-                  Read read, TooSmall tooSmall) {
-  logEntry(name);
-  if (!records || count == 0 || !buf || size == 0) return FW_STATUS_INVALID_ARGUMENT;
-  buf[0] = '\0';
-  uint32_t used = 0;
-  try {
-    for (uint32_t i = 0; i < count; ++i) {
-      std::unique_ptr<IQrelFWObject> object(read(&records[i]));
-      std::string text = object->toString();
-      if (static_cast<uint64_t>(size - used) < text.size() + 1) tooSmall(size, text.size());
-      std::memcpy(buf + used, text.data(), text.size());
-      used += static_cast<uint32_t>(text.size());
-      buf[used] = '\0';
-    }
-    return FW_STATUS_OK;
-  } catch (const CQrelFWException& e) {
-    Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
-    return e.getCode();
-  } catch (...) {
-    return FW_STATUS_UNKNOWN_ERROR;
-  }
-}
-
-}  // namespace
 
 FWStatus_t FW_GetRuleString(const FWRule_t* rules, uint32_t count, char* buf, uint32_t size) {
-  return render(
-      "FW_GetRuleString", rules, count, buf, size,
-      [](const FWRule_t* r) -> IQrelFWObject* { return CQrelFWRule::newFromMsgBuf(r); },
-      [](uint32_t size, size_t) { throw CBufferTooSmallException(static_cast<int>(size)); });
+  return QrelFirewall::RenderRules(rules, count, buf, size);
 }
 
 FWStatus_t FW_GetAddressString(const FWAddress_t* addrs, uint32_t count, char* buf, uint32_t size) {
-  return render(
-      "FW_GetAddressString", addrs, count, buf, size,
-      [](const FWAddress_t* a) -> IQrelFWObject* {
-        uint32_t consumed = 0;
-        return CQrelFWAddress::newFromMsgBuf(a, FWAddress_t::kSize, &consumed);
-      },
-      [](uint32_t, size_t length) { throw COutOfMemoryException(static_cast<int>(length + 1)); });
+  return QrelFirewall::RenderAddresses(addrs, count, buf, size);
 }

@@ -1,4 +1,4 @@
-// FW_SaveConfigFile and the common reader of configuration files.
+// The common save and read of configuration files.
 #include "codec/QrelFWConfigFile.h"
 
 #include <google/protobuf/message_lite.h>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "codec/QrelFWCodecEntryPoint.h"
-#include "qrelfw/FWCodecs.h"
+#include "support/QrelFWEntryLog.h"
+#include "support/QrelFWException.h"
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
@@ -34,7 +34,7 @@ UtilStatus_t saveConfigDataCallback(void* context, void* output) {
 
 }  // namespace
 
-FWStatus_t FW_SaveConfigFile(const void* data, uint32_t length, const char* path) {
+FWStatus_t QrelFirewall::SaveConfigBytes(const void* data, uint32_t length, const char* path) {
   LogEntryPoint("FW_SaveConfigFile");
   if (!data || !path) return FW_STATUS_INVALID_ARGUMENT;
   ConfigData config{data, length};

@@ -1,12 +1,12 @@
 // Daemon events: a pelkEvent message and the bytes of its last
-// serialisation.  The event calls log their entry line only.
-#include <cstdarg>
+// serialisation.
+#include "codec/QrelFWEvents.h"
+
 #include <ctime>
 #include <string>
 
-#include "api/QrelFWEntryPoint.h"
 #include "lib/qrelfwlib/tarn.pb.h"
-#include "qrelfw/FWEvents.h"
+#include "support/QrelFWLog.h"
 #include "support/QrelFWProtoWrite.h"
 
 using namespace QrelFirewall;
@@ -56,9 +56,8 @@ FWStatus_t addMetaData(FWEvent_t* event, uint32_t count, ...) {
 
 }  // namespace
 
-FWStatus_t FW_CreateEvent(FWEvent_t** out, uint32_t eventId, const char* sourceId,
-                          uint32_t paramCount, ...) {
-  LogEntryPoint("FW_CreateEvent");
+FWStatus_t QrelFirewall::CreateEvent(FWEvent_t** out, uint32_t eventId, const char* sourceId,
+                                     uint32_t paramCount, va_list params) {
   if (!out || !sourceId) return FW_STATUS_INVALID_ARGUMENT;
   *out = nullptr;
   auto* event = new FWEvent_t;
@@ -67,10 +66,8 @@ FWStatus_t FW_CreateEvent(FWEvent_t** out, uint32_t eventId, const char* sourceI
   event->message.set_timestamp(static_cast<int64_t>(std::time(nullptr)));
   event->message.set_sourceid(sourceId);
   FWStatus_t status = addMetaData(event, 2, "version", "2");
-  va_list args;
-  va_start(args, paramCount);
   for (uint32_t i = 0; status == FW_STATUS_OK && i < paramCount; ++i) {
-    const char* parameter = va_arg(args, const char*);
+    const char* parameter = va_arg(params, const char*);
     if (!parameter) {
       Log(LOG_WARNING, "[WARN] #%u parameter of event %d is null\n", i, id);
       status = FW_STATUS_INVALID_ARGUMENT;
@@ -78,7 +75,6 @@ FWStatus_t FW_CreateEvent(FWEvent_t** out, uint32_t eventId, const char* sourceI
       event->message.add_msgparameters(parameter);
     }
   }
-  va_end(args);
   if (status != FW_STATUS_OK) {
     delete event;
     return status;
@@ -88,17 +84,11 @@ FWStatus_t FW_CreateEvent(FWEvent_t** out, uint32_t eventId, const char* sourceI
   return FW_STATUS_OK;
 }
 
-FWStatus_t FW_AddEventMetaData(FWEvent_t* event, uint32_t stringCount, ...) {
-  LogEntryPoint("FW_AddEventMetaData");
-  va_list args;
-  va_start(args, stringCount);
-  const FWStatus_t status = addMetaData(event, stringCount, args);
-  va_end(args);
-  return status;
+FWStatus_t QrelFirewall::AddEventMetaData(FWEvent_t* event, uint32_t stringCount, va_list strings) {
+  return addMetaData(event, stringCount, strings);
 }
 
-FWStatus_t FW_GetEventBytes(FWEvent_t* event, void** data, uint32_t* length) {
-  LogEntryPoint("FW_GetEventBytes");
+FWStatus_t QrelFirewall::GetEventBytes(FWEvent_t* event, void** data, uint32_t* length) {
   if (!event || !data || !length) return FW_STATUS_INVALID_ARGUMENT;
   *data = nullptr;
   *length = 0;
@@ -111,8 +101,7 @@ FWStatus_t FW_GetEventBytes(FWEvent_t* event, void** data, uint32_t* length) {
   return FW_STATUS_OK;
 }
 
-FWStatus_t FW_DestroyEvent(FWEvent_t* event) {
-  LogEntryPoint("FW_DestroyEvent");
+FWStatus_t QrelFirewall::DestroyEvent(FWEvent_t* event) {
   if (!event) return FW_STATUS_INVALID_ARGUMENT;
   if (apiDebug())
     Log(LOG_DEBUG, "[DEBUG(%s)] destroyed event %d\n", LogName(FW_LOG_API),

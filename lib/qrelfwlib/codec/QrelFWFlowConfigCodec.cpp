@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "codec/QrelFWFeatureFlags.h"
 #include "codec/QrelFWFlowExclusionCodec.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWFeatureFlags.h"
+#include "support/QrelFWFeatureFlags.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -44,7 +44,7 @@ FWStatus_t flowConfigFromMessage(const tarn::FlowConfiguration& m, FWFlowConfig_
     for (const AggregationBit& a : kAggregationBits)
       if ((m.aggregation().*a.get)()) flags |= a.bit;
   }
-  if (FW_SetFeatureFlag(FW_FEATURE_FLOW_MONITORING, m.disableflows() ? 0 : 1) != FW_STATUS_OK)
+  if (SetFeatureFlag(FW_FEATURE_FLOW_MONITORING, m.disableflows() ? 0 : 1) != FW_STATUS_OK)
     Log(LOG_WARNING, "[WARN] Unable to set feature flag.\n");
   if (!isAnyFeatureOn()) flags |= FW_FLOW_COLLECTION_OFF;
   if (m.has_ignoreallowpackets() && m.ignoreallowpackets()) {

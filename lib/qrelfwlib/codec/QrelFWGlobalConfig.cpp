@@ -1,10 +1,12 @@
 // Global switches: the daemon's GlobalConfiguration file <-> FWGlobalConfig_t.
+#include "codec/QrelFWGlobalConfig.h"
+
 #include <string>
 
-#include "codec/QrelFWCodecEntryPoint.h"
 #include "codec/QrelFWConfigFile.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWCodecs.h"
+#include "support/QrelFWLog.h"
 #include "support/QrelFWProtoWrite.h"
 #include "support/QrelFWSafeSave.h"
 
@@ -68,48 +70,41 @@ UtilStatus_t saveGlobalConfigCallback2(void* context, void* output) {
 
 }  // namespace
 
-FWStatus_t FW_LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadGlobalConfigFile", [&]() -> FWStatus_t {
-    if (!path || !out) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    Message m;
-    ReadMessageFile(path, &m, "failed to open global config file",
-                    "failed to parse global config file");
-    fromMessage(m, out);
-    return FW_STATUS_OK;
-  });
+FWStatus_t QrelFirewall::LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out) {
+  if (!path || !out) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  Message m;
+  ReadMessageFile(path, &m, "failed to open global config file",
+                  "failed to parse global config file");
+  fromMessage(m, out);
+  return FW_STATUS_OK;
 }
 
-FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig_t* out) {
-  return RunCodecEntryPoint("FW_LoadGlobalConfig", [&]() -> FWStatus_t {
-    if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    Message m;
-    if (!ParseMessageBytes(&m, data, length)) {
-      Log(LOG_ERR, "[ERROR] failed to parse global config\n");
-      return FW_STATUS_PARSING_ERROR;
-    }
-    fromMessage(m, out);
-    return FW_STATUS_OK;
-  });
+FWStatus_t QrelFirewall::LoadGlobalConfig(const void* data, uint32_t length,
+                                          FWGlobalConfig_t* out) {
+  if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  Message m;
+  if (!ParseMessageBytes(&m, data, length)) {
+    Log(LOG_ERR, "[ERROR] failed to parse global config\n");
+    return FW_STATUS_PARSING_ERROR;
+  }
+  fromMessage(m, out);
+  return FW_STATUS_OK;
 }
 
-FWStatus_t FW_SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config) {
-  return RunCodecEntryPoint("FW_SaveGlobalConfig", [&]() -> FWStatus_t {
-    if (!path || !config) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    Message m = toMessage(*config);
-    return SafeSaveConfigFile(path, &m, saveGlobalConfigCallback) ? FW_STATUS_OK
-                                                                  : FW_STATUS_INTERNAL_ERROR;
-  });
+FWStatus_t QrelFirewall::SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config) {
+  if (!path || !config) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  Message m = toMessage(*config);
+  return SafeSaveConfigFile(path, &m, saveGlobalConfigCallback) ? FW_STATUS_OK
+                                                                : FW_STATUS_INTERNAL_ERROR;
 }
 
-FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config) {
-  return RunCodecEntryPoint("FW_SaveGlobalConfig2", [&]() -> FWStatus_t {
-    if (!stream || !config) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    Message m = toMessage(*config);
-    return SerializeToFilePointer(stream, &m, saveGlobalConfigCallback2) ? FW_STATUS_OK
-                                                                         : FW_STATUS_INTERNAL_ERROR;
-  });
+FWStatus_t QrelFirewall::SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config) {
+  if (!stream || !config) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  Message m = toMessage(*config);
+  return SerializeToFilePointer(stream, &m, saveGlobalConfigCallback2) ? FW_STATUS_OK
+                                                                       : FW_STATUS_INTERNAL_ERROR;
 }

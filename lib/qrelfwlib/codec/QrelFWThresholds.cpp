@@ -1,12 +1,15 @@
 // Thresholds of the distributed firewall: the daemon's DFWThresholds
 // message <-> FWThresholds_t, and its printed form.
+#include "codec/QrelFWThresholds.h"
+
 #include <cstring>
 #include <string>
 
-#include "codec/QrelFWCodecEntryPoint.h"
 #include "codec/QrelFWConfigFile.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWCodecs.h"
+#include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
 #include "support/QrelFWProtoWrite.h"
 
 using namespace QrelFirewall;
@@ -48,55 +51,49 @@ std::string toBytes(const FWThresholds_t& t) {
 
 }  // namespace
 
-FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out) {
-  return RunCodecEntryPoint("FW_LoadDFWThresholds", [&]() -> FWStatus_t {
-    if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    tarn::DFWThresholds m;
-    if (!ParseMessageBytes(&m, data, length)) {
-      Log(LOG_ERR, "[ERROR] failed to parse thresholds req\n");
-      return FW_STATUS_PARSING_ERROR;
-    }
-    fromMessage(m, out);
-    return FW_STATUS_OK;
-  });
+FWStatus_t QrelFirewall::LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out) {
+  if (!data || !out) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  tarn::DFWThresholds m;
+  if (!ParseMessageBytes(&m, data, length)) {
+    Log(LOG_ERR, "[ERROR] failed to parse thresholds req\n");
+    return FW_STATUS_PARSING_ERROR;
+  }
+  fromMessage(m, out);
+  return FW_STATUS_OK;
 }
 
-FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out) {
-  return RunCodecEntryPoint("FW_LoadDFWThresholdsFile", [&]() -> FWStatus_t {
-    if (!path || !out) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    tarn::DFWThresholds m;
-    ReadMessageFile(path, &m, "failed to open DFW Thresholds config file",
-                    "failed to parse DFW Thresholds config file");
-    fromMessage(m, out);
-    return FW_STATUS_OK;
-  });
+FWStatus_t QrelFirewall::LoadDFWThresholdsFile(const char* path, FWThresholds_t* out) {
+  if (!path || !out) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  tarn::DFWThresholds m;
+  ReadMessageFile(path, &m, "failed to open DFW Thresholds config file",
+                  "failed to parse DFW Thresholds config file");
+  fromMessage(m, out);
+  return FW_STATUS_OK;
 }
 
-FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds) {
-  return RunCodecEntryPoint("FW_SaveDFWThresholdsFile", [&]() -> FWStatus_t {
-    if (!path || !thresholds) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    const std::string bytes = toBytes(*thresholds);
-    return FW_SaveConfigFile(bytes.data(), static_cast<uint32_t>(bytes.size()), path);
-  });
+FWStatus_t QrelFirewall::SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds) {
+  if (!path || !thresholds) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  const std::string bytes = toBytes(*thresholds);
+  return SaveConfigBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), path);
 }
 
-FWStatus_t FW_EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer, uint32_t size) {
-  return RunCodecEntryPoint("FW_EncodeDFWThresholds", [&]() -> FWStatus_t {
-    if (!thresholds || !buffer || size == 0) return FW_STATUS_INVALID_ARGUMENT;
-    CheckSchemaRuntime();
-    const std::string bytes = toBytes(*thresholds);
-    if (size < bytes.size())
-      throw CUnsupportedException(FW_STATUS_BUFFER_TOO_SMALL,
-                                  "cannot copy serialized protobuf to provided buffer");
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    return FW_STATUS_OK;
-  });
+FWStatus_t QrelFirewall::EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer,
+                                             uint32_t size) {
+  if (!thresholds || !buffer || size == 0) return FW_STATUS_INVALID_ARGUMENT;
+  CheckSchemaRuntime();
+  const std::string bytes = toBytes(*thresholds);
+  if (size < bytes.size())
+    throw CUnsupportedException(FW_STATUS_BUFFER_TOO_SMALL,
+                                "cannot copy serialized protobuf to provided buffer");
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return FW_STATUS_OK;
 }
 
-FWStatus_t FW_PrintDFWThresholds(const FWThresholds_t* t, fw_file_printf_fn print, FILE* stream) {
+FWStatus_t QrelFirewall::PrintDFWThresholds(const FWThresholds_t* t, fw_file_printf_fn print,
+                                            FILE* stream) {
   if (!t || !print) return FW_STATUS_INVALID_ARGUMENT;
   print(stream, "Msg Type is %d\n", t->msgType);
   print(stream, t->msgType != FW_THRESHOLDS_SET ? "Msg Type is QRELFW_THRESHOLDS_RUNTIME_GET\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/IQrelProtoBufSerialize.h"
+#include "model/QrelFWProtocolSpecList.h"
 #include "qrelfw/FWProtoBufConfig.h"
 #include "trie/PBAddrSet.h"
 
@@ -97,7 +98,7 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   // A port or port range text into a slot of kPortSlotSize bytes: u16 header
   // (bits 0-1 direction, bit 2 negate, bits 3-10 kind 1 port / 2 range) and
   // the spec record at byte 2.  False (and a warning) when it does not parse.
-  static constexpr size_t kPortSlotSize = 38;
+  static constexpr size_t kPortSlotSize = CQrelFWProtocolSpecList::kPortAreaSize;
   static bool PortString2Spec(uint8_t direction, const char* text, uint8_t* slot, bool negate);
 
  protected:

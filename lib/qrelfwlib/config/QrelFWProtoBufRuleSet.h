@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/PBRuleRecordConverter.h"
 #include "config/QrelFWProtoBuf.h"
-#include "config/QrelFWProtoBufRuleSetConvert.h"
 #include "trie/PBRule.h"
 #include "trie/QrelFWProtoBufRuleSetCache.h"
 

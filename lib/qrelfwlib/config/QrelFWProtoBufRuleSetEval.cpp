@@ -24,6 +24,7 @@
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWRange.h"
+#include "support/QrelFWStatusText.h"
 
 namespace QrelFirewall {
 
@@ -79,7 +80,7 @@ void addRule(CQrelFWRuleList& list, const PBRule_t& rule) {
 FWStatus_t configTCPStrict(FWLibHandle_t lib, const pyx_port_t& port, bool on) {
   return RunKernelCall(
       "FW_ConfigTCPStrict", lib, [&] { return new CQrelFWCmdConfigTCPStrict(&port, on); },
-      IgnoreReply);
+      NoCopyOut);
 }
 
 }  // namespace
@@ -288,7 +289,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::deploySharedAddrSets(FWLibHandle_t lib) {
   if (commands->size() == 0) return FW_STATUS_OK;
   pyx_port_t port = HostWidePort();
   const FWStatus_t status = commands->eval(lib, &port, 0);
-  PB_DEBUG(1, "%s: %s\n", "deploySharedAddrSets", FW_GetErrorString(status));
+  PB_DEBUG(1, "%s: %s\n", "deploySharedAddrSets", StatusText(status));
   return status;
 }
 

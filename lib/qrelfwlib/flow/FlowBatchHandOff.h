@@ -1,5 +1,5 @@
 // Where a flow table hands each gathered batch while IPFIX export is on.  The
-// IPFIX controller installs its IpfixController_AddRecords here; until one is
+// IPFIX controller installs its ExportFlowBatch here; until one is
 // installed, batches are not exported.
 #pragma once
 

@@ -14,10 +14,13 @@
 #include "qrelfw/FWPyxPort.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "wire/RequestCatalogue.h"
 
 namespace QrelFirewall {
 
 namespace {
+
+namespace Requests = RequestCatalogue::Firewall;
 
 constexpr size_t kNameChars = 99;
 constexpr size_t kVnicChars = 62;
@@ -64,7 +67,7 @@ FWStatus_t CQrelFlowIoctl::getFlows(const char* vnicText, uint32_t vnicIndex,
   port.setType(pyx_port_t::kVnic);
   std::memcpy(query + FlowQuery::kPort, port.raw, pyx_port_t::kSize);
   ByteOrder::LE::put8(query, FlowQuery::kPhase, FlowQuery::kPhaseCounts);
-  FWStatus_t status = issue(kReqFlowRecords, query, FlowQuery::kSize);
+  FWStatus_t status = issue(Requests::kFlowRecords, query, FlowQuery::kSize);
   if (status != FW_STATUS_OK) return status;
 
   const uint64_t wanted = countSum(query);
@@ -80,7 +83,7 @@ FWStatus_t CQrelFlowIoctl::getFlows(const char* vnicText, uint32_t vnicIndex,
   ByteOrder::LE::put8(query, FlowQuery::kPhase, FlowQuery::kPhaseRecords);
   ByteOrder::LE::put32(query, FlowQuery::kBufferSize, static_cast<uint32_t>(bytes));
   ByteOrder::LE::putPtr(query, FlowQuery::kBuffer, mReceive.data());
-  status = issue(kReqFlowRecords, query, FlowQuery::kSize);
+  status = issue(Requests::kFlowRecords, query, FlowQuery::kSize);
   if (status != FW_STATUS_OK) return status;
 
   const uint64_t got = countSum(query);
@@ -100,7 +103,7 @@ FWStatus_t CQrelFlowIoctl::setFlowExclusion(const char* filterName,
     ByteOrder::LE::put32(block, FlowConfig::kDataLength, FWFlowExclusion_t::kSize);
     ByteOrder::LE::putPtr(block, FlowConfig::kData, exclusionRecord);
   }
-  const FWStatus_t status = issue(kReqSetFlowConfig, block, FlowConfig::kSize);
+  const FWStatus_t status = issue(Requests::kSetFlowConfig, block, FlowConfig::kSize);
   if (status == FW_STATUS_OK && LogLevel(FW_LOG_FLOW) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] Flow exclusion Flag 0x%x was set for filter %s.\n\n",
         LogName(FW_LOG_FLOW), flags, filterName ? filterName : "None");
@@ -115,7 +118,7 @@ FWStatus_t CQrelFlowIoctl::setFlowCollection(const char* filterName, uint32_t fl
   uint8_t block[FlowConfig::kSize] = {};
   ByteOrder::LE::put32(block, FlowConfig::kDataLength, FilterRecord::kSize);
   ByteOrder::LE::putPtr(block, FlowConfig::kData, filter);
-  const FWStatus_t status = issue(kReqSetFlowCollection, block, FlowConfig::kSize);
+  const FWStatus_t status = issue(Requests::kSetFilterFlags, block, FlowConfig::kSize);
   if (status == FW_STATUS_OK && LogLevel(FW_LOG_FLOW) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] Flow collection flag 0x%x was set for filter %s.\n\n",
         LogName(FW_LOG_FLOW), flags, filterName ? filterName : "");
@@ -124,12 +127,12 @@ FWStatus_t CQrelFlowIoctl::setFlowCollection(const char* filterName, uint32_t fl
 
 FWStatus_t CQrelFlowIoctl::setFlowConfig(uint8_t* block) {
   if (!block) return FW_STATUS_INVALID_ARGUMENT;
-  return issue(kReqSetFlowConfig, block, FlowConfig::kSize);
+  return issue(Requests::kSetFlowConfig, block, FlowConfig::kSize);
 }
 
 FWStatus_t CQrelFlowIoctl::getFlowConfig(uint8_t* block) {
   if (!block) return FW_STATUS_INVALID_ARGUMENT;
-  return issue(kReqGetFlowConfig, block, FlowConfig::kSize);
+  return issue(Requests::kGetFlowConfig, block, FlowConfig::kSize);
 }
 
 }  // namespace QrelFirewall

@@ -10,6 +10,7 @@
 #include "locks/ScopedLock.h"
 #include "qrelfw/FWFeatureFlags.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFeatureFlags.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWUtilUuid.h"
 
@@ -122,7 +123,7 @@ FWStatus_t CQrelFlowTable::addFlows(const char* kernelFilterName, uint32_t aggre
 
   uint32_t monitoring = 0;
   const bool monitoringRead =
-      FW_GetFeatureFlag(FW_FEATURE_FLOW_MONITORING, &monitoring) == FW_STATUS_OK;
+      GetFeatureFlag(FW_FEATURE_FLOW_MONITORING, &monitoring) == FW_STATUS_OK;
   if (monitoringRead && monitoring == 1) {
     aggregate(records, count, aggregationMask, interval, mode, recentCount);
   } else {
@@ -133,7 +134,7 @@ FWStatus_t CQrelFlowTable::addFlows(const char* kernelFilterName, uint32_t aggre
   }
 
   uint32_t exporting = 0;
-  const FWStatus_t status = FW_GetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, &exporting);
+  const FWStatus_t status = GetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, &exporting);
   const FlowBatchHandOff handOff = flowBatchHandOff();
   if (status == FW_STATUS_OK && exporting == 1) {
     if (handOff) handOff(records, count, mVnicText.c_str());

@@ -4,6 +4,7 @@
 
 #include "qrelfw/FWFeatureFlags.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWFeatureFlags.h"
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWProtoRead.h"
@@ -121,10 +122,10 @@ void CQrelIpfixConfig::apply() {
     mObservationDomainId = static_cast<uint32_t>(mMessage.observationdomainid());
     if (mMessage.has_activeflowtimeout())
       mActiveFlowTimeout = static_cast<uint32_t>(mMessage.activeflowtimeout());
-    FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 1);
+    SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 1);
   } else {
     mEnabled = 0;
-    FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+    SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
   }
 }
 

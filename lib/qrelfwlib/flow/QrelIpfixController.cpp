@@ -1,8 +1,8 @@
 #include "flow/QrelIpfixController.h"
 
 #include "flow/FlowBatchHandOff.h"
+#include "flow/QrelIpfixGuard.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWIpfix.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
 
@@ -17,7 +17,7 @@ CQrelIpfixController* CQrelIpfixController::getInstance() {
   if (mpInstance == nullptr) {
     mpInstance = new CQrelIpfixController();
     // From now on the flow tables' batches come here while export is on.
-    setFlowBatchHandOff(IpfixController_AddRecords);
+    setFlowBatchHandOff(ExportFlowBatch);
   }
   return mpInstance;
 }
@@ -91,6 +91,17 @@ void CQrelIpfixController::sendRecords() {
     return;
   }
   requireModule().send(mConfig->observationDomainId());
+}
+
+FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const char* vnicText) {
+  if (records == nullptr && count != 0) {
+    LogError("[ERROR] AddRecords: no records\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  return Guard(IpfixConvention{kIpfixCaughtException}, [&] {
+    CQrelIpfixController::getInstance()->addRecords(records, count, vnicText);
+    return FW_STATUS_OK;
+  });
 }
 
 }  // namespace QrelFirewall

@@ -11,8 +11,14 @@
 #include "flow/QrelIpfixConfig.h"
 #include "flow/QrelIpfixModule.h"
 #include "locks/Mutex.h"
+#include "qrelfw/FWFlowRecord.h"
+#include "qrelfw/FWStatus.h"
 
 namespace QrelFirewall {
+
+// A batch of the flow tables for export, as IpfixController_AddRecords takes
+// it; what the controller throws comes back as a status.
+FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const char* vnicText);
 
 class CQrelIpfixController {
  public:

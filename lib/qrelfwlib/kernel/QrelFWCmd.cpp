@@ -11,6 +11,7 @@
 #include "kernel/QrelFWMsgBuf.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWStatusText.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
@@ -200,7 +201,7 @@ FWStatus_t CQrelFWCmd::eval(FWLibHandle_t lib, void** reply, uint32_t* replySize
         return FW_STATUS_OK;
       }
       Log(LOG_WARNING, "[WARN] failed to execute command %s: %s\n\n", FWOpcodeName(opcode),
-          FW_GetErrorString(status));
+          StatusText(status));
       if (status != FW_STATUS_BAD_STATE) break;
       g_retryPause.load()(1);
       if (attempt == kAttempts) break;

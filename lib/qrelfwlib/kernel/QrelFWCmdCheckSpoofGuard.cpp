@@ -2,8 +2,9 @@
 
 #include "kernel/QrelFWCmdBody.h"
 #include "kernel/QrelFWCmdReplyPrinter.h"
-#include "qrelfw/FWRender.h"
+#include "model/QrelFWRecordRender.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWStatusText.h"
 
 namespace QrelFirewall {
 
@@ -14,7 +15,7 @@ FWStatus_t addressText(const void* reply, uint32_t index, char (&text)[128]) {
   const auto* record = reinterpret_cast<const FWAddress_t*>(static_cast<const uint8_t*>(reply) +
                                                             SpoofGuardBody::kRecordsOffset +
                                                             FWAddress_t::kSize * index);
-  return FW_GetAddressString(record, 1, text, sizeof text);
+  return RenderAddresses(record, 1, text, sizeof text);
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ void CQrelFWCmdCheckSpoofGuard::parseReply(void* reply, uint32_t) {
     for (uint32_t i = 0; i < n; ++i) {
       const FWStatus_t status = addressText(reply, i, text);
       if (status != FW_STATUS_OK) {
-        LogError("[ERROR] Failed to parse %u ip address: %s\n\n", i, FW_GetErrorString(status));
+        LogError("[ERROR] Failed to parse %u ip address: %s\n\n", i, StatusText(status));
         continue;
       }
       printer.print("%s\n", text);
@@ -46,7 +47,7 @@ void CQrelFWCmdCheckSpoofGuard::parseReply(void* reply, uint32_t) {
   } else {
     const FWStatus_t status = addressText(reply, 0, text);
     if (status != FW_STATUS_OK)
-      LogError("[ERROR] Failed to parse ip address: %s\n\n", FW_GetErrorString(status));
+      LogError("[ERROR] Failed to parse ip address: %s\n\n", StatusText(status));
     else
       printer.print("%s, ", text);
   }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "kernel/QrelFWLibOpen.h"
+
 namespace QrelFirewall {
 
 namespace {
@@ -74,8 +76,7 @@ FWStatus_t CQrelFWCmdConfig::loadIOChannel(FWLibHandle_t* out) const {
       return FW_STATUS_INVALID_ARGUMENT;
   }
   static const char kToken[] = "config";
-  return FW_Initialize(FW_LIB_VERSION, kToken, mIOType, static_cast<uint32_t>(options.size()),
-                       options.data(), out);
+  return OpenLibrary(kToken, mIOType, static_cast<uint32_t>(options.size()), options.data(), out);
 }
 
 }  // namespace QrelFirewall

@@ -5,6 +5,7 @@
 #include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmdRecordText.h"
 #include "kernel/QrelFWCmdReplyPrinter.h"
+#include "model/QrelFWRecordRender.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -21,7 +22,7 @@ void CQrelFWCmdGetAddrValidOfAddrSet::parseReply(void* reply, uint32_t) {
     FWAddress_t record;
     std::memcpy(record.raw, static_cast<const uint8_t*>(reply) + entryOffset(i), sizeof record.raw);
     std::string text;
-    FWStatus_t status = RenderRecordText(&record, FW_GetAddressString, &text);
+    FWStatus_t status = RenderRecordText(&record, RenderAddresses, &text);
     if (status != FW_STATUS_OK) {
       printer.debug("[DEBUG(%s)] failed to convert address #%d: %d\n", LogName(FW_LOG_CMD),
                     static_cast<int>(i), static_cast<int>(status));

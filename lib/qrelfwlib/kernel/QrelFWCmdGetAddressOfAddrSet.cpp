@@ -2,6 +2,7 @@
 
 #include "kernel/QrelFWCmdRecordText.h"
 #include "kernel/QrelFWCmdReplyPrinter.h"
+#include "model/QrelFWRecordRender.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -17,7 +18,7 @@ void CQrelFWCmdGetAddressOfAddrSet::parseReply(void* reply, uint32_t) {
     const auto* record =
         reinterpret_cast<const FWAddress_t*>(static_cast<const uint8_t*>(reply) + entryOffset(i));
     std::string text;
-    FWStatus_t status = RenderRecordText(record, FW_GetAddressString, &text);
+    FWStatus_t status = RenderRecordText(record, RenderAddresses, &text);
     if (status != FW_STATUS_OK) {
       printer.debug("[DEBUG(%s)] failed to convert address #%d: %d\n", LogName(FW_LOG_CMD),
                     static_cast<int>(i), static_cast<int>(status));

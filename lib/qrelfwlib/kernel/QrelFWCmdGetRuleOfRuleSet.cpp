@@ -3,6 +3,7 @@
 #include "kernel/QrelFWCmdRecordText.h"
 #include "kernel/QrelFWCmdReplyPrinter.h"
 #include "kernel/QrelFWCmdRuleType.h"
+#include "model/QrelFWRecordRender.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
@@ -18,7 +19,7 @@ void CQrelFWCmdGetRuleOfRuleSet::parseReply(void* reply, uint32_t) {
     const auto* record =
         reinterpret_cast<const FWRule_t*>(static_cast<const uint8_t*>(reply) + entryOffset(i));
     std::string text;
-    FWStatus_t status = RenderRecordText(record, FW_GetRuleString, &text);
+    FWStatus_t status = RenderRecordText(record, RenderRules, &text);
     if (status != FW_STATUS_OK) {
       printer.debug("[DEBUG(%s)] failed to convert rule #%d: %d\n", LogName(FW_LOG_CMD),
                     static_cast<int>(i), static_cast<int>(status));

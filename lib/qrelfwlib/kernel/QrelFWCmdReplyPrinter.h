@@ -4,8 +4,8 @@
 // lines of the cmd component to the log sink inside the same lock.
 #pragma once
 
-#include "api/QrelFWPrettyPrinting.h"
 #include "locks/ScopedLock.h"
+#include "support/QrelFWPrettyPrinting.h"
 
 namespace QrelFirewall {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/QrelFWException.h"
+#include "support/QrelFWStatusText.h"
 
 namespace QrelFirewall {
 
@@ -28,7 +29,7 @@ FWStatus_t CQrelFWIOChannelGeneric::request(const pyx_port_t* /*port*/, void* me
   FWStatus_t status = mOps.request(mChannel, message, length, param);
   if (status != FW_STATUS_OK) {
     std::string text = "failed to write message to generic io: ";
-    text += FW_GetErrorString(status);
+    text += StatusText(status);
     throw CIoctlException(text.c_str());
   }
   return FW_STATUS_OK;

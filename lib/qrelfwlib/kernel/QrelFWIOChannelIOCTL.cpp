@@ -11,6 +11,7 @@
 #include "qrelfw/FWIoctlHeader.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "wire/RequestCatalogue.h"
 
 namespace QrelFirewall {
 
@@ -40,10 +41,12 @@ FWStatus_t CQrelFWIOChannelIOCTL::request(const pyx_port_t* port, void* message,
   if (port) std::memcpy(block.raw + FWIoctlMsg_t::kPort, port->raw, pyx_port_t::kSize);
   ByteOrder::LE::put32(block.raw, FWIoctlMsg_t::kLength, length);
   ByteOrder::LE::putPtr(block.raw, FWIoctlMsg_t::kAddress, message);
-  FWIoctlHeader_t header(FWIoctlMsg_t::kRequest, FWIoctlMsg_t::kSize, block.raw);
+  FWIoctlHeader_t header(RequestCatalogue::Firewall::kLibraryMessage, FWIoctlMsg_t::kSize,
+                         block.raw);
 
   errno = 0;
-  int result = Platform::deviceRequest(mFd, FWIoctlMsg_t::kRequest, header.raw);
+  int result =
+      Platform::deviceRequest(mFd, RequestCatalogue::Firewall::kLibraryMessage, header.raw);
   const int error = errno;
   if (LogLevel(FW_LOG_IO) > 1) {
     pyx_port_t none;

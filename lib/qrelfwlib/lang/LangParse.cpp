@@ -112,5 +112,7 @@ int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelF
 
 }  // namespace QrelFirewall
 
-// Every shift and reduction copies a whole stack entry: keep them two words.
-static_assert(sizeof(YYSTYPE) <= 16, "stack entries must stay small");
+// Every reduction writes one member of its value (mostly a pointer) and then
+// copies the whole entry: an entry wider than that store makes the copy wait
+// for the store to retire instead of reading it forwarded.  Keep it one word.
+static_assert(sizeof(YYSTYPE) <= 8, "stack entries must stay one word");

@@ -1,6 +1,6 @@
 // The plain values that tokens and nonterminals carry on the parser's stack.
-// Anything larger than two words lives in the parse's arena and travels as a
-// pointer, so that every stack entry stays small.
+// Anything larger than one word lives in the parse's arena and travels as a
+// pointer, so that every stack entry stays one word (LangParse.cpp).
 #pragma once
 
 #include <netinet/in.h>

@@ -249,7 +249,7 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
   QrelFirewall::LangIPv4Range v4range;
   const QrelFirewall::LangIPv6Range* v6range;
   fw_ether_t ether;
-  QrelFirewall::LangEtherPair etherPair;
+  const QrelFirewall::LangEtherPair* etherPair;
   const QrelFirewall::LangVnicPort* vnic;
   QrelFirewall::LangIPPort ipPort;
   const pyx_port_t* port;
@@ -416,7 +416,8 @@ std::unique_ptr<CQrelFWAddress> addrSetRef(const LangErrorSink& sink, const char
 %type <ruleList> Rule_List Set_of_Rules
 %type <rule> Single_Rule
 %type <number> Rule_Position
-%type <word> Rule_Direction Optional_Rule_AF
+// Whole words, though they fit in one: every rule reduces both (LangParse.cpp).
+%type <number> Rule_Direction Optional_Rule_AF
 %type <text> Optional_Rule_Tag
 %type <protocol> Rule_Protocol
 %type <specList> Optional_Protocol_Spec Optional_Port_Spec Protocol_Spec Proto_Spec_List
@@ -1116,11 +1117,11 @@ MAC_Address
   : Single_MAC_Address { LangTrace("MAC_Address => Single_MAC_Address"); $$ = $1; }
   | ETHER_RANGE {
       LangTrace("MAC_Address => <ether_range>");
-      ACT(GUARD($$ = new CQrelFWAddressEtherRange($1.first, $1.second, false);))
+      ACT(GUARD($$ = new CQrelFWAddressEtherRange($1->first, $1->second, false);))
     }
   | ETHER_MASK {
       LangTrace("MAC_Address => <ether_mask>");
-      ACT(GUARD($$ = new CQrelFWAddressEtherMask($1.first, $1.second, false);))
+      ACT(GUARD($$ = new CQrelFWAddressEtherMask($1->first, $1->second, false);))
     }
   ;
 
@@ -1287,7 +1288,7 @@ Rule_Position
 Single_Rule
   : "keyword rule" DECIMAL Rule_Position Rule_Direction Optional_Rule_AF Rule_Protocol Optional_Protocol_Spec Src_Addr_Spec Optional_Port_Spec Dst_Addr_Spec Optional_Port_Spec Rule_Action Optional_Rule_Tag {
       LangTrace("Rule => rule <number> Rule_Position Rule_Direction Rule_AF? Rule_Protocol Protocol_Spec? Src_Addr_Spec Optional_Port_Spec? Dst_Addr_Spec Optional_Port_Spec? Rule_Action Rule_Tag?");
-      ACT($$ = LangBuildRule(SINK, LangRuleParts{$2, $3, $4, $5, $13, $6, $7, $8, $9, $10, $11, $12});)
+      ACT($$ = LangBuildRule(SINK, LangRuleParts{$2, $3, static_cast<uint32_t>($4), static_cast<uint32_t>($5), $13, $6, $7, $8, $9, $10, $11, $12});)
     }
   ;
 

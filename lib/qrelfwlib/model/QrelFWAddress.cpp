@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
+#include "model/KindTable.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressAny.h"
 #include "model/QrelFWAddressEther.h"
@@ -20,6 +21,36 @@
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
+
+namespace {
+
+template <class Address>
+CQrelFWAddress* readAs(const FWAddress_t* record) {
+  return new Address(record);
+}
+
+// The address classes by the type their records carry.
+struct AddressKind {
+  uint16_t code;
+  CQrelFWAddress* (*read)(const FWAddress_t* record);
+};
+
+constexpr AddressKind kAddressKinds[] = {
+    {FW_OBJ_ADDRESS_ANY, readAs<CQrelFWAddressAny>},
+    {FW_OBJ_ADDRESS_IPV4, readAs<CQrelFWAddressIPv4>},
+    {FW_OBJ_ADDRESS_IPV6, readAs<CQrelFWAddressIPv6>},
+    {FW_OBJ_ADDRESS_IPV4_RANGE, readAs<CQrelFWAddressIPv4Range>},
+    {FW_OBJ_ADDRESS_IPV6_RANGE, readAs<CQrelFWAddressIPv6Range>},
+    {FW_OBJ_ADDRESS_IPV4_CIDR, readAs<CQrelFWAddressIPv4CIDR>},
+    {FW_OBJ_ADDRESS_IPV6_CIDR, readAs<CQrelFWAddressIPv6CIDR>},
+    {FW_OBJ_ADDRESS_ETHER, readAs<CQrelFWAddressEther>},
+    // Rules carry MAC ranges to the kernel; they must read back to be shown.
+    {FW_OBJ_ADDRESS_ETHER_RANGE, readAs<CQrelFWAddressEtherRange>},
+    {FW_OBJ_ADDRESS_ETHER_MASK, readAs<CQrelFWAddressEtherMask>},
+    {FW_OBJ_ADDRSET_ID, readAs<CQrelFWAddrSetID>},
+};
+
+}  // namespace
 
 bool CQrelFWAddress::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (size < getMsgSize()) return false;
@@ -56,34 +87,10 @@ CQrelFWAddress* CQrelFWAddress::newFromMsgBuf(const FWAddress_t* record) {
     Log(LOG_DEBUG, "[DEBUG(%s)] %s: address type is %s\n", LogName(FW_LOG_ADDRESS), "newFromMsgBuf",
         recordTypeName(type));
   }
-  switch (type) {
-    case FW_OBJ_ADDRESS_ANY:
-      return new CQrelFWAddressAny(record);
-    case FW_OBJ_ADDRESS_IPV4:
-      return new CQrelFWAddressIPv4(record);
-    case FW_OBJ_ADDRESS_IPV6:
-      return new CQrelFWAddressIPv6(record);
-    case FW_OBJ_ADDRESS_IPV4_RANGE:
-      return new CQrelFWAddressIPv4Range(record);
-    case FW_OBJ_ADDRESS_IPV6_RANGE:
-      return new CQrelFWAddressIPv6Range(record);
-    case FW_OBJ_ADDRESS_IPV4_CIDR:
-      return new CQrelFWAddressIPv4CIDR(record);
-    case FW_OBJ_ADDRESS_IPV6_CIDR:
-      return new CQrelFWAddressIPv6CIDR(record);
-    case FW_OBJ_ADDRESS_ETHER:
-      return new CQrelFWAddressEther(record);
-    case FW_OBJ_ADDRESS_ETHER_RANGE:
-      // Rules carry MAC ranges to the kernel; they must read back to be shown.
-      return new CQrelFWAddressEtherRange(record);
-    case FW_OBJ_ADDRESS_ETHER_MASK:
-      return new CQrelFWAddressEtherMask(record);
-    case FW_OBJ_ADDRSET_ID:
-      return new CQrelFWAddrSetID(record);
-    default:
-      // No class stands for vnic addresses (10).
-      throw CInvalidAddressException("unknown address type", type);
-  }
+  // No class stands for vnic addresses (10).
+  const AddressKind* kind = FindKind(kAddressKinds, type);
+  if (kind == nullptr) throw CInvalidAddressException("unknown address type", type);
+  return kind->read(record);
 }
 
 CQrelFWAddress* CQrelFWAddress::newFromMsgBuf(const void* buf, uint32_t size, uint32_t* consumed) {

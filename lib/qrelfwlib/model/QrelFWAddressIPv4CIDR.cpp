@@ -21,16 +21,36 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// One or two digits, as nearly every prefix is written: read directly.
+bool isShortPrefix(const char* digits, size_t length) {
+  return length != 0 && length <= 2 && isDigit(digits[0]) && isDigit(digits[length - 1]);
+}
+
+// A short prefix's value; false above 32.
+bool readShortPrefix(const char* digits, size_t length, uint8_t* prefix) {
+  const unsigned bits = length == 1 ? static_cast<unsigned>(digits[0] - '0')
+                                    : static_cast<unsigned>(digits[0] - '0') * 10 +
+                                          static_cast<unsigned>(digits[1] - '0');
+  if (bits > 32) return false;
+  *prefix = static_cast<uint8_t>(bits);
+  return true;
+}
+
+// The rule text's form, "a.b.c.d/nn", in one pass without copies; false
+// sends any other text to the general reading.
+bool readPlainCidr(const char* text, in_addr* address, uint8_t* prefix) {
+  uint8_t octets[4];
+  const char* p = text;
+  if (!ReadIPv4Octets(p, octets) || *p != '/') return false;
+  const size_t length = std::strlen(++p);
+  if (!isShortPrefix(p, length) || !readShortPrefix(p, length, prefix)) return false;
+  std::memcpy(address, octets, sizeof octets);
+  return true;
+}
+
 bool parsePrefix(const std::string& text, uint8_t* prefix) {
-  // One or two digits, as nearly every prefix is written: read directly.
-  if (!text.empty() && text.size() <= 2 && isDigit(text.front()) && isDigit(text.back())) {
-    const unsigned bits = text.size() == 1 ? static_cast<unsigned>(text[0] - '0')
-                                           : static_cast<unsigned>(text[0] - '0') * 10 +
-                                                 static_cast<unsigned>(text[1] - '0');
-    if (bits > 32) return false;
-    *prefix = static_cast<uint8_t>(bits);
-    return true;
-  }
+  if (isShortPrefix(text.data(), text.size()))
+    return readShortPrefix(text.data(), text.size(), prefix);
   if (text.find('.') != std::string::npos) {
     in_addr mask;
     uint32_t bits = 0;
@@ -50,6 +70,7 @@ bool parsePrefix(const std::string& text, uint8_t* prefix) {
 
 CQrelFWAddressIPv4CIDR::CQrelFWAddressIPv4CIDR(const char* text, bool negate)
     : CQrelFWAddress(negate), m_prefix(0) {
+  if (readPlainCidr(text, &m_address, &m_prefix)) return;
   std::string head, tail;
   if (!AddressText::split(text, '/', &head, &tail) ||
       string2inetaddr(AF_INET, head.c_str(), &m_address) != 1 || !parsePrefix(tail, &m_prefix)) {

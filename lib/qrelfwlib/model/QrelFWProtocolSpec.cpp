@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
+#include "model/KindTable.h"
 #include "model/QrelFWProtocolSpecICMPType.h"
 #include "model/QrelFWProtocolSpecL4Port.h"
 #include "model/QrelFWProtocolSpecL4PortRange.h"
@@ -17,11 +18,58 @@ namespace QrelFirewall {
 
 namespace {
 
-// Payload bytes after the header, by spec kind (0 for kinds with no record).
-uint32_t payloadSize(uint32_t kind) {
-  static const uint32_t sizes[] = {0, 2, 6, 36, 6, 42, 6};
-  return kind < sizeof sizes / sizeof sizes[0] ? sizes[kind] : 0;
+CQrelFWProtocolSpec* readPort(uint8_t direction, bool negate, const uint8_t* p) {
+  return new CQrelFWProtocolSpecL4Port(direction, ByteOrder::BE::get16(p, 0), negate);
 }
+
+CQrelFWProtocolSpec* readPortRange(uint8_t direction, bool negate, const uint8_t* p) {
+  return new CQrelFWProtocolSpecL4PortRange(direction, ByteOrder::BE::get16(p, 0),
+                                            ByteOrder::BE::get16(p, 2), negate);
+}
+
+CQrelFWProtocolSpec* readPortSet(uint8_t direction, bool negate, const uint8_t* p) {
+  uint16_t slots[CQrelFWProtocolSpecL4PortSet::kMaxSlots];
+  for (uint32_t i = 0; i < CQrelFWProtocolSpecL4PortSet::kMaxSlots; ++i) {
+    slots[i] = ByteOrder::BE::get16(p, 2 + 2 * i);
+  }
+  uint16_t bitmap = static_cast<uint16_t>(ByteOrder::LE::get32(p, 32) & 0xffff);
+  return new CQrelFWProtocolSpecL4PortSet(direction, slots, ByteOrder::LE::get8(p, 0) & 0x0f,
+                                          bitmap, negate);
+}
+
+CQrelFWProtocolSpec* readTCPFlags(uint8_t direction, bool negate, const uint8_t* p) {
+  return new CQrelFWProtocolSpecTCPFlags(
+      direction, static_cast<uint16_t>(ByteOrder::LE::get16(p, 0) & 0x1ff), negate);
+}
+
+CQrelFWProtocolSpec* readTCPOptions(uint8_t direction, bool negate, const uint8_t* p) {
+  return new CQrelFWProtocolSpecTCPOptions(direction, p + 2, ByteOrder::LE::get16(p, 0), negate);
+}
+
+CQrelFWProtocolSpec* readICMPType(uint8_t direction, bool negate, const uint8_t* p) {
+  if (ByteOrder::LE::get8(p, 0) & 2) {
+    return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4),
+                                           ByteOrder::LE::get8(p, 5), negate);
+  }
+  return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4), negate);
+}
+
+// The classes that read a protocol record, by the kind in its header, with
+// the payload bytes that follow the header.
+struct SpecKind {
+  uint32_t code;
+  uint32_t payload;
+  CQrelFWProtocolSpec* (*read)(uint8_t direction, bool negate, const uint8_t* payload);
+};
+
+constexpr SpecKind kSpecKinds[] = {
+    {CQrelFWProtocolSpec::kPort, 2, readPort},
+    {CQrelFWProtocolSpec::kPortRange, 6, readPortRange},
+    {CQrelFWProtocolSpec::kPortSet, 36, readPortSet},
+    {CQrelFWProtocolSpec::kTCPFlags, 6, readTCPFlags},
+    {CQrelFWProtocolSpec::kTCPOptions, 42, readTCPOptions},
+    {CQrelFWProtocolSpec::kICMPType, 6, readICMPType},
+};
 
 }  // namespace
 
@@ -54,40 +102,12 @@ CQrelFWProtocolSpec* CQrelFWProtocolSpec::newFromMsgBuf(const void* rec, int siz
   bool negate = (header & 4) != 0;
   uint32_t kind = (header >> 3) & 0xff;
   if (kind == kNone) return nullptr;
-  if (kind > kICMPType) throw CUnknownProtocolSpecTypeException(static_cast<int>(kind));
-  uint32_t payload = payloadSize(kind);
-  if (size >= 0 && static_cast<uint32_t>(size) - kHeaderSize < payload) {
-    throw CInsufficientMsgBufException(payload, static_cast<uint32_t>(size) - kHeaderSize);
+  const SpecKind* known = FindKind(kSpecKinds, kind);
+  if (known == nullptr) throw CUnknownProtocolSpecTypeException(static_cast<int>(kind));
+  if (size >= 0 && static_cast<uint32_t>(size) - kHeaderSize < known->payload) {
+    throw CInsufficientMsgBufException(known->payload, static_cast<uint32_t>(size) - kHeaderSize);
   }
-  const uint8_t* p = static_cast<const uint8_t*>(rec) + kHeaderSize;
-  switch (kind) {
-    case kPort:
-      return new CQrelFWProtocolSpecL4Port(direction, ByteOrder::BE::get16(p, 0), negate);
-    case kPortRange:
-      return new CQrelFWProtocolSpecL4PortRange(direction, ByteOrder::BE::get16(p, 0),
-                                                ByteOrder::BE::get16(p, 2), negate);
-    case kPortSet: {
-      uint16_t slots[CQrelFWProtocolSpecL4PortSet::kMaxSlots];
-      for (uint32_t i = 0; i < CQrelFWProtocolSpecL4PortSet::kMaxSlots; ++i) {
-        slots[i] = ByteOrder::BE::get16(p, 2 + 2 * i);
-      }
-      uint16_t bitmap = static_cast<uint16_t>(ByteOrder::LE::get32(p, 32) & 0xffff);
-      return new CQrelFWProtocolSpecL4PortSet(direction, slots, ByteOrder::LE::get8(p, 0) & 0x0f,
-                                              bitmap, negate);
-    }
-    case kTCPFlags:
-      return new CQrelFWProtocolSpecTCPFlags(
-          direction, static_cast<uint16_t>(ByteOrder::LE::get16(p, 0) & 0x1ff), negate);
-    case kTCPOptions:
-      return new CQrelFWProtocolSpecTCPOptions(direction, p + 2, ByteOrder::LE::get16(p, 0),
-                                               negate);
-    default:  // kICMPType
-      if (ByteOrder::LE::get8(p, 0) & 2) {
-        return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4),
-                                               ByteOrder::LE::get8(p, 5), negate);
-      }
-      return new CQrelFWProtocolSpecICMPType(direction, ByteOrder::LE::get8(p, 4), negate);
-  }
+  return known->read(direction, negate, static_cast<const uint8_t*>(rec) + kHeaderSize);
 }
 
 CQrelFWProtocolSpec* CQrelFWProtocolSpec::newL4PortSpecFromString(uint8_t direction,

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "model/QrelFWProtocolSpec.h"
+#include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
 class CQrelFWProtocolSpecList : public CQrelFWProtocolSpec {
  public:
-  static constexpr uint32_t kPortAreaSize = 38;
-  static constexpr uint32_t kConnectionAreaSize = 56;
+  static constexpr uint32_t kPortAreaSize =
+      FWRule_t::kDestinationPortsOffset - FWRule_t::kSourcePortsOffset;
+  static constexpr uint32_t kConnectionAreaSize =
+      FWRule_t::kTagOffset - FWRule_t::kConnectionOffset;
 
   explicit CQrelFWProtocolSpecList(uint8_t direction);
   ~CQrelFWProtocolSpecList() override;

@@ -34,7 +34,7 @@ namespace QrelFirewall {
 
 class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
  public:
-  static constexpr uint32_t kTagSize = 32;
+  static constexpr uint32_t kTagSize = FWRule_t::kTagSize;
 
   CQrelFWRule(uint32_t id, int32_t position, uint32_t direction, CQrelFWProtocol* protocol,
               CQrelFWProtocolSpecList* connectionSpecs, CQrelFWAddress* src,

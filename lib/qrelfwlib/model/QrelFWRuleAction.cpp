@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "byteorder/ByteOrder.h"
+#include "model/KindTable.h"
 #include "model/QrelFWObjectType.h"
 #include "model/QrelFWRuleActionDNAT.h"
 #include "model/QrelFWRuleActionJumpto.h"
@@ -23,6 +24,35 @@ const char* const CQrelFWRuleAction::rule_poolopt_name[6] = {
     "none", "bitmask", "random", "source-hash", "round-robin", "tcp-conn-balance"};
 
 namespace {
+
+// The plain actions are their id alone; the others read their target.
+template <class Action>
+CQrelFWRuleAction* readPlain(const FWRuleAction_t* /*record*/) {
+  return new Action();
+}
+template <class Action>
+CQrelFWRuleAction* readTarget(const FWRuleAction_t* record) {
+  return new Action(record);
+}
+
+// The action classes by the id their records carry.
+struct ActionKind {
+  uint8_t code;
+  CQrelFWRuleAction* (*read)(const FWRuleAction_t* record);
+};
+
+constexpr ActionKind kActionKinds[] = {
+    {CQrelFWRuleAction::kAccept, readPlain<CQrelFWRuleActionAccept>},
+    {CQrelFWRuleAction::kDrop, readPlain<CQrelFWRuleActionDrop>},
+    {CQrelFWRuleAction::kReject, readPlain<CQrelFWRuleActionReject>},
+    {CQrelFWRuleAction::kJumpto, readTarget<CQrelFWRuleActionJumpto>},
+    {CQrelFWRuleAction::kPunt, readPlain<CQrelFWRuleActionPunt>},
+    {CQrelFWRuleAction::kDivert, readPlain<CQrelFWRuleActionDivert>},
+    {CQrelFWRuleAction::kSNAT, readTarget<CQrelFWRuleActionSNAT>},
+    {CQrelFWRuleAction::kDNAT, readTarget<CQrelFWRuleActionDNAT>},
+    {CQrelFWRuleAction::kMacRewrite, readTarget<CQrelFWRuleActionMacRewrite>},
+    {CQrelFWRuleAction::kCopy, readPlain<CQrelFWRuleActionCopy>},
+};
 
 struct Dynapp {
   const char* text;
@@ -108,41 +138,9 @@ CQrelFWRuleAction* CQrelFWRuleAction::newFromMsgBuf(const FWRuleAction_t* record
   uint8_t id = ByteOrder::LE::get8(r, kIdOffset);
   uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
   if (flags > 0x0f) throw CInvalidRuleActionException(id);
-  std::unique_ptr<CQrelFWRuleAction> action;
-  switch (id) {
-    case kAccept:
-      action = std::make_unique<CQrelFWRuleActionAccept>();
-      break;
-    case kDrop:
-      action = std::make_unique<CQrelFWRuleActionDrop>();
-      break;
-    case kReject:
-      action = std::make_unique<CQrelFWRuleActionReject>();
-      break;
-    case kJumpto:
-      action = std::make_unique<CQrelFWRuleActionJumpto>(record);
-      break;
-    case kPunt:
-      action = std::make_unique<CQrelFWRuleActionPunt>();
-      break;
-    case kDivert:
-      action = std::make_unique<CQrelFWRuleActionDivert>();
-      break;
-    case kSNAT:
-      action = std::make_unique<CQrelFWRuleActionSNAT>(record);
-      break;
-    case kDNAT:
-      action = std::make_unique<CQrelFWRuleActionDNAT>(record);
-      break;
-    case kMacRewrite:
-      action = std::make_unique<CQrelFWRuleActionMacRewrite>(record);
-      break;
-    case kCopy:
-      action = std::make_unique<CQrelFWRuleActionCopy>();
-      break;
-    default:
-      throw CInvalidRuleActionException(id);
-  }
+  const ActionKind* kind = FindKind(kActionKinds, id);
+  if (kind == nullptr) throw CInvalidRuleActionException(id);
+  std::unique_ptr<CQrelFWRuleAction> action(kind->read(record));
   if (flags & kFlagLog) action->setLog();
   if (flags & kFlagCopy) action->setCopy();
   if (flags & kFlagNoflow) action->setNoflow();

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
+#include "services/QrelFWRuleServiceCalls.h"
 
 namespace QrelTarn {
 
@@ -73,7 +73,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
           TarnLogName());
     std::vector<CQrelFWRuleService*> services;
     for (const auto& [id, profile] : mProfiles) profile->getRuleServices(services);
-    RuleService_CleanupUnusedContainers(&services);
+    QrelFirewall::CleanupUnusedContainers(&services);
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
 #include "service/TarnParse.h"
+#include "services/QrelFWContainerServiceCalls.h"
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWSafeSave.h"
 
@@ -33,7 +33,7 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   if (type == TARN_CFG_CONTAINER_SET) {
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
-    if (ContainerService_LoadContainerSetFile(path, &changed) != 0) {
+    if (QrelFirewall::LoadContainerSetFile(path, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");
       return TarnStatus::InvalidInput;
     }

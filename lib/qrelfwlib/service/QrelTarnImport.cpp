@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
 #include "service/TarnParse.h"
+#include "services/QrelFWContainerServiceCalls.h"
 
 namespace QrelTarn {
 
@@ -64,11 +64,11 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
       PreparedProfiles prepared = prepareProfiles(*mProfileSet);
       if (mProfileSet->has_containerset()) {
         std::set<std::string>* changed = nullptr;
-        if (ContainerService_ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
+        if (QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
           throw CInvalidInputDataException(
               "Error importing container set in ProfileSet Message for profile " +
               mProfileSet->id());
-        ContainerService_FreeNameSet(changed);
+        QrelFirewall::FreeContainerNameSet(changed);
       }
       importProfileSet(std::move(prepared));
       return TarnStatus::Ok;
@@ -85,7 +85,7 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
   if (type == TARN_CFG_CONTAINER_SET) {
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
-    if (ContainerService_ApplyContainerSetData(data, len, &changed) != 0) {
+    if (QrelFirewall::ApplyContainerSetData(data, len, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Error importing Container Set message\n");
       return TarnStatus::InvalidInput;
     }

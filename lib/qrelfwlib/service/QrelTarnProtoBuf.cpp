@@ -4,9 +4,10 @@
 
 #include <cerrno>
 
+#include "kernel/QrelFWLibOpen.h"
 #include "platform/Platform.h"
-#include "qrelfw/FWContainerService.h"
 #include "service/TarnException.h"
+#include "services/QrelFWContainerServiceCalls.h"
 
 namespace QrelTarn {
 
@@ -26,7 +27,7 @@ CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
   const char* options[] = {"FWIODeviceName", kDevice};
   static const int kToken = 0;
   FWLibHandle_t lib = nullptr;
-  if (FW_Initialize(FW_LIB_VERSION, &kToken, FW_IO_DEVICE, 2, options, &lib) != 0) {
+  if (QrelFirewall::OpenLibrary(&kToken, FW_IO_DEVICE, 2, options, &lib) != 0) {
     Platform::deviceClose(fd);
     throw CCannotInitLibException("Error initializing FW Lib");
   }
@@ -38,7 +39,7 @@ CQrelTarnProtoBuf::CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string 
     : mDevice(device), mLib(lib), mProfileFile(std::move(profileFile)) {}
 
 void CQrelTarnProtoBuf::FreeNameSet::operator()(std::set<std::string>* names) const {
-  ContainerService_FreeNameSet(names);
+  QrelFirewall::FreeContainerNameSet(names);
 }
 
 void CQrelTarnProtoBuf::holdChangedContainers(std::set<std::string>* names) {
@@ -53,7 +54,7 @@ CQrelTarnProtoBuf::~CQrelTarnProtoBuf() {
   mProfileSets.clear();
   mInstances.clear();
   if (mDevice >= 0) Platform::deviceClose(mDevice);
-  if (mLib != nullptr) FW_Exit(mLib);
+  if (mLib != nullptr) QrelFirewall::CloseLibrary(mLib);
 }
 
 int CQrelTarnProtoBuf::getInstanceSlot(const std::string& instanceId) const {

@@ -2,7 +2,6 @@
 
 #include "byteorder/ByteOrder.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRuleService.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnException.h"
 #include "service/TarnIoctl.h"
@@ -11,6 +10,7 @@
 #include "service/TarnParse.h"
 #include "service/TarnRuleDeployer.h"
 #include "services/QrelFWRuleService.h"
+#include "services/QrelFWRuleServiceCalls.h"
 
 namespace QrelTarn {
 
@@ -31,7 +31,7 @@ void CQrelTarnSpPB::copyCommon(const Message& profile) {
 }
 
 void CQrelTarnSpPB::FreeRuleService::operator()(CQrelFWRuleService* service) const {
-  RuleService_Free(service);
+  QrelFirewall::FreeRuleService(service);
 }
 
 namespace {
@@ -57,7 +57,7 @@ CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convertRuleSets(
   RuleSetMap converted;
   for (const auto& ruleSet : ruleSets) {
     CQrelFWRuleService* service = nullptr;
-    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
       throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet.id() +
                                        " in SP:" + profileId);
     }
@@ -119,7 +119,7 @@ TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
   RuleSetMap converted;
   for (const auto& ruleSet : profile.rulesets()) {
     CQrelFWRuleService* service = nullptr;
-    if (RuleService_New(&ruleSet, &service) != FW_STATUS_OK) {
+    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to import Ruleset config for rs %s\n", ruleSet.id().c_str());
       return TarnStatus::InvalidInput;
     }
@@ -178,7 +178,7 @@ TarnStatus CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* out
   {
     Locks::ScopedLock lock(mRuleSetLock);
     for (const auto& [id, entry] : mRuleSets)
-      RuleService_GetRuleSet(entry.service.get(), profile.add_rulesets());
+      QrelFirewall::GetRuleServiceRuleSet(entry.service.get(), profile.add_rulesets());
   }
   if (!mVendorTemplateId.empty()) profile.set_vendortemplateid(mVendorTemplateId);
   if (!mVendorProvidedTemplateId.empty())

@@ -10,15 +10,16 @@
 
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "service/TarnStatus.h"
+#include "wire/RequestCatalogue.h"
 #include "wire/ServiceStoreRecords.h"
 
 namespace QrelTarn {
 
-inline constexpr uint32_t kReqApplyInstance = 2;
-inline constexpr uint32_t kReqDeleteInstance = 3;
-inline constexpr uint32_t kReqApplyProfile = 9;
-inline constexpr uint32_t kReqRemoveProfile = 10;
-inline constexpr uint32_t kReqFilterFlags = 27;
+inline constexpr uint32_t kReqApplyInstance = RequestCatalogue::Firewall::kApplyInstance;
+inline constexpr uint32_t kReqDeleteInstance = RequestCatalogue::Firewall::kDestroyInstance;
+inline constexpr uint32_t kReqApplyProfile = RequestCatalogue::Firewall::kApplyProfile;
+inline constexpr uint32_t kReqRemoveProfile = RequestCatalogue::Firewall::kDestroyProfile;
+inline constexpr uint32_t kReqFilterFlags = RequestCatalogue::Firewall::kSetFilterFlags;
 
 uint32_t DeploymentType(int implementationType, int transportType);
 uint32_t TransportCode(int transportType);

@@ -7,7 +7,7 @@
 #include "config/PBLog.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "locks/ScopedLock.h"
-#include "qrelfw/FWRender.h"
+#include "model/QrelFWRecordRender.h"
 #include "services/QrelFWContainerService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWFileRead.h"
@@ -95,7 +95,7 @@ bool CQrelFWContainerService::dumpContainer(const std::string& name, const AddrS
   int number = 0;
   for (const FWAddress_t& record : addrs) {
     char text[kTextSize] = {};
-    if (FW_GetAddressString(&record, 1, text, sizeof text) != FW_STATUS_OK) {
+    if (RenderAddresses(&record, 1, text, sizeof text) != FW_STATUS_OK) {
       Log(LOG_WARNING, "[WARN] failed to dump %d address of %s container %s\n", number,
           mac ? "mac" : "ip", name.c_str());
       return false;
@@ -120,7 +120,7 @@ FWStatus_t CQrelFWContainerService::print(fw_pretty_printing_t fn, void* ctx) {
         fn(ctx, mac ? "  MAC Container %s {\n" : "  IP Container %s {\n", container.c_str());
         for (const FWAddress_t& record : *addrs) {
           char text[kTextSize] = {};
-          FW_GetAddressString(&record, 1, text, sizeof text);
+          RenderAddresses(&record, 1, text, sizeof text);
           fn(ctx, "    %s\n", text);
         }
         fn(ctx, "  } // Container %s\n", container.c_str());

@@ -166,7 +166,7 @@ FWStatus_t CQrelFWContainerService::destroyKernelAddrSet(FWLibHandle_t lib, cons
                                                          const std::string& name) {
   return RunKernelCall(
       "FW_DestroyAddrSet", lib, [&] { return new CQrelFWCmdDestroyAddrSet(port, addrSetId(name)); },
-      IgnoreReply);
+      NoCopyOut);
 }
 
 FWStatus_t CQrelFWContainerService::destroyKernelAddrSets(FWLibHandle_t lib, const pyx_port_t* port,

@@ -21,6 +21,7 @@
 #include "services/QrelFWRuleService.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWStatusText.h"
 
 using namespace QrelFirewall;
 
@@ -51,7 +52,7 @@ std::unique_ptr<CQrelFWCmdList> destroyRuleSetCmds(const PBStringSet_t& names) {
     } catch (const std::bad_alloc&) {
       Log(LOG_WARNING, "[WARN] failed to create command to destroy ruleset %s\n", name.c_str());
       Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(FW_STATUS_OUT_OF_MEMORY),
-          FW_GetErrorString(FW_STATUS_OUT_OF_MEMORY));
+          StatusText(FW_STATUS_OUT_OF_MEMORY));
       return nullptr;
     }
   }

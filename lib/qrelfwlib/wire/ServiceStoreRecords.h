@@ -13,23 +13,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qrelfw/FWFlowRequests.h"
 #include "qrelfw/FWServiceRecords.h"
 
 namespace QrelTarn {
 
+// The fields both layouts share are taken from the administration requests'
+// layout; only the name is the store's own.
 namespace StoreInstanceRecord {
-inline constexpr size_t kSize = QrelFirewall::ServiceRequest::InstanceRecord::kSize;
-inline constexpr size_t kId = 0, kIdWidth = 32;
-inline constexpr size_t kName = 32, kNameWidth = 68, kMaxName = 62;
-inline constexpr size_t kDeployType = 100;
-inline constexpr size_t kTransport = 116;
-inline constexpr size_t kAddress = 120, kAddressWidth = 128, kMaxAddress = 127;
-inline constexpr size_t kMacredFlip = 248, kMacredMac = 249;
-inline constexpr size_t kGreKey = 248, kGreFlags = 252, kGreEncap = 256, kGreMac = 260;
-inline constexpr size_t kGreFlip = 292;
-inline constexpr size_t kMacWidth = 32, kMaxMac = 31;
+namespace Shared = QrelFirewall::ServiceRequest::InstanceRecord;
+inline constexpr size_t kSize = Shared::kSize;
+inline constexpr size_t kId = Shared::kId, kIdWidth = Shared::kIdWidth;
+inline constexpr size_t kName = Shared::kName, kNameWidth = 68, kMaxName = 62;
+inline constexpr size_t kDeployType = Shared::kDeployType;
+inline constexpr size_t kTransport = Shared::kProtocol;
+inline constexpr size_t kAddress = Shared::kAddress, kAddressWidth = Shared::kAddressWidth;
+inline constexpr size_t kMaxAddress = kAddressWidth - 1;
+inline constexpr size_t kMacredFlip = Shared::kMacredFlip, kMacredMac = Shared::kMacredMac;
+inline constexpr size_t kGreKey = Shared::kGreKey, kGreFlags = Shared::kGreFlags;
+inline constexpr size_t kGreEncap = Shared::kGreEncap, kGreMac = Shared::kGreMac;
+inline constexpr size_t kGreFlip = Shared::kGreFlip;
+inline constexpr size_t kMacWidth = Shared::kMacWidth, kMaxMac = kMacWidth - 1;
 // An id must leave its terminating zero inside its own field.
-inline constexpr size_t kMaxId = 31;
+inline constexpr size_t kMaxId = kIdWidth - 1;
 }  // namespace StoreInstanceRecord
 
 namespace StoreProfileRecord {
@@ -40,10 +46,16 @@ inline constexpr size_t kMaxFilter = kFilterWidth - 1;
 inline constexpr size_t kMaxTemplate = kTemplateWidth - 1;
 }  // namespace StoreProfileRecord
 
+// The flow-configuration block of request 27, naming the instance where the
+// filter name stands.
 namespace FlagsBlock {
-inline constexpr size_t kSize = 116;
-inline constexpr size_t kInstance = 0, kInstanceWidth = 100, kMaxInstance = 99;
-inline constexpr size_t kFlags = 100, kLength = 104, kRecord = 108;
+inline constexpr size_t kSize = QrelFirewall::FlowConfig::kSize;
+inline constexpr size_t kInstance = QrelFirewall::FlowConfig::kFilterName;
+inline constexpr size_t kInstanceWidth = QrelFirewall::FlowConfig::kFilterNameWidth;
+inline constexpr size_t kMaxInstance = kInstanceWidth - 1;
+inline constexpr size_t kFlags = QrelFirewall::FlowConfig::kFlags;
+inline constexpr size_t kLength = QrelFirewall::FlowConfig::kDataLength;
+inline constexpr size_t kRecord = QrelFirewall::FlowConfig::kData;
 // What a service filter's flag word is set to.
 inline constexpr uint32_t kServiceFilterFlags = 96;
 }  // namespace FlagsBlock

@@ -19,14 +19,14 @@ struct Result {
   std::string err;
 };
 
-Result run(int (*handler)(int, char**), std::vector<std::string> args) {
+Result run(const Qrelioctl::Command& command, std::vector<std::string> args) {
   args.insert(args.begin(), "qrelioctl");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int rc = handler(static_cast<int>(args.size()), argv.data());
+  int rc = command.run(static_cast<int>(args.size()), argv.data());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   return {rc, out, err};
@@ -34,12 +34,12 @@ Result run(int (*handler)(int, char**), std::vector<std::string> args) {
 
 Result add(std::vector<std::string> options) {
   options.insert(options.begin(), "addfilter");
-  return run(Qrelioctl::AddFilter, options);
+  return run(Qrelioctl::kAddFilterRow, options);
 }
 
 Result del(std::vector<std::string> options) {
   options.insert(options.begin(), "deletefilter");
-  return run(Qrelioctl::DeleteFilter, options);
+  return run(Qrelioctl::kDeleteFilterRow, options);
 }
 
 const std::vector<std::string> kTarget = {"-w", "5", "-v", "0", "-f", "1", "-a", "ostrel-sfw"};

@@ -24,7 +24,7 @@ TEST(DeleteRules, MissingOptionsPrintTheUsage) {
   };
   for (const Case& c : cases) {
     FakeFirewall k;
-    LibraryOutcome r = runAgainst(k, DeleteRules, c.words);
+    LibraryOutcome r = runAgainst(k, kDeleteRulesRow, c.words);
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.substr(0, 31), "Delete all rules of a ruleset.\n");
@@ -37,7 +37,7 @@ TEST(DeleteRules, EmptiesTheRuleSetSilently) {
   FakeRuleSet rs{"domain-c7", {}, {}};
   rs.rules[0] = {records::rule(1), records::rule(2)};
   k.rulesets = {rs};
-  LibraryOutcome r = runAgainst(k, DeleteRules,
+  LibraryOutcome r = runAgainst(k, kDeleteRulesRow,
                                 {"qrelioctl", "deleterules", "-f", kTestFilter, "-r", "domain-c7"});
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out, "");
@@ -48,8 +48,8 @@ TEST(DeleteRules, EmptiesTheRuleSetSilently) {
 
 TEST(DeleteRules, UnknownRuleSet) {
   FakeFirewall k;
-  LibraryOutcome r =
-      runAgainst(k, DeleteRules, {"qrelioctl", "deleterules", "-f", kTestFilter, "-r", "nosuch"});
+  LibraryOutcome r = runAgainst(k, kDeleteRulesRow,
+                                {"qrelioctl", "deleterules", "-f", kTestFilter, "-r", "nosuch"});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err, std::string("ERROR: failed to delete all rules of ruleset nosuch on filter ") +
                        kTestFilter + ": no ruleset\n");

@@ -29,7 +29,7 @@ FakeFirewall twoSets() {
 LibraryOutcome getaddrsets(FakeFirewall& k, std::vector<std::string> options) {
   std::vector<std::string> words{"qrelioctl", "getaddrsets", "-f", kTestFilter};
   words.insert(words.end(), options.begin(), options.end());
-  return runAgainst(k, GetAddrSets, words);
+  return runAgainst(k, kGetAddrSetsRow, words);
 }
 
 const char kWebMembers[] = "addrset web {\nip 10.0.0.1,\nip 10.0.0.2,\n}\n";
@@ -197,7 +197,7 @@ TEST(GetAddrSets, SharedStoreUnlessTheFilterIsKept) {
       "qrelioctl", "getaddrsets", "-f", "nic-7-eth0-ostrel-sfw.2", "-a", "web"};
   FakeFirewall k = twoSets();
   k.shared = true;
-  LibraryOutcome r = runAgainst(k, GetAddrSets, words, filters);
+  LibraryOutcome r = runAgainst(k, kGetAddrSetsRow, words, filters);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out, std::string("addrset is shared for this filter\n") + kWebMembers);
   ASSERT_GE(r.portIds.size(), 2u);
@@ -206,7 +206,7 @@ TEST(GetAddrSets, SharedStoreUnlessTheFilterIsKept) {
 
   std::vector<std::string> kept = words;
   kept.push_back("-o");
-  r = runAgainst(k, GetAddrSets, kept, filters);
+  r = runAgainst(k, kGetAddrSetsRow, kept, filters);
   EXPECT_EQ(r.out, kWebMembers);
   ASSERT_GE(r.portIds.size(), 2u);
   EXPECT_EQ(r.portIds[1], filters[0].vmUuid);
@@ -238,7 +238,7 @@ TEST(GetAddrSets, FilterIsRequired) {
   Args args({"qrelioctl", "getaddrsets", "-a", "web"});
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(GetAddrSets(args.argc(), args.argv()), 1);
+  EXPECT_EQ(kGetAddrSetsRow.run(args.argc(), args.argv()), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: filter is missing.\n");
   EXPECT_EQ(out.substr(0, 26), "Get addrsets of a filter.\n");

@@ -37,7 +37,7 @@ FakeFirewall twoRuleSets() {
 LibraryOutcome getrules(FakeFirewall& k, std::vector<std::string> options) {
   std::vector<std::string> words{"qrelioctl", "getrules", "-f", kTestFilter};
   words.insert(words.end(), options.begin(), options.end());
-  return runAgainst(k, GetRules, words);
+  return runAgainst(k, kGetRulesRow, words);
 }
 
 TEST(GetRules, NumbersRulesAcrossSectionsAndRestartsPerRuleSet) {

@@ -23,7 +23,7 @@ namespace {
 
 struct HugeAnswer {
   const char* what;
-  int (*handler)(int, char**);
+  const Command* command;
   std::vector<std::string> words;
   uint32_t sizeRequest;
   size_t sizeOffset;
@@ -34,21 +34,27 @@ struct HugeAnswer {
 // Each the most its buffer's 32-bit length can describe: 4 GiB.
 const HugeAnswer kCases[] = {
     {"table size",
-     GetFilterTables,
+     &kGetFilterTablesRow,
      {"qrelioctl", "getfiltertables", "-a", "a"},
      3,
      40,
      UINT32_MAX,
      4},
-    {"table size",
-     ClearFilterTables,
-     {"qrelioctl", "clrpsftable", "-a", "a"},
-     8,
-     40,
-     UINT32_MAX,
-     9},
-    {"instance count", GetInstances, {"qrelioctl", "getinstances"}, 4, 32, UINT32_MAX / 293, 5},
-    {"profile count", GetProfiles, {"qrelioctl", "getprofiles"}, 11, 100, UINT32_MAX / 292, 12},
+    {"table size", &kClrPsfTableRow, {"qrelioctl", "clrpsftable", "-a", "a"}, 8, 40, UINT32_MAX, 9},
+    {"instance count",
+     &kGetInstancesRow,
+     {"qrelioctl", "getinstances"},
+     4,
+     32,
+     UINT32_MAX / 293,
+     5},
+    {"profile count",
+     &kGetProfilesRow,
+     {"qrelioctl", "getprofiles"},
+     11,
+     100,
+     UINT32_MAX / 292,
+     12},
 };
 
 TEST(KernelSizesDeathTest, AHugeAnswerIsNotZeroFilledBeforeTheKernelFillsIt) {
@@ -74,7 +80,7 @@ TEST(KernelSizesDeathTest, AHugeAnswerIsNotZeroFilledBeforeTheKernelFillsIt) {
                          kb);
           });
           Args args(c.words);
-          std::exit(c.handler(args.argc(), args.argv()));
+          std::exit(c.command->run(args.argc(), args.argv()));
         },
         testing::ExitedWithCode(1), "resident: small");
   }

@@ -75,7 +75,7 @@ LibraryOutcome getrules(const std::vector<std::string>& options) {
   FakeFirewall k;  // no rulesets
   std::vector<std::string> words{"qrelioctl", "getrules"};
   words.insert(words.end(), options.begin(), options.end());
-  return runAgainst(k, GetRules, words);
+  return runAgainst(k, kGetRulesRow, words);
 }
 
 TEST(LibraryOptions, FilterNameAndComponent) {

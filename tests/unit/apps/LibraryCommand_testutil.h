@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandTable.h"
 #include "apps/CommandArgs_testutil.h"
 #include "apps/FakeFirewall_testutil.h"
 #include "apps/LibraryPeer_testutil.h"
@@ -21,7 +22,7 @@ struct LibraryOutcome {
 // A filter that names the host-wide shared port: found without a request.
 inline const char* const kTestFilter = "shared-addrset-filter-ostrel-sfw";
 
-inline LibraryOutcome runAgainst(FakeFirewall& kernel, int (*handler)(int, char**),
+inline LibraryOutcome runAgainst(FakeFirewall& kernel, const Qrelioctl::Command& command,
                                  const std::vector<std::string>& words,
                                  const std::vector<LibraryPeer::Filter>& filters = {}) {
   LibraryPeer peer([&kernel](uint16_t opcode, uint8_t* body, uint32_t size) {
@@ -31,7 +32,7 @@ inline LibraryOutcome runAgainst(FakeFirewall& kernel, int (*handler)(int, char*
   Args args(words);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int rc = handler(args.argc(), args.argv());
+  const int rc = command.run(args.argc(), args.argv());
   LibraryOutcome r{rc, testing::internal::GetCapturedStdout(),
                    testing::internal::GetCapturedStderr(), peer.opcodes, peer.portIds};
   return r;

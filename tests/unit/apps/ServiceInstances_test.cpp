@@ -15,21 +15,19 @@ using namespace Qrelioctl;
 
 namespace {
 
-using Handler = int (*)(int, char**);
-
 struct Outcome {
   int rc;
   std::string out, err;
   std::vector<Platform::DeviceCall> calls;
 };
 
-Outcome run(Handler handler, const std::vector<std::string>& words) {
+Outcome run(const Command& command, const std::vector<std::string>& words) {
   RecordingHost host;
   host.answer = [](Platform::DeviceCall& call) { call.result = 0; };
   Args args(words);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int rc = handler(args.argc(), args.argv());
+  int rc = command.run(args.argc(), args.argv());
   Outcome r{rc, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(),
             host.calls};
   return r;
@@ -59,8 +57,8 @@ std::vector<uint8_t> instanceRecord(const std::string& id, const std::string& na
 
 TEST(CreateInstance, GreRecordIsLaidOutByteForByte) {
   Outcome r =
-      run(CreateInstance, {"qrelioctl", "createinstance", "-i", "si-1", "-n", "fw", "-s", "7", "-d",
-                           "4", "-f", "-t", "4=10.1.2.3=5=2=0x6558=00:50:56:aa:bb:cc=1"});
+      run(kCreateInstanceRow, {"qrelioctl", "createinstance", "-i", "si-1", "-n", "fw", "-s", "7",
+                               "-d", "4", "-f", "-t", "4=10.1.2.3=5=2=0x6558=00:50:56:aa:bb:cc=1"});
   ASSERT_EQ(r.rc, 0) << r.err;
   ASSERT_EQ(r.calls.size(), 1u);
   const Platform::DeviceCall& call = r.calls[0];
@@ -80,8 +78,8 @@ TEST(CreateInstance, GreRecordIsLaidOutByteForByte) {
 }
 
 TEST(CreateInstance, MacredRecordIsLaidOutByteForByte) {
-  Outcome r = run(CreateInstance, {"qrelioctl", "createinstance", "-i", "si-2", "-t",
-                                   "3=10.9.8.7=00:50:56:0d:0e:0f=1"});
+  Outcome r = run(kCreateInstanceRow, {"qrelioctl", "createinstance", "-i", "si-2", "-t",
+                                       "3=10.9.8.7=00:50:56:0d:0e:0f=1"});
   ASSERT_EQ(r.rc, 0) << r.err;
   ASSERT_EQ(r.calls.size(), 1u);
   std::vector<uint8_t> want = instanceRecord("si-2", "", 0, 0, 3);
@@ -98,15 +96,16 @@ TEST(CreateInstance, RepeatedTransportLeavesNothingOfTheEarlierForm) {
       "4=10.1.1.1=4294967295=4294967295=0xffffffff=" + std::string(31, 'g') + "=255";
   const std::string macred = "3=10.2.2.2=" + std::string(5, 'm') + "=0";
   Outcome greThenMac =
-      run(CreateInstance, {"qrelioctl", "createinstance", "-i", "a", "-t", gre, "-t", macred});
-  Outcome macOnly = run(CreateInstance, {"qrelioctl", "createinstance", "-i", "a", "-t", macred});
+      run(kCreateInstanceRow, {"qrelioctl", "createinstance", "-i", "a", "-t", gre, "-t", macred});
+  Outcome macOnly =
+      run(kCreateInstanceRow, {"qrelioctl", "createinstance", "-i", "a", "-t", macred});
   ASSERT_EQ(greThenMac.calls.size(), 1u);
   ASSERT_EQ(macOnly.calls.size(), 1u);
   EXPECT_EQ(greThenMac.calls[0].block, macOnly.calls[0].block);
 
   const std::string hoke = "1";
   Outcome greThenHoke =
-      run(CreateInstance, {"qrelioctl", "createinstance", "-i", "a", "-t", gre, "-t", hoke});
+      run(kCreateInstanceRow, {"qrelioctl", "createinstance", "-i", "a", "-t", gre, "-t", hoke});
   ASSERT_EQ(greThenHoke.calls.size(), 1u);
   EXPECT_EQ(greThenHoke.calls[0].block, instanceRecord("a", "", 0, 0, 1));
 }
@@ -154,7 +153,7 @@ TEST(CreateInstance, OptionValuesAtTheirLimits) {
     for (const auto& o : c.options) label += o + " ";
     std::vector<std::string> words = {"qrelioctl", "createinstance", "-i", "x"};
     words.insert(words.end(), c.options.begin(), c.options.end());
-    Outcome r = run(CreateInstance, words);
+    Outcome r = run(kCreateInstanceRow, words);
     const int rc = r.rc;
     const std::string& err = r.err;
     EXPECT_EQ(rc, c.rc) << label << err;
@@ -179,7 +178,7 @@ TEST(CreateInstance, OptionValuesAtTheirLimits) {
 }
 
 TEST(CreateProfile, RecordIsLaidOutByteForByte) {
-  Outcome r = run(CreateProfile,
+  Outcome r = run(kCreateProfileRow,
                   {"qrelioctl", "createprofile", "-f", std::string(99, 'f'), "-p",
                    std::string(31, 'p'), "-i", "si-1", "-v", std::string(63, 'v'), "-t", "vpt"});
   ASSERT_EQ(r.rc, 0) << r.err;

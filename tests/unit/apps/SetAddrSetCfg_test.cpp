@@ -15,7 +15,7 @@ using records::ipv4;
 namespace {
 
 LibraryOutcome getvalid(FakeFirewall& k, const std::string& set) {
-  return runAgainst(k, SetAddrSetCfg,
+  return runAgainst(k, kSetAddrSetCfgRow,
                     {"qrelioctl", "setaddrsetcfg", "-f", kTestFilter, "-a", set, "getvalid"});
 }
 

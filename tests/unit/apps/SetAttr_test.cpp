@@ -21,7 +21,7 @@ constexpr size_t kAttributeCount = 52;
 LibraryOutcome setattr(FakeFirewall& k, std::vector<std::string> options) {
   std::vector<std::string> words{"qrelioctl", "setattr", "-f", kTestFilter};
   words.insert(words.end(), options.begin(), options.end());
-  return runAgainst(k, SetAttr, words);
+  return runAgainst(k, kSetAttrRow, words);
 }
 
 TEST(SetAttr, SendsTheConnectionWithPortsInNetworkOrder) {

@@ -13,7 +13,7 @@ using namespace Qrelioctl;
 namespace {
 
 struct Refusal {
-  int (*handler)(int, char**);
+  const Command* command;
   std::vector<std::string> words;  // after the program and the command word
   std::string err;
   bool usage;  // the command's usage on standard output
@@ -28,7 +28,7 @@ void expectRefused(const std::vector<Refusal>& cases, const char* command) {
     std::string line;
     for (const auto& w : c.words) line += w + " ";
     FakeFirewall k;
-    LibraryOutcome r = runAgainst(k, c.handler, words);
+    LibraryOutcome r = runAgainst(k, *c.command, words);
     EXPECT_EQ(r.rc, 1) << command << " " << line;
     EXPECT_EQ(r.err, c.err) << command << " " << line;
     EXPECT_EQ(r.out.empty(), !c.usage) << command << " " << line << r.out;
@@ -39,20 +39,20 @@ void expectRefused(const std::vector<Refusal>& cases, const char* command) {
 TEST(SettingOptions, NumbersThatDoNotParseAreRefused) {
   expectRefused(
       {
-          {SetSharedAddrSet, {"-f", F, "-s", "abc"}, "ERROR: bad shared option abc\n", true},
-          {SetSharedAddrSet, {"-f", F, "-s", ""}, "ERROR: bad shared option \n", true},
-          {SetSharedAddrSet, {"-f", F, "-s", "1x"}, "ERROR: bad shared option 1x\n", true},
-          {SetSharedAddrSet, {"-f", F, "-s", "2"}, "ERROR: bad shared option 2\n", true},
-          {SetSharedAddrSet, {"-f", F, "-s", "-1"}, "ERROR: bad shared option -1\n", true},
+          {&kSetSharedAddrSetRow, {"-f", F, "-s", "abc"}, "ERROR: bad shared option abc\n", true},
+          {&kSetSharedAddrSetRow, {"-f", F, "-s", ""}, "ERROR: bad shared option \n", true},
+          {&kSetSharedAddrSetRow, {"-f", F, "-s", "1x"}, "ERROR: bad shared option 1x\n", true},
+          {&kSetSharedAddrSetRow, {"-f", F, "-s", "2"}, "ERROR: bad shared option 2\n", true},
+          {&kSetSharedAddrSetRow, {"-f", F, "-s", "-1"}, "ERROR: bad shared option -1\n", true},
       },
       "setsharedaddrset");
   expectRefused(
       {
-          {SetVerbose, {"-c", "dp", "-v", "abc"}, "", true},
-          {SetVerbose, {"-c", "dp", "-v", ""}, "", true},
-          {SetVerbose, {"-c", "dp", "-v", "3x"}, "", true},
-          {SetVerbose, {"-c", "dp", "-v", "4294967296"}, "", true},
-          {SetVerbose, {"-c", "xp", "-v", "3"}, "", true},
+          {&kSetVerboseRow, {"-c", "dp", "-v", "abc"}, "", true},
+          {&kSetVerboseRow, {"-c", "dp", "-v", ""}, "", true},
+          {&kSetVerboseRow, {"-c", "dp", "-v", "3x"}, "", true},
+          {&kSetVerboseRow, {"-c", "dp", "-v", "4294967296"}, "", true},
+          {&kSetVerboseRow, {"-c", "xp", "-v", "3"}, "", true},
       },
       "setverbose");
   const std::vector<std::string> conn{"-f", F, "-S", "10.0.0.1", "-D", "10.0.0.2"};
@@ -63,14 +63,14 @@ TEST(SettingOptions, NumbersThatDoNotParseAreRefused) {
   };
   expectRefused(
       {
-          {SetAttr, setattr({"-t", "abc"}), "", true},
-          {SetAttr, setattr({"-t", ""}), "", true},
-          {SetAttr, setattr({"-t", "4294967296"}), "", true},
-          {SetAttr, setattr({"-t", "12x"}), "", true},
-          {SetAttr, setattr({"-s", "65536"}), "ERROR: Invalid Sport Specified\n", true},
-          {SetAttr, setattr({"-s", "http"}), "ERROR: Invalid Sport Specified\n", true},
-          {SetAttr, setattr({"-d", "-1"}), "ERROR: Invalid Dport Specified\n", true},
-          {SetAttr, setattr({"-i", "in"}), "ERROR: Invalid Dir Specified\n", true},
+          {&kSetAttrRow, setattr({"-t", "abc"}), "", true},
+          {&kSetAttrRow, setattr({"-t", ""}), "", true},
+          {&kSetAttrRow, setattr({"-t", "4294967296"}), "", true},
+          {&kSetAttrRow, setattr({"-t", "12x"}), "", true},
+          {&kSetAttrRow, setattr({"-s", "65536"}), "ERROR: Invalid Sport Specified\n", true},
+          {&kSetAttrRow, setattr({"-s", "http"}), "ERROR: Invalid Sport Specified\n", true},
+          {&kSetAttrRow, setattr({"-d", "-1"}), "ERROR: Invalid Dport Specified\n", true},
+          {&kSetAttrRow, setattr({"-i", "in"}), "ERROR: Invalid Dir Specified\n", true},
       },
       "setattr");
 }
@@ -78,24 +78,27 @@ TEST(SettingOptions, NumbersThatDoNotParseAreRefused) {
 TEST(SettingOptions, TimeoutSettings) {
   expectRefused(
       {
-          {SetTimeout,
+          {&kSetTimeoutRow,
            {"-f", F, "-t", "dfw.tcp.opening=-1"},
            "ERROR: invalid timeout value: -1\n",
            false},
-          {SetTimeout,
+          {&kSetTimeoutRow,
            {"-f", F, "-t", "dfw.tcp.opening=99999999999"},
            "ERROR: invalid timeout value: 99999999999\n",
            false},
-          {SetTimeout,
+          {&kSetTimeoutRow,
            {"-f", F, "-t", "dfw.tcp.opening"},
            "ERROR: cannot find timeout value in dfw.tcp.opening\n",
            false},
-          {SetTimeout, {"-f", F, "-t", "\t= "}, "ERROR: cannot find timeout name in \t= \n", false},
-          {SetTimeout,
+          {&kSetTimeoutRow,
+           {"-f", F, "-t", "\t= "},
+           "ERROR: cannot find timeout name in \t= \n",
+           false},
+          {&kSetTimeoutRow,
            {"-f", F, "-t", "dfw.nosuch=1"},
            "ERROR: invalid timeout name dfw.nosuch\n",
            false},
-          {GetTimeout,
+          {&kGetTimeoutRow,
            {"-f", F, "-t", "dfw.nosuch"},
            "ERROR: invalid timeout name: dfw.nosuch\n",
            false},
@@ -108,18 +111,18 @@ TEST(SettingOptions, FilterMissingInEachHandlersWords) {
   const std::string bare = "ERROR: filter is missing\n";
   expectRefused(
       {
-          {GetSpoofGuard, {"-s"}, period, true},
-          {GetFilterStat, {}, period, false},
-          {SetTcpStrict, {"-s"}, bare, true},
-          {GetTcpStrict, {}, bare, true},
-          {GetKifFlags, {}, bare, true},
-          {GetTimeout, {}, bare, true},
-          {SetTimeout, {"-t", "dfw.ip.frag=1"}, bare, true},
-          {ClearConnections, {}, period, true},
-          {SetSharedAddrSet, {"-s", "1"}, bare, true},
-          {GetSharedAddrSet, {}, bare, true},
-          {SetAttr, {"-S", "10.0.0.1", "-D", "10.0.0.2"}, bare, true},
-          {SetAddrSetCfg, {"display"}, period, true},
+          {&kGetSpoofGuardRow, {"-s"}, period, true},
+          {&kGetFilterStatRow, {}, period, false},
+          {&kSetTcpStrictRow, {"-s"}, bare, true},
+          {&kGetTcpStrictRow, {}, bare, true},
+          {&kGetKifFlagsRow, {}, bare, true},
+          {&kGetTimeoutRow, {}, bare, true},
+          {&kSetTimeoutRow, {"-t", "dfw.ip.frag=1"}, bare, true},
+          {&kClrConnectionRow, {}, period, true},
+          {&kSetSharedAddrSetRow, {"-s", "1"}, bare, true},
+          {&kGetSharedAddrSetRow, {}, bare, true},
+          {&kSetAttrRow, {"-S", "10.0.0.1", "-D", "10.0.0.2"}, bare, true},
+          {&kSetAddrSetCfgRow, {"display"}, period, true},
       },
       "any");
 }
@@ -128,12 +131,12 @@ TEST(SettingOptions, VerboseTakesItsNumberWhereItMust) {
   // clrconnection and setaddrsetcfg: -v needs a number, so the next word is it.
   expectRefused(
       {
-          {ClearConnections,
+          {&kClrConnectionRow,
            {"-f", F, "-v"},
            "qrelioctl: option requires an argument -- 'v'\n",
            true},
-          {ClearConnections, {"-f", F, "-v", "x"}, "", true},
-          {SetAddrSetCfg, {"-f", F, "-v", "display"}, "", true},
+          {&kClrConnectionRow, {"-f", F, "-v", "x"}, "", true},
+          {&kSetAddrSetCfgRow, {"-f", F, "-v", "display"}, "", true},
       },
       "any");
 }
@@ -141,25 +144,25 @@ TEST(SettingOptions, VerboseTakesItsNumberWhereItMust) {
 TEST(SettingOptions, AddrSetCfgSubCommands) {
   expectRefused(
       {
-          {SetAddrSetCfg, {"-f", F}, "ERROR: command is missing.\n", true},
-          {SetAddrSetCfg, {"-f", F, "enable"}, "", true},
-          {SetAddrSetCfg,
+          {&kSetAddrSetCfgRow, {"-f", F}, "ERROR: command is missing.\n", true},
+          {&kSetAddrSetCfgRow, {"-f", F, "enable"}, "", true},
+          {&kSetAddrSetCfgRow,
            {"-f", F, "-i", "10.0.0.1", "setvalid"},
            "ERROR: must specify an addrset and ipaddress when setting or clearing valid flag\n",
            false},
-          {SetAddrSetCfg,
+          {&kSetAddrSetCfgRow,
            {"-f", F, "-a", "web", "clearvalid"},
            "ERROR: must specify an addrset and ipaddress when setting or clearing valid flag\n",
            false},
-          {SetAddrSetCfg,
+          {&kSetAddrSetCfgRow,
            {"-f", F, "-a", "web", "-i", "10.0.0", "setvalid"},
            "ERROR: invalid ip address.\n",
            false},
-          {SetAddrSetCfg,
+          {&kSetAddrSetCfgRow,
            {"-f", F, "getvalid"},
            "ERROR: must specify an addrset to read valid flags\n",
            false},
-          {SetAddrSetCfg,
+          {&kSetAddrSetCfgRow,
            {"-f", F, "-i", std::string(47, '1'), "setvalid"},
            "ERROR: invalid ipaddr " + std::string(47, '1') + "\n",
            false},
@@ -185,7 +188,7 @@ TEST(SettingOptions, LastStrictOptionWins) {
     words.insert(words.end(), c.options.begin(), c.options.end());
     Args args(words);
     testing::internal::CaptureStdout();
-    const int rc = SetTcpStrict(args.argc(), args.argv());
+    const int rc = kSetTcpStrictRow.run(args.argc(), args.argv());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(bodies, std::vector<uint8_t>{c.sent}) << c.options.size();

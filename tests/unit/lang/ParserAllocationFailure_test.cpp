@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
-#include "api/QrelFWEntryPoint.h"
 #include "kernel/QrelFWCmdConfig.h"
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangParse.h"
+#include "support/QrelFWEntryPoint.h"
 #include "support/QrelFWLog.h"
 
 // The replacement pair below is consistent (malloc/free behind new/delete);

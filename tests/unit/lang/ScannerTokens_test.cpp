@@ -95,9 +95,9 @@ std::string describe(int token, const YYSTYPE& v) {
     case ETHER:
       return "ether " + ether(v.ether);
     case ETHER_RANGE:
-      return "ether-range " + ether(v.etherPair.first) + " " + ether(v.etherPair.second);
+      return "ether-range " + ether(v.etherPair->first) + " " + ether(v.etherPair->second);
     case ETHER_MASK:
-      return "ether-mask " + ether(v.etherPair.first) + " " + ether(v.etherPair.second);
+      return "ether-mask " + ether(v.etherPair->first) + " " + ether(v.etherPair->second);
     case UUID_PORT:
       return std::string("uuid:port ") + v.vnic->id + " " + std::to_string(v.vnic->index);
     default:

@@ -2,7 +2,7 @@
 // that service-profile rulesets refer to.  Applying a container set reports
 // the names it created or replaced in a set the caller frees with
 // ContainerService_FreeNameSet.  A missing argument answers 3; a library
-// failure its status.
+// failure its status; running out of memory 8 and any other failure 5.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Daemon events: built here, serialised for the daemon's channel.  An event
 // lives from FW_CreateEvent to FW_DestroyEvent; the bytes FW_GetEventBytes
-// hands out belong to the event and stay valid until its next call.
+// hands out belong to the event and stay valid until its next call.  Running
+// out of memory answers 8.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,8 @@ enum : int {
   FW_FEATURE_FLOW_MONITORING = 1,
 };
 
-// 5 for a null value or an index other than 0 and 1.  A failure of the
-// feature lock is thrown (Locks::LockException), not returned.
+// 5 for a null value or an index other than 0 and 1, and for a failure of
+// the feature lock.
 FWStatus_t FW_GetFeatureFlag(int index, uint32_t* value);
 FWStatus_t FW_SetFeatureFlag(int index, uint32_t value);
 FWStatus_t FW_ResetFeatureFlags();
@@ -22,5 +22,5 @@ FWStatus_t FW_ResetFeatureFlags();
 // flipped with the same records.  0 when nothing needed changing, else the
 // status of the last request; 25 when the kernel answered a record length
 // that is not whole records within 1024 of them (nothing is written back).
-// A device that does not open is thrown (CCannotOpenDevException, 12).
+// 12 when the device does not open.
 FWStatus_t FW_SyncFeatureFlags();

@@ -1,6 +1,7 @@
 // The firewall library's life cycle and common services: opening and
 // closing the library (FW_Initialize, FW_Exit), the status texts, the result
-// printing hook, the log components with their levels, and FW_Log.
+// printing hook, the log components with their levels, and FW_Log.  Nothing
+// thrown leaves a call that returns a status.
 //
 // FW_Initialize takes its IO channel as key and value text pairs; the keys
 // must stand in the listed order and the count must be exact:

@@ -1,7 +1,8 @@
 // A service profile's ruleset deployed on filters through the rule service:
 // a layer-2 ruleset "<id>_L2", a layer-3 ruleset "<id>" and the filter's root
 // jumping to both; the containers its rules name come from the container
-// service.  A missing argument answers 3; a library failure its status.
+// service.  A missing argument answers 3; a library failure its status;
+// running out of memory 8 and any other failure 5.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../support/LogCapture.h"
-#include "api/QrelFWEntryPoint.h"
-#include "api/QrelFWPrettyPrinting.h"
 #include "qrelfw/FWLib.h"
+#include "support/QrelFWEntryPoint.h"
+#include "support/QrelFWPrettyPrinting.h"
 
 using namespace QrelFirewall;
 using QrelFirewall::testing::LogCapture;

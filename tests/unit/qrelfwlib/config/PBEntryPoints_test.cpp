@@ -1,7 +1,5 @@
 // The configuration-object entry points: loading by type, the response built
 // from a context, and the FW_* checks before anything is called.
-#include "config/PBEntryPoints.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "../kernel/CannedPeer.h"
 #include "../support/LogCapture.h"
 #include "ConfigFixtures_testutil.h"
+#include "api/QrelFWProtoBufEntryPoints.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWProtoBufConfig.h"
 

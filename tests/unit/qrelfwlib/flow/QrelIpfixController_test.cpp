@@ -41,7 +41,7 @@ TEST(IpfixController, ModuleExistsWhileTheAppliedConfigurationIsEnabled) {
 
 TEST(IpfixController, TheSingletonTakesTheFlowTablesBatches) {
   CQrelIpfixController::getInstance();
-  EXPECT_EQ(flowBatchHandOff(), &IpfixController_AddRecords);
+  EXPECT_EQ(flowBatchHandOff(), &ExportFlowBatch);
 }
 
 TEST(IpfixEntryPoints, MissingArgumentsGiveThree) {

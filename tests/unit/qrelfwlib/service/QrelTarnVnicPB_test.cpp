@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
-#include "services/QrelFWContainerService.h"
 #include "service/TarnKernelRecords.h"
 #include "service/TarnRuleServiceDeployer.h"
+#include "services/QrelFWContainerService.h"
 
 namespace QrelTarn::testing {
 namespace {

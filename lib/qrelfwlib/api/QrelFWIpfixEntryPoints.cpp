@@ -1,0 +1,84 @@
+// The flat IPFIX interface: every call reaches the controller singleton and
+// turns whatever it throws into a status.
+#include "flow/QrelIpfixController.h"
+#include "flow/QrelIpfixGuard.h"
+#include "qrelfw/FWIpfix.h"
+#include "support/QrelFWGuard.h"
+#include "support/QrelFWLog.h"
+
+namespace {
+
+using QrelFirewall::CQrelIpfixController;
+using QrelFirewall::LogError;
+
+template <typename Work>
+FWStatus_t guarded(const char* otherMessage, Work&& work) {
+  return QrelFirewall::Guard(QrelFirewall::IpfixConvention{otherMessage},
+                             [&] { return work(*CQrelIpfixController::getInstance()); });
+}
+
+constexpr const char* kCaughtException = QrelFirewall::kIpfixCaughtException;
+constexpr const char* kCaughtUnknown = QrelFirewall::kIpfixCaughtUnknown;
+
+}  // namespace
+
+FWStatus_t IpfixController_LoadConfigFile(const char* path) {
+  if (path == nullptr) {
+    LogError("[ERROR] Filename not provided\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  return guarded(kCaughtException, [&](CQrelIpfixController& controller) {
+    controller.loadConfigFile(path);
+    return FW_STATUS_OK;
+  });
+}
+
+FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
+  if (data == nullptr) {
+    LogError("[ERROR] Bad data\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  if (length == 0) {
+    LogError("[ERROR] Bad len\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  return guarded(kCaughtUnknown, [&](CQrelIpfixController& controller) {
+    controller.loadConfig(data, length);
+    controller.applyConfig();
+    return FW_STATUS_OK;
+  });
+}
+
+FWStatus_t IpfixController_SaveConfigFile(const char* path) {
+  return guarded(kCaughtUnknown,
+                 [&](CQrelIpfixController& controller) { return controller.saveConfigFile(path); });
+}
+
+FWStatus_t IpfixController_ApplyConfig() {
+  return guarded(kCaughtException, [](CQrelIpfixController& controller) {
+    controller.applyConfig();
+    return FW_STATUS_OK;
+  });
+}
+
+FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t count,
+                                      const char* vnicText) {
+  return QrelFirewall::ExportFlowBatch(records, count, vnicText);
+}
+
+FWStatus_t IpfixController_SendRecords() {
+  return guarded(kCaughtException, [](CQrelIpfixController& controller) {
+    controller.sendRecords();
+    return FW_STATUS_OK;
+  });
+}
+
+FWStatus_t IpfixController_PrintConfig(fw_pretty_printing_t printer, void* context) {
+  if (printer == nullptr) {
+    LogError("[ERROR] printf function is not defined\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  return guarded(kCaughtException, [&](CQrelIpfixController& controller) {
+    return controller.printConfig(printer, context);
+  });
+}

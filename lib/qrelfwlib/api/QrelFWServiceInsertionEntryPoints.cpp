@@ -1,0 +1,149 @@
+// The flat QrelTarn_* entry points: the store's failures become status codes.
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "qrelfw/FWContainerService.h"
+#include "qrelfw/FWServiceInsertion.h"
+#include "service/QrelTarnProtoBuf.h"
+#include "service/TarnException.h"
+#include "service/TarnLog.h"
+#include "support/QrelFWGuard.h"
+
+using QrelTarn::CQrelTarnProtoBuf;
+using QrelTarn::Log;
+using QrelTarn::TarnCode;
+using QrelTarn::TarnStatus;
+
+namespace {
+
+// The store's own family as its code with an error line; anything else 3,
+// with its text or the call's own line.
+struct TarnConvention {
+  using Code = uint32_t;
+  using Own = QrelTarn::CQrelTarnException;
+  static constexpr bool kPassesForeign = false;
+  const char* unknownText;
+
+  uint32_t own(const QrelTarn::CQrelTarnException& e) const {
+    Log(LOG_ERR, "[ERROR] error %d: %s\n", e.getCode(), e.what());
+    return TarnCode(e.status());
+  }
+  uint32_t foreign(const std::exception* e) const {
+    if (e != nullptr)
+      Log(LOG_ERR, "[ERROR] caught exception %s\n", e->what());
+    else
+      Log(LOG_ERR, "%s", unknownText);
+    return 3;
+  }
+};
+
+// Runs `operation` on the store.
+template <typename Operation>
+uint32_t Guarded(const char* unknownText, Operation operation) {
+  return QrelFirewall::Guard(TarnConvention{unknownText}, [&] {
+    return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
+  });
+}
+
+constexpr const char* kCaught = "[ERROR] Caught exception\n";
+constexpr const char* kCaughtUnknown = "[ERROR] Caught unknown exception\n";
+
+}  // namespace
+
+uint32_t QrelTarn_LoadConfigFile(int type, const char* path) {
+  if (path == nullptr) {
+    Log(LOG_ERR, "[ERROR] Filename not provided\n");
+    return 1;
+  }
+  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) { return store.loadFile(type, path); });
+}
+
+uint32_t QrelTarn_SaveConfig(int type) {
+  if (type == TARN_CFG_CONTAINER_SET) return 0;
+  if (type != TARN_CFG_SERVICE_INSTANCE_SET && type != TARN_CFG_SERVICE_PROFILE_SET) {
+    Log(LOG_ERR, "[ERROR] Unsupported cfg type\n");
+    return 7;
+  }
+  return Guarded(kCaughtUnknown, [&](CQrelTarnProtoBuf& store) {
+    return store.save(
+        type, type == TARN_CFG_SERVICE_INSTANCE_SET ? kTarnInstanceSetFile : kTarnProfileSetFile);
+  });
+}
+
+uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context) {
+  if (fn == nullptr) {
+    Log(LOG_ERR, "[ERROR] printf function is not defined\n");
+    return 1;
+  }
+  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) -> TarnStatus {
+    if (type == TARN_CFG_SERVICE_INSTANCE_SET) return store.printInstances(fn, context);
+    if (type == TARN_CFG_SERVICE_PROFILE_SET) return store.printProfileSets(fn, context);
+    Log(LOG_ERR, "[ERROR] Unsupported cfg type: %d\n\n", type);
+    return TarnStatus::Unsupported;
+  });
+}
+
+uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n) {
+  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) {
+    return store.handleFilterEvent(static_cast<const uint8_t*>(filterRecord), n);
+  });
+}
+
+uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len) {
+  if (data == nullptr) {
+    Log(LOG_ERR, "[ERROR] Bad data\n");
+    return 1;
+  }
+  if (len == 0) {
+    Log(LOG_ERR, "[ERROR] Bad len\n");
+    return 1;
+  }
+  return Guarded(kCaughtUnknown,
+                 [&](CQrelTarnProtoBuf& store) { return store.loadData(type, data, len); });
+}
+
+uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params) {
+  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) { return store.apply(type, params); });
+}
+
+uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
+                                  uint32_t* length) {
+  if (context == nullptr || buffer == nullptr || length == nullptr) return 1;
+  return QrelFirewall::Guard(TarnConvention{kCaught}, [&]() -> uint32_t {
+    const char* commandType = nullptr;
+    switch (context->cfgType) {
+      case QREL_CFG_SERVICE_INSTANCE_SET:
+        commandType = "ServiceInstanceSet";
+        break;
+      case QREL_CFG_SERVICE_PROFILE_SET:
+        commandType = "ServiceProfileSet";
+        break;
+      case QREL_CFG_ADDRSET:
+        commandType = "ContainerSet";
+        break;
+      default:
+        Log(LOG_WARNING, "[WARN] Unknown protobuf command type: %d\n",
+            static_cast<int>(context->cfgType));
+        return 1;
+    }
+    tarn::Response response;
+    response.set_commandtype(commandType);
+    response.set_responseid(std::string(context->id, strnlen(context->id, sizeof context->id)));
+    response.set_generationnumber(static_cast<int64_t>(context->generationNumber));
+    response.set_hostid(
+        std::string(context->hostId, strnlen(context->hostId, sizeof context->hostId)));
+    response.set_status(context->status);
+    std::string bytes;
+    if (!response.SerializeToString(&bytes)) return 6;
+    *length = static_cast<uint32_t>(bytes.size());
+    if (bytes.size() > size) return 4;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return 0;
+  });
+}
+
+uint32_t QrelTarn_SetConfigPath(int type, const char* path) {
+  if (type != TARN_CFG_CONTAINER_SET) return 7;
+  return ContainerService_SetConfigPath(path) == 0 ? 0 : 3;
+}
