@@ -72,6 +72,9 @@ TEST(FlowSlotIndex, KeepsEverySlotWhileLargeCellsDoubleInPlace) {
       ASSERT_EQ(found.slot, n);
     }
     EXPECT_EQ(index.size(), kCount + 1);
+    const auto sorted = index.sortedByValue();  // no value left twice
+    ASSERT_EQ(sorted.size(), kCount + 1);
+    for (size_t i = 1; i < sorted.size(); ++i) ASSERT_LT(sorted[i - 1].first, sorted[i].first);
   }
 }
 
