@@ -1,8 +1,7 @@
 #include "flow/FlowSlotIndex.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
+#include <utility>
 
 namespace QrelFirewall {
 
@@ -20,71 +19,94 @@ uint64_t mixed(uint64_t value) {
   return value ^ (value >> 33);
 }
 
-// A large index is probed at random: on large pages its lookups miss the
-// address cache far less often.  Only a hint; small blocks are left alone.
-void preferLargePages(void* data, size_t bytes) {
-  constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
-  if (bytes < 2 * kLargePage) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 size_t FlowSlotIndex::home(uint64_t value) const {
-  return static_cast<size_t>(mixed(value)) & (mCells.size() - 1);
+  return static_cast<size_t>(mixed(value)) & (mCellCount - 1);
+}
+
+void FlowSlotIndex::place(const Cell& cell) {
+  Cell* const at = cells();
+  size_t to = home(cell.value);
+  while (at[to].slotAfter != 0) to = (to + 1) & (mCellCount - 1);
+  at[to] = cell;
 }
 
 void FlowSlotIndex::rehash(size_t cellCount) {
-  std::vector<Cell> old;
-  old.reserve(cellCount);
-  preferLargePages(old.data(), cellCount * sizeof(Cell));
-  old.assign(cellCount, Cell{0, kEmpty});
-  old.swap(mCells);
-  const size_t last = mCells.size() - 1;
-  for (const Cell& cell : old) {
-    if (cell.slot == kEmpty) continue;
-    size_t at = home(cell.value);
-    while (mCells[at].slot != kEmpty) at = (at + 1) & last;
-    mCells[at] = cell;
+  FlowIndexCells old = std::exchange(mCells, FlowIndexCells(cellCount * sizeof(Cell)));
+  const size_t oldCount = std::exchange(mCellCount, cellCount);
+  const Cell* const oldCells = static_cast<const Cell*>(old.data());
+  for (size_t i = 0; i < oldCount; ++i)
+    if (oldCells[i].slotAfter != 0) place(oldCells[i]);
+}
+
+// Files the cells of the lower half anew after the cells doubled in place.
+// The walk starts after an empty cell, so every value met has its home at
+// or before its cell: refiled in the lower half it lands at or before the
+// cell it left, in the upper half among refiled values only.  Values that
+// would wrap around, and those before the empty cell, are filed last.
+void FlowSlotIndex::spreadDoubled(size_t oldCount) {
+  Cell* const at = cells();
+  const size_t last = mCellCount - 1;
+  size_t firstEmpty = 0;
+  while (at[firstEmpty].slotAfter != 0) ++firstEmpty;  // at most half full
+  std::vector<Cell> later(at, at + firstEmpty);
+  later.reserve(firstEmpty + 64);
+  std::fill(at, at + firstEmpty, Cell{});
+  for (size_t from = firstEmpty + 1; from < oldCount; ++from) {
+    const Cell cell = at[from];
+    if (cell.slotAfter == 0) continue;
+    at[from] = Cell{};
+    size_t to = home(cell.value);
+    while (at[to].slotAfter != 0 && to != last) ++to;
+    if (at[to].slotAfter == 0)
+      at[to] = cell;
+    else
+      later.push_back(cell);
   }
+  for (const Cell& cell : later) place(cell);
 }
 
 void FlowSlotIndex::reserve(size_t values) {
-  size_t cells = std::max(mCells.size(), kMinCells);
-  while (cells < 2 * values) cells *= 2;
-  if (cells != mCells.size()) rehash(cells);
+  size_t cellCount = std::max(mCellCount, kMinCells);
+  while (cellCount < 2 * values) cellCount *= 2;
+  while (mCellCount != 0 && 2 * mCellCount <= cellCount && mCells.doubleInPlace()) {
+    mCellCount *= 2;
+    spreadDoubled(mCellCount / 2);
+  }
+  if (cellCount != mCellCount) rehash(cellCount);
 }
 
 void FlowSlotIndex::prefetch(uint64_t value) const {
-  if (!mCells.empty()) __builtin_prefetch(&mCells[home(value)]);
+  if (mCellCount != 0) __builtin_prefetch(&cells()[home(value)]);
 }
 
 FlowSlotIndex::Found FlowSlotIndex::findOrAdd(uint64_t value, uint32_t nextSlot) {
-  if (2 * (mUsed + 1) > mCells.size()) reserve(mUsed + 1);
-  const size_t last = mCells.size() - 1;
+  if (2 * (mUsed + 1) > mCellCount) reserve(mUsed + 1);
+  const size_t last = mCellCount - 1;
   for (size_t at = home(value);; at = (at + 1) & last) {
-    Cell& cell = mCells[at];
-    if (cell.slot == kEmpty) {
-      cell = Cell{value, nextSlot};
+    Cell& cell = cells()[at];
+    if (cell.slotAfter == 0) {
+      cell = Cell{value, nextSlot + 1};
       ++mUsed;
       return {nextSlot, true};
     }
-    if (cell.value == value) return {cell.slot, false};
+    if (cell.value == value) return {cell.slotAfter - 1, false};
   }
 }
 
 void FlowSlotIndex::release() {
-  std::vector<Cell>().swap(mCells);
+  mCells = FlowIndexCells();
+  mCellCount = 0;
   mUsed = 0;
 }
 
 std::vector<std::pair<uint64_t, uint32_t>> FlowSlotIndex::sortedByValue() const {
   std::vector<std::pair<uint64_t, uint32_t>> entries;
   entries.reserve(mUsed);
-  for (const Cell& cell : mCells)
-    if (cell.slot != kEmpty) entries.emplace_back(cell.value, cell.slot);
+  const Cell* const at = cells();
+  for (size_t i = 0; i < mCellCount; ++i)
+    if (at[i].slotAfter != 0) entries.emplace_back(at[i].value, at[i].slotAfter - 1);
   std::sort(entries.begin(), entries.end());
   return entries;
 }

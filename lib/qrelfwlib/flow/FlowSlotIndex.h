@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "flow/FlowIndexCells.h"
+
 namespace QrelFirewall {
 
 class FlowSlotIndex {
@@ -29,15 +31,20 @@ class FlowSlotIndex {
   std::vector<std::pair<uint64_t, uint32_t>> sortedByValue() const;
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // A cell of all zero bytes is empty, so fresh zeroed memory needs no
+  // clearing pass before use.
   struct Cell {
     uint64_t value;
-    uint32_t slot;
+    uint32_t slotAfter;  // the slot plus one
   };
+  Cell* cells() const { return static_cast<Cell*>(mCells.data()); }
   void rehash(size_t cellCount);
+  void spreadDoubled(size_t oldCount);
+  void place(const Cell& cell);
   size_t home(uint64_t value) const;
 
-  std::vector<Cell> mCells;  // a power of two, at most half full
+  FlowIndexCells mCells;
+  size_t mCellCount = 0;  // a power of two, at most half full
   size_t mUsed = 0;
 };
 

@@ -56,6 +56,28 @@ TEST(FlowSlotIndex, KeepsFirstSlotThroughGrowthAndSortsByValue) {
   }
 }
 
+// Past a few hundred thousand values the cells double where they lie and are
+// refiled in place, with values wrapping around the end among them.
+TEST(FlowSlotIndex, KeepsEverySlotWhileLargeCellsDoubleInPlace) {
+  constexpr uint32_t kCount = 300000;
+  for (const ValueSeries& series : kSeries) {
+    SCOPED_TRACE(series.name);
+    FlowSlotIndex index;
+    for (uint32_t n = 0; n < kCount; ++n) ASSERT_TRUE(index.findOrAdd(series.value(n), n).added);
+    index.reserve(4 * kCount);  // more than one doubling at once
+    ASSERT_TRUE(index.findOrAdd(series.value(kCount), kCount).added);
+    for (uint32_t n = 0; n <= kCount; ++n) {
+      const auto found = index.findOrAdd(series.value(n), 2 * kCount);
+      ASSERT_FALSE(found.added);
+      ASSERT_EQ(found.slot, n);
+    }
+    EXPECT_EQ(index.size(), kCount + 1);
+    const auto sorted = index.sortedByValue();  // no value left twice
+    ASSERT_EQ(sorted.size(), kCount + 1);
+    for (size_t i = 1; i < sorted.size(); ++i) ASSERT_LT(sorted[i - 1].first, sorted[i].first);
+  }
+}
+
 TEST(FlowSlotIndex, ReserveAndReleaseKeepItUsable) {
   FlowSlotIndex index;
   index.prefetch(7);  // nothing to fetch yet
