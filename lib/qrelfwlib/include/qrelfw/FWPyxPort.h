@@ -12,8 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "byteorder/ByteOrder.h"
 
 struct pyx_port_t {
   static constexpr size_t kSize = 100;
@@ -27,16 +30,26 @@ struct pyx_port_t {
 
   uint8_t raw[kSize];
 
-  void clear();
-  std::string id() const;
-  void setId(std::string_view id, size_t maxChars = kIdWidth - 1);
-  std::string agent() const;
-  void setAgent(std::string_view agent, size_t maxChars = kAgentWidth - 1);
-  uint32_t index() const;
-  void setIndex(uint32_t index);
-  uint32_t type() const;
-  void setType(uint32_t type);
-  uint32_t indexTypeWord() const;
+  void clear() { std::memset(raw, 0, sizeof raw); }
+  std::string id() const { return ByteOrder::LE::getText(raw, kIdOffset, kIdWidth); }
+  void setId(std::string_view id, size_t maxChars = kIdWidth - 1) {
+    ByteOrder::LE::putText(raw, kIdOffset, kIdWidth, id, maxChars);
+  }
+  std::string agent() const { return ByteOrder::LE::getText(raw, kAgentOffset, kAgentWidth); }
+  void setAgent(std::string_view agent, size_t maxChars = kAgentWidth - 1) {
+    ByteOrder::LE::putText(raw, kAgentOffset, kAgentWidth, agent, maxChars);
+  }
+  uint32_t indexTypeWord() const { return ByteOrder::LE::get32(raw, kIndexTypeOffset); }
+  uint32_t index() const { return indexTypeWord() & 0x00FFFFFFu; }
+  void setIndex(uint32_t index) {
+    ByteOrder::LE::put32(raw, kIndexTypeOffset,
+                         (indexTypeWord() & 0xFF000000u) | (index & 0x00FFFFFFu));
+  }
+  uint32_t type() const { return (indexTypeWord() >> 24) & 0xFu; }
+  void setType(uint32_t type) {
+    ByteOrder::LE::put32(raw, kIndexTypeOffset,
+                         (indexTypeWord() & 0xF0FFFFFFu) | ((type & 0xFu) << 24));
+  }
   bool isGiven() const { return type() != kNone; }
 };
 

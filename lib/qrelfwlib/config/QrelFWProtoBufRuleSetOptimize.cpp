@@ -1,33 +1,11 @@
-#include "trie/QrelFWProtoBufRuleSetCache.h"
-
-#include <utility>
-
+// The ruleset's rule optimisation: its caches switched on, off and rebuilt.
 #include "config/PBLog.h"
 #include "config/QrelFWProtoBufRuleSet.h"
 #include "config/QrelFWProtoBufRuleSetLog.h"
 #include "support/QrelFWLog.h"
-#include "trie/QrelFWRuleCache.h"
+#include "trie/QrelFWProtoBufRuleSetCache.h"
 
 namespace QrelFirewall {
-
-namespace {
-
-std::unique_ptr<IQrelFWRuleSetCache> ruleCaches(int layer) {
-  return CQrelFWRuleCacheFactory::newRuleCache(static_cast<FWRuleCacheType_t>(layer));
-}
-
-// Replaced only by tests, before any ruleset loads.
-RuleSetCacheFactory g_cacheFactory = ruleCaches;
-
-}  // namespace
-
-RuleSetCacheFactory SetRuleSetCacheFactory(RuleSetCacheFactory factory) {
-  return std::exchange(g_cacheFactory, factory);
-}
-
-std::unique_ptr<IQrelFWRuleSetCache> NewRuleSetCache(int layer) {
-  return g_cacheFactory ? g_cacheFactory(layer) : nullptr;
-}
 
 bool CQrelFWProtoBufRuleSet::enableL2RuleOptimization() {
   PB_DEBUG(0, "Enabling L2 rule optimization\n");
