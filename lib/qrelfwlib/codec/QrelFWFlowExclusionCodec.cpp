@@ -51,7 +51,7 @@ struct RecordBuilder {
     const size_t off = source ? F::kSrcIpOffset : F::kDstIpOffset;
     if (ok && v6) {
       in6_addr a, b;
-      ok = string2ipv6net(value, &a, &b, &isRange);
+      ok = ParseIPv6Net(value, &a, &b, &isRange);
       if (ok) {
         std::memcpy(r + off, a.s6_addr, 16);
         std::memcpy(r + (source ? F::kSrcIPv6MaskOffset : F::kDstIPv6MaskOffset), b.s6_addr, 16);
@@ -59,7 +59,7 @@ struct RecordBuilder {
       }
     } else if (ok) {
       in_addr a, b;
-      ok = string2ipv4net(value, &a, &b, &isRange);
+      ok = ParseIPv4Net(value, &a, &b, &isRange);
       if (ok) {
         std::memcpy(r + off, &a.s_addr, 4);
         std::memcpy(r + (source ? F::kSrcIPv4MaskOffset : F::kDstIPv4MaskOffset), &b.s_addr, 4);
@@ -79,7 +79,7 @@ struct RecordBuilder {
     const uint32_t bit = source ? F::kSrcMac : F::kDstMac;
     uint8_t* mac = r + (source ? F::kSrcMacOffset : F::kDstMacOffset);
     uint8_t* mask = r + (source ? F::kSrcMacMaskOffset : F::kDstMacMaskOffset);
-    if (!string2macmask(body(text, bit), mac, mask)) {
+    if (!ParseMacMask(body(text, bit), mac, mask)) {
       Log(LOG_WARNING, source ? "[WARN] bad source mac: %s\n" : "[WARN] bad dest mac: %s\n",
           text.c_str());
       return false;
@@ -91,7 +91,7 @@ struct RecordBuilder {
   bool ethertypes(const std::string& text) {
     uint16_t values[F::kMaxEthertypes];
     int count = 0;
-    if (!string2ethertypes(body(text, F::kEthertypes), values, F::kMaxEthertypes, &count) ||
+    if (!ParseEtherTypes(body(text, F::kEthertypes), values, F::kMaxEthertypes, &count) ||
         count == 0) {
       Log(LOG_WARNING, "[WARN] bad ethertype: %s\n", text.c_str());
       return false;
@@ -105,8 +105,8 @@ struct RecordBuilder {
 
   bool protocols(const std::string& text) {
     int count = 0;
-    if (!string2protocols(body(text, F::kProtocols), r + F::kProtocolsOffset, F::kMaxProtocols,
-                          &count) ||
+    if (!ParseProtocols(body(text, F::kProtocols), r + F::kProtocolsOffset, F::kMaxProtocols,
+                        &count) ||
         count == 0) {
       Log(LOG_WARNING, "[WARN] bad protocol: %s\n", text.c_str());
       return false;
@@ -135,7 +135,7 @@ struct RecordBuilder {
       }
     }
     uint16_t low, high;
-    if (!string2netportrange(body(text, F::kDstPort), &low, &high)) {
+    if (!ParseNetPortRange(body(text, F::kDstPort), &low, &high)) {
       Log(LOG_WARNING, "[WARN] invalid dest port: %s\n", text.c_str());
       return false;
     }

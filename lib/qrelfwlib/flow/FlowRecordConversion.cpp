@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "byteorder/ByteOrder.h"
-#include "qrelfw/FWTextUtil.h"
+#include "flow/FlowRecordDecoder.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWSslNames.h"
 
 namespace QrelFirewall {
 
@@ -38,7 +39,7 @@ void addDpiAttributes(const uint8_t* area, tarn::FlowRecord* out) {
   if (area[0] == 0) return;
   const char* raw = reinterpret_cast<const char*>(area);
   char decoded[kDecodedDpiSize];
-  if (sslinfo2string(raw, FlowRecord::kDpiSize, decoded, sizeof decoded)) {
+  if (FormatSslInfo(raw, FlowRecord::kDpiSize, decoded, sizeof decoded)) {
     out->add_attributes(decoded);
     return;
   }
@@ -98,7 +99,7 @@ bool isConvertibleFlow(const FWFlowRecord_t& record) {
 
 void buildFlowRecord(const FWFlowRecord_t& record, const std::string& vnicId,
                      tarn::FlowRecord* out) {
-  const FWFlowFields f = decodeFlowRecord(record);
+  const FWFlowFields f = ReadFlowRecordFields(record);
   out->Clear();
   if (isLayer2(f.recordType)) {
     out->set_source(macText(f.sourceMac));
@@ -130,7 +131,7 @@ void buildFlowRecord(const FWFlowRecord_t& record, const std::string& vnicId,
 void buildAggregatedRecord(const FWFlowRecord_t& record, const std::string& vnicId,
                            const FWFlowAggregationKey_t& key, uint32_t mask,
                            tarn::FlowRecord* out) {
-  const FWFlowFields f = decodeFlowRecord(record);
+  const FWFlowFields f = ReadFlowRecordFields(record);
   const uint8_t* image = key.image;
   out->Clear();
   if (mask & Mask::kSource) {

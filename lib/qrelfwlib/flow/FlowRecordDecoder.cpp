@@ -1,7 +1,8 @@
+#include "flow/FlowRecordDecoder.h"
+
 #include <cstring>
 
 #include "byteorder/ByteOrder.h"
-#include "qrelfw/FWFlowRecord.h"
 
 namespace QrelFirewall {
 
@@ -9,7 +10,7 @@ namespace LE = ByteOrder::LE;
 namespace BE = ByteOrder::BE;
 using namespace FlowRecord;
 
-FWFlowAddresses decodeFlowAddresses(const FWFlowRecord_t& record, const AreaLayout& layout) {
+FWFlowAddresses ReadFlowAddresses(const FWFlowRecord_t& record, const AreaLayout& layout) {
   const uint8_t* raw = record.raw;
   FWFlowAddresses a{};
   std::memcpy(a.source, raw + layout.source, layout.addressSize);
@@ -28,7 +29,7 @@ FWFlowAddresses decodeFlowAddresses(const FWFlowRecord_t& record, const AreaLayo
   return a;
 }
 
-FWFlowFields decodeFlowRecord(const FWFlowRecord_t& record) {
+FWFlowFields ReadFlowRecordFields(const FWFlowRecord_t& record) {
   const uint8_t* raw = record.raw;
   FWFlowFields f{};
   f.flowId = BE::get64(raw, kFlowId);
@@ -51,8 +52,8 @@ FWFlowFields decodeFlowRecord(const FWFlowRecord_t& record) {
   f.byte140 = LE::get8(raw, kByte140);
   f.flags = LE::get8(raw, kFlags);
   f.areaWord = LE::get64(raw, kAddressArea);
-  f.ipv4 = decodeFlowAddresses(record, kIPv4Area);
-  f.ipv6 = decodeFlowAddresses(record, kIPv6Area);
+  f.ipv4 = ReadFlowAddresses(record, kIPv4Area);
+  f.ipv6 = ReadFlowAddresses(record, kIPv6Area);
   return f;
 }
 

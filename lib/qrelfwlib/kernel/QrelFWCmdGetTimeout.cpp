@@ -21,7 +21,7 @@ CQrelFWCmdGetTimeout::CQrelFWCmdGetTimeout(const pyx_port_t* port, uint32_t inde
 }
 
 CQrelFWCmdGetTimeout::CQrelFWCmdGetTimeout(const pyx_port_t* port, const char* name)
-    : CQrelFWCmdGetTimeout(port, static_cast<uint32_t>(timeoutname2index(name))) {}
+    : CQrelFWCmdGetTimeout(port, static_cast<uint32_t>(TimeoutIndexOfName(name))) {}
 
 bool CQrelFWCmdGetTimeout::writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), 0, written)) return false;

@@ -15,7 +15,7 @@ CQrelFWCmdSetTimeout::CQrelFWCmdSetTimeout(const pyx_port_t* port, const FWTimeo
 
 CQrelFWCmdSetTimeout::CQrelFWCmdSetTimeout(const pyx_port_t* port, const char* name, uint32_t value)
     : CQrelFWCmd(port) {
-  setTimeout(static_cast<uint32_t>(timeoutname2index(name)), value);
+  setTimeout(static_cast<uint32_t>(TimeoutIndexOfName(name)), value);
 }
 
 void CQrelFWCmdSetTimeout::setTimeout(uint32_t index, uint32_t value) {

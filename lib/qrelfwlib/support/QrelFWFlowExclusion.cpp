@@ -44,7 +44,7 @@ std::string protocolName(int number) {
 
 }  // namespace
 
-bool string2ethertypes(const char* text, uint16_t* out, int max, int* count) {
+bool ParseEtherTypes(const char* text, uint16_t* out, int max, int* count) {
   if (text == nullptr || out == nullptr || count == nullptr || max <= 0) return false;
   std::string copy;
   if (!detail::copyText(text, copy)) {
@@ -65,7 +65,7 @@ bool string2ethertypes(const char* text, uint16_t* out, int max, int* count) {
   return true;
 }
 
-bool string2protocols(const char* text, uint8_t* out, int max, int* count) {
+bool ParseProtocols(const char* text, uint8_t* out, int max, int* count) {
   if (text == nullptr || out == nullptr || count == nullptr || max <= 0) return false;
   std::string copy;
   if (!detail::copyText(text, copy)) {
@@ -78,7 +78,7 @@ bool string2protocols(const char* text, uint8_t* out, int max, int* count) {
        item = strtok_r(nullptr, kItemSeparators, &save)) {
     int number;
     if (!protocolByName(item, &number)) {
-      if (!string2int(item, 10, &number) || number < 0 || number > 255) return false;
+      if (!ParseInt(item, 10, &number) || number < 0 || number > 255) return false;
     }
     out[stored++] = static_cast<uint8_t>(number);
   }
@@ -193,7 +193,7 @@ ExclusionTexts describe(const FWFlowExclusion_t* record) {
 
 }  // namespace
 
-void PrintFlowExclusion(fw_context_printf_t print, void* context, const FWFlowExclusion_t* record) {
+void WriteFlowExclusion(fw_context_printf_t print, void* context, const FWFlowExclusion_t* record) {
   if (print == nullptr || record == nullptr) return;
   ExclusionTexts t = describe(record);
   std::string line;
@@ -205,7 +205,7 @@ void PrintFlowExclusion(fw_context_printf_t print, void* context, const FWFlowEx
   print(context, "%s", line.c_str());
 }
 
-void PrintFlowExclusionLong(fw_file_printf_t print, FILE* stream, const FWFlowExclusion_t* record) {
+void WriteFlowExclusionLong(fw_file_printf_t print, FILE* stream, const FWFlowExclusion_t* record) {
   static const size_t kWidths[10] = {37, 37, 29, 79, 79, 34, 13, 13, 49, 49};
   if (print == nullptr || record == nullptr) return;
   ExclusionTexts t = describe(record);

@@ -108,7 +108,7 @@ std::string ComponentLogFormat(int priority, uint32_t component, const char* for
   return out;
 }
 
-bool string2logcomponent(const char* text, uint32_t* id) {
+bool ParseLogComponent(const char* text, uint32_t* id) {
   if (text == nullptr || id == nullptr) return false;
   if (std::isdigit(static_cast<unsigned char>(text[0]))) {
     char* end = nullptr;

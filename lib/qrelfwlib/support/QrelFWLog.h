@@ -86,4 +86,7 @@ void SetLogHooks(FWLogHook_t general, FWLogHook_t error);
 // component's name is doubled, so a name never acts as a conversion.
 std::string ComponentLogFormat(int priority, uint32_t component, const char* format);
 
+// The parser behind the public string2logcomponent.
+bool ParseLogComponent(const char* text, uint32_t* id);
+
 }  // namespace QrelFirewall

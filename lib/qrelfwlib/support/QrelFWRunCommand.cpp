@@ -79,12 +79,6 @@ struct Sink {
 
 }  // namespace
 
-bool RunCommand(const char* path, char* const argv[], char* outBuffer, int* outLength,
-                char* errBuffer, int* errLength, const void* inputData, uint32_t inputLength) {
-  return RunCommandWithStatus(path, argv, outBuffer, outLength, errBuffer, errLength, inputData,
-                              inputLength, nullptr);
-}
-
 bool RunCommandWithStatus(const char* path, char* const argv[], char* outBuffer, int* outLength,
                           char* errBuffer, int* errLength, const void* inputData,
                           uint32_t inputLength, int* exitStatus) {

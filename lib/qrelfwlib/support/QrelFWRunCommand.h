@@ -1,5 +1,6 @@
 // Running helper programs (declared in the public face, which the front end
-// shares).
+// shares; the face's RunCommand forwards to RunCommandWithStatus).
 #pragma once
 
 #include "qrelfw/FWRunCommand.h"
+#include "support/QrelFWRunCommandStatus.h"

@@ -279,7 +279,7 @@ const char* cipherspec2string(uint32_t code) {
   return lookup(g_cipher_spec_map, code, "unknown cipher spec");
 }
 
-bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize) {
+bool FormatSslInfo(const char* data, uint32_t length, char* out, uint32_t outSize) {
   if (data == nullptr || out == nullptr || outSize == 0) return false;
   // The attribute text need not be terminated inside its area.
   std::string text(data, strnlen(data, length));
@@ -298,7 +298,7 @@ bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSi
       std::string key = colon == std::string::npos ? item : item.substr(0, colon);
       std::string value = colon == std::string::npos ? item : item.substr(colon + 1);
       int k = 0;
-      if (string2int(key.c_str(), 10, &k)) {
+      if (ParseInt(key.c_str(), 10, &k)) {
         uint32_t code;
         if (k == 1) {
           result += "," + value;

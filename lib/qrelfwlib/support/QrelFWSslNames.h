@@ -16,5 +16,7 @@ void InitSslVersionNames();
 void InitCipherSuiteNames();
 const char* sslversion2string(uint32_t version);
 const char* cipherspec2string(uint32_t code);
+// The decoder behind the public sslinfo2string.
+bool FormatSslInfo(const char* data, uint32_t length, char* out, uint32_t outSize);
 
 }  // namespace QrelFirewall

@@ -101,7 +101,7 @@ uint64_t lower64(const in6_addr& a) {
 
 }  // namespace
 
-bool string2ipv4net(const char* text, in_addr* address, in_addr* maskOrEnd, int* isRange) {
+bool ParseIPv4Net(const char* text, in_addr* address, in_addr* maskOrEnd, int* isRange) {
   if (text == nullptr || address == nullptr || maskOrEnd == nullptr || isRange == nullptr)
     return false;
   std::string first, second;
@@ -125,7 +125,7 @@ bool string2ipv4net(const char* text, in_addr* address, in_addr* maskOrEnd, int*
   return true;
 }
 
-bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange) {
+bool ParseIPv6Net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange) {
   if (text == nullptr || address == nullptr || maskOrEnd == nullptr || isRange == nullptr)
     return false;
   std::string first, second;
@@ -163,7 +163,7 @@ bool string2ipv4port(const char* text, in_addr* address, uint16_t* port) {
   return true;
 }
 
-bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]) {
+bool ParseMacMask(const char* text, uint8_t mac[6], uint8_t mask[6]) {
   if (text == nullptr || mac == nullptr || mask == nullptr) return false;
   uint8_t a[6], m[6];
   if (std::strchr(text, '/') != nullptr) {

@@ -15,6 +15,11 @@
 
 namespace QrelFirewall {
 
+// The parsers behind the public string2ipv4net, string2ipv6net and
+// string2macmask.
+bool ParseIPv4Net(const char* text, in_addr* address, in_addr* maskOrEnd, int* isRange);
+bool ParseIPv6Net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange);
+bool ParseMacMask(const char* text, uint8_t mac[6], uint8_t mask[6]);
 // inet_pton of the first blank-delimited token (at most 45 characters); 1 when
 // it parsed.  Text after the token is ignored.
 int string2inetaddr(int family, const char* text, void* out);

@@ -12,7 +12,7 @@
 
 namespace QrelFirewall {
 
-bool string2int(const char* text, int base, int* out) {
+bool ParseInt(const char* text, int base, int* out) {
   if (text == nullptr || out == nullptr) return false;
   char* end = nullptr;
   errno = 0;
@@ -24,7 +24,7 @@ bool string2int(const char* text, int base, int* out) {
 }
 
 bool string2port(const char* text, int* port) {
-  return string2int(text, 10, port) && *port >= 0 && *port <= 65535;
+  return ParseInt(text, 10, port) && *port >= 0 && *port <= 65535;
 }
 
 bool string2portrange(const char* text, int* low, int* high) {
@@ -44,7 +44,7 @@ bool string2strictportrange(const char* text, int* low, int* high) {
   return string2portrange(text, low, high) && *low < *high;
 }
 
-bool string2netportrange(const char* text, uint16_t* low, uint16_t* high) {
+bool ParseNetPortRange(const char* text, uint16_t* low, uint16_t* high) {
   if (text == nullptr || low == nullptr || high == nullptr) return false;
   *low = 0;
   *high = 0;
@@ -61,11 +61,11 @@ bool string2netportrange(const char* text, uint16_t* low, uint16_t* high) {
 }
 
 bool string2ipv4prefix(const char* text, int* prefix) {
-  return string2int(text, 10, prefix) && *prefix >= 0 && *prefix <= 32;
+  return ParseInt(text, 10, prefix) && *prefix >= 0 && *prefix <= 32;
 }
 
 bool string2ipv6prefix(const char* text, int* prefix) {
-  return string2int(text, 10, prefix) && *prefix >= 0 && *prefix <= 128;
+  return ParseInt(text, 10, prefix) && *prefix >= 0 && *prefix <= 128;
 }
 
 bool ipv4prefix2mask(uint32_t prefix, in_addr* mask) {

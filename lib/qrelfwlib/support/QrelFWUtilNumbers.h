@@ -13,6 +13,9 @@
 
 namespace QrelFirewall {
 
+// The parsers behind the public string2int and string2netportrange.
+bool ParseInt(const char* text, int base, int* out);
+bool ParseNetPortRange(const char* text, uint16_t* low, uint16_t* high);
 bool string2port(const char* text, int* port);
 // "low-high" or "low:high" with low <= high.
 bool string2portrange(const char* text, int* low, int* high);

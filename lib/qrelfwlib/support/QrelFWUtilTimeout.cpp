@@ -25,7 +25,7 @@ const char* const g_qrelfw_timeout_name[kFWTimeoutCount] = {
     "dfw.src_node",          "dfw.ts_diff",
 };
 
-int timeoutname2index(const char* name) {
+int TimeoutIndexOfName(const char* name) {
   if (name == nullptr) return 21;
   for (int i = 0; i < kFWTimeoutCount; ++i) {
     if (strcasecmp(name, g_qrelfw_timeout_name[i]) == 0) return i;

@@ -7,6 +7,8 @@
 
 namespace QrelFirewall {
 
+// The lookup behind the public timeoutname2index.
+int TimeoutIndexOfName(const char* name);
 inline constexpr int kFWTimeoutCount = 20;
 extern const char* const g_qrelfw_timeout_name[kFWTimeoutCount];
 // Exactly count non-negative decimal values separated by blanks, ',' or ':'.

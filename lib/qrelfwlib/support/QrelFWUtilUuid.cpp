@@ -49,7 +49,7 @@ bool string2vnicid(uint8_t uuid[16], int* index, const char* text) {
   return std::sscanf(text, SPACED_IN ".%3d", UUID_PTRS(uuid), index) == 17 && *index >= 0;
 }
 
-bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
+bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
   if (text == nullptr || uuid == nullptr || index == nullptr || hasIndex == nullptr) return false;
   *index = 0;
   *hasIndex = 0;

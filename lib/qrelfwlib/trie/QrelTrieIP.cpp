@@ -28,15 +28,14 @@ bool textKey(const char* text, TrieKey_t* key) {
   uint32_t prefix = 0;
   if (std::strchr(text, ':') != nullptr) {
     in6_addr address, mask;
-    if (!string2ipv6net(text, &address, &mask, &isRange) || isRange ||
+    if (!ParseIPv6Net(text, &address, &mask, &isRange) || isRange ||
         !ipv6mask2prefix(&mask, &prefix))
       return false;
     *key = addressKey(address.s6_addr, sizeof address.s6_addr, prefix);
     return true;
   }
   in_addr address, mask;
-  if (!string2ipv4net(text, &address, &mask, &isRange) || isRange ||
-      !ipv4mask2prefix(mask, &prefix))
+  if (!ParseIPv4Net(text, &address, &mask, &isRange) || isRange || !ipv4mask2prefix(mask, &prefix))
     return false;
   *key = addressKey(&address.s_addr, sizeof address.s_addr, prefix);
   return true;
