@@ -2,6 +2,7 @@
 // (0 to 999 in text), 20 bytes.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace QrelFirewall {
