@@ -23,9 +23,13 @@ class FlowEntryChunks {
   const Entry& operator[](uint32_t at) const {
     return mChunks[at >> kChunkBits][at & (kPerChunk - 1)];
   }
-  void push_back(const Entry& entry) {
+  // Allocates what the next push_back needs, so that it cannot fail.
+  void makeRoomForOne() {
     if ((mSize >> kChunkBits) == mChunks.size())
       mChunks.push_back(std::make_unique_for_overwrite<Entry[]>(kPerChunk));
+  }
+  void push_back(const Entry& entry) {
+    makeRoomForOne();
     (*this)[mSize++] = entry;
   }
   // Empties and gives the memory back.

@@ -40,18 +40,28 @@ void FlowSlotIndex::rehash(size_t cellCount) {
     if (oldCells[i].slotAfter != 0) place(oldCells[i]);
 }
 
+size_t FlowSlotIndex::leadingRun() const {
+  const Cell* const at = cells();
+  size_t run = 0;
+  while (at[run].slotAfter != 0) ++run;  // at most half full
+  return run;
+}
+
 // Files the cells of the lower half anew after the cells doubled in place.
-// The walk starts after an empty cell, so every value met has its home at
-// or before its cell: refiled in the lower half it lands at or before the
-// cell it left, in the upper half among refiled values only.  Values that
-// would wrap around, and those before the empty cell, are filed last.
-void FlowSlotIndex::spreadDoubled(size_t oldCount) {
+// The walk starts after the first empty cell, so every value met has its
+// home at or before its cell: refiled in the lower half it lands at or
+// before the cell it left, in the upper half among refiled values only.
+// Values that would wrap around, and those before the empty cell, are set
+// aside and filed last.  A value wraps only when the cells from its home to
+// the end are taken by values homed there too; in the old cells all of them
+// sat in that stretch or before the first empty cell, so those that wrap
+// are no more than the cells before it, and setAside, reserved for twice
+// that, never allocates here.
+void FlowSlotIndex::spreadDoubled(size_t oldCount, std::vector<Cell>& setAside) {
   Cell* const at = cells();
   const size_t last = mCellCount - 1;
-  size_t firstEmpty = 0;
-  while (at[firstEmpty].slotAfter != 0) ++firstEmpty;  // at most half full
-  std::vector<Cell> later(at, at + firstEmpty);
-  later.reserve(firstEmpty + 64);
+  const size_t firstEmpty = leadingRun();
+  setAside.assign(at, at + firstEmpty);
   std::fill(at, at + firstEmpty, Cell{});
   for (size_t from = firstEmpty + 1; from < oldCount; ++from) {
     const Cell cell = at[from];
@@ -62,17 +72,21 @@ void FlowSlotIndex::spreadDoubled(size_t oldCount) {
     if (at[to].slotAfter == 0)
       at[to] = cell;
     else
-      later.push_back(cell);
+      setAside.push_back(cell);
   }
-  for (const Cell& cell : later) place(cell);
+  for (const Cell& cell : setAside) place(cell);
 }
 
 void FlowSlotIndex::reserve(size_t values) {
   size_t cellCount = std::max(mCellCount, kMinCells);
   while (cellCount < 2 * values) cellCount *= 2;
-  while (mCellCount != 0 && 2 * mCellCount <= cellCount && mCells.doubleInPlace()) {
+  while (mCellCount != 0 && 2 * mCellCount <= cellCount) {
+    // Taken while a failure still leaves the index as it was.
+    std::vector<Cell> setAside;
+    setAside.reserve(2 * leadingRun());
+    if (!mCells.doubleInPlace()) break;
     mCellCount *= 2;
-    spreadDoubled(mCellCount / 2);
+    spreadDoubled(mCellCount / 2, setAside);
   }
   if (cellCount != mCellCount) rehash(cellCount);
 }

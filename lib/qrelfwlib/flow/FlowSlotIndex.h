@@ -39,7 +39,9 @@ class FlowSlotIndex {
   };
   Cell* cells() const { return static_cast<Cell*>(mCells.data()); }
   void rehash(size_t cellCount);
-  void spreadDoubled(size_t oldCount);
+  // Occupied cells before the first empty one.
+  size_t leadingRun() const;
+  void spreadDoubled(size_t oldCount, std::vector<Cell>& setAside);
   void place(const Cell& cell);
   size_t home(uint64_t value) const;
 

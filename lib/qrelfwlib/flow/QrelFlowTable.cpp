@@ -58,6 +58,8 @@ void CQrelFlowTable::takeMask(uint32_t aggregationMask) {
 }
 
 void CQrelFlowTable::addFlowRecord(uint64_t keyValue, const FWFlowRecord_t& record) {
+  // A slot filed in the index must have its entry even when memory runs out.
+  mAggregated.makeRoomForOne();
   const auto [slot, added] = mAggregatedIndex.findOrAdd(keyValue, mAggregated.size());
   if (added)
     mAggregated.push_back(AggregatedEntry{record, flowTotals(record)});
