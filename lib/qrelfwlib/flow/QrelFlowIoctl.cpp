@@ -56,7 +56,7 @@ FWStatus_t CQrelFlowIoctl::issue(uint32_t request, uint8_t* block, uint32_t leng
 
 FWStatus_t CQrelFlowIoctl::getFlows(const char* vnicText, uint32_t vnicIndex,
                                     const char* filterName, FWFlowRecord_t** records,
-                                    uint32_t* count) {
+                                    uint32_t* count, std::vector<uint8_t>* receive) {
   uint8_t query[FlowQuery::kSize] = {};
   ByteOrder::LE::putText(query, FlowQuery::kFilterName, FlowQuery::kFilterNameWidth,
                          filterName ? filterName : "", kNameChars);
@@ -79,16 +79,17 @@ FWStatus_t CQrelFlowIoctl::getFlows(const char* vnicText, uint32_t vnicIndex,
         static_cast<unsigned long long>(wanted));
     return FW_STATUS_IOCTL_FAILED;
   }
-  mReceive.assign(static_cast<size_t>(bytes), 0);
+  std::vector<uint8_t>& buffer = receive != nullptr ? *receive : mReceive;
+  buffer.assign(static_cast<size_t>(bytes), 0);
   ByteOrder::LE::put8(query, FlowQuery::kPhase, FlowQuery::kPhaseRecords);
   ByteOrder::LE::put32(query, FlowQuery::kBufferSize, static_cast<uint32_t>(bytes));
-  ByteOrder::LE::putPtr(query, FlowQuery::kBuffer, mReceive.data());
+  ByteOrder::LE::putPtr(query, FlowQuery::kBuffer, buffer.data());
   status = issue(Requests::kFlowRecords, query, FlowQuery::kSize);
   if (status != FW_STATUS_OK) return status;
 
   const uint64_t got = countSum(query);
   *count = static_cast<uint32_t>(got < wanted ? got : wanted);
-  *records = reinterpret_cast<FWFlowRecord_t*>(mReceive.data() + FlowQuery::kBufferHeader);
+  *records = reinterpret_cast<FWFlowRecord_t*>(buffer.data() + FlowQuery::kBufferHeader);
   return FW_STATUS_OK;
 }
 

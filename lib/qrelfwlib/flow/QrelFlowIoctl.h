@@ -24,8 +24,11 @@ class CQrelFlowIoctl {
   CQrelFlowIoctl& operator=(const CQrelFlowIoctl&) = delete;
 
   // With all three counts zero, *count is left as it is and *records unset.
+  // The records land in `receive` when given (a caller that gathers again
+  // and again keeps its pages), else in the channel's own buffer.
   FWStatus_t getFlows(const char* vnicText, uint32_t vnicIndex, const char* filterName,
-                      FWFlowRecord_t** records, uint32_t* count);
+                      FWFlowRecord_t** records, uint32_t* count,
+                      std::vector<uint8_t>* receive = nullptr);
   // filterName may be null: no filter named.
   FWStatus_t setFlowExclusion(const char* filterName, const uint32_t* exclusionRecord);
   FWStatus_t setFlowCollection(const char* filterName, uint32_t flags);

@@ -109,11 +109,17 @@ FWStatus_t CQrelFlowTable::addFlows(const char* kernelFilterName, uint32_t aggre
                                     uint8_t interval, uint8_t mode, uint32_t* recentCount) {
   Locks::ScopedLock lock(mFlowTableLock);
   *recentCount = 0;
+  struct KeepBounded {
+    std::vector<uint8_t>& buffer;
+    ~KeepBounded() {
+      if (buffer.capacity() > kKeptReceiveBytes) std::vector<uint8_t>().swap(buffer);
+    }
+  } keepBounded{mReceive};
   CQrelFlowIoctl channel;
   FWFlowRecord_t* records = nullptr;
   uint32_t count = 0;
-  if (channel.getFlows(mVnicText.c_str(), mVnicIndex, kernelFilterName, &records, &count) !=
-      FW_STATUS_OK) {
+  if (channel.getFlows(mVnicText.c_str(), mVnicIndex, kernelFilterName, &records, &count,
+                       &mReceive) != FW_STATUS_OK) {
     Log(LOG_ERR, "[ERROR] Unable to gather flow data for filter\n");
     return FW_STATUS_IOCTL_FAILED;
   }

@@ -64,6 +64,10 @@ class CQrelFlowTable {
   FlowEntryChunks<AggregatedEntry> mAggregated;
   FlowSlotIndex mAggregatedIndex;  // key value to entry
   std::map<uint64_t, FWFlowRecord_t> mLive;
+  // The last gather's records, so that the next gather reuses the pages; a
+  // buffer larger than kKeptReceiveBytes is given back after its gather.
+  std::vector<uint8_t> mReceive;
+  static constexpr size_t kKeptReceiveBytes = 1u << 20;
   std::string mVnicId;
   std::string mVnicText;
   uint32_t mVnicIndex;
