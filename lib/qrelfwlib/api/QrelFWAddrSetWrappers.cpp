@@ -60,7 +60,8 @@ FWStatus_t FW_GetAddrSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param,
                               FWAddrSetType_t type, uint32_t* count) {
   return RunCommandWrapper(
       "FW_GetAddrSetCount", lib, param, [&] { return count != nullptr; },
-      [&] { return new CQrelFWCmdGetAddrSetCount(port, type); }, wordAt(count, 4));
+      [&] { return new CQrelFWCmdGetAddrSetCount(port, type); },
+      wordAt(count, CQrelFWCmdGetAddrSetCount::kReplyCount));
 }
 
 FWStatus_t FW_GetAddrSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetType_t type,
@@ -69,7 +70,8 @@ FWStatus_t FW_GetAddrSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, F
       "FW_GetAddrSetList", lib, param,
       [&] { return max != 0 && names != nullptr && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddrSetList(port, type, max, start); },
-      entriesAt(names, count, max, 12, 16, FWAddrSetID_t::kSize));
+      entriesAt(names, count, max, CQrelFWCmdGetAddrSetList::kReplyReturned,
+                CQrelFWCmdGetAddrSetList::kHeaderSize, FWAddrSetID_t::kSize));
 }
 
 FWStatus_t FW_DestroyAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,

@@ -91,7 +91,8 @@ FWStatus_t FW_DestroyAllRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param
 FWStatus_t FW_GetRuleSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t* count) {
   return RunCommandWrapper(
       "FW_GetRuleSetCount", lib, param, [&] { return count != nullptr; },
-      [&] { return new CQrelFWCmdGetRuleSetCount(port); }, wordAt(count, 0));
+      [&] { return new CQrelFWCmdGetRuleSetCount(port); },
+      wordAt(count, CQrelFWCmdGetRuleSetCount::kReplyCount));
 }
 
 FWStatus_t FW_GetRuleSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t max,
@@ -101,8 +102,9 @@ FWStatus_t FW_GetRuleSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, u
       [&] { return names != nullptr && max != 0 && count != nullptr; },
       [&] { return new CQrelFWCmdGetRuleSetList(port, max, start); },
       [&](const uint8_t* reply) {
-        const uint32_t n = CmdBody::returned(reply, 8, max);
-        std::memcpy(names, reply + 12, static_cast<size_t>(n) * FWRuleSetID_t::kSize);
+        const uint32_t n = CmdBody::returned(reply, CQrelFWCmdGetRuleSetList::kReplyReturned, max);
+        std::memcpy(names, reply + CQrelFWCmdGetRuleSetList::kReplyNames,
+                    static_cast<size_t>(n) * FWRuleSetID_t::kSize);
         *count = n;
       });
 }

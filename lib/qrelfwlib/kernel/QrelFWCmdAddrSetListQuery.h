@@ -11,7 +11,8 @@ namespace QrelFirewall {
 
 class CQrelFWCmdAddrSetListQuery : public CQrelFWCmd {
  public:
-  static constexpr uint32_t kHeaderSize = 16;
+  static constexpr size_t kReplyReturned = 12;
+  static constexpr uint32_t kHeaderSize = 16;  // where the entries start
 
   uint32_t getMsgSize() const override { return kHeaderSize + m_entrySize * m_count; }
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;

@@ -24,7 +24,7 @@ bool CQrelFWCmdGetAddrSetCount::writeBody(void* buf, uint32_t size, uint32_t* wr
 
 void CQrelFWCmdGetAddrSetCount::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("addrset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, 4)));
+  printer.print("addrset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, kReplyCount)));
 }
 
 }  // namespace QrelFirewall

@@ -9,6 +9,8 @@ namespace QrelFirewall {
 
 class CQrelFWCmdGetAddrSetCount : public CQrelFWCmd {
  public:
+  static constexpr size_t kReplyCount = 4;
+
   // A kind of 4 or more throws CInvalidAddrSetTypeException.
   CQrelFWCmdGetAddrSetCount(const pyx_port_t* port, FWAddrSetType_t type);
 

@@ -18,8 +18,8 @@ std::string CQrelFWCmdGetAddrSetList::toString() const {
 void CQrelFWCmdGetAddrSetList::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
   printer.debug("[DEBUG(%s)] retrieved %d addrsets\n", LogName(FW_LOG_CMD),
-                static_cast<int>(ByteOrder::LE::get32(reply, 12)));
-  const uint32_t n = CmdBody::returned(reply, 12, m_count);
+                static_cast<int>(ByteOrder::LE::get32(reply, kReplyReturned)));
+  const uint32_t n = CmdBody::returned(reply, kReplyReturned, m_count);
   // No address set has an empty name: the first one ends what the kernel wrote.
   for (uint32_t i = 0; i < n; ++i) {
     const std::string name = CmdBody::name(reply, entryOffset(i), kEntrySize);

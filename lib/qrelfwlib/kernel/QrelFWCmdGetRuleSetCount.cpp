@@ -16,7 +16,7 @@ bool CQrelFWCmdGetRuleSetCount::writeBody(void* buf, uint32_t size, uint32_t* wr
 
 void CQrelFWCmdGetRuleSetCount::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("ruleset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, 0)));
+  printer.print("ruleset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, kReplyCount)));
 }
 
 }  // namespace QrelFirewall

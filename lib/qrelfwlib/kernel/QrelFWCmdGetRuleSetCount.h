@@ -7,6 +7,8 @@ namespace QrelFirewall {
 
 class CQrelFWCmdGetRuleSetCount : public CQrelFWCmd {
  public:
+  static constexpr size_t kReplyCount = 0;
+
   explicit CQrelFWCmdGetRuleSetCount(const pyx_port_t* port) : CQrelFWCmd(port) {}
 
   uint32_t getOpcode() const override { return 1; }

@@ -22,7 +22,7 @@ std::string CQrelFWCmdGetRuleSetList::toString() const {
 bool CQrelFWCmdGetRuleSetList::writeBody(void* buf, uint32_t size, uint32_t* written,
                                          uint32_t) const {
   // The name area is the kernel's to fill.
-  if (!CmdBody::begin(buf, size, getMsgSize(), 12, written)) return false;
+  if (!CmdBody::begin(buf, size, getMsgSize(), kReplyNames, written)) return false;
   ByteOrder::LE::put32(buf, 0, m_count);
   ByteOrder::LE::put32(buf, 4, m_start);
   return true;
@@ -31,12 +31,13 @@ bool CQrelFWCmdGetRuleSetList::writeBody(void* buf, uint32_t size, uint32_t* wri
 void CQrelFWCmdGetRuleSetList::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
   printer.debug("[DEBUG(%s)] retrieved %d rulesets\n", LogName(FW_LOG_CMD),
-                static_cast<int>(ByteOrder::LE::get32(reply, 8)));
-  const uint32_t n = CmdBody::returned(reply, 8, m_count);
+                static_cast<int>(ByteOrder::LE::get32(reply, kReplyReturned)));
+  const uint32_t n = CmdBody::returned(reply, kReplyReturned, m_count);
   // A count beyond the names the kernel wrote is no answer: no ruleset has
   // an empty name, so the first empty one ends the list.
   for (uint32_t i = 0; i < n; ++i) {
-    const std::string name = CmdBody::name(reply, 12 + 64 * i, 64);
+    const std::string name =
+        CmdBody::name(reply, kReplyNames + FWRuleSetID_t::kSize * i, FWRuleSetID_t::kSize);
     if (name.empty()) break;
     printer.print("%s\n", name.c_str());
   }

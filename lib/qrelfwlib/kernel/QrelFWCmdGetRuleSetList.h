@@ -3,18 +3,21 @@
 #pragma once
 
 #include "kernel/QrelFWCmd.h"
+#include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
 class CQrelFWCmdGetRuleSetList : public CQrelFWCmd {
  public:
   static constexpr uint32_t kMaxCount = 0x3FFFFFF;
+  static constexpr size_t kReplyReturned = 8;
+  static constexpr size_t kReplyNames = 12;
 
   // A count above kMaxCount throws CIntegerOverflowException.
   CQrelFWCmdGetRuleSetList(const pyx_port_t* port, uint32_t count, uint32_t start);
 
   uint32_t getOpcode() const override { return 2; }
-  uint32_t getMsgSize() const override { return 12 + 64 * m_count; }
+  uint32_t getMsgSize() const override { return kReplyNames + FWRuleSetID_t::kSize * m_count; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;

@@ -36,9 +36,9 @@ const NameList kRuleSets = {
     FWRuleSetID_t::kSize,
     "FW_GetRuleSetCount",
     "FW_GetRuleSetList",
-    0,
-    8,
-    12,
+    CQrelFWCmdGetRuleSetCount::kReplyCount,
+    CQrelFWCmdGetRuleSetList::kReplyReturned,
+    CQrelFWCmdGetRuleSetList::kReplyNames,
     [](const pyx_port_t* port) -> CQrelFWCmd* { return new CQrelFWCmdGetRuleSetCount(port); },
     [](const pyx_port_t* port, uint32_t max) -> CQrelFWCmd* {
       return new CQrelFWCmdGetRuleSetList(port, max, 0);
@@ -49,9 +49,9 @@ const NameList kRuleSets = {
 const NameList kContainers = {FWAddrSetID_t::kSize,
                               "FW_GetAddrSetCount",
                               "FW_GetAddrSetList",
-                              4,
-                              12,
-                              16,
+                              CQrelFWCmdGetAddrSetCount::kReplyCount,
+                              CQrelFWCmdGetAddrSetList::kReplyReturned,
+                              CQrelFWCmdGetAddrSetList::kHeaderSize,
                               [](const pyx_port_t* port) -> CQrelFWCmd* {
                                 return new CQrelFWCmdGetAddrSetCount(port, FW_ADDRSET_TYPE_NONE);
                               },
