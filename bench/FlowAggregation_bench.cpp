@@ -8,7 +8,8 @@
 // the cost of faulting in fresh memory is counted alike at every size: the
 // allocator's thresholds are pinned so that every large block (a chunk of
 // entries, the receive buffer) is mapped anew rather than reused at small
-// sizes only.  Reading out and freeing are not timed.
+// sizes only.  Reading out and freeing, the allocator's deferred part of
+// freeing included, are not timed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -89,6 +90,11 @@ void BM_FlowAggregation(benchmark::State& state) {
       if (out.size() < entries) state.SkipWithError("entries were lost");
     }
     table.reset();
+    // The allocator defers part of freeing: a million freed read-out
+    // messages would be merged at the next large allocation, inside the
+    // next timed gather.  Finishing it here keeps that cost out, and gives
+    // the heap's free memory back, so the next table starts fresh at every size.
+    malloc_trim(0);
     state.ResumeTiming();
   }
   Platform::installHost(nullptr);

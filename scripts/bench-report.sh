@@ -4,7 +4,8 @@
 # rule language's figures: rules per second parsed, and parsed and framed into
 # a file channel, with the growth of peak memory against the framed bytes; then
 # the ruleset file's: its load against a bare inflate and parse, with the
-# growth of peak memory against the plain bytes.  Figures only: nothing here
+# growth of peak memory against the plain bytes; then flow aggregation's time
+# per record in a small and a large table.  Figures only: nothing here
 # passes or fails on a number (a benchmark that cannot run still fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +23,8 @@ echo "bench-report: rule language, 100,000 generated rules (Release, one core)"
 
 echo "bench-report: ruleset file load, 100,000 generated rules (Release, one core)"
 "$build"/bench/qrelbench --benchmark_filter='^BM_Config(Load|BareInflateParse)$' \
+  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
+
+echo "bench-report: flow aggregation, time per record at 10^3 and 10^6 entries (Release, one core)"
+"$build"/bench/qrelbench --benchmark_filter='^BM_FlowAggregation/(1000|1000000)$' \
   --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
