@@ -17,14 +17,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=ON \
   -DQREL_BENCH=ON -DQREL_WERROR=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
-echo "bench-report: rule language, 100,000 generated rules (Release, one core)"
-"$build"/bench/qrelbench --benchmark_filter='^BM_LangParse(Frame)?$' \
-  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
+# report TITLE FILTER: one titled group of benchmarks, without the library's
+# warning about CPU scaling.
+report() {
+  echo "bench-report: $1 (Release, one core)"
+  "$build"/bench/qrelbench --benchmark_filter="$2" --benchmark_min_time=1 2>&1 |
+    grep -v '^\*\*\*WARNING\*\*\*'
+}
 
-echo "bench-report: ruleset file load, 100,000 generated rules (Release, one core)"
-"$build"/bench/qrelbench --benchmark_filter='^BM_Config(Load|BareInflateParse)$' \
-  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
-
-echo "bench-report: flow aggregation, time per record at 10^3 and 10^6 entries (Release, one core)"
-"$build"/bench/qrelbench --benchmark_filter='^BM_FlowAggregation/(1000|1000000)$' \
-  --benchmark_min_time=1 2>&1 | grep -v '^\*\*\*WARNING\*\*\*'
+report "rule language, 100,000 generated rules" '^BM_LangParse(Frame)?$'
+report "ruleset file load, 100,000 generated rules" '^BM_Config(Load|BareInflateParse)$'
+report "flow aggregation, time per record at 10^3 and 10^6 entries" \
+  '^BM_FlowAggregation/(1000|1000000)$'
