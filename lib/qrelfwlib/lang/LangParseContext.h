@@ -84,6 +84,11 @@ class LangParseContext {
   void setCarrierPort(const pyx_port_t* port) { mCarrierPort = port; }
   const pyx_port_t* carrierPort() const { return mCarrierPort; }
 
+  // Whether the scanner takes the common tokens by its quick path (on unless
+  // a test compares the two ways).
+  void setQuickScan(bool on) { mQuickScan = on; }
+  bool quickScan() const { return mQuickScan; }
+
   void holdException(std::exception_ptr error) { mPending = std::move(error); }
   const std::exception_ptr& heldException() const { return mPending; }
 
@@ -105,6 +110,7 @@ class LangParseContext {
   const char* mInputNext = nullptr;
   const char* mInputEnd = nullptr;
   bool mHasInput = false;
+  bool mQuickScan = true;
   int mReadError = 0;
   const pyx_port_t* mCarrierPort = nullptr;
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,10 +113,12 @@ struct Scan {
 };
 
 // With `stream`, the text is read from a stream (8192 bytes a read) instead
-// of being scanned in one buffer.
-Scan scan(const std::string& text, bool stream = false) {
+// of being scanned in one buffer; without `quick`, the automaton reads every
+// token.
+Scan scan(const std::string& text, bool stream = false, bool quick = true) {
   Scan result;
   LangParseContext context;
+  context.setQuickScan(quick);
   LangParseContext::Scope scope(context);
   yyscan_t scanner = nullptr;
   yylex_init(&scanner);
@@ -285,6 +288,69 @@ TEST(ScannerLines, BlankRunsAndLineFeedsCountTheSameWhereverAReadEnds) {
     EXPECT_EQ(read.tokens, whole.tokens) << pad;
     EXPECT_EQ(read.lines, whole.lines) << pad;
     EXPECT_EQ(read.record.status, 0u) << pad;
+  }
+}
+
+// Scripts of words, numbers, addresses, strings, comments, punctuation and
+// stray bytes glued together at random (a fixed seed), so that tokens meet
+// every kind of neighbour, the buffer's end included.
+std::vector<std::string> gluedScripts(size_t count) {
+  // clang-format off
+  static const char* const kWords[] = {
+      "create", "Create", "rule", "at", "in", "inout", "protocol", "tcp", "any", "ANY", "from",
+      "to", "port", "ip", "addrset", "accept", "drop", "not", "NOT", "flag", "SYN", "syn",
+      "typecode", "round-robin", "tcp-conn-balance", "inet6", "ftp", "FTP", "options", "0", "7",
+      "255", "65535", "99999999999999999999", "12345678", "0x1F", "0x", "-", "-5", ".", ":", "::",
+      "/", "/*", "*/", "*", "#", "'", "\"", "{", "}", "[", "]", ";", ",", " ", "  ", "\t", "\n",
+      "\r\n", "\r", "a", "x", "fe80", "dead", "beef", "a1", "e", "set9", "_x", "./p", "my-set",
+      "10.1.2.3", "10.0.0.1/24", "10.0.0.1/123", "1.2.3.4-5", "1.2.3.4-5.6.7.8", "2001:db8::1",
+      "00:11:22:33:44:55", "12345678-1234-1234-1234-123456789abc", "1-2", "1:2", "8:0", "1-2-3",
+      "999.1.1.1", "1.2.3.4567", "'bench0'", "'a b'", "\"x y\"", "'\n'", "any:80", "\xb0", "!",
+      "1UL", "inet6x", "in.x", "at1", "1.2.3", "1.2.3.4.5", "1.2.3.4/", "1-", "3-1", "10.1.2.3:443",
+      "abcd:", "any:", "tcp-"};
+  // clang-format on
+  static const std::vector<std::string> pieces = [] {
+    std::vector<std::string> all(std::begin(kWords), std::end(kWords));
+    all.push_back(std::string(255, 'w'));
+    all.push_back(std::string(256, 'w'));
+    all.push_back("'" + std::string(256, 'q') + "'");
+    return all;
+  }();
+  std::mt19937 random(20261213);
+  std::vector<std::string> scripts;
+  for (size_t i = 0; i < count; ++i) {
+    std::string script;
+    const size_t length = 1 + random() % 30;
+    for (size_t j = 0; j < length; ++j) {
+      script += pieces[random() % pieces.size()];
+      if (random() % 3 == 0) script += " ";
+    }
+    scripts.push_back(script);
+  }
+  return scripts;
+}
+
+TEST(ScannerQuickPath, FindsTheSameTokensLinesAndErrorsAsTheAutomaton) {
+  for (const std::string& script : gluedScripts(4000)) {
+    const Scan automaton = scan(script, false, false);
+    for (bool stream : {false, true}) {
+      const Scan quick = scan(script, stream, true);
+      EXPECT_EQ(quick.tokens, automaton.tokens) << script;
+      EXPECT_EQ(quick.lines, automaton.lines) << script;
+      EXPECT_EQ(quick.record.status, automaton.record.status) << script;
+      EXPECT_STREQ(quick.record.message, automaton.record.message) << script;
+    }
+  }
+}
+
+TEST(ScannerQuickPath, TokensCutByTheEndOfAReadAreTheSame) {
+  // The end of the first 8192-byte read falls inside each kind of token.
+  for (const std::string token : {"protocol", "65535", "10.20.30.40", "10.0.0.0/24", "1000-2000",
+                                  "'bench17'", "2001:db8::1"}) {
+    for (size_t pad = 8192 - token.size() - 1; pad <= 8192; ++pad) {
+      const std::string text = std::string(pad, ' ') + token + " ;";
+      EXPECT_EQ(scan(text, true).tokens, scan(text, false, false).tokens) << pad << token;
+    }
   }
 }
 
