@@ -35,6 +35,7 @@ const pyx_port_t* carrierPort() {
 void replaceRange(const LangErrorSink& sink, const char* prefix, int32_t id,
                   std::unique_ptr<CQrelFWAddress>& address) {
   // Most addresses are no range: spare them the name's formatting.
+  if (!address) return;  // any
   const uint32_t type = address->getType();
   if (type != FW_OBJ_ADDRESS_IPV4_RANGE && type != FW_OBJ_ADDRESS_IPV6_RANGE) return;
   char name[36];
@@ -50,6 +51,7 @@ void replaceRange(const LangErrorSink& sink, const char* prefix, int32_t id,
 }
 
 void replaceNatRange(const LangErrorSink& sink, int32_t id, CQrelFWRuleAction* action) {
+  if (!action) return;  // accept
   uint32_t kind = action->getActionId();
   if (kind != CQrelFWRuleAction::kSNAT && kind != CQrelFWRuleAction::kDNAT) return;
   char name[36];
@@ -80,9 +82,10 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
     sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule id value overflows");
   if (static_cast<uint64_t>(parts.position) > kMaxU32)
     sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule position value overflows");
-  specs->setDirection(0);
-  srcPorts->setDirection(1);
-  dstPorts->setDirection(2);
+  // An empty list is left out (null): the rule reads it as empty.
+  if (specs) specs->setDirection(0);
+  if (srcPorts) srcPorts->setDirection(1);
+  if (dstPorts) dstPorts->setDirection(2);
 
   auto id = static_cast<int32_t>(parts.id);
   std::unique_ptr<CQrelFWRule> rule;
@@ -103,6 +106,7 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
     dstPorts.release();
     action.release();
   });
+  rule->markSpecListsGiven();
   if (parts.family != 0) rule->setAddressFamily(parts.family);
   if (parts.tag != nullptr && parts.tag[0] != '\0') rule->setTag(parts.tag);
   return rule.release();

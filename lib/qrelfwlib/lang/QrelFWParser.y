@@ -1295,7 +1295,7 @@ Single_Rule
 Optional_Protocol_Spec
   : %empty {
       LangTrace("Protocol_Spec? => <empty>");
-      ACT(GUARD($$ = new CQrelFWProtocolSpecList(0);))
+      $$ = nullptr;  // the rule reads no list as an empty one
     }
   | Protocol_Spec { LangTrace("Protocol_Spec? => Protocol_Spec"); $$ = $1; }
   ;
@@ -1376,7 +1376,7 @@ Dst_Addr_Spec
 Address_Spec
   : "keyword any" {
       LangTrace("Addr_Spec => any");
-      ACT(GUARD($$ = new CQrelFWAddressAny();))
+      $$ = nullptr;  // the rule reads no address as any
     }
   | "keyword ip" IP_Address { LangTrace("Addr_Spec => ip IP_Address"); $$ = $2; }
   | IP_Address { LangTrace("Addr_Spec => IP_Address"); $$ = $1; }
@@ -1425,7 +1425,7 @@ Address_Spec
 Optional_Port_Spec
   : %empty {
       LangTrace("Optional_Port_Spec? => <empty>");
-      ACT(GUARD($$ = new CQrelFWProtocolSpecList(0);))
+      $$ = nullptr;  // the rule reads no list as an empty one
     }
   | Single_Port_Spec {
       LangTrace("Optional_Port_Spec? => Port_Spec");
@@ -1696,11 +1696,15 @@ As_Dynamic_App
 Rule_Action
   : Single_Rule_Action Optional_Rule_Action_Flag {
       LangTrace("Rule_Action => Action Action_Flag?");
+      // A plain accept comes as null (the rule's default); flags need the object.
       ACT(auto action = own($1);
-          if ($2.flags & 0x0001) action->setLog();
-          if ($2.flags & 0x0002) action->setCopy();
-          if ($2.flags & 0x0008) action->setNoflow();
-          if (($2.flags & 0x0004) && $2.application != 0) action->setDynapp($2.application);
+          if (!action && $2.flags != 0) GUARD(action.reset(new CQrelFWRuleActionAccept());)
+          if (action) {
+            if ($2.flags & 0x0001) action->setLog();
+            if ($2.flags & 0x0002) action->setCopy();
+            if ($2.flags & 0x0008) action->setNoflow();
+            if (($2.flags & 0x0004) && $2.application != 0) action->setDynapp($2.application);
+          }
           $$ = give(action);)
     }
   ;
@@ -1724,7 +1728,7 @@ Optional_Persist_Timeout
 
 Single_Rule_Action
   : "keyword drop" { LangTrace("Action => drop"); ACT(GUARD($$ = new CQrelFWRuleActionDrop();)) }
-  | "keyword pass/accept" { LangTrace("Action => accept"); ACT(GUARD($$ = new CQrelFWRuleActionAccept();)) }
+  | "keyword pass/accept" { LangTrace("Action => accept"); $$ = nullptr; }
   | "keyword reject/deny" { LangTrace("Action => reject"); ACT(GUARD($$ = new CQrelFWRuleActionReject();)) }
   | "keyword punt" { LangTrace("Action => punt"); ACT(GUARD($$ = new CQrelFWRuleActionPunt();)) }
   | "keyword copy" { LangTrace("Action => copy"); ACT(GUARD($$ = new CQrelFWRuleActionCopy();)) }

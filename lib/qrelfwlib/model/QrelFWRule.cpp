@@ -40,6 +40,10 @@ constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr uint8_t kAfDerived = FWRule_t::kFamilyDerived;
 constexpr uint8_t kInternal = FWRule_t::kInternal;
 
+constexpr uint8_t kConnectionGiven = 1;
+constexpr uint8_t kSrcPortsGiven = 2;
+constexpr uint8_t kDstPortsGiven = 4;
+
 bool traceOn(int above) {
   return LogLevel(FW_LOG_RULE) > above;
 }
@@ -131,7 +135,13 @@ CQrelFWRule::CQrelFWRule(uint32_t id, int32_t position, uint32_t direction,
                          CQrelFWAddress* src, CQrelFWProtocolSpecList* srcPorts,
                          CQrelFWAddress* dst, CQrelFWProtocolSpecList* dstPorts,
                          CQrelFWRuleAction* action)
-    : m_id(id), m_internal(0), m_position(position), m_af(0), m_direction(direction), m_tag() {
+    : m_id(id),
+      m_internal(0),
+      m_position(position),
+      m_af(0),
+      m_direction(direction),
+      m_givenLists(0),
+      m_tag() {
   // A rule without protocol matches any IP protocol.
   std::unique_ptr<CQrelFWProtocol> any;
   if (!protocol) any = std::make_unique<CQrelFWProtocol>(false, 0, true, false);
@@ -144,6 +154,9 @@ CQrelFWRule::CQrelFWRule(uint32_t id, int32_t position, uint32_t direction,
   m_dst.reset(dst);
   m_dstPorts.reset(dstPorts);
   m_action.reset(action);
+  if (connectionSpecs) m_givenLists |= kConnectionGiven;
+  if (srcPorts) m_givenLists |= kSrcPortsGiven;
+  if (dstPorts) m_givenLists |= kDstPortsGiven;
   if (m_srcPorts) m_srcPorts->setPortSpec(true);
   if (m_dstPorts) m_dstPorts->setPortSpec(true);
 }
@@ -152,6 +165,10 @@ CQrelFWRule::~CQrelFWRule() = default;
 
 uint32_t CQrelFWRule::getType() const {
   return FW_OBJ_RULE;
+}
+
+void CQrelFWRule::markSpecListsGiven() {
+  m_givenLists = kConnectionGiven | kSrcPortsGiven | kDstPortsGiven;
 }
 
 void CQrelFWRule::setInternal() {
@@ -240,9 +257,9 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (m_connectionSpecs) {
     m_connectionSpecs->toMessage(r + kConnectionOffset,
                                  CQrelFWProtocolSpecList::kConnectionAreaSize, nullptr);
-    if (traceOn(1)) {
-      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule protocol spec.\n", LogName(FW_LOG_RULE));
-    }
+  }
+  if ((m_givenLists & kConnectionGiven) && traceOn(1)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule protocol spec.\n", LogName(FW_LOG_RULE));
   }
   CQrelFWRuleActionAccept accept;
   const CQrelFWRuleAction* action = m_action ? m_action.get() : &accept;
@@ -273,19 +290,17 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
       af = 2;
     }
   }
-  if (m_srcPorts) {
+  if (m_srcPorts)
     m_srcPorts->toMessage(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
-    if (traceOn(1)) {
-      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source port: %d.\n", LogName(FW_LOG_RULE),
-          (ByteOrder::LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
-    }
+  if ((m_givenLists & kSrcPortsGiven) && traceOn(1)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source port: %d.\n", LogName(FW_LOG_RULE),
+        (ByteOrder::LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
   }
-  if (m_dstPorts) {
+  if (m_dstPorts)
     m_dstPorts->toMessage(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
-    if (traceOn(1)) {
-      Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule destination port: %d.\n", LogName(FW_LOG_RULE),
-          (ByteOrder::LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
-    }
+  if ((m_givenLists & kDstPortsGiven) && traceOn(1)) {
+    Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule destination port: %d.\n", LogName(FW_LOG_RULE),
+        (ByteOrder::LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
   }
   ByteOrder::LE::put8(r, kFlagsOffset, flags);
   ByteOrder::LE::put8(r, kAfOffset, af);

@@ -15,7 +15,9 @@
 //
 // The rule owns every object handed to its constructor.  When the
 // constructor refuses the combination, nothing is taken over: the caller
-// still owns and frees the parts.
+// still owns and frees the parts.  A null part writes and reads as its empty
+// or "any" form: a spec list with no specs, the address any, the action
+// accept.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,9 @@ class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
   std::string toString() const override;
   bool toMessage(void* buf, uint32_t size, uint32_t* written) const override;
 
+  // For the debug lines of toMessage: the three spec lists count as given
+  // even where the caller left an empty one out (null) instead of building it.
+  void markSpecListsGiven();
   void setInternal();
   // 0 any, 1 inet, 2 inet6; must agree with the rule's addresses.
   void setAddressFamily(uint32_t af);
@@ -87,6 +92,7 @@ class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
   std::unique_ptr<CQrelFWProtocolSpecList> m_srcPorts;
   std::unique_ptr<CQrelFWProtocolSpecList> m_dstPorts;
   std::unique_ptr<CQrelFWProtocolSpecList> m_connectionSpecs;
+  uint8_t m_givenLists;  // kConnectionGiven | kSrcPortsGiven | kDstPortsGiven
   char m_tag[kTagSize];
 };
 

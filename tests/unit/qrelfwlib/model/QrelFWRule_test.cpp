@@ -26,6 +26,7 @@
 #include "model/QrelFWRuleActionPlain.h"
 #include "model/QrelFWRuleActionSNAT.h"
 #include "qrelfwlib/model/ModelTest.h"
+#include "qrelfwlib/support/LogCapture.h"
 
 namespace QrelFirewall {
 namespace {
@@ -206,6 +207,39 @@ TEST(Rule, AnySourceWritesNothingAndDerivedFamilyStaysUnset) {
   EXPECT_EQ(back->getSource(), nullptr);
   EXPECT_EQ(back->getAddressFamily(), 0u);
   EXPECT_EQ(r.raw[237], 1);
+}
+
+// A parse leaves empty spec lists, "any" ends and a plain accept out (null)
+// and marks the lists given: the rule must write, render and trace exactly
+// as one built from every part.
+TEST(Rule, NullPartsWriteRenderAndTraceAsEmptyListsAnyAndAccept) {
+  struct Built {
+    FWRule_t record;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const auto build = [](bool whole, bool withPorts) {
+    CQrelFWProtocolSpecList* dstPorts =
+        withPorts ? specs(2, {new CQrelFWProtocolSpecL4Port(2, 443, false)})
+                  : (whole ? specs(2, {}) : nullptr);
+    CQrelFWRule rule(7, 3, 1, tcp(), whole ? specs(0, {}) : nullptr,
+                     whole ? new CQrelFWAddressAny() : nullptr, whole ? specs(1, {}) : nullptr,
+                     ip4("10.0.0.9"), dstPorts, whole ? new CQrelFWRuleActionAccept() : nullptr);
+    if (!whole) rule.markSpecListsGiven();
+    testing::ScopedLevel level(FW_LOG_RULE, 2);
+    LogCapture capture;
+    Built built{recordOf(rule), rule.toString(), {}};
+    built.lines = LogCapture::lines();
+    return built;
+  };
+  for (bool withPorts : {false, true}) {
+    const Built whole = build(true, withPorts);
+    const Built parsed = build(false, withPorts);
+    EXPECT_EQ(std::memcmp(parsed.record.raw, whole.record.raw, sizeof whole.record.raw), 0);
+    EXPECT_EQ(parsed.text, whole.text);
+    EXPECT_EQ(parsed.lines, whole.lines);
+    EXPECT_GE(whole.lines.size(), 5u);
+  }
 }
 
 TEST(Rule, InternalMarkIsReadButNotWritten) {
