@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "QrelFWParser.hpp"
@@ -155,13 +156,29 @@ constexpr std::array<Slot, size_t{1} << kSlotBits> kTable = [] {
 
 static_assert(std::size(kKeywords) < 256);
 
+template <typename Word>
+Word load(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Two overlapping loads of the widest size that fits cover every byte of a
+// word of 2 to 16 bytes without a loop or a read past its end.  Case-blind
+// keywords are all letters: setting bit 5 of every byte of the word only
+// ever turns an upper-case letter into its lower case there.
+template <typename Word>
+bool sameWords(const char* text, const char* keyword, size_t length, bool fold) {
+  const Word mask = fold ? static_cast<Word>(0x2020202020202020ull) : 0;
+  const size_t last = length - sizeof(Word);
+  return ((load<Word>(text) | mask) == load<Word>(keyword)) &
+         ((load<Word>(text + last) | mask) == load<Word>(keyword + last));
+}
+
 bool spells(const LangKeyword& keyword, const char* text, size_t length) {
-  // Case-blind keywords are all letters: folding a word's byte with 0x20
-  // only ever turns an upper-case letter into its lower case there.
-  const char fold = keyword.anyCase ? 0x20 : 0;
-  for (size_t i = 0; i < length; ++i)
-    if ((text[i] | fold) != keyword.text[i]) return false;
-  return true;
+  if (length >= 8) return sameWords<uint64_t>(text, keyword.text, length, keyword.anyCase);
+  if (length >= 4) return sameWords<uint32_t>(text, keyword.text, length, keyword.anyCase);
+  return sameWords<uint16_t>(text, keyword.text, length, keyword.anyCase);
 }
 
 }  // namespace
