@@ -1,9 +1,13 @@
 #include "lang/LangParseContext.h"
 
+#include <algorithm>
+
 namespace QrelFirewall {
 
 namespace {
-constexpr size_t kChunk = 4096;
+// A small parse takes one small chunk; a large one soon takes few large ones.
+constexpr size_t kFirstChunk = 4096;
+constexpr size_t kLargestChunk = 64 * 1024;
 }  // namespace
 
 void ResetDefaultPort(pyx_port_t* port) {
@@ -24,7 +28,8 @@ LangParseContext::Scope::~Scope() {
 }
 
 void* LangParseContext::allocateChunk(size_t size) {
-  size_t chunk = size > kChunk ? size : kChunk;
+  size_t chunk = mChunks.empty() ? kFirstChunk : std::min(mChunkSize * 2, kLargestChunk);
+  if (chunk < size) chunk = size;
   mChunks.reserve(mChunks.size() + 1);
   mChunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunk));
   mChunkSize = chunk;

@@ -21,6 +21,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace QrelFirewall {
 
@@ -75,6 +77,31 @@ class ArenaAllocated {
  protected:
   ArenaAllocated() = default;
   ~ArenaAllocated() = default;
+};
+
+// The storage of the model's own lists (a rule list's rules, a spec list's
+// specs), from the same blocks: inside a parse, from its arena, like the
+// objects that hold them.  A list is only ever grown by the parse that built
+// it, or outside any parse.
+template <typename T>
+struct ArenaAllocator {
+  static_assert(alignof(T) <= 8, "arena blocks are 8-byte aligned");
+  using value_type = T;
+
+  ArenaAllocator() noexcept = default;
+  template <typename U>
+  ArenaAllocator(const ArenaAllocator<U>&) noexcept {}
+
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(ArenaAllocated::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* block, size_t) noexcept { ArenaAllocated::operator delete(block); }
+
+  template <typename U>
+  bool operator==(const ArenaAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 }  // namespace QrelFirewall

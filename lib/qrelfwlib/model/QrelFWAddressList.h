@@ -50,7 +50,8 @@ class CQrelFWAddressList : public CQrelFWAddress {
   void writePayload(uint8_t*) const override {}
   bool comparePayload(const CQrelFWAddress* other) const override;
 
-  std::vector<std::unique_ptr<CQrelFWAddress>> m_members;
+  std::vector<std::unique_ptr<CQrelFWAddress>, ArenaAllocator<std::unique_ptr<CQrelFWAddress>>>
+      m_members;
   FWAddrSetID_t m_id;
   uint8_t m_hasIPv6;
   FWAddrSetType_t m_kind;

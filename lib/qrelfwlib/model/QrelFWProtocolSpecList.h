@@ -56,7 +56,9 @@ class CQrelFWProtocolSpecList : public CQrelFWProtocolSpec {
   bool writePortArea(uint8_t* area) const;
   bool writeConnectionArea(uint8_t* area) const;
 
-  std::vector<std::unique_ptr<CQrelFWProtocolSpec>> m_specs;
+  std::vector<std::unique_ptr<CQrelFWProtocolSpec>,
+              ArenaAllocator<std::unique_ptr<CQrelFWProtocolSpec>>>
+      m_specs;
   uint64_t m_mask;
   uint8_t m_is_port_spec;
 };

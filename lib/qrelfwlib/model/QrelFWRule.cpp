@@ -242,7 +242,7 @@ bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   uint8_t flags = static_cast<uint8_t>(m_direction << FWRule_t::kDirectionShift);
   uint8_t af = static_cast<uint8_t>(m_af & 3);
   uint8_t marks = 0;
-  ByteOrder::LE::putText(r, kTagOffset, kTagSize, m_tag);
+  if (m_tag[0] != '\0') ByteOrder::LE::putText(r, kTagOffset, kTagSize, m_tag);  // else zero
 
   if (m_protocol->isLayer3()) flags |= kLayer3;
   if (m_protocol->isDefined()) {

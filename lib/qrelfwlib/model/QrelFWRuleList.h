@@ -30,7 +30,7 @@ class CQrelFWRuleList : public IQrelFWObject, public ArenaAllocated {
 
  private:
   FWRuleSetID_t m_name;
-  std::vector<std::unique_ptr<CQrelFWRule>> m_rules;
+  std::vector<std::unique_ptr<CQrelFWRule>, ArenaAllocator<std::unique_ptr<CQrelFWRule>>> m_rules;
 };
 
 }  // namespace QrelFirewall

@@ -138,7 +138,9 @@ TEST(ParserAllocationFailure, EveryAllocationMayFailWithoutCrashOrLeak) {
     statuses.insert(attempt.status);
   }
   SetLogHooks(nullptr, nullptr);
-  EXPECT_GT(k, 100);
+  // The text makes dozens of allocations (its objects and lists come from
+  // the parse's arena in a few chunks): the loop above was not vacuous.
+  EXPECT_GT(k, 50);
   for (FWStatus_t status : statuses)
     EXPECT_TRUE(status == FW_STATUS_PARSING_ERROR || status == FW_STATUS_OUT_OF_MEMORY ||
                 status == FW_STATUS_UNKNOWN_ERROR)
