@@ -1,12 +1,12 @@
 // ObjectArena: where a parse puts the model objects it builds.
 //
-// A script of 100,000 rules builds about a million small objects (addresses,
-// protocols, port specs, spec lists, actions, rules) and frees them all
-// together, with the command list.  Taken one by one from the general
-// allocator, they cost a million mallocs, a million frees and then the
-// allocator's consolidation of a million freed blocks.  Inside a parse they
-// are cut from a few large chunks instead, and the chunks go back with the
-// command list that owns them.
+// A script of 100,000 rules builds over half a million small objects
+// (addresses, protocols, port specs, spec lists, actions, rules, and the
+// storage of their lists) and frees them all together, with the command
+// list.  Taken one by one from the general allocator, they cost as many
+// mallocs, as many frees and then the allocator's consolidation of the freed
+// blocks.  Inside a parse they are cut from a few large chunks instead, and
+// the chunks go back with the command list that owns them.
 //
 // Objects are still deleted one by one: their destructors free what they
 // hold themselves.  Every block of an `ArenaAllocated` class carries a
