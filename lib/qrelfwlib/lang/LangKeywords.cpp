@@ -171,8 +171,8 @@ template <typename Word>
 bool sameWords(const char* text, const char* keyword, size_t length, bool fold) {
   const Word mask = fold ? static_cast<Word>(0x2020202020202020ull) : 0;
   const size_t last = length - sizeof(Word);
-  return ((load<Word>(text) | mask) == load<Word>(keyword)) &
-         ((load<Word>(text + last) | mask) == load<Word>(keyword + last));
+  return (load<Word>(text) | mask) == load<Word>(keyword) &&
+         (load<Word>(text + last) | mask) == load<Word>(keyword + last);
 }
 
 bool spells(const LangKeyword& keyword, const char* text, size_t length) {
