@@ -350,7 +350,9 @@ TEST_F(FileChannelTest, HeldBackMessagesReachTheFileAsWrittenThrough) {
   const pyx_port_t port = vnicPort(1);
   std::vector<std::vector<uint8_t>> messages;
   for (uint32_t n = 0; n < 40; ++n)
-    messages.push_back(message(2 + n % 5, n == 7 ? CQrelFWIOChannelFile::kDirectBytes : 8 * n));
+    // 7 and 9 go out at once, after what was gathered; 9 with a port.
+    messages.push_back(
+        message(2 + n % 5, n == 7 || n == 9 ? CQrelFWIOChannelFile::kDirectBytes : 8 * n));
   const auto send = [&](CQrelFWIOChannelFile& channel, size_t n) {
     channel.request(n % 3 == 0 ? &port : nullptr, messages[n].data(),
                     static_cast<uint32_t>(messages[n].size()), 0);
