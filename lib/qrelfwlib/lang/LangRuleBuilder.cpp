@@ -3,6 +3,7 @@
 #include <netdb.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -136,22 +137,26 @@ std::optional<uint16_t> protocolNumber(const char* name) {
 // A script names the same few protocols rule after rule: the last answers
 // are kept per thread, so most lookups take neither the lock nor a hash.
 std::optional<uint16_t> recentProtocolNumber(const char* name) {
+  // Names are kept zero-padded to 16 bytes and compared as two words.
   struct Answer {
-    char name[16];
+    uint64_t name[2];
     std::optional<uint16_t> number;
   };
   thread_local std::array<Answer, 4> recent{};
   thread_local size_t next = 0;
-  const bool keepable =
-      name[0] != '\0' && strnlen(name, sizeof recent[0].name) < sizeof recent[0].name;
+  const size_t length = strnlen(name, sizeof recent[0].name);
+  const bool keepable = length > 0 && length < sizeof recent[0].name;
+  uint64_t padded[2] = {0, 0};
   if (keepable) {
+    std::memcpy(padded, name, length);
+    // An empty slot holds zeros, which no name of one byte or more spells.
     for (const Answer& answer : recent)
-      if (std::strcmp(answer.name, name) == 0) return answer.number;
+      if (answer.name[0] == padded[0] && answer.name[1] == padded[1]) return answer.number;
   }
   const std::optional<uint16_t> number = protocolNumber(name);
   if (keepable) {
     Answer& slot = recent[next];
-    std::memcpy(slot.name, name, std::strlen(name) + 1);
+    std::memcpy(slot.name, padded, sizeof padded);
     slot.number = number;
     next = (next + 1) % recent.size();
   }

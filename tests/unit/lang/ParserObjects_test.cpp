@@ -1,6 +1,7 @@
 // What the grammar builds: address sets for ranges, connection records,
-// switch-port designators, action flags and traces.
+// switch-port designators, action flags, traces and protocol numbers.
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <array>
 #include <string>
@@ -226,6 +227,42 @@ TEST(ParsedObjects, OutliveTheirListWhenMergedIntoAnother) {
             "create ruleset a with {\nrule 1 at 0 in protocol tcp from any to any drop;\n\n}\n;\n"
             "create ruleset b with {\nrule 2 at 0 out protocol udp from ip 10.0.0.1 to any port "
             "53 accept;\n\n}\n;\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Protocol names are looked up in the protocol database and the last few
+// answers kept per thread: a name answers the same wherever it falls among
+// them, and a name near a kept one is looked up, not taken for it.
+TEST(ProtocolNames, AnswerAsTheDatabaseWhateverTheRecentAnswersHold) {
+  const std::vector<std::string> names = {"tcp", "udp", "icmp", "gre",  "esp", "ah",
+                                          "tcp", "gre", "udp",  "icmp", "tcp", "tcp"};
+  std::string script = "create ruleset 'r' {";
+  for (size_t i = 0; i < names.size(); ++i)
+    script +=
+        " rule " + std::to_string(i + 1) + " in protocol " + names[i] + " from any to any drop;";
+  ParseOutcome outcome = parseText(script + " };");
+  ASSERT_EQ(outcome.result, 0) << onlyError(outcome);
+  auto* command = dynamic_cast<CQrelFWCmdCreateRuleSet*>(outcome.commands->at(0));
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->getRules().getRuleCount(), static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const protoent* entry = getprotobyname(names[i].c_str());
+    ASSERT_NE(entry, nullptr) << names[i];
+    EXPECT_EQ(command->getRules().getRule(static_cast<int>(i))->getProtocol()->getNumber(),
+              entry->p_proto)
+        << names[i];
+  }
+  for (const std::string near : {"tcpx", "tc", "tcp0123456789ab", "tcp0123456789abc"}) {
+    ParseOutcome refused = parseText(
+        "create ruleset 'r' { rule 1 in protocol tcp from any to any "
+        "drop; rule 2 in protocol " +
+        near + " from any to any drop; };");
+    EXPECT_EQ(onlyError(refused).find("unknown protocol (" + near + ")") != std::string::npos, true)
+        << near << ": " << onlyError(refused);
+  }
 }
 
 }  // namespace
