@@ -10,6 +10,7 @@
 
 #include "QrelFWParser.hpp"
 #include "QrelFWScanner.hpp"
+#include "StringConcatWarning.h"
 #include "lang/FWParseError.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangStreamInput.h"

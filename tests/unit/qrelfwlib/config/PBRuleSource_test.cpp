@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "StringConcatWarning.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "support/QrelFWProtoRead.h"
 
