@@ -115,6 +115,11 @@ void* ArenaAllocated::operator new(size_t size) {
   return prefix + 1;
 }
 
+bool ArenaAllocated::madeInArena(const void* object) noexcept {
+  if (object == nullptr) return false;
+  return *(static_cast<const Prefix*>(object) - 1) >> kOriginShift == kFromArena;
+}
+
 void ArenaAllocated::operator delete(void* object) noexcept {
   if (object == nullptr) return;
   Prefix* prefix = static_cast<Prefix*>(object) - 1;

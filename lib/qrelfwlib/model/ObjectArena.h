@@ -15,6 +15,15 @@
 // arena block is not reused once deleted; under the address checker it is
 // poisoned, so a use after delete is still reported.
 //
+// One exception, for the bulk of a script: a rule list does not visit its
+// rules again to delete them when every one of them, with all its parts, was
+// made in an arena and holds nothing else (`releasedWithArena`), since their
+// blocks go back with the arena anyway.  Whether that holds is settled as
+// each rule is built and added, while its parts are at hand; a part that owns
+// other memory (a jumpto target, a NAT address) or a list grown outside any
+// arena makes the list delete every rule as before.  Such rules are poisoned
+// when their arena goes, not when their list does.
+//
 // The arena must outlive every object in it.  The parser hands its arena to
 // the command list it returns (`CQrelFWCmdList::adoptArena`); objects made
 // while no arena is current come from the general allocator.
@@ -73,6 +82,8 @@ class ArenaAllocated {
  public:
   static void* operator new(size_t size);
   static void operator delete(void* block) noexcept;
+  // True when `block` (what new returned, not yet deleted) came from an arena.
+  static bool madeInArena(const void* block) noexcept;
 
  protected:
   ArenaAllocated() = default;
@@ -103,5 +114,16 @@ struct ArenaAllocator {
     return true;
   }
 };
+
+// True when a list of owned members (an ArenaAllocator vector of owning
+// pointers) would free nothing but arena blocks: its storage and every member.
+template <typename Members>
+bool MembersReleasedWithArena(const Members& members) {
+  if (members.capacity() != 0 && !ArenaAllocated::madeInArena(members.data())) return false;
+  for (const auto& member : members) {
+    if (!member->releasedWithArena()) return false;
+  }
+  return true;
+}
 
 }  // namespace QrelFirewall

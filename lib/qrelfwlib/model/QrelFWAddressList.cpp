@@ -35,6 +35,10 @@ CQrelFWAddressList::CQrelFWAddressList(FWAddrSetID_t id, bool negate)
 
 CQrelFWAddressList::~CQrelFWAddressList() = default;
 
+bool CQrelFWAddressList::releasedWithArena() const {
+  return CQrelFWAddress::releasedWithArena() && MembersReleasedWithArena(m_members);
+}
+
 uint32_t CQrelFWAddressList::getMsgSize() const {
   uint64_t size = static_cast<uint64_t>(m_members.size()) * FWAddress_t::kSize;
   if (size > UINT32_MAX) {

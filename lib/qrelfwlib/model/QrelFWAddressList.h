@@ -30,6 +30,8 @@ class CQrelFWAddressList : public CQrelFWAddress {
   // Takes ownership when the member rules allow it; otherwise logs a warning,
   // returns false and the caller keeps `addr`.
   bool add(CQrelFWAddress* addr);
+  // Its storage and every member from arenas too.
+  bool releasedWithArena() const override;
 
   // An IP list (kind 1) or MAC list (kind 2) read from `count` records.
   static CQrelFWAddressList* newAddressList(FWAddrSetType_t kind, FWAddrSetID_t id,

@@ -29,6 +29,10 @@ CQrelFWProtocolSpecList::CQrelFWProtocolSpecList(uint8_t direction)
 
 CQrelFWProtocolSpecList::~CQrelFWProtocolSpecList() = default;
 
+bool CQrelFWProtocolSpecList::releasedWithArena() const {
+  return CQrelFWProtocolSpec::releasedWithArena() && MembersReleasedWithArena(m_specs);
+}
+
 uint32_t CQrelFWProtocolSpecList::getMsgSize() const {
   return m_is_port_spec ? kPortAreaSize : kConnectionAreaSize;
 }

@@ -46,6 +46,8 @@ class CQrelFWProtocolSpecList : public CQrelFWProtocolSpec {
   uint32_t countSpecs(uint32_t kind) const;
   // Not supported: throws CUnsupportedException.
   void remove(CQrelFWProtocolSpec* spec);
+  // Its storage and every member from arenas too.
+  bool releasedWithArena() const override;
 
   void setPortSpec(bool isPortSpec) { m_is_port_spec = isPortSpec ? 1 : 0; }
   bool isPortSpec() const { return m_is_port_spec != 0; }

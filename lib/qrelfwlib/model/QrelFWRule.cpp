@@ -141,6 +141,7 @@ CQrelFWRule::CQrelFWRule(uint32_t id, int32_t position, uint32_t direction,
       m_af(0),
       m_direction(direction),
       m_givenLists(0),
+      m_partsReleasedWithArena(false),
       m_tag() {
   // A rule without protocol matches any IP protocol.
   std::unique_ptr<CQrelFWProtocol> any;
@@ -159,6 +160,15 @@ CQrelFWRule::CQrelFWRule(uint32_t id, int32_t position, uint32_t direction,
   if (dstPorts) m_givenLists |= kDstPortsGiven;
   if (m_srcPorts) m_srcPorts->setPortSpec(true);
   if (m_dstPorts) m_dstPorts->setPortSpec(true);
+  m_partsReleasedWithArena = checkPartsReleasedWithArena();
+}
+
+// The parts are the rule's own now, so each came from new.
+bool CQrelFWRule::checkPartsReleasedWithArena() const {
+  auto released = [](const auto& part) { return !part || part->releasedWithArena(); };
+  return madeInArena(dynamic_cast<const void*>(m_protocol.get())) && released(m_connectionSpecs) &&
+         released(m_src) && released(m_srcPorts) && released(m_dst) && released(m_dstPorts) &&
+         released(m_action);
 }
 
 CQrelFWRule::~CQrelFWRule() = default;

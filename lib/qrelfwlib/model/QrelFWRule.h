@@ -70,11 +70,16 @@ class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
   const CQrelFWRuleAction* getAction() const { return m_action.get(); }
   const CQrelFWAddress* getSource() const { return m_src.get(); }
   const CQrelFWAddress* getDestination() const { return m_dst.get(); }
+  // True when every part was made in an arena and holds nothing else: a list
+  // may leave such a rule, made in an arena too, to it (CQrelFWRuleList).
+  // The parts are fixed once the rule is built, so this is known from then on.
+  bool partsReleasedWithArena() const { return m_partsReleasedWithArena; }
 
   // A new rule from a record; the construction checks apply.
   static CQrelFWRule* newFromMsgBuf(const FWRule_t* record);
 
  private:
+  bool checkPartsReleasedWithArena() const;
   static void checkParts(uint32_t direction, const CQrelFWProtocol* protocol,
                          const CQrelFWProtocolSpecList* connectionSpecs, const CQrelFWAddress* src,
                          const CQrelFWProtocolSpecList* srcPorts, const CQrelFWAddress* dst,
@@ -93,6 +98,7 @@ class CQrelFWRule : public IQrelFWObject, public ArenaAllocated {
   std::unique_ptr<CQrelFWProtocolSpecList> m_dstPorts;
   std::unique_ptr<CQrelFWProtocolSpecList> m_connectionSpecs;
   uint8_t m_givenLists;  // kConnectionGiven | kSrcPortsGiven | kDstPortsGiven
+  bool m_partsReleasedWithArena;
   char m_tag[kTagSize];
 };
 

@@ -29,6 +29,8 @@ class CQrelFWRuleActionDNAT : public CQrelFWRuleAction {
   uint32_t getActionId() const override { return kDNAT; }
   CQrelFWAddress* replaceNatAddress(const char* addrSetId) override;
   const CQrelFWAddress* getNatAddress() const { return m_natAddress.get(); }
+  // Holds more than its fields: deleted one by one, never with its arena.
+  bool releasedWithArena() const override { return false; }
 
  protected:
   std::string targetText() const override;

@@ -17,6 +17,8 @@ class CQrelFWRuleActionJumpto : public CQrelFWRuleAction {
 
   uint32_t getActionId() const override { return kJumpto; }
   const std::string& getTarget() const { return m_target; }
+  // Holds more than its fields: deleted one by one, never with its arena.
+  bool releasedWithArena() const override { return false; }
 
  protected:
   std::string targetText() const override { return " " + m_target; }

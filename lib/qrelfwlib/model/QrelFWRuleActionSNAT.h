@@ -18,6 +18,8 @@ class CQrelFWRuleActionSNAT : public CQrelFWRuleAction {
   uint32_t getActionId() const override { return kSNAT; }
   CQrelFWAddress* replaceNatAddress(const char* addrSetId) override;
   const CQrelFWAddress* getNatAddress() const { return m_natAddress.get(); }
+  // Holds more than its fields: deleted one by one, never with its arena.
+  bool releasedWithArena() const override { return false; }
 
  protected:
   std::string targetText() const override;

@@ -9,7 +9,10 @@ CQrelFWRuleList::CQrelFWRuleList() : m_name() {}
 
 CQrelFWRuleList::CQrelFWRuleList(FWRuleSetID_t name) : m_name(name) {}
 
-CQrelFWRuleList::~CQrelFWRuleList() = default;
+CQrelFWRuleList::~CQrelFWRuleList() {
+  if (!m_rulesReleasedWithArena) return;
+  for (auto& rule : m_rules) static_cast<void>(rule.release());
+}
 
 uint32_t CQrelFWRuleList::getMsgSize() const {
   uint64_t size = static_cast<uint64_t>(m_rules.size()) * FWRule_t::kSize;
@@ -45,6 +48,9 @@ bool CQrelFWRuleList::toMessage(void* buf, uint32_t size, uint32_t* written) con
 
 bool CQrelFWRuleList::addRule(CQrelFWRule* rule) {
   m_rules.emplace_back(rule);
+  // The list owns the rule now, so it came from new.
+  if (rule == nullptr || !madeInArena(rule) || !rule->partsReleasedWithArena())
+    m_rulesReleasedWithArena = false;
   return true;
 }
 

@@ -30,6 +30,9 @@ class CQrelFWRuleList : public IQrelFWObject, public ArenaAllocated {
 
  private:
   FWRuleSetID_t m_name;
+  // Every rule added so far would go back with its arena: the list then
+  // leaves them to it instead of visiting each one again to delete it.
+  bool m_rulesReleasedWithArena = true;
   std::vector<std::unique_ptr<CQrelFWRule>, ArenaAllocator<std::unique_ptr<CQrelFWRule>>> m_rules;
 };
 

@@ -4,12 +4,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/QrelFWAddressIPv4.h"
+#include "model/QrelFWAddressList.h"
+#include "model/QrelFWProtocolSpecL4Port.h"
+#include "model/QrelFWProtocolSpecList.h"
 #include "model/QrelFWRule.h"
+#include "model/QrelFWRuleActionJumpto.h"
 #include "model/QrelFWRuleActionPlain.h"
+#include "model/QrelFWRuleActionSNAT.h"
+#include "model/QrelFWRuleList.h"
 #include "qrelfwlib/model/ModelTest.h"
 
 namespace QrelFirewall {
@@ -85,6 +93,119 @@ TEST(ObjectArena, ScopesNestAndRestoreTheOuterArena) {
   }
   EXPECT_EQ(ObjectArena::current(), &outer);
   EXPECT_EQ(outer.reserved(), 0u);
+}
+
+// Where each part of a rule is made: in `arena`, or with no arena current,
+// by the general allocator.
+struct RuleParts {
+  ObjectArena* protocol;
+  ObjectArena* source;
+  ObjectArena* portList;
+  ObjectArena* port;
+  ObjectArena* portAdded;  // where the lists' storage is taken
+  ObjectArena* action;
+  bool jumpto = false;
+  bool snat = false;
+  bool sourceList = false;  // the source is a list, its second member made in:
+  ObjectArena* member = nullptr;
+};
+
+template <typename Make>
+auto madeIn(ObjectArena* arena, Make make) {
+  ObjectArena::Scope scope(arena);
+  return make();
+}
+
+CQrelFWRule* ruleFrom(ObjectArena* arena, const RuleParts& p) {
+  auto* protocol = madeIn(p.protocol, [] { return new CQrelFWProtocol(true, 6, true, false); });
+  CQrelFWAddress* source = madeIn(p.source, [&]() -> CQrelFWAddress* {
+    if (!p.sourceList) return new CQrelFWAddressIPv4("10.0.0.1", false);
+    auto* list = new CQrelFWAddressList();
+    list->add(new CQrelFWAddressIPv4("10.0.0.2", false));
+    return list;
+  });
+  if (p.sourceList) {
+    auto* list = static_cast<CQrelFWAddressList*>(source);
+    auto* member = madeIn(p.member, [] { return new CQrelFWAddressIPv4("10.0.0.3", false); });
+    madeIn(p.portAdded, [&] { list->add(member); });
+  }
+  auto* ports = madeIn(p.portList, [] { return new CQrelFWProtocolSpecList(0); });
+  auto* port = madeIn(p.port, [] { return new CQrelFWProtocolSpecL4Port(0, 80, false); });
+  madeIn(p.portAdded, [&] { ports->add(port); });
+  CQrelFWRuleAction* action = madeIn(p.action, [&]() -> CQrelFWRuleAction* {
+    if (p.jumpto) return new CQrelFWRuleActionJumpto(std::string(60, 'j').c_str());
+    if (p.snat) return new CQrelFWRuleActionSNAT(new CQrelFWAddressIPv4("10.9.9.9", false));
+    return new CQrelFWRuleActionDrop();
+  });
+  return madeIn(arena, [&] {
+    return new CQrelFWRule(1, 0, p.snat ? 2 : 1, protocol, nullptr, source, nullptr, nullptr, ports,
+                           action);
+  });
+}
+
+// A rule list leaves a rule to its arena, unvisited, only when deleting the
+// rule would free nothing else: every part made in an arena, none holding
+// memory of its own (a jumpto target, a NAT address), no list grown outside.
+TEST(ObjectArena, OnlyRulesWholeInArenasAreLeftToThem) {
+  ObjectArena arena;
+  ObjectArena* a = &arena;
+  struct Case {
+    const char* name;
+    RuleParts parts;
+    bool released;
+  };
+  const Case cases[] = {
+      {"every part in the arena", {a, a, a, a, a, a}, true},
+      {"an address list and its members in the arena",
+       {a, a, a, a, a, a, false, false, true, a},
+       true},
+      {"the protocol outside", {nullptr, a, a, a, a, a}, false},
+      {"the source outside", {a, nullptr, a, a, a, a}, false},
+      {"the port list outside", {a, a, nullptr, a, a, a}, false},
+      {"a port outside", {a, a, a, nullptr, a, a}, false},
+      {"the port list grown outside", {a, a, a, a, nullptr, a}, false},
+      {"the action outside", {a, a, a, a, a, nullptr}, false},
+      {"a jumpto action", {a, a, a, a, a, a, true}, false},
+      {"an SNAT action", {a, a, a, a, a, a, false, true}, false},
+      {"an address list member outside", {a, a, a, a, a, a, false, false, true, nullptr}, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CQrelFWRule> rule(ruleFrom(a, c.parts));
+    EXPECT_EQ(rule->partsReleasedWithArena(), c.released) << c.name;
+  }
+  // Whatever is left to the arena is unvisited: its block is not marked deleted.
+  std::vector<CQrelFWRule*> whole;
+  auto* list = madeIn(a, [] { return new CQrelFWRuleList(); });
+  for (int i = 0; i < 3; ++i) {
+    whole.push_back(ruleFrom(a, cases[0].parts));
+    list->addRule(whole.back());
+  }
+  delete list;
+  for (const CQrelFWRule* rule : whole) EXPECT_TRUE(ArenaAllocated::madeInArena(rule));
+}
+
+// Lists holding any rule that owns more than arena blocks delete every rule:
+// the leak checker of the sanitizer build reports anything left behind.
+TEST(ObjectArena, ListsWithRulesOwningMoreDeleteThemAll) {
+  ObjectArena arena;
+  ObjectArena* a = &arena;
+  const RuleParts owningMore[] = {{a, a, a, a, a, a, true},
+                                  {a, a, a, a, a, a, false, true},
+                                  {a, nullptr, a, a, a, a},
+                                  {a, a, a, a, nullptr, a},
+                                  {a, a, a, a, a, a, false, false, true, nullptr}};
+  for (const RuleParts& parts : owningMore) {
+    for (ObjectArena* listIn : {a, static_cast<ObjectArena*>(nullptr)}) {
+      std::unique_ptr<CQrelFWRuleList> list(madeIn(listIn, [] { return new CQrelFWRuleList(); }));
+      list->addRule(ruleFrom(a, {a, a, a, a, a, a}));
+      list->addRule(ruleFrom(a, parts));
+      list->addRule(ruleFrom(a, {a, a, a, a, a, a}));
+    }
+  }
+  // A rule made outside any arena, among whole ones.
+  std::unique_ptr<CQrelFWRuleList> list(madeIn(a, [] { return new CQrelFWRuleList(); }));
+  list->addRule(ruleFrom(a, {a, a, a, a, a, a}));
+  list->addRule(ruleFrom(nullptr, {a, a, a, a, a, a}));
 }
 
 // The two tests below free and then use on purpose; GCC 12 sees it too.
