@@ -31,14 +31,9 @@ constexpr size_t kAlign = 8;
 constexpr size_t kFirstChunk = size_t{64} << 10;
 constexpr size_t kLargestChunk = size_t{1} << 20;
 
-// The one-word prefix of every ArenaAllocated block: where it came from
-// (top 16 bits) and the size of the whole block, prefix included.
 using Prefix = uint64_t;
 static_assert(sizeof(Prefix) == kAlign);
-constexpr int kOriginShift = 48;
-constexpr uint64_t kSizeMask = (uint64_t{1} << kOriginShift) - 1;
-constexpr uint64_t kFromHeap = 0x51e4;  // arbitrary, unlikely values
-constexpr uint64_t kFromArena = 0xa7e4;
+constexpr uint64_t kSizeMask = (uint64_t{1} << ArenaAllocated::kOriginShift) - 1;
 
 size_t roundUp(size_t size) {
   return (size + kAlign - 1) & ~(kAlign - 1);
@@ -113,11 +108,6 @@ void* ArenaAllocated::operator new(size_t size) {
   auto* prefix = static_cast<Prefix*>(block);
   *prefix = ((arena != nullptr ? kFromArena : kFromHeap) << kOriginShift) | whole;
   return prefix + 1;
-}
-
-bool ArenaAllocated::madeInArena(const void* object) noexcept {
-  if (object == nullptr) return false;
-  return *(static_cast<const Prefix*>(object) - 1) >> kOriginShift == kFromArena;
 }
 
 void ArenaAllocated::operator delete(void* object) noexcept {

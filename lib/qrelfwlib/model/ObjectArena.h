@@ -18,11 +18,12 @@
 // One exception, for the bulk of a script: a rule list does not visit its
 // rules again to delete them when every one of them, with all its parts, was
 // made in an arena and holds nothing else (`releasedWithArena`), since their
-// blocks go back with the arena anyway.  Whether that holds is settled as
-// each rule is built and added, while its parts are at hand; a part that owns
-// other memory (a jumpto target, a NAT address) or a list grown outside any
-// arena makes the list delete every rule as before.  Such rules are poisoned
-// when their arena goes, not when their list does.
+// blocks go back with the arena anyway; an address list does the same with
+// its members.  Whether that holds is settled as each rule is built and each
+// member added, while they are at hand; a part that owns other memory (a
+// jumpto target, a NAT address) or one made or grown outside any arena makes
+// the list delete every member as before.  Members left so are poisoned when
+// their arena goes, not when their list does.
 //
 // The arena must outlive every object in it.  The parser hands its arena to
 // the command list it returns (`CQrelFWCmdList::adoptArena`); objects made
@@ -31,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace QrelFirewall {
@@ -83,7 +85,18 @@ class ArenaAllocated {
   static void* operator new(size_t size);
   static void operator delete(void* block) noexcept;
   // True when `block` (what new returned, not yet deleted) came from an arena.
-  static bool madeInArena(const void* block) noexcept;
+  static bool madeInArena(const void* block) noexcept {
+    if (block == nullptr) return false;
+    uint64_t prefix;
+    std::memcpy(&prefix, static_cast<const char*>(block) - sizeof prefix, sizeof prefix);
+    return prefix >> kOriginShift == kFromArena;
+  }
+
+  // The one-word prefix of every block: where it came from (top 16 bits) and
+  // the size of the whole block, prefix included.
+  static constexpr int kOriginShift = 48;
+  static constexpr uint64_t kFromHeap = 0x51e4;  // arbitrary, unlikely values
+  static constexpr uint64_t kFromArena = 0xa7e4;
 
  protected:
   ArenaAllocated() = default;

@@ -33,10 +33,14 @@ CQrelFWAddressList::CQrelFWAddressList()
 CQrelFWAddressList::CQrelFWAddressList(FWAddrSetID_t id, bool negate)
     : CQrelFWAddress(negate), m_id(id), m_hasIPv6(0), m_kind(FW_ADDRSET_TYPE_NONE) {}
 
-CQrelFWAddressList::~CQrelFWAddressList() = default;
+CQrelFWAddressList::~CQrelFWAddressList() {
+  if (!m_membersReleasedWithArena) return;
+  for (auto& member : m_members) static_cast<void>(member.release());
+}
 
 bool CQrelFWAddressList::releasedWithArena() const {
-  return CQrelFWAddress::releasedWithArena() && MembersReleasedWithArena(m_members);
+  return CQrelFWAddress::releasedWithArena() && m_membersReleasedWithArena &&
+         (m_members.capacity() == 0 || madeInArena(m_members.data()));
 }
 
 uint32_t CQrelFWAddressList::getMsgSize() const {
@@ -109,6 +113,7 @@ bool CQrelFWAddressList::add(CQrelFWAddress* addr) {
     }
   }
   m_members.emplace_back(addr);
+  if (!addr->releasedWithArena()) m_membersReleasedWithArena = false;
   if (isIPv6Type(t)) m_hasIPv6 = 1;
   return true;
 }
@@ -121,6 +126,7 @@ void CQrelFWAddressList::readRecords(const FWAddress_t* addrs, uint32_t count,
     if (!accepts(t)) throw CInvalidAddressException(member->toString().c_str());
     // Records read back keep telling the address-set commands about IPv6 members.
     if (isIPv6Type(t)) m_hasIPv6 = 1;
+    if (!member->releasedWithArena()) m_membersReleasedWithArena = false;
     m_members.push_back(std::move(member));
   }
 }

@@ -30,7 +30,8 @@ class CQrelFWAddressList : public CQrelFWAddress {
   // Takes ownership when the member rules allow it; otherwise logs a warning,
   // returns false and the caller keeps `addr`.
   bool add(CQrelFWAddress* addr);
-  // Its storage and every member from arenas too.
+  // Its storage and every member from arenas too.  Members that all are
+  // are left to their arenas when the list is deleted, as a rule list does.
   bool releasedWithArena() const override;
 
   // An IP list (kind 1) or MAC list (kind 2) read from `count` records.
@@ -56,6 +57,7 @@ class CQrelFWAddressList : public CQrelFWAddress {
       m_members;
   FWAddrSetID_t m_id;
   uint8_t m_hasIPv6;
+  bool m_membersReleasedWithArena = true;
   FWAddrSetType_t m_kind;
 };
 

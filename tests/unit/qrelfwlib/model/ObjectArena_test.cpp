@@ -182,10 +182,22 @@ TEST(ObjectArena, OnlyRulesWholeInArenasAreLeftToThem) {
   }
   delete list;
   for (const CQrelFWRule* rule : whole) EXPECT_TRUE(ArenaAllocated::madeInArena(rule));
+  // An address set's list of members made in the arena, likewise.
+  std::vector<CQrelFWAddress*> members;
+  auto* addresses = madeIn(a, [&] {
+    auto* made = new CQrelFWAddressList();
+    for (const char* text : {"10.1.0.1", "10.1.0.2"}) {
+      members.push_back(new CQrelFWAddressIPv4(text, false));
+      made->add(members.back());
+    }
+    return made;
+  });
+  delete addresses;
+  for (const CQrelFWAddress* member : members) EXPECT_TRUE(ArenaAllocated::madeInArena(member));
 }
 
-// Lists holding any rule that owns more than arena blocks delete every rule:
-// the leak checker of the sanitizer build reports anything left behind.
+// Lists holding any rule (or address) that owns more than arena blocks delete
+// every one: the leak checker of the sanitizer build reports anything left.
 TEST(ObjectArena, ListsWithRulesOwningMoreDeleteThemAll) {
   ObjectArena arena;
   ObjectArena* a = &arena;
@@ -201,6 +213,14 @@ TEST(ObjectArena, ListsWithRulesOwningMoreDeleteThemAll) {
       list->addRule(ruleFrom(a, parts));
       list->addRule(ruleFrom(a, {a, a, a, a, a, a}));
     }
+  }
+  // Address lists with a member made outside the arena, in the arena or out.
+  for (ObjectArena* listIn : {a, static_cast<ObjectArena*>(nullptr)}) {
+    std::unique_ptr<CQrelFWAddressList> addresses(
+        madeIn(listIn, [] { return new CQrelFWAddressList(); }));
+    madeIn(a, [&] { addresses->add(new CQrelFWAddressIPv4("10.2.0.1", false)); });
+    addresses->add(new CQrelFWAddressIPv4("10.2.0.2", false));
+    madeIn(a, [&] { addresses->add(new CQrelFWAddressIPv4("10.2.0.3", false)); });
   }
   // A rule made outside any arena, among whole ones.
   std::unique_ptr<CQrelFWRuleList> list(madeIn(a, [] { return new CQrelFWRuleList(); }));
