@@ -1,7 +1,6 @@
 // The rule-text entry points: the parser's text in, a command list (and,
 // for a config clause, a new handle) out.
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -113,7 +112,7 @@ FWStatus_t Load(Parse&& parse, const Wording& wording, FWLibHandle_t* lib, FWFil
 FWStatus_t LoadText(const char* text, FWLibHandle_t* lib, FWFileHandle_t* cmds) {
   FWParseError_t record;
   auto parse = [&](FWStatus_t* status, CQrelFWCmdList** list, CQrelFWCmdConfig** config) {
-    return LangParseBytes(text, std::strlen(text), "<cmd>", status, list, config, &record);
+    return LangParseText(text, "<cmd>", status, list, config, &record);
   };
   return Load(parse, kStringWording, lib, cmds);
 }

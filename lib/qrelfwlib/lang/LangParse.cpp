@@ -88,15 +88,33 @@ int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdLis
 
 }  // namespace
 
-int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
-                   CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+namespace {
+
+// Text in memory: the scanner's buffer is filled from the context a buffer
+// at a time (the scanner frees it); `setInput` tells the context the text.
+template <typename SetInput>
+int ParseInMemory(SetInput setInput, const char* source, FWStatus_t* status,
+                  CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
   auto feed = [&](LangParseContext& context, yyscan_t scanner) {
-    // Filled from the context below a buffer at a time; the scanner frees it.
     yy_switch_to_buffer(yy_create_buffer(nullptr, kScanBufferSize, scanner), scanner);
     yyset_lineno(1, scanner);
-    context.setInput(text, size);
+    setInput(context);
   };
   return ParseWith(feed, source, status, cmdList, cmdConfig, record, nullptr);
+}
+
+}  // namespace
+
+int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
+                   CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+  return ParseInMemory([&](LangParseContext& context) { context.setInput(text, size); }, source,
+                       status, cmdList, cmdConfig, record);
+}
+
+int LangParseText(const char* text, const char* source, FWStatus_t* status,
+                  CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+  return ParseInMemory([&](LangParseContext& context) { context.setInputUpToNul(text); }, source,
+                       status, cmdList, cmdConfig, record);
 }
 
 int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,

@@ -26,6 +26,10 @@ namespace QrelFirewall {
 int LangParseBytes(const char* text, size_t size, const char* source, FWStatus_t* status,
                    CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record);
 
+// The same for text that ends at its first NUL.
+int LangParseText(const char* text, const char* source, FWStatus_t* status,
+                  CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record);
+
 // The same for an open stream, read as the parse goes (line 1 first); a
 // failed read ends the parse with status 12 and its errno in *readError.
 int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,

@@ -63,9 +63,17 @@ class LangParseContext {
     mInputEnd = text + size;
     mHasInput = true;
   }
+  // The same for text that ends at its first NUL, found as it is copied
+  // instead of by a pass of its own over the whole text first.
+  void setInputUpToNul(const char* text) {
+    mInputNext = text;
+    mInputEnd = nullptr;
+    mHasInput = true;
+  }
   bool hasInput() const { return mHasInput; }
   // Copies up to `room` bytes of the rest of the text; 0 at its end.
   size_t readInput(char* buffer, size_t room) {
+    if (mInputEnd == nullptr) return readInputUpToNul(buffer, room);
     const size_t rest = static_cast<size_t>(mInputEnd - mInputNext);
     const size_t count = rest < room ? rest : room;
     std::memcpy(buffer, mInputNext, count);
@@ -107,8 +115,19 @@ class LangParseContext {
 
   static inline thread_local LangParseContext* tCurrent = nullptr;
 
+  size_t readInputUpToNul(char* buffer, size_t room) {
+    if (mInputNext == nullptr || room == 0) return 0;
+    const void* past = memccpy(buffer, mInputNext, '\0', room);
+    if (past == nullptr) {
+      mInputNext += room;
+      return room;
+    }
+    mInputNext = nullptr;  // the NUL is read: nothing follows
+    return static_cast<size_t>(static_cast<const char*>(past) - buffer) - 1;
+  }
+
   const char* mInputNext = nullptr;
-  const char* mInputEnd = nullptr;
+  const char* mInputEnd = nullptr;  // null: up to the first NUL
   bool mHasInput = false;
   bool mQuickScan = true;
   int mReadError = 0;
