@@ -85,6 +85,10 @@ class ArenaAllocated {
   static void* operator new(size_t size);
   static void operator delete(void* block) noexcept;
   // True when `block` (what new returned, not yet deleted) came from an arena.
+  // The model's part bases build `releasedWithArena()` on it: true when
+  // deleting the object would free nothing but arena blocks, asked only of
+  // owned objects (the answer is read from the word before the block); a
+  // class that owns anything else overrides it.
   static bool madeInArena(const void* block) noexcept {
     if (block == nullptr) return false;
     uint64_t prefix;
@@ -128,15 +132,11 @@ struct ArenaAllocator {
   }
 };
 
-// True when a list of owned members (an ArenaAllocator vector of owning
-// pointers) would free nothing but arena blocks: its storage and every member.
+// True when the storage of an ArenaAllocator vector (if it has any) came from
+// an arena: a list grown outside one holds a block of the general allocator.
 template <typename Members>
-bool MembersReleasedWithArena(const Members& members) {
-  if (members.capacity() != 0 && !ArenaAllocated::madeInArena(members.data())) return false;
-  for (const auto& member : members) {
-    if (!member->releasedWithArena()) return false;
-  }
-  return true;
+bool StorageMadeInArena(const Members& members) {
+  return members.capacity() == 0 || ArenaAllocated::madeInArena(members.data());
 }
 
 }  // namespace QrelFirewall

@@ -32,10 +32,7 @@ class CQrelFWAddress : public IQrelFWObject, public ArenaAllocated {
   virtual bool isAddrSet() const { return false; }
   virtual bool isIPv4() const { return false; }
   virtual bool isIPv6() const { return false; }
-  // True when deleting this object would free nothing but arena blocks: it
-  // was made in an arena and holds no more than its own fields.  A class that
-  // owns anything else says so here.  Only for an object that came from new
-  // (one that is owned): the answer is read from the block's prefix.
+  // Made in an arena, holding no more than its fields (ArenaAllocated).
   virtual bool releasedWithArena() const { return madeInArena(dynamic_cast<const void*>(this)); }
   // True when this address sorts before `other`: by type id, then plain before
   // negated, then by the payload fields of the class.

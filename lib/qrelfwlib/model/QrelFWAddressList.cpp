@@ -40,7 +40,7 @@ CQrelFWAddressList::~CQrelFWAddressList() {
 
 bool CQrelFWAddressList::releasedWithArena() const {
   return CQrelFWAddress::releasedWithArena() && m_membersReleasedWithArena &&
-         (m_members.capacity() == 0 || madeInArena(m_members.data()));
+         StorageMadeInArena(m_members);
 }
 
 uint32_t CQrelFWAddressList::getMsgSize() const {

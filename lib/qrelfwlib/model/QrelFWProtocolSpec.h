@@ -28,10 +28,7 @@ class CQrelFWProtocolSpec : public IQrelFWObject, public ArenaAllocated {
   static constexpr uint32_t kHeaderSize = 2;
 
   virtual uint32_t getSpecKind() const { return kNone; }
-  // True when deleting this object would free nothing but arena blocks: it
-  // was made in an arena and holds no more than its own fields.  A class that
-  // owns anything else says so here.  Only for an object that came from new
-  // (one that is owned): the answer is read from the block's prefix.
+  // Made in an arena, holding no more than its fields (ArenaAllocated).
   virtual bool releasedWithArena() const { return madeInArena(dynamic_cast<const void*>(this)); }
   // 0 to 2, else CInvalidProtocolSpecDirException.
   virtual void setDirection(uint8_t direction);

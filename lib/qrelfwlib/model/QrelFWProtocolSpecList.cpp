@@ -30,7 +30,11 @@ CQrelFWProtocolSpecList::CQrelFWProtocolSpecList(uint8_t direction)
 CQrelFWProtocolSpecList::~CQrelFWProtocolSpecList() = default;
 
 bool CQrelFWProtocolSpecList::releasedWithArena() const {
-  return CQrelFWProtocolSpec::releasedWithArena() && MembersReleasedWithArena(m_specs);
+  if (!CQrelFWProtocolSpec::releasedWithArena() || !StorageMadeInArena(m_specs)) return false;
+  for (const auto& spec : m_specs) {
+    if (!spec->releasedWithArena()) return false;
+  }
+  return true;
 }
 
 uint32_t CQrelFWProtocolSpecList::getMsgSize() const {

@@ -54,10 +54,7 @@ class CQrelFWRuleAction : public IQrelFWObject, public ArenaAllocated {
   bool toMessage(void* buf, uint32_t size, uint32_t* written) const override;
 
   virtual uint32_t getActionId() const = 0;
-  // True when deleting this object would free nothing but arena blocks: it
-  // was made in an arena and holds no more than its own fields.  A class that
-  // owns anything else says so here.  Only for an object that came from new
-  // (one that is owned): the answer is read from the block's prefix.
+  // Made in an arena, holding no more than its fields (ArenaAllocated).
   virtual bool releasedWithArena() const { return madeInArena(dynamic_cast<const void*>(this)); }
   // SNAT and DNAT swap an address range for a reference to the address set
   // `addrSetId` and hand back the range (the caller owns it); null otherwise.
