@@ -99,8 +99,15 @@ TEST_P(RequestRow, MarshalsBlockAndBuffersWithinTheirLengths) {
   EXPECT_EQ(sent.request, row.request);
   EXPECT_EQ(sent.header.size(), row.viaHeader ? kIoctlHeaderSize : 0u);
   ASSERT_EQ(sent.block.size(), row.blockSize);
+  // Every byte but the buffers' pointer and length fields (whose values are
+  // addresses, which may hold any byte) travels as the caller wrote it.
+  std::vector<bool> field(row.blockSize, false);
+  for (uint32_t i = 0; i < row.bufferCount; ++i) {
+    for (uint32_t k = 0; k < 8; ++k) field[row.buffers[i].ptrOffset + k] = true;
+    for (uint32_t k = 0; k < 4; ++k) field[row.buffers[i].lenOffset + k] = true;
+  }
   size_t plain = 0;
-  for (uint8_t b : sent.block) plain += b == 0x11;
+  for (size_t i = 0; i < sent.block.size(); ++i) plain += !field[i] && sent.block[i] == 0x11;
   EXPECT_EQ(plain, row.blockSize - 12 * row.bufferCount)
       << "the block travels as the caller wrote it";
   ASSERT_EQ(sent.buffers.size(), row.bufferCount);
