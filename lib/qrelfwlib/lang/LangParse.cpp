@@ -10,6 +10,7 @@
 #include "lang/LangDefaultPort.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangScanValues.h"
+#include "lang/LangSplitParse.h"
 #include "lang/LangStreamInput.h"
 #include "model/ObjectArena.h"
 
@@ -19,13 +20,17 @@ int LangParseTables(FWStatus_t* status, yyscan_t scanner, const char* source,
 
 namespace {
 
-int RunParse(QrelFirewall::LangParseContext& context, FWStatus_t* status, yyscan_t scanner,
-             const char* source, QrelFirewall::CQrelFWCmdList** cmd_list,
+// A part of a split script does not publish the default port: the script's
+// end is not its own.
+enum class Publish { kDefaultPort, kNothing };
+
+int RunParse(QrelFirewall::LangParseContext& context, Publish publish, FWStatus_t* status,
+             yyscan_t scanner, const char* source, QrelFirewall::CQrelFWCmdList** cmd_list,
              QrelFirewall::CQrelFWCmdConfig** cmd_config) {
   using namespace QrelFirewall;
   LangParseContext::Scope scope(context);
   int result = LangParseTables(status, scanner, source, cmd_list, cmd_config);
-  LangPublishDefaultPort(context.defaultPort());
+  if (publish == Publish::kDefaultPort) LangPublishDefaultPort(context.defaultPort());
   if (context.heldException()) std::rethrow_exception(context.heldException());
   return result;
 }
@@ -35,7 +40,7 @@ int RunParse(QrelFirewall::LangParseContext& context, FWStatus_t* status, yyscan
 int yyparse(FWStatus_t* status, yyscan_t scanner, const char* source,
             QrelFirewall::CQrelFWCmdList** cmd_list, QrelFirewall::CQrelFWCmdConfig** cmd_config) {
   QrelFirewall::LangParseContext context;
-  return RunParse(context, status, scanner, source, cmd_list, cmd_config);
+  return RunParse(context, Publish::kDefaultPort, status, scanner, source, cmd_list, cmd_config);
 }
 
 namespace QrelFirewall {
@@ -44,11 +49,12 @@ namespace {
 
 constexpr int kScanBufferSize = 64 * 1024;
 
-// One parse with its scanner, context and arena; `feed` hands the scanner
-// its input.
+// One parse with its scanner and arena in `context`; `feed` hands the
+// scanner its input.
 template <typename Feed>
-int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
-              CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
+int ParseWith(LangParseContext& context, Publish publish, Feed&& feed, const char* source,
+              FWStatus_t* status, CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig,
+              FWParseError_t* record, int* readError) {
   std::memset(record, 0, sizeof *record);
   yyscan_t scanner = nullptr;
   if (yylex_init(&scanner) != 0) throw std::bad_alloc();
@@ -57,7 +63,6 @@ int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdLis
     ~Destroy() { yylex_destroy(scanner); }
   } guard{scanner};
   yyset_extra(record, scanner);
-  LangParseContext context;
   try {
     feed(context, scanner);
   } catch (const LangScanFatal&) {
@@ -71,7 +76,7 @@ int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdLis
     int result = 0;
     {
       ObjectArena::Scope scope(arena.get());
-      result = RunParse(context, status, scanner, source, cmdList, cmdConfig);
+      result = RunParse(context, publish, status, scanner, source, cmdList, cmdConfig);
     }
     if (readError != nullptr) *readError = context.readError();
     if (*cmdList != nullptr) (*cmdList)->adoptArena(arena);
@@ -90,17 +95,35 @@ int ParseWith(Feed&& feed, const char* source, FWStatus_t* status, CQrelFWCmdLis
 
 namespace {
 
-// Text in memory: the scanner's buffer is filled from the context a buffer
-// at a time (the scanner frees it); `setInput` tells the context the text.
+// Input the context gives: the scanner's buffer is filled from it a buffer
+// at a time (the scanner frees it); `setInput` tells the context the input.
 template <typename SetInput>
-int ParseInMemory(SetInput setInput, const char* source, FWStatus_t* status,
-                  CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+int ParseFromContext(LangParseContext& context, Publish publish, SetInput setInput,
+                     const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
+                     CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
   auto feed = [&](LangParseContext& context, yyscan_t scanner) {
     yy_switch_to_buffer(yy_create_buffer(nullptr, kScanBufferSize, scanner), scanner);
     yyset_lineno(1, scanner);
     setInput(context);
   };
-  return ParseWith(feed, source, status, cmdList, cmdConfig, record, nullptr);
+  return ParseWith(context, publish, feed, source, status, cmdList, cmdConfig, record, nullptr);
+}
+
+template <typename SetInput>
+int ParseInMemory(SetInput setInput, const char* source, FWStatus_t* status,
+                  CQrelFWCmdList** cmdList, CQrelFWCmdConfig** cmdConfig, FWParseError_t* record) {
+  LangParseContext context;
+  return ParseFromContext(context, Publish::kDefaultPort, setInput, source, status, cmdList,
+                          cmdConfig, record);
+}
+
+// Whether a part's parse ended as it would have inside the whole script: the
+// context it leaves is the one every part starts from.
+bool StandsAlone(LangParseContext& context) {
+  pyx_port_t fresh;
+  ResetDefaultPort(&fresh);
+  return !context.inputFailed() && context.readError() == 0 && !context.carrierReadUnset() &&
+         std::memcmp(context.defaultPort().raw, fresh.raw, sizeof fresh.raw) == 0;
 }
 
 }  // namespace
@@ -117,15 +140,48 @@ int LangParseText(const char* text, const char* source, FWStatus_t* status,
                        status, cmdList, cmdConfig, record);
 }
 
+bool LangParsePart(int fd, off_t begin, off_t end, const char* source,
+                   const std::atomic<bool>* stop, CQrelFWCmdList** cmdList,
+                   CQrelFWCmdConfig** cmdConfig) {
+  *cmdList = nullptr;
+  *cmdConfig = nullptr;
+  FWStatus_t status = FW_STATUS_OK;
+  FWParseError_t record;
+  LangParseContext context;
+  auto setInput = [&](LangParseContext& context) {
+    context.setInputFromFile(fd, begin, end, stop);
+  };
+  try {
+    const int result = ParseFromContext(context, Publish::kNothing, setInput, source, &status,
+                                        cmdList, cmdConfig, &record);
+    if (result == 0 && status == FW_STATUS_OK && *cmdList != nullptr && StandsAlone(context))
+      return true;
+  } catch (...) {
+    // The whole script's parse meets the same failure and reports it.
+  }
+  delete *cmdList;
+  *cmdList = nullptr;
+  delete *cmdConfig;
+  *cmdConfig = nullptr;
+  return false;
+}
+
 int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
                     CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
   *readError = 0;
+  if (LangParseFileSplit(stream, source, cmdList, cmdConfig)) {
+    *status = FW_STATUS_OK;
+    std::memset(record, 0, sizeof *record);
+    return 0;
+  }
+  LangParseContext context;
   auto feed = [&](LangParseContext&, yyscan_t scanner) {
     yyset_in(stream, scanner);
     yy_switch_to_buffer(yy_create_buffer(stream, kLangStreamBufferSize, scanner), scanner);
     yyset_lineno(1, scanner);
   };
-  return ParseWith(feed, source, status, cmdList, cmdConfig, record, readError);
+  return ParseWith(context, Publish::kDefaultPort, feed, source, status, cmdList, cmdConfig, record,
+                   readError);
 }
 
 }  // namespace QrelFirewall

@@ -13,6 +13,9 @@
 // the rule, ...): the stack is cleaned and the out-pointers cleared first.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 
@@ -32,7 +35,19 @@ int LangParseText(const char* text, const char* source, FWStatus_t* status,
 
 // The same for an open stream, read as the parse goes (line 1 first); a
 // failed read ends the parse with status 12 and its errno in *readError.
+// A large regular file is parsed in parts on several threads when it splits
+// cleanly (LangSplitParse.h), with the same outcome.
 int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelFWCmdList** cmdList,
                     CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError);
+
+// One part of a split script: the bytes [begin, end) of `fd` (-1: to its
+// end) parsed as a script of their own, without publishing the default port.
+// True, with the list and configuration out, only when the part stands as it
+// would inside the whole script: accepted, read whole, and leaning on
+// nothing a command before it could have set.  False leaves nothing
+// allocated; the part's log lines are the caller's to keep or drop.
+bool LangParsePart(int fd, off_t begin, off_t end, const char* source,
+                   const std::atomic<bool>* stop, CQrelFWCmdList** cmdList,
+                   CQrelFWCmdConfig** cmdConfig);
 
 }  // namespace QrelFirewall

@@ -1,6 +1,9 @@
 #include "lang/LangParseContext.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace QrelFirewall {
 
@@ -35,6 +38,30 @@ void* LangParseContext::allocateChunk(size_t size) {
   mChunkSize = chunk;
   mUsed = size;
   return mChunks.back().get();
+}
+
+size_t LangParseContext::readFilePart(char* buffer, size_t room) {
+  if (mInputFailed || (mStop != nullptr && mStop->load(std::memory_order_relaxed))) {
+    mInputFailed = true;
+    return 0;
+  }
+  size_t want = room;
+  if (mFileEnd >= 0) {
+    const auto rest = static_cast<size_t>(mFileEnd - mFileNext);
+    if (rest == 0) return 0;
+    want = std::min(want, rest);
+  }
+  for (;;) {
+    const ssize_t got = pread(mInputFd, buffer, want, mFileNext);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || (got == 0 && mFileEnd >= 0)) {
+      // A failed read, or a file cut shorter than it was measured.
+      mInputFailed = true;
+      return 0;
+    }
+    mFileNext += got;
+    return static_cast<size_t>(got);
+  }
 }
 
 }  // namespace QrelFirewall

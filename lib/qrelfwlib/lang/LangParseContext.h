@@ -9,6 +9,9 @@
 // and the actions reach it through `current`.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -70,9 +73,22 @@ class LangParseContext {
     mInputEnd = nullptr;
     mHasInput = true;
   }
+  // The same for the bytes [begin, end) of an open file, read as the scan
+  // goes (an end of -1 reads to the file's end).  The input ends early, and
+  // `inputFailed` says so, when a read fails, the file ends before `end`, or
+  // `stop` is set.
+  void setInputFromFile(int fd, off_t begin, off_t end, const std::atomic<bool>* stop) {
+    mInputFd = fd;
+    mFileNext = begin;
+    mFileEnd = end;
+    mStop = stop;
+    mHasInput = true;
+  }
+  bool inputFailed() const { return mInputFailed; }
   bool hasInput() const { return mHasInput; }
   // Copies up to `room` bytes of the rest of the text; 0 at its end.
   size_t readInput(char* buffer, size_t room) {
+    if (mInputFd >= 0) return readFilePart(buffer, room);
     if (mInputEnd == nullptr) return readInputUpToNul(buffer, room);
     const size_t rest = static_cast<size_t>(mInputEnd - mInputNext);
     const size_t count = rest < room ? rest : room;
@@ -90,7 +106,13 @@ class LangParseContext {
   // The designator of the command being read: the address sets made for the
   // ranges of its rules go to the same port.  Null before any designator.
   void setCarrierPort(const pyx_port_t* port) { mCarrierPort = port; }
-  const pyx_port_t* carrierPort() const { return mCarrierPort; }
+  const pyx_port_t* carrierPort() {
+    if (mCarrierPort == nullptr) mCarrierReadUnset = true;
+    return mCarrierPort;
+  }
+  // Whether the designator was asked for before any command of this parse
+  // gave one: the text then leans on what came before it.
+  bool carrierReadUnset() const { return mCarrierReadUnset; }
 
   // Whether the scanner takes the common tokens by its quick path (on unless
   // a test compares the two ways).
@@ -126,12 +148,20 @@ class LangParseContext {
     return static_cast<size_t>(static_cast<const char*>(past) - buffer) - 1;
   }
 
+  size_t readFilePart(char* buffer, size_t room);
+
   const char* mInputNext = nullptr;
   const char* mInputEnd = nullptr;  // null: up to the first NUL
+  int mInputFd = -1;
+  off_t mFileNext = 0;
+  off_t mFileEnd = -1;
+  const std::atomic<bool>* mStop = nullptr;
+  bool mInputFailed = false;
   bool mHasInput = false;
   bool mQuickScan = true;
   int mReadError = 0;
   const pyx_port_t* mCarrierPort = nullptr;
+  bool mCarrierReadUnset = false;
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;
   size_t mUsed;
   size_t mChunkSize;

@@ -27,7 +27,7 @@ constexpr uint64_t kMaxU32 = 0xFFFFFFFFu;
 // A rule is read inside the command that carries it, after that command's
 // designator: the sets made for the rule go where the rule goes.
 const pyx_port_t* carrierPort() {
-  const LangParseContext* context = LangParseContext::current();
+  LangParseContext* context = LangParseContext::current();
   return context != nullptr ? context->carrierPort() : nullptr;
 }
 

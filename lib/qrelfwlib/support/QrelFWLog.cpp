@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "support/QrelFWLogHold.h"
+
 namespace QrelFirewall {
 
 namespace {
@@ -32,6 +34,10 @@ uint32_t g_qrelfw_max_component = kFWPresetLogComponents;
 Locks::Mutex g_qrelfw_verbose_mutex;
 
 void LogV(int priority, const char* format, va_list args) {
+  if (LogHold* hold = LogHold::current()) {
+    hold->keep(LogHold::Sink::kGeneral, priority, format, args);
+    return;
+  }
   FWLogHook_t hook = gGeneralHook.load();
   if (hook) {
     hook(format, args);
@@ -56,7 +62,9 @@ void LogInfo(const char* format, ...) {
   va_list args;
   va_start(args, format);
   FWLogHook_t hook = gGeneralHook.load();
-  if (hook)
+  if (LogHold* hold = LogHold::current())
+    hold->keep(LogHold::Sink::kInfo, LOG_INFO, format, args);
+  else if (hook)
     hook(format, args);
   else
     vsyslog(LOG_INFO, format, args);
@@ -67,7 +75,9 @@ void LogError(const char* format, ...) {
   va_list args;
   va_start(args, format);
   FWLogHook_t hook = gErrorHook.load();
-  if (hook)
+  if (LogHold* hold = LogHold::current())
+    hold->keep(LogHold::Sink::kError, LOG_ERR, format, args);
+  else if (hook)
     hook(format, args);
   else
     vsyslog(LOG_ERR, format, args);

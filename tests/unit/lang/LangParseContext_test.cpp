@@ -1,9 +1,12 @@
-// Text in memory as the scanner reads it: a given length, or up to a NUL found
-// while copying.
+// Text as the scanner reads it: in memory, of a given length or up to a NUL
+// found while copying; or a part of an open file.
 #include "lang/LangParseContext.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +46,52 @@ TEST(LangParseContextInput, UpToANulReadsWhatItsLengthWouldGive) {
       EXPECT_EQ(reads(upToNul, room), reads(byLength, room)) << text.size() << " " << room;
     }
   }
+}
+
+// A part of a file reads its bytes; one the file no longer holds whole, or
+// one told to stop, ends early and says so.
+TEST(LangParseContextInput, AFilePartReadsItsBytesOrSaysItEndedEarly) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string text = "0123456789abcdefghij";
+  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+  ASSERT_EQ(std::fflush(file), 0);
+  const int fd = fileno(file);
+  auto joined = [](const std::vector<std::string>& chunks) {
+    std::string all;
+    for (const std::string& chunk : chunks) all += chunk;
+    return all;
+  };
+  struct Case {
+    off_t begin, end;
+    bool stop;
+    std::string read;
+    bool failed;
+  };
+  const Case cases[] = {
+      {0, 20, false, text, false},        {5, 12, false, "56789ab", false},
+      {12, -1, false, "cdefghij", false}, {20, -1, false, "", false},
+      {15, 30, false, "fghij", true},     {0, 20, true, "", true},
+  };
+  for (const Case& c : cases) {
+    for (size_t room : {1, 3, 64}) {
+      std::atomic<bool> stop{c.stop};
+      LangParseContext context;
+      context.setInputFromFile(fd, c.begin, c.end, &stop);
+      EXPECT_EQ(joined(reads(context, room)), c.read) << c.begin << " " << c.end << " " << room;
+      EXPECT_EQ(context.inputFailed(), c.failed) << c.begin << " " << c.end << " " << room;
+    }
+  }
+  // A stop asked for between reads ends the input at the next one.
+  std::atomic<bool> stop{false};
+  LangParseContext context;
+  context.setInputFromFile(fd, 0, 20, &stop);
+  char buffer[4];
+  EXPECT_EQ(context.readInput(buffer, sizeof buffer), 4u);
+  stop = true;
+  EXPECT_EQ(context.readInput(buffer, sizeof buffer), 0u);
+  EXPECT_TRUE(context.inputFailed());
+  std::fclose(file);
 }
 
 struct Parsed {

@@ -3,6 +3,7 @@
 // exception that reached the caller.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct ParseOutcome {
 };
 
 ParseOutcome parseText(const std::string& text, const char* source = "<cmd>");
+// The same for an open stream, from its position on.
+ParseOutcome parseStream(FILE* stream, const char* source);
 
 // The only error line of a failed parse ("" when there is not exactly one).
 std::string onlyError(const ParseOutcome& outcome);

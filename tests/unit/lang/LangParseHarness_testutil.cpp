@@ -5,15 +5,17 @@
 
 namespace QrelFirewall::testing {
 
-ParseOutcome parseText(const std::string& text, const char* source) {
+namespace {
+
+// `parse` runs one of the entries with the status, list and configuration.
+template <typename Parse>
+ParseOutcome parseWith(Parse&& parse) {
   ParseOutcome outcome;
   LogCapture capture;
-  FWParseError_t record{};
   CQrelFWCmdList* list = nullptr;
   CQrelFWCmdConfig* config = nullptr;
   try {
-    outcome.result =
-        LangParseBytes(text.data(), text.size(), source, &outcome.status, &list, &config, &record);
+    outcome.result = parse(&outcome.status, &list, &config);
   } catch (const CQrelFWException& e) {
     outcome.threw = true;
     outcome.thrownStatus = e.getCode();
@@ -38,6 +40,23 @@ ParseOutcome parseText(const std::string& text, const char* source) {
     }
   }
   return outcome;
+}
+
+}  // namespace
+
+ParseOutcome parseText(const std::string& text, const char* source) {
+  return parseWith([&](FWStatus_t* status, CQrelFWCmdList** list, CQrelFWCmdConfig** config) {
+    FWParseError_t record{};
+    return LangParseBytes(text.data(), text.size(), source, status, list, config, &record);
+  });
+}
+
+ParseOutcome parseStream(FILE* stream, const char* source) {
+  return parseWith([&](FWStatus_t* status, CQrelFWCmdList** list, CQrelFWCmdConfig** config) {
+    FWParseError_t record{};
+    int readError = 0;
+    return LangParseStream(stream, source, status, list, config, &record, &readError);
+  });
 }
 
 std::string onlyError(const ParseOutcome& outcome) {
