@@ -154,7 +154,8 @@ bool LangParsePart(int fd, off_t begin, off_t end, const char* source,
   try {
     const int result = ParseFromContext(context, Publish::kNothing, setInput, source, &status,
                                         cmdList, cmdConfig, &record);
-    if (result == 0 && status == FW_STATUS_OK && *cmdList != nullptr && StandsAlone(context))
+    if (result == 0 && status == FW_STATUS_OK && record.status == FW_STATUS_OK &&
+        *cmdList != nullptr && StandsAlone(context))
       return true;
   } catch (...) {
     // The whole script's parse meets the same failure and reports it.
@@ -170,6 +171,10 @@ int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelF
                     CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
   *readError = 0;
   if (LangParseFileSplit(stream, source, cmdList, cmdConfig)) {
+    // Every part ended with the designator a parse starts from.
+    pyx_port_t fresh;
+    ResetDefaultPort(&fresh);
+    LangPublishDefaultPort(fresh);
     *status = FW_STATUS_OK;
     std::memset(record, 0, sizeof *record);
     return 0;

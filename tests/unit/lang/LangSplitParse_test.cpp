@@ -14,6 +14,7 @@
 #include "LangParseHarness.h"
 #include "kernel/QrelFWCmdConfig.h"
 #include "kernel/QrelFWCmdList.h"
+#include "lang/LangDefaultPort.h"
 #include "qrelfwlib/support/LogCapture.h"
 
 using namespace QrelFirewall;
@@ -161,15 +162,22 @@ TEST(LangSplitParse, AnErrorIsReportedOnceWithItsLine) {
   EXPECT_EQ(outcome.commands, nullptr);
 }
 
-TEST(LangSplitParse, TheStreamIsLeftAtItsEnd) {
+// The stream is left at its end, and the default designator published is
+// the one the parse began with, whatever an earlier parse published.
+TEST(LangSplitParse, ASplitParseEndsAsOneParseDoes) {
   SmallParts small;
   const std::string text = Rulesets(0, 40);
   ScriptFile file(text);
+  ASSERT_EQ(parseText("config default agent 'fw2' and vnic " + kVnic + ".004;").result, 0);
+  ASSERT_EQ(LangReadDefaultPort().agent(), "fw2");
+  ASSERT_TRUE(Splits(file));
   FILE* stream = file.open();
   const ParseOutcome outcome = parseStream(stream, "script");
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(ftello(stream), static_cast<off_t>(text.size()));
   std::fclose(stream);
+  EXPECT_EQ(LangReadDefaultPort().agent(), "ostrel-sfw");
+  EXPECT_EQ(LangReadDefaultPort().type(), 0u);
 }
 
 TEST(LangSplitParse, AStreamAlreadyReadFromOrATracedParseIsParsedWhole) {
