@@ -26,6 +26,7 @@ namespace QrelFirewall {
 namespace {
 
 std::atomic<size_t> gMinPartBytes{size_t{1} << 20};
+std::atomic<size_t> gHeldLogBytes{LogHold::kDefaultLimit};
 // 0: as many as there are processors to use, up to kMaxParts.
 std::atomic<size_t> gMaxParts{0};
 constexpr size_t kMaxParts = 8;
@@ -88,7 +89,9 @@ off_t FindCut(int fd, off_t from, off_t limit) {
 struct Part {
   off_t begin = 0;
   off_t end = -1;  // -1: to the file's end
-  LogHold hold;
+  // A part that logs more than this is not worth holding: the file is
+  // parsed whole, its lines going out as they come.
+  LogHold hold{LangSplitHeldLogBytes()};
   CQrelFWCmdList* list = nullptr;
   CQrelFWCmdConfig* config = nullptr;
   bool stands = false;
@@ -130,7 +133,9 @@ bool RunParts(int fd, const char* source, std::vector<Part>& parts) {
   std::atomic<bool> stop{false};
   auto run = [&](Part& part) {
     LogHold::Scope hold(part.hold);
-    part.stands = LangParsePart(fd, part.begin, part.end, source, &stop, &part.list, &part.config);
+    part.stands =
+        LangParsePart(fd, part.begin, part.end, source, &stop, &part.list, &part.config) &&
+        !part.hold.overflowed();
     // The others need not finish: their next read ends their input.
     if (!part.stands) stop.store(true, std::memory_order_relaxed);
   };
@@ -149,9 +154,14 @@ bool RunParts(int fd, const char* source, std::vector<Part>& parts) {
 
 }  // namespace
 
-void LangSetSplitLimits(size_t minPartBytes, size_t maxParts) {
+void LangSetSplitLimits(size_t minPartBytes, size_t maxParts, size_t heldLogBytes) {
   gMinPartBytes.store(std::max<size_t>(minPartBytes, 1));
   gMaxParts.store(maxParts);
+  gHeldLogBytes.store(heldLogBytes);
+}
+
+size_t LangSplitHeldLogBytes() {
+  return gHeldLogBytes.load(std::memory_order_relaxed);
 }
 
 size_t LangSplitMinPartBytes() {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "support/QrelFWLogHold.h"
+
 namespace QrelFirewall {
 
 class CQrelFWCmdList;
@@ -40,9 +42,13 @@ bool LangParseFileSplit(FILE* stream, const char* source, CQrelFWCmdList** cmdLi
 
 // How finely a script is split: parts of at least `minPartBytes` (1 MiB),
 // at most `maxParts` of them (0, the default: one for each processor this
-// process may use, up to 8).  Tests make small scripts split.
-void LangSetSplitLimits(size_t minPartBytes, size_t maxParts);
+// process may use, up to 8); and how much log text a part may hold back
+// (16 MiB) before the script is parsed whole instead.  Tests make small
+// scripts split.
+void LangSetSplitLimits(size_t minPartBytes, size_t maxParts,
+                        size_t heldLogBytes = LogHold::kDefaultLimit);
 size_t LangSplitMinPartBytes();
 size_t LangSplitMaxParts();
+size_t LangSplitHeldLogBytes();
 
 }  // namespace QrelFirewall

@@ -27,6 +27,11 @@ void LogHold::keep(Sink sink, int priority, const char* format, va_list args) {
   va_copy(measure, args);
   const int length = std::vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
+  if (mOverflowed || (length > 0 && static_cast<size_t>(length) > mLimit - mBytes)) {
+    mOverflowed = true;
+    return;
+  }
+  if (length > 0) mBytes += static_cast<size_t>(length);
   std::string text;
   if (length > 0) {
     text.resize(static_cast<size_t>(length));
@@ -52,6 +57,7 @@ void LogHold::release() {
     }
   }
   mLines.clear();
+  mBytes = 0;
 }
 
 }  // namespace QrelFirewall

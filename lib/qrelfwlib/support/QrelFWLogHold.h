@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ namespace QrelFirewall {
 
 class LogHold {
  public:
-  LogHold() = default;
+  // A hold keeps at most `limit` bytes of text; past that it keeps nothing
+  // more and says it overflowed, and its holder must not release it as whole.
+  explicit LogHold(size_t limit = kDefaultLimit) : mLimit(limit) {}
+  static constexpr size_t kDefaultLimit = size_t{16} << 20;
   LogHold(const LogHold&) = delete;
   LogHold& operator=(const LogHold&) = delete;
   LogHold(LogHold&&) = default;
@@ -41,6 +45,7 @@ class LogHold {
   // empties the hold.  The running thread must have no hold of its own.
   void release();
   size_t size() const { return mLines.size(); }
+  bool overflowed() const { return mOverflowed; }
 
  private:
   struct Line {
@@ -49,6 +54,9 @@ class LogHold {
     std::string text;
   };
   std::vector<Line> mLines;
+  size_t mLimit;
+  size_t mBytes = 0;
+  bool mOverflowed = false;
 };
 
 }  // namespace QrelFirewall

@@ -27,14 +27,18 @@ const std::string kVnic = "12345678-1234-1234-1234-123456789abc";
 // Parts of a few hundred bytes, four at most, whatever the machine.
 class SmallParts {
  public:
-  SmallParts() : mBytes(LangSplitMinPartBytes()), mParts(LangSplitMaxParts()) {
-    LangSetSplitLimits(256, 4);
+  explicit SmallParts(size_t heldLogBytes = LogHold::kDefaultLimit)
+      : mBytes(LangSplitMinPartBytes()),
+        mParts(LangSplitMaxParts()),
+        mHeld(LangSplitHeldLogBytes()) {
+    LangSetSplitLimits(256, 4, heldLogBytes);
   }
-  ~SmallParts() { LangSetSplitLimits(mBytes, mParts); }
+  ~SmallParts() { LangSetSplitLimits(mBytes, mParts, mHeld); }
 
  private:
   size_t mBytes;
   size_t mParts;
+  size_t mHeld;
 };
 
 // A ruleset of three rules whose first has an address range: its address
@@ -149,6 +153,22 @@ TEST(LangSplitParse, AFileComesOutAsTheParseOfItsWholeText) {
     EXPECT_EQ(Splits(file), c.splits);
     ExpectSameParse(ParseFile(file), parseText(c.text, "script"));
   }
+}
+
+// A part that logs more than a hold keeps would have lost lines: the file is
+// parsed whole and every line goes out.
+TEST(LangSplitParse, APartThatLogsMoreThanItMayHoldIsParsedWhole) {
+  const std::string text = Rulesets(0, 40);
+  ScriptFile file(text);
+  {
+    SmallParts small(1000);
+    EXPECT_TRUE(Splits(file));
+  }
+  SmallParts small(100);
+  EXPECT_FALSE(Splits(file));
+  const ParseOutcome outcome = ParseFile(file);
+  EXPECT_EQ(outcome.lines.size(), 40u);
+  ExpectSameParse(outcome, parseText(text, "script"));
 }
 
 TEST(LangSplitParse, AnErrorIsReportedOnceWithItsLine) {

@@ -54,6 +54,22 @@ TEST(LogHold, HeldLinesAreWrittenInOrderToTheirSinksOnlyWhenReleased) {
   EXPECT_EQ(first.size(), 0u);
 }
 
+// Past its limit a hold keeps nothing more, not even a short line.
+TEST(LogHold, AHoldPastItsLimitKeepsNothingMoreAndSaysSo) {
+  testing::LogCapture capture;
+  LogHold hold(12);
+  {
+    LogHold::Scope scope(hold);
+    LogInfo("%s", "0123456789");
+    EXPECT_FALSE(hold.overflowed());
+    LogInfo("%s", "abc");
+    LogInfo("%s", "d");
+  }
+  EXPECT_TRUE(hold.overflowed());
+  EXPECT_EQ(hold.size(), 1u);
+  EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST(LogHold, AScopeGivesBackTheHoldItReplaced) {
   LogHold outer, inner;
   EXPECT_EQ(LogHold::current(), nullptr);
