@@ -1,8 +1,8 @@
 // The rule language end to end: scripts/gen-rules' 100,000 rules parsed into
 // a command list (FW_LoadConfigString), then framed into a file channel on
-// tmpfs (FW_EvaluateConfigFile).  Counters: rules per second, the bytes
-// framed, and the growth of the process's peak resident size over one pass
-// of parse and framing against those bytes.
+// tmpfs (FW_EvaluateConfigFile); and the same rules loaded from a file.  Counters: rules per
+// second, the bytes framed, and the growth of the process's peak resident size over one pass of
+// parse and framing against those bytes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -98,8 +98,35 @@ void BM_LangParseFrame(benchmark::State& state) {
   state.counters["growth/out"] =
       outputBytes > 0 ? static_cast<double>(growth) / static_cast<double>(outputBytes) : 0;
 }
+// The same rules loaded from a file on tmpfs (FW_LoadConfigFile), which a
+// script this large is parsed from in parts, one for each processor.
+void BM_LangLoadFile(benchmark::State& state) {
+  const std::string& text = generatedRules();
+  const std::string path = outputPath() + ".rules";
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    if (file != nullptr) std::fclose(file);
+    state.SkipWithError("cannot write the rules file");
+    return;
+  }
+  std::fclose(file);
+  for (auto _ : state) {
+    FWLibHandle_t none = nullptr;
+    FWFileHandle_t cmds = nullptr;
+    if (FW_LoadConfigFile(path.c_str(), &none, &cmds) != FW_STATUS_OK) {
+      state.SkipWithError("the generated rules do not load");
+      break;
+    }
+    FW_FreeConfigFile(cmds);
+  }
+  unlink(path.c_str());
+  state.counters["rules/s"] = benchmark::Counter(static_cast<double>(kRules) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+
 // Before the parse-only run, so the peak it measures is its own.
 BENCHMARK(BM_LangParseFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LangParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LangLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

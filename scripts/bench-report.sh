@@ -2,7 +2,8 @@
 # Builds the Release tree, tests included, with the warnings a user's build
 # sees (not as errors), so an optimised build keeps compiling; then prints the
 # rule language's figures: rules per second parsed, and parsed and framed into
-# a file channel, with the growth of peak memory against the framed bytes; then
+# a file channel, with the growth of peak memory against the framed bytes, and
+# loaded from a file; then
 # the ruleset file's: its load against a bare inflate and parse, with the
 # growth of peak memory against the plain bytes; then flow aggregation's time
 # per record in a small and a large table.  Figures only: nothing here
@@ -17,15 +18,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=ON \
   -DQREL_BENCH=ON -DQREL_WERROR=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# report TITLE FILTER: one titled group of benchmarks, without the library's
-# warning about CPU scaling.
+# report TITLE FILTER [CORES]: one titled group of benchmarks, without the
+# library's warning about CPU scaling.
 report() {
-  echo "bench-report: $1 (Release, one core)"
+  echo "bench-report: $1 (Release, ${3:-one core})"
   "$build"/bench/qrelbench --benchmark_filter="$2" --benchmark_min_time=1 2>&1 |
     grep -v '^\*\*\*WARNING\*\*\*'
 }
 
 report "rule language, 100,000 generated rules" '^BM_LangParse(Frame)?$'
+report "rule language, the same rules loaded from a file" '^BM_LangLoadFile$' \
+  "parsed in parts, one for each processor up to 8, wall-clock time"
 report "ruleset file load, 100,000 generated rules" '^BM_Config(Load|BareInflateParse)$'
 report "flow aggregation, time per record at 10^3 and 10^6 entries" \
   '^BM_FlowAggregation/(1000|1000000)$'
