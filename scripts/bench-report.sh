@@ -27,7 +27,7 @@ report() {
 }
 
 report "rule language, 100,000 generated rules" '^BM_LangParse(Frame)?$'
-report "rule language, the same rules loaded from a file" '^BM_LangLoadFile$' \
+report "rule language, the same rules loaded from a file" '^BM_LangLoadFile/real_time$' \
   "parsed in parts, one for each processor up to 8, wall-clock time"
 report "ruleset file load, 100,000 generated rules" '^BM_Config(Load|BareInflateParse)$'
 report "flow aggregation, time per record at 10^3 and 10^6 entries" \
