@@ -20,10 +20,16 @@ cmake --build "$build" -j "$jobs"
 
 # report TITLE FILTER [CORES]: one titled group of benchmarks, without the
 # library's warning about CPU scaling.
+# A filter that matches no benchmark is an error: its figures would go missing.
 report() {
   echo "bench-report: $1 (Release, ${3:-one core})"
-  "$build"/bench/qrelbench --benchmark_filter="$2" --benchmark_min_time=1 2>&1 |
-    grep -v '^\*\*\*WARNING\*\*\*'
+  local out
+  out=$("$build"/bench/qrelbench --benchmark_filter="$2" --benchmark_min_time=1 2>&1)
+  grep -v '^\*\*\*WARNING\*\*\*' <<<"$out"
+  if grep -q '^Failed to match any benchmarks' <<<"$out"; then
+    echo "bench-report: no benchmark matches $2" >&2
+    return 1
+  fi
 }
 
 report "rule language, 100,000 generated rules" '^BM_LangParse(Frame)?$'
