@@ -117,13 +117,19 @@ int ParseInMemory(SetInput setInput, const char* source, FWStatus_t* status,
                           cmdConfig, record);
 }
 
+// The default designator every parse starts from.
+pyx_port_t StartingDefaultPort() {
+  pyx_port_t port;
+  ResetDefaultPort(&port);
+  return port;
+}
+
 // Whether a part's parse ended as it would have inside the whole script: the
 // context it leaves is the one every part starts from.
 bool StandsAlone(LangParseContext& context) {
-  pyx_port_t fresh;
-  ResetDefaultPort(&fresh);
+  const pyx_port_t starting = StartingDefaultPort();
   return !context.inputFailed() && context.readError() == 0 && !context.carrierReadUnset() &&
-         std::memcmp(context.defaultPort().raw, fresh.raw, sizeof fresh.raw) == 0;
+         std::memcmp(context.defaultPort().raw, starting.raw, sizeof starting.raw) == 0;
 }
 
 }  // namespace
@@ -172,9 +178,7 @@ int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelF
   *readError = 0;
   if (LangParseFileSplit(stream, source, cmdList, cmdConfig)) {
     // Every part ended with the designator a parse starts from.
-    pyx_port_t fresh;
-    ResetDefaultPort(&fresh);
-    LangPublishDefaultPort(fresh);
+    LangPublishDefaultPort(StartingDefaultPort());
     *status = FW_STATUS_OK;
     std::memset(record, 0, sizeof *record);
     return 0;
