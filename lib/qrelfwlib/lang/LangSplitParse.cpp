@@ -148,8 +148,8 @@ bool RunParts(int fd, const char* source, std::vector<Part>& parts) {
   }
   if (!stop.load()) run(parts[0]);
   for (std::thread& thread : threads) thread.join();
-  return !stop.load() &&
-         std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.stands; });
+  // A part that was never run does not stand either.
+  return std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.stands; });
 }
 
 }  // namespace
