@@ -33,6 +33,7 @@ bool LangHasLexicalError(void* scanner) {
 }
 
 void LangErrorSink::report(const char* message) const {
+  if (quiet) return;
   LangReportError(status, scanner, source, cmdList, cmdConfig, message);
 }
 

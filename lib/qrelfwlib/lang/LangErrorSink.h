@@ -25,6 +25,9 @@ struct LangErrorSink {
   const char* source;
   CQrelFWCmdList** cmdList;
   CQrelFWCmdConfig** cmdConfig;
+  // A quiet sink reports nothing: a failed check or a library exception
+  // throws LangReported, anything else goes on as it is.
+  bool quiet = false;
 
   // The error reporter's steps; the status is left to the caller.
   void report(const char* message) const;
@@ -53,6 +56,7 @@ struct LangErrorSink {
       report(e.what());
       throw LangReported();
     } catch (...) {
+      if (quiet) throw;  // left to whoever reads quietly
       report("internal error");
       throw LangReported();
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "QrelFWParser.hpp"
@@ -189,6 +190,39 @@ const LangKeyword* LangFindKeyword(const char* text, size_t length) {
   if (slot.length != length) return nullptr;
   const LangKeyword& keyword = kKeywords[slot.keyword];
   return spells(keyword, text, length) ? &keyword : nullptr;
+}
+
+namespace {
+
+LangSpelling spellingOf(const LangKeyword& keyword) {
+  LangSpelling spelling;
+  spelling.keyword = &keyword;
+  spelling.length = lengthOf(keyword.text);
+  spelling.width = spelling.length >= 8 ? 8 : spelling.length >= 4 ? 4 : 2;
+  const uint64_t all =
+      spelling.width == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * spelling.width)) - 1;
+  spelling.fold = keyword.anyCase ? 0x2020202020202020ull & all : 0;
+  spelling.head = LangKeywordBytes(keyword.text, spelling.width) | spelling.fold;
+  spelling.tail =
+      LangKeywordBytes(keyword.text + spelling.length - spelling.width, spelling.width) |
+      spelling.fold;
+  return spelling;
+}
+
+}  // namespace
+
+LangSpellings LangSpellingsOf(int token) {
+  LangSpellings spellings;
+  for (const LangKeyword& keyword : kKeywords) {
+    if (keyword.token != token) continue;
+    if (spellings.first.keyword == nullptr)
+      spellings.first = spellingOf(keyword);
+    else if (spellings.second.keyword == nullptr)
+      spellings.second = spellingOf(keyword);
+    else
+      throw std::logic_error("a token of more than two keywords");
+  }
+  return spellings;
 }
 
 }  // namespace QrelFirewall

@@ -17,6 +17,7 @@
 #include "lang/LangParseContext.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWObjectType.h"
+#include "model/QrelFWRuleActionPlain.h"
 
 namespace QrelFirewall {
 
@@ -164,6 +165,42 @@ std::optional<uint16_t> recentProtocolNumber(const char* name) {
 }
 
 }  // namespace
+
+void LangCheckPort(const LangErrorSink& sink, int64_t port) {
+  if (static_cast<uint64_t>(port) > 65535)
+    sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
+                   static_cast<int32_t>(port));
+}
+
+void LangCheckPortRange(const LangErrorSink& sink, const LangNumberRange& range) {
+  LangCheckPort(sink, static_cast<uint32_t>(range.low));
+  LangCheckPort(sink, static_cast<uint32_t>(range.high));
+}
+
+CQrelFWProtocolSpecList* LangPortSpecList(const LangErrorSink& sink,
+                                          std::unique_ptr<CQrelFWProtocolSpec> spec) {
+  std::unique_ptr<CQrelFWProtocolSpecList> list;
+  sink.guarded([&] {
+    list = std::make_unique<CQrelFWProtocolSpecList>(0);
+    list->add(spec.get());
+    spec.release();
+  });
+  return list.release();
+}
+
+CQrelFWRuleAction* LangFlaggedAction(const LangErrorSink& sink,
+                                     std::unique_ptr<CQrelFWRuleAction> action,
+                                     LangActionFlags flags) {
+  if (!action && flags.flags != 0)
+    sink.guarded([&] { action = std::make_unique<CQrelFWRuleActionAccept>(); });
+  if (action) {
+    if (flags.flags & 0x0001) action->setLog();
+    if (flags.flags & 0x0002) action->setCopy();
+    if (flags.flags & 0x0008) action->setNoflow();
+    if ((flags.flags & 0x0004) && flags.application != 0) action->setDynapp(flags.application);
+  }
+  return action.release();
+}
 
 uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name) {
   const std::optional<uint16_t> number = recentProtocolNumber(name);

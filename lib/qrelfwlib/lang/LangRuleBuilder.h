@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lang/LangErrorSink.h"
+#include "lang/LangValues.h"
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWProtocol.h"
 #include "model/QrelFWProtocolSpecList.h"
@@ -33,7 +35,21 @@ struct LangRuleParts {
 // Takes every object of `parts` over.
 CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts);
 
-// The IP protocol number of a name in the protocol database; 50 when unknown.
+// The IP protocol number of a name in the protocol database; fails when unknown.
 uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name);
+
+// A TCP or UDP port number, and both ends of a port range, must fit 16 bits.
+void LangCheckPort(const LangErrorSink& sink, int64_t port);
+void LangCheckPortRange(const LangErrorSink& sink, const LangNumberRange& range);
+
+// A rule's port spec as the list the rule holds.
+CQrelFWProtocolSpecList* LangPortSpecList(const LangErrorSink& sink,
+                                          std::unique_ptr<CQrelFWProtocolSpec> spec);
+
+// A rule's action with its flags set.  A plain accept comes as null (the
+// rule's default); flags need the object.
+CQrelFWRuleAction* LangFlaggedAction(const LangErrorSink& sink,
+                                     std::unique_ptr<CQrelFWRuleAction> action,
+                                     LangActionFlags flags);
 
 }  // namespace QrelFirewall

@@ -45,14 +45,6 @@ size_t UsableProcessors() {
   return static_cast<size_t>(CPU_COUNT(&set));
 }
 
-// Debug and trace lines come by the token: held back whole, a large script
-// would hold millions.  The split is for quiet runs.
-bool AnyComponentVerbose() {
-  for (uint32_t id = 0; id < kFWMaxLogComponents; ++id)
-    if (LogLevel(id) > 0) return true;
-  return false;
-}
-
 bool StartsCommand(const char* at, const char* end) {
   for (std::string_view word : kCommandWords) {
     if (static_cast<size_t>(end - at) <= word.size()) continue;
@@ -180,7 +172,9 @@ bool LangParseFileSplit(FILE* stream, const char* source, CQrelFWCmdList** cmdLi
   // The stream has buffered nothing when its position is the descriptor's.
   const off_t at = lseek(fd, 0, SEEK_CUR);
   if (at < 0 || ftello(stream) != at || status.st_size <= at) return false;
-  if (AnyComponentVerbose()) return false;
+  // Debug and trace lines come by the token: held back whole, a large script
+  // would hold millions.  The split is for quiet runs.
+  if (LogAnyComponentOn()) return false;
   std::vector<Part> parts = CutParts(fd, at, status.st_size - at);
   if (parts.empty()) return false;
   try {

@@ -86,6 +86,7 @@ typedef void* yyscan_t;
 #include "lang/LangParseContext.h"
 #include "lang/LangNames.h"
 #include "lang/LangPortDesignator.h"
+#include "lang/LangQuickRule.h"
 #include "lang/LangRuleBuilder.h"
 #include "lang/LangRuleSetCommands.h"
 #include "lang/LangSettingCommands.h"
@@ -153,24 +154,11 @@ void addSpec(CQrelFWProtocolSpecList& list, std::unique_ptr<CQrelFWProtocolSpec>
   spec.release();
 }
 
-constexpr uint64_t kMaxPort = 65535;
-
 // The largest replies the queries ask for.
 constexpr uint32_t kRuleSetPage = 10000;
 constexpr uint32_t kConnectionPage = 50000;
 constexpr uint32_t kAddrSetPage = 20000;
 constexpr uint32_t kAddressPage = 50000;
-
-void checkPort(const LangErrorSink& sink, int64_t port) {
-  if (static_cast<uint64_t>(port) > kMaxPort)
-    sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
-                   static_cast<int32_t>(port));
-}
-
-void checkPortRange(const LangErrorSink& sink, const LangNumberRange& range) {
-  checkPort(sink, static_cast<uint32_t>(range.low));
-  checkPort(sink, static_cast<uint32_t>(range.high));
-}
 
 void checkIcmp(const LangErrorSink& sink, int64_t type, int64_t code) {
   if (static_cast<uint64_t>(type) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp type overflows");
@@ -1264,6 +1252,8 @@ Rule_List
           GUARD(list = std::make_unique<CQrelFWRuleList>();)
           list->addRule(rule.get());
           rule.release();
+          // With no lookahead read, the scanner stands right after the ';'.
+          if (yychar == YYEMPTY) LangTakeQuickRules(SINK, list.get());
           $$ = give(list);)
     }
   | Rule_List Single_Rule ";" {
@@ -1272,6 +1262,7 @@ Rule_List
           auto rule = own($2);
           list->addRule(rule.get());
           rule.release();
+          if (yychar == YYEMPTY) LangTakeQuickRules(SINK, list.get());
           $$ = give(list);)
     }
   ;
@@ -1429,23 +1420,19 @@ Optional_Port_Spec
     }
   | Single_Port_Spec {
       LangTrace("Optional_Port_Spec? => Port_Spec");
-      ACT(auto spec = own($1);
-          std::unique_ptr<CQrelFWProtocolSpecList> list;
-          GUARD(list = std::make_unique<CQrelFWProtocolSpecList>(0);
-                addSpec(*list, std::move(spec));)
-          $$ = give(list);)
+      ACT($$ = LangPortSpecList(SINK, own($1));)
     }
   ;
 
 Single_Port_Spec
   : "keyword port" DECIMAL {
       LangTrace("Port_Spec => port <number>");
-      ACT(checkPort(SINK, $2);
+      ACT(LangCheckPort(SINK, $2);
           GUARD($$ = new CQrelFWProtocolSpecL4Port(0, static_cast<uint16_t>($2), false);))
     }
   | "keyword port" RANGE {
       LangTrace("Port_Spec => port <number-number>");
-      ACT(checkPortRange(SINK, $2);
+      ACT(LangCheckPortRange(SINK, $2);
           GUARD($$ = new CQrelFWProtocolSpecL4PortRange(0, static_cast<uint16_t>($2.low),
                                                         static_cast<uint16_t>($2.high), false);))
     }
@@ -1455,11 +1442,11 @@ Single_Port_Spec
       $$ = $3;
     }
   | "keyword not" "keyword port" DECIMAL {
-      ACT(checkPort(SINK, $3);
+      ACT(LangCheckPort(SINK, $3);
           GUARD($$ = new CQrelFWProtocolSpecL4Port(0, static_cast<uint16_t>($3), true);))
     }
   | "keyword not" "keyword port" RANGE {
-      ACT(checkPortRange(SINK, $3);
+      ACT(LangCheckPortRange(SINK, $3);
           GUARD($$ = new CQrelFWProtocolSpecL4PortRange(0, static_cast<uint16_t>($3.low),
                                                         static_cast<uint16_t>($3.high), true);))
     }
@@ -1573,7 +1560,7 @@ Single_Proto_Spec
 L4_Port_List
   : DECIMAL {
       LangTrace("L4_Port* => <number>");
-      ACT(checkPort(SINK, $1);
+      ACT(LangCheckPort(SINK, $1);
           std::unique_ptr<CQrelFWProtocolSpecL4PortSet> set;
           GUARD(set = std::make_unique<CQrelFWProtocolSpecL4PortSet>(0, false);)
           set->addPort(static_cast<uint16_t>($1));
@@ -1581,7 +1568,7 @@ L4_Port_List
     }
   | RANGE {
       LangTrace("L4_Port* => <number-number>");
-      ACT(checkPortRange(SINK, $1);
+      ACT(LangCheckPortRange(SINK, $1);
           std::unique_ptr<CQrelFWProtocolSpecL4PortSet> set;
           GUARD(set = std::make_unique<CQrelFWProtocolSpecL4PortSet>(0, false);)
           set->addPortRange(static_cast<uint16_t>($1.low), static_cast<uint16_t>($1.high));
@@ -1590,14 +1577,14 @@ L4_Port_List
   | L4_Port_List "," DECIMAL {
       LangTrace("L4_Port* => L4_Port* , <number>");
       ACT(auto set = own($1);
-          checkPort(SINK, $3);
+          LangCheckPort(SINK, $3);
           set->addPort(static_cast<uint16_t>($3));
           $$ = give(set);)
     }
   | L4_Port_List "," RANGE {
       LangTrace("L4_Port* => L4_Port* , <number-number>");
       ACT(auto set = own($1);
-          checkPortRange(SINK, $3);
+          LangCheckPortRange(SINK, $3);
           set->addPortRange(static_cast<uint16_t>($3.low), static_cast<uint16_t>($3.high));
           $$ = give(set);)
     }
@@ -1696,16 +1683,7 @@ As_Dynamic_App
 Rule_Action
   : Single_Rule_Action Optional_Rule_Action_Flag {
       LangTrace("Rule_Action => Action Action_Flag?");
-      // A plain accept comes as null (the rule's default); flags need the object.
-      ACT(auto action = own($1);
-          if (!action && $2.flags != 0) GUARD(action.reset(new CQrelFWRuleActionAccept());)
-          if (action) {
-            if ($2.flags & 0x0001) action->setLog();
-            if ($2.flags & 0x0002) action->setCopy();
-            if ($2.flags & 0x0008) action->setNoflow();
-            if (($2.flags & 0x0004) && $2.application != 0) action->setDynapp($2.application);
-          }
-          $$ = give(action);)
+      ACT($$ = LangFlaggedAction(SINK, own($1), $2);)
     }
   ;
 
@@ -1753,25 +1731,25 @@ Single_Rule_Action
     }
   | "keyword dnat" "keyword addrset" STRING "keyword port" DECIMAL "keyword poolopt" Pool_Option Optional_Persist_Timeout {
       LangTrace("Action => dnat addrset <string> port <number> poolopt <Pool_Option> Persist_Timeout?");
-      ACT(checkPort(SINK, $5);
+      ACT(LangCheckPort(SINK, $5);
           auto address = addrSetRef(SINK, $3);
           GUARD($$ = newDnat(address, $7, $5, $8);))
     }
   | "keyword dnat" "keyword addrset" STRING "keyword port" DECIMAL {
       LangTrace("Action => dnat addrset <string> port <number>");
-      ACT(checkPort(SINK, $5);
+      ACT(LangCheckPort(SINK, $5);
           auto address = addrSetRef(SINK, $3);
           GUARD($$ = newDnat(address, 0, $5, 0);))
     }
   | "keyword dnat" "keyword addrset" STRING "keyword port" RANGE "keyword poolopt" Pool_Option Optional_Persist_Timeout {
       LangTrace("Action => dnat addrset <string> port <number-number> poolopt <Pool_Option> Persist_Timeout?");
-      ACT(checkPortRange(SINK, $5);
+      ACT(LangCheckPortRange(SINK, $5);
           auto address = own<CQrelFWAddress>(new CQrelFWAddrSetID($3, false));
           $$ = newDnat(address, $7, $5, $8);)
     }
   | "keyword dnat" "keyword addrset" STRING "keyword port" RANGE {
       LangTrace("Action => dnat addrset <string> port <number-number>");
-      ACT(checkPortRange(SINK, $5);
+      ACT(LangCheckPortRange(SINK, $5);
           auto address = own<CQrelFWAddress>(new CQrelFWAddrSetID($3, false));
           $$ = newDnat(address, 0, $5, 0);)
     }
@@ -1788,13 +1766,13 @@ Single_Rule_Action
   | "keyword dnat" "keyword ip" IP_Address "keyword port" RANGE {
       LangTrace("Action => dnat ip IP_Address port <number-number>");
       ACT(auto address = own($3);
-          checkPortRange(SINK, $5);
+          LangCheckPortRange(SINK, $5);
           $$ = newDnat(address, 0, $5, 0);)
     }
   | "keyword dnat" "keyword ip" IP_Address "keyword port" DECIMAL {
       LangTrace("Action => dnat ip IP_Address port <number>");
       ACT(auto address = own($3);
-          checkPort(SINK, $5);
+          LangCheckPort(SINK, $5);
           GUARD($$ = newDnat(address, 0, $5, 0);))
     }
   | "keyword dnat" "keyword ip" IP_Address {

@@ -69,6 +69,12 @@ extern Locks::Mutex g_qrelfw_verbose_mutex;
 inline int32_t LogLevel(uint32_t component) {
   return component < kFWMaxLogComponents ? g_qrelfw_verbose[component].level : 0;
 }
+// True when any component traces (level above 0).
+inline bool LogAnyComponentOn() {
+  for (uint32_t id = 0; id < kFWMaxLogComponents; ++id)
+    if (g_qrelfw_verbose[id].level > 0) return true;
+  return false;
+}
 inline const char* LogName(uint32_t component) {
   return component < kFWMaxLogComponents ? g_qrelfw_verbose[component].name : "";
 }

@@ -1,0 +1,503 @@
+#include "lang/LangQuickRule.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "QrelFWParser.hpp"
+#include "lang/LangKeywords.h"
+#include "lang/LangParseContext.h"
+#include "lang/LangQuickScan.h"
+#include "lang/LangRuleBuilder.h"
+#include "lang/LangScanValues.h"
+#include "model/QrelFWAddrSetID.h"
+#include "model/QrelFWAddressIPv4.h"
+#include "model/QrelFWAddressIPv4CIDR.h"
+#include "model/QrelFWAddressIPv6.h"
+#include "model/QrelFWProtocolSpecL4Port.h"
+#include "model/QrelFWProtocolSpecL4PortRange.h"
+#include "model/QrelFWProtocolSpecL4PortSet.h"
+#include "model/QrelFWProtocolSpecStateless.h"
+#include "model/QrelFWProtocolSpecTCPFlags.h"
+#include "model/QrelFWRuleActionPlain.h"
+#include "model/QrelFWRuleList.h"
+#include "support/QrelFWLog.h"
+
+namespace QrelFirewall {
+
+namespace {
+
+std::atomic<bool> gQuickRules{true};
+std::atomic<size_t> gQuickRulesTaken{0};
+
+// The keywords a rule statement is read by.  Where one keyword is expected,
+// the word is checked against its spellings instead of being looked up.
+struct Keywords {
+  LangSpellings rule = LangSpellingsOf(KW_RULE);
+  LangSpellings at = LangSpellingsOf(KW_AT);
+  LangSpellings inout = LangSpellingsOf(KW_INOUT);
+  LangSpellings in = LangSpellingsOf(KW_IN);
+  LangSpellings out = LangSpellingsOf(KW_OUT);
+  LangSpellings inet = LangSpellingsOf(KW_INET);
+  LangSpellings inet6 = LangSpellingsOf(KW_INET6);
+  LangSpellings protocol = LangSpellingsOf(KW_PROTOCOL);
+  LangSpellings any = LangSpellingsOf(KW_ANY);
+  LangSpellings stateless = LangSpellingsOf(KW_STATELESS);
+  LangSpellings notWord = LangSpellingsOf(KW_NOT);
+  LangSpellings flag = LangSpellingsOf(KW_FLAG);
+  LangSpellings from = LangSpellingsOf(KW_FROM);
+  LangSpellings to = LangSpellingsOf(KW_TO);
+  LangSpellings ip = LangSpellingsOf(KW_IP);
+  LangSpellings addrset = LangSpellingsOf(KW_ADDRSET);
+  LangSpellings port = LangSpellingsOf(KW_PORT);
+  LangSpellings drop = LangSpellingsOf(KW_DROP);
+  LangSpellings reject = LangSpellingsOf(KW_REJECT);
+  LangSpellings pass = LangSpellingsOf(KW_PASS);
+  LangSpellings with = LangSpellingsOf(KW_WITH);
+  LangSpellings log = LangSpellingsOf(KW_LOG);
+  LangSpellings copy = LangSpellingsOf(KW_COPY);
+  LangSpellings noflow = LangSpellingsOf(KW_NOFLOW);
+  struct Flag {
+    LangSpellings spellings;
+    uint32_t bit;
+  };
+  Flag flags[9] = {{LangSpellingsOf(KW_SYN), 0x002}, {LangSpellingsOf(KW_FIN), 0x001},
+                   {LangSpellingsOf(KW_RST), 0x004}, {LangSpellingsOf(KW_PSH), 0x008},
+                   {LangSpellingsOf(KW_ACK), 0x010}, {LangSpellingsOf(KW_URG), 0x020},
+                   {LangSpellingsOf(KW_ECE), 0x040}, {LangSpellingsOf(KW_CWR), 0x080},
+                   {LangSpellingsOf(KW_NS), 0x100}};
+};
+
+const Keywords& keywords() {
+  static const Keywords table;
+  return table;
+}
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The length of an IPv6 address at `at` that the scanner reads with its
+// {IPV6} rule alone, or 0.  Taken: groups of one to four hex digits joined
+// by ':', eight of them, or at most seven around one "::", then a byte that
+// ends a token.  Of the scanner's other rules none goes past such a byte,
+// the only one that could match the same bytes (an Ethernet address, six
+// groups and no "::") comes first and is not taken, and the rest match less;
+// a prefix, a range or an embedded IPv4 address is left to the automaton.
+size_t ipv6Length(const char* at, const char* limit) {
+  const char* p = at;
+  int groups = 0;
+  bool compressed = false;
+  bool afterColons = false;
+  if (limit - p >= 2 && p[0] == ':' && p[1] == ':') {
+    compressed = afterColons = true;
+    p += 2;
+  }
+  for (;;) {
+    const char* group = p;
+    while (p < limit && p - group < 4 && isHex(*p)) ++p;
+    if (p == group) {
+      if (!afterColons) return 0;  // only "::" may end an address
+      break;
+    }
+    if (p < limit && isHex(*p)) return 0;  // a fifth digit
+    ++groups;
+    afterColons = false;
+    if (p >= limit || *p != ':') break;
+    if (limit - p >= 2 && p[1] == ':') {
+      if (compressed) return 0;
+      compressed = afterColons = true;
+      p += 2;
+    } else {
+      ++p;
+      if (p >= limit || !isHex(*p)) return 0;
+    }
+  }
+  if (p >= limit || !LangQuickScanDetail::endsToken(*p)) return 0;
+  if (compressed ? groups > 7 : groups != 8) return 0;
+  return static_cast<size_t>(p - at);
+}
+
+struct Token {
+  LangQuickKind kind = LangQuickKind::kNone;
+  bool ipv6 = false;  // an IPv6 address, which the quick scan leaves alone
+  const char* text = nullptr;
+  size_t length = 0;
+
+  bool isPunct(char c) const { return kind == LangQuickKind::kPunct && text[0] == c; }
+  // A name: a word that spells no keyword, or a quoted text.
+  bool isString() const {
+    return kind == LangQuickKind::kQuoted ||
+           (kind == LangQuickKind::kWord && LangFindKeyword(text, length) == nullptr);
+  }
+};
+
+// The statement's bytes, read token by token with only blanks between them.
+// Where one keyword is expected it is checked in place: a word of letters
+// and digits that spells it and ends where a token ends is what the quick
+// scan would find there, and the keyword the lookup would give.
+class Cursor {
+ public:
+  Cursor(const char* at, const char* limit) : mAt(at), mLimit(limit) {}
+
+  bool take(const LangSpellings& keyword) {
+    skipBlanks();
+    return takeSpelling(keyword.first) || takeSpelling(keyword.second);
+  }
+
+  bool takePunct(char c) {
+    skipBlanks();
+    if (mAt >= mLimit || *mAt != c) return false;
+    ++mAt;
+    return true;
+  }
+
+  // A decimal token; its value as the scanner's conversion gives it (up to
+  // 18 digits nothing can overflow; longer ones are left to the grammar).
+  bool takeDecimal(int64_t* value) {
+    skipBlanks();
+    const char* p = mAt;
+    int64_t number = 0;
+    while (p < mLimit && p - mAt <= 18 && *p >= '0' && *p <= '9')
+      number = number * 10 + (*p++ - '0');
+    if (p == mAt || p - mAt > 18 || p >= mLimit || !LangQuickScanDetail::endsToken(*p))
+      return false;
+    *value = number;
+    mAt = p;
+    return true;
+  }
+
+  // Any token the quick scan takes, and an IPv6 address; false at anything
+  // else and at the end of the window.
+  bool next(Token* token) {
+    skipBlanks();
+    LangQuickToken quick = LangQuickScanInline(mAt, mLimit);
+    token->ipv6 = false;
+    if (quick.kind == LangQuickKind::kNone) {
+      quick.length = ipv6Length(mAt, mLimit);
+      if (quick.length == 0) return false;
+      token->ipv6 = true;
+    }
+    token->kind = quick.kind;
+    token->text = mAt;
+    token->length = quick.length;
+    mAt += quick.length;
+    // A line end inside a quoted text would move the line count.
+    return quick.kind != LangQuickKind::kQuoted || !std::memchr(token->text, '\n', quick.length);
+  }
+
+  const char* at() const { return mAt; }
+
+ private:
+  void skipBlanks() {
+    while (mAt < mLimit && (*mAt == ' ' || *mAt == '\t')) ++mAt;
+  }
+
+  bool takeSpelling(const LangSpelling& spelling) {
+    if (static_cast<size_t>(mLimit - mAt) <= spelling.length) return false;
+    if (!LangSpellsKeyword(spelling, mAt, spelling.length)) return false;
+    if (!LangQuickScanDetail::endsToken(mAt[spelling.length])) return false;
+    mAt += spelling.length;
+    return true;
+  }
+
+  const char* mAt;
+  const char* mLimit;
+};
+
+// A token's text as the scanner hands it to the parser: NUL-terminated, a
+// quoted text without its quotes.
+class Text {
+ public:
+  explicit Text(const Token& token) {
+    const bool quoted = token.kind == LangQuickKind::kQuoted;
+    const size_t length = quoted ? token.length - 2 : token.length;
+    if (length >= sizeof mText) return;  // the quick scan never hands one
+    std::memcpy(mText, token.text + (quoted ? 1 : 0), length);
+    mText[length] = '\0';
+    mValid = true;
+  }
+  bool valid() const { return mValid; }
+  const char* c_str() const { return mText; }
+
+ private:
+  char mText[257];
+  bool mValid = false;
+};
+
+bool decimal(const Token& token, int64_t* value) {
+  if (token.kind != LangQuickKind::kDecimal) return false;
+  return LangScanDecimal(nullptr, token.text, 10, value, DECIMAL) == DECIMAL;
+}
+
+// The scanner's conversion; a range it would refuse (reversed, too large)
+// records nothing without a sink and ends the quick path.
+bool range(const Token& token, LangNumberRange* value) {
+  if (token.kind != LangQuickKind::kRange) return false;
+  return LangScanNumberRange(nullptr, token.text, true, value, RANGE) == RANGE;
+}
+
+// Reads one statement; null where the quick path stops.  Every part is
+// built as the grammar's action for it builds it.
+class RuleReader {
+ public:
+  RuleReader(Cursor& in, const LangErrorSink& sink) : mIn(in), mSink(sink), mWords(keywords()) {}
+
+  std::unique_ptr<CQrelFWRule> read() {
+    int64_t id = 0;
+    int64_t position = 0;  // Rule_Position's empty value
+    if (!mIn.take(mWords.rule) || !mIn.takeDecimal(&id)) return nullptr;
+    if (mIn.take(mWords.at) && !mIn.takeDecimal(&position)) return nullptr;
+    uint32_t direction = 0;
+    if (mIn.take(mWords.inout)) {
+      direction = 0;
+    } else if (mIn.take(mWords.in)) {
+      direction = 1;
+    } else if (mIn.take(mWords.out)) {
+      direction = 2;
+    } else {
+      return nullptr;
+    }
+    uint32_t family = 0;
+    if (mIn.take(mWords.inet))
+      family = 1;
+    else if (mIn.take(mWords.inet6))
+      family = 2;
+    std::unique_ptr<CQrelFWProtocol> protocol = readProtocol();
+    if (!protocol) return nullptr;
+    std::unique_ptr<CQrelFWProtocolSpecList> specs;
+    if (!mIn.take(mWords.from)) {
+      specs = readProtocolSpec();
+      if (!specs || !mIn.take(mWords.from)) return nullptr;
+    }
+    std::unique_ptr<CQrelFWAddress> src;
+    std::unique_ptr<CQrelFWProtocolSpecList> srcPorts;
+    if (!readAddress(&src) || !readPorts(&srcPorts) || !mIn.take(mWords.to)) return nullptr;
+    std::unique_ptr<CQrelFWAddress> dst;
+    std::unique_ptr<CQrelFWProtocolSpecList> dstPorts;
+    if (!readAddress(&dst) || !readPorts(&dstPorts)) return nullptr;
+    std::unique_ptr<CQrelFWRuleAction> action;
+    if (!readAction(&action)) return nullptr;
+    if (!mIn.takePunct(';')) return nullptr;  // a tag, or anything else
+    return std::unique_ptr<CQrelFWRule>(
+        LangBuildRule(mSink, LangRuleParts{id, position, direction, family, "", protocol.release(),
+                                           specs.release(), src.release(), srcPorts.release(),
+                                           dst.release(), dstPorts.release(), action.release()}));
+  }
+
+ private:
+  // Rule_Protocol: "protocol any", "protocol <name>", "protocol <number>".
+  std::unique_ptr<CQrelFWProtocol> readProtocol() {
+    if (!mIn.take(mWords.protocol)) return nullptr;
+    if (mIn.take(mWords.any)) return std::make_unique<CQrelFWProtocol>(false, 0, true, false);
+    Token token;
+    if (!mIn.next(&token)) return nullptr;
+    if (token.isString()) {
+      const Text name(token);
+      if (!name.valid()) return nullptr;
+      const uint16_t number = LangProtocolNumber(mSink, name.c_str());
+      return std::make_unique<CQrelFWProtocol>(true, number, true, false);
+    }
+    int64_t number = 0;
+    if (!decimal(token, &number) || static_cast<uint64_t>(number) > 255) return nullptr;
+    return std::make_unique<CQrelFWProtocol>(true, static_cast<uint16_t>(number), true, false);
+  }
+
+  // Protocol_Spec of one Single_Proto_Spec: "stateless", "[not] flag <flags>".
+  std::unique_ptr<CQrelFWProtocolSpecList> readProtocolSpec() {
+    std::unique_ptr<CQrelFWProtocolSpec> spec;
+    if (mIn.take(mWords.stateless)) {
+      spec = std::make_unique<CQrelFWProtocolSpecStateless>();
+    } else {
+      const bool negate = mIn.take(mWords.notWord);
+      uint32_t flags = 0;
+      if (!mIn.take(mWords.flag) || !readTcpFlags(&flags)) return nullptr;
+      spec = std::make_unique<CQrelFWProtocolSpecTCPFlags>(0, static_cast<uint16_t>(flags), negate);
+    }
+    auto list = std::make_unique<CQrelFWProtocolSpecList>(0);
+    list->add(spec.get());
+    spec.release();
+    return list;
+  }
+
+  // Single_TCP_Flag_Or_List: a flag, or flags between braces with a
+  // trailing comma allowed.
+  bool readTcpFlags(uint32_t* flags) {
+    if (!mIn.takePunct('{')) return tcpFlag(flags);
+    if (!tcpFlag(flags)) return false;
+    for (;;) {
+      if (mIn.takePunct('}')) return true;
+      if (!mIn.takePunct(',')) return false;
+      if (mIn.takePunct('}')) return true;
+      if (!tcpFlag(flags)) return false;
+    }
+  }
+
+  // TCP_Flag: a flag's name, or its value up to 0x1FF.
+  bool tcpFlag(uint32_t* flags) {
+    for (const Keywords::Flag& flag : mWords.flags) {
+      if (mIn.take(flag.spellings)) {
+        *flags |= flag.bit;
+        return true;
+      }
+    }
+    int64_t value = 0;
+    if (!mIn.takeDecimal(&value) || static_cast<uint64_t>(value) > 0x1FF) return false;
+    *flags |= static_cast<uint32_t>(value);
+    return true;
+  }
+
+  // Address_Spec: "any", "[ip] <ipv4>[/<prefix>]", "[ip] <ipv6>",
+  // "[addrset] <name>".
+  bool readAddress(std::unique_ptr<CQrelFWAddress>* address) {
+    if (mIn.take(mWords.any)) return true;  // the rule reads no address as any
+    const bool ip = mIn.take(mWords.ip);
+    const bool addrset = !ip && mIn.take(mWords.addrset);
+    Token token;
+    if (!mIn.next(&token)) return false;
+    if (!addrset && (token.kind == LangQuickKind::kIPv4 || token.kind == LangQuickKind::kIPv4Cidr ||
+                     token.ipv6)) {
+      const Text text(token);
+      if (!text.valid()) return false;
+      if (token.ipv6)
+        *address = std::make_unique<CQrelFWAddressIPv6>(text.c_str(), false);
+      else if (token.kind == LangQuickKind::kIPv4)
+        *address = std::make_unique<CQrelFWAddressIPv4>(text.c_str(), false);
+      else
+        *address = std::make_unique<CQrelFWAddressIPv4CIDR>(text.c_str(), false);
+      return true;
+    }
+    if (ip || !token.isString()) return false;
+    const Text name(token);
+    if (!name.valid()) return false;
+    *address = std::make_unique<CQrelFWAddrSetID>(name.c_str(), false);
+    return true;
+  }
+
+  // Optional_Port_Spec: "port" and a port, a range or a set of them.
+  bool readPorts(std::unique_ptr<CQrelFWProtocolSpecList>* list) {
+    if (!mIn.take(mWords.port)) return true;
+    Token token;
+    if (!mIn.next(&token)) return false;
+    std::unique_ptr<CQrelFWProtocolSpec> spec;
+    int64_t port = 0;
+    LangNumberRange ports{};
+    if (decimal(token, &port)) {
+      LangCheckPort(mSink, port);
+      spec = std::make_unique<CQrelFWProtocolSpecL4Port>(0, static_cast<uint16_t>(port), false);
+    } else if (range(token, &ports)) {
+      LangCheckPortRange(mSink, ports);
+      spec = std::make_unique<CQrelFWProtocolSpecL4PortRange>(
+          0, static_cast<uint16_t>(ports.low), static_cast<uint16_t>(ports.high), false);
+    } else if (token.isPunct('{')) {
+      auto set = std::make_unique<CQrelFWProtocolSpecL4PortSet>(0, false);
+      if (!readPortSet(*set)) return false;
+      spec = std::move(set);
+    } else {
+      return false;
+    }
+    *list = std::unique_ptr<CQrelFWProtocolSpecList>(LangPortSpecList(mSink, std::move(spec)));
+    return true;
+  }
+
+  // L4_Port_List and its closing brace (a trailing comma allowed).
+  bool readPortSet(CQrelFWProtocolSpecL4PortSet& set) {
+    for (;;) {
+      Token token;
+      if (!mIn.next(&token)) return false;
+      int64_t port = 0;
+      LangNumberRange ports{};
+      if (decimal(token, &port)) {
+        LangCheckPort(mSink, port);
+        set.addPort(static_cast<uint16_t>(port));
+      } else if (range(token, &ports)) {
+        LangCheckPortRange(mSink, ports);
+        set.addPortRange(static_cast<uint16_t>(ports.low), static_cast<uint16_t>(ports.high));
+      } else {
+        return false;
+      }
+      if (mIn.takePunct('}')) return true;
+      if (!mIn.takePunct(',')) return false;
+      if (mIn.takePunct('}')) return true;
+    }
+  }
+
+  // Rule_Action: drop, accept or reject, then "with log|copy|noflow" or
+  // nothing.
+  bool readAction(std::unique_ptr<CQrelFWRuleAction>* action) {
+    std::unique_ptr<CQrelFWRuleAction> plain;
+    if (mIn.take(mWords.drop)) {
+      plain = std::make_unique<CQrelFWRuleActionDrop>();
+    } else if (mIn.take(mWords.reject)) {
+      plain = std::make_unique<CQrelFWRuleActionReject>();
+    } else if (!mIn.take(mWords.pass)) {
+      return false;
+    }
+    LangActionFlags flags{0, 0};
+    if (mIn.take(mWords.with)) {
+      if (mIn.take(mWords.log))
+        flags.flags = 0x0001;
+      else if (mIn.take(mWords.copy))
+        flags.flags = 0x0002;
+      else if (mIn.take(mWords.noflow))
+        flags.flags = 0x0008;
+      else
+        return false;
+    }
+    *action = std::unique_ptr<CQrelFWRuleAction>(LangFlaggedAction(mSink, std::move(plain), flags));
+    return true;
+  }
+
+  Cursor& mIn;
+  const LangErrorSink& mSink;
+  const Keywords& mWords;
+};
+
+}  // namespace
+
+void LangSetQuickRules(bool on) {
+  gQuickRules.store(on, std::memory_order_relaxed);
+}
+
+bool LangQuickRules() {
+  return gQuickRules.load(std::memory_order_relaxed);
+}
+
+size_t LangQuickRulesTaken() {
+  return gQuickRulesTaken.load(std::memory_order_relaxed);
+}
+
+size_t LangTakeQuickRules(const LangErrorSink& sink, CQrelFWRuleList* list) {
+  const LangParseContext* context = LangParseContext::current();
+  if (list == nullptr || context == nullptr || !context->quickScan() || !LangQuickRules()) return 0;
+  if (LogAnyComponentOn() || LangHasLexicalError(sink.scanner)) return 0;
+  // Whatever fails in a statement is the grammar's to report, on its own
+  // reading: here a failure only ends the quick path.
+  FWStatus_t ignored = FW_STATUS_OK;
+  const LangErrorSink quiet{&ignored,     sink.scanner,   sink.source,
+                            sink.cmdList, sink.cmdConfig, true};
+  size_t taken = 0;
+  for (;;) {
+    const LangScanWindow window = LangScannerWindow(sink.scanner);
+    if (window.at == nullptr) break;
+    Cursor in(window.at, window.limit);
+    std::unique_ptr<CQrelFWRule> rule;
+    try {
+      rule = RuleReader(in, quiet).read();
+    } catch (const std::bad_alloc&) {
+      throw;  // fails the parse, as it would have failed the grammar's reading
+    } catch (...) {
+      rule.reset();
+    }
+    if (!rule) break;
+    list->addRule(rule.get());
+    rule.release();
+    LangScannerResume(sink.scanner, in.at());
+    ++taken;
+  }
+  if (taken > 0) gQuickRulesTaken.fetch_add(taken, std::memory_order_relaxed);
+  return taken;
+}
+
+}  // namespace QrelFirewall
