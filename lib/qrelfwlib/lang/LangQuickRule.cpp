@@ -8,8 +8,8 @@
 #include "QrelFWParser.hpp"
 #include "lang/LangKeywords.h"
 #include "lang/LangParseContext.h"
-#include "lang/LangQuickScan.h"
 #include "lang/LangRuleBuilder.h"
+#include "lang/LangRuleCursor.h"
 #include "lang/LangScanValues.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressIPv4.h"
@@ -74,166 +74,14 @@ const Keywords& keywords() {
   return table;
 }
 
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The length of an IPv6 address at `at` that the scanner reads with its
-// {IPV6} rule alone, or 0.  Taken: groups of one to four hex digits joined
-// by ':', eight of them, or at most seven around one "::", then a byte that
-// ends a token.  Of the scanner's other rules none goes past such a byte,
-// the only one that could match the same bytes (an Ethernet address, six
-// groups and no "::") comes first and is not taken, and the rest match less;
-// a prefix, a range or an embedded IPv4 address is left to the automaton.
-size_t ipv6Length(const char* at, const char* limit) {
-  const char* p = at;
-  int groups = 0;
-  bool compressed = false;
-  bool afterColons = false;
-  if (limit - p >= 2 && p[0] == ':' && p[1] == ':') {
-    compressed = afterColons = true;
-    p += 2;
-  }
-  for (;;) {
-    const char* group = p;
-    while (p < limit && p - group < 4 && isHex(*p)) ++p;
-    if (p == group) {
-      if (!afterColons) return 0;  // only "::" may end an address
-      break;
-    }
-    if (p < limit && isHex(*p)) return 0;  // a fifth digit
-    ++groups;
-    afterColons = false;
-    if (p >= limit || *p != ':') break;
-    if (limit - p >= 2 && p[1] == ':') {
-      if (compressed) return 0;
-      compressed = afterColons = true;
-      p += 2;
-    } else {
-      ++p;
-      if (p >= limit || !isHex(*p)) return 0;
-    }
-  }
-  if (p >= limit || !LangQuickScanDetail::endsToken(*p)) return 0;
-  if (compressed ? groups > 7 : groups != 8) return 0;
-  return static_cast<size_t>(p - at);
-}
-
-struct Token {
-  LangQuickKind kind = LangQuickKind::kNone;
-  bool ipv6 = false;  // an IPv6 address, which the quick scan leaves alone
-  const char* text = nullptr;
-  size_t length = 0;
-
-  bool isPunct(char c) const { return kind == LangQuickKind::kPunct && text[0] == c; }
-  // A name: a word that spells no keyword, or a quoted text.
-  bool isString() const {
-    return kind == LangQuickKind::kQuoted ||
-           (kind == LangQuickKind::kWord && LangFindKeyword(text, length) == nullptr);
-  }
-};
-
-// The statement's bytes, read token by token with only blanks between them.
-// Where one keyword is expected it is checked in place: a word of letters
-// and digits that spells it and ends where a token ends is what the quick
-// scan would find there, and the keyword the lookup would give.
-class Cursor {
- public:
-  Cursor(const char* at, const char* limit) : mAt(at), mLimit(limit) {}
-
-  bool take(const LangSpellings& keyword) {
-    skipBlanks();
-    return takeSpelling(keyword.first) || takeSpelling(keyword.second);
-  }
-
-  bool takePunct(char c) {
-    skipBlanks();
-    if (mAt >= mLimit || *mAt != c) return false;
-    ++mAt;
-    return true;
-  }
-
-  // A decimal token; its value as the scanner's conversion gives it (up to
-  // 18 digits nothing can overflow; longer ones are left to the grammar).
-  bool takeDecimal(int64_t* value) {
-    skipBlanks();
-    const char* p = mAt;
-    int64_t number = 0;
-    while (p < mLimit && p - mAt <= 18 && *p >= '0' && *p <= '9')
-      number = number * 10 + (*p++ - '0');
-    if (p == mAt || p - mAt > 18 || p >= mLimit || !LangQuickScanDetail::endsToken(*p))
-      return false;
-    *value = number;
-    mAt = p;
-    return true;
-  }
-
-  // Any token the quick scan takes, and an IPv6 address; false at anything
-  // else and at the end of the window.
-  bool next(Token* token) {
-    skipBlanks();
-    LangQuickToken quick = LangQuickScanInline(mAt, mLimit);
-    token->ipv6 = false;
-    if (quick.kind == LangQuickKind::kNone) {
-      quick.length = ipv6Length(mAt, mLimit);
-      if (quick.length == 0) return false;
-      token->ipv6 = true;
-    }
-    token->kind = quick.kind;
-    token->text = mAt;
-    token->length = quick.length;
-    mAt += quick.length;
-    // A line end inside a quoted text would move the line count.
-    return quick.kind != LangQuickKind::kQuoted || !std::memchr(token->text, '\n', quick.length);
-  }
-
-  const char* at() const { return mAt; }
-
- private:
-  void skipBlanks() {
-    while (mAt < mLimit && (*mAt == ' ' || *mAt == '\t')) ++mAt;
-  }
-
-  bool takeSpelling(const LangSpelling& spelling) {
-    if (static_cast<size_t>(mLimit - mAt) <= spelling.length) return false;
-    if (!LangSpellsKeyword(spelling, mAt, spelling.length)) return false;
-    if (!LangQuickScanDetail::endsToken(mAt[spelling.length])) return false;
-    mAt += spelling.length;
-    return true;
-  }
-
-  const char* mAt;
-  const char* mLimit;
-};
-
-// A token's text as the scanner hands it to the parser: NUL-terminated, a
-// quoted text without its quotes.
-class Text {
- public:
-  explicit Text(const Token& token) {
-    const bool quoted = token.kind == LangQuickKind::kQuoted;
-    const size_t length = quoted ? token.length - 2 : token.length;
-    if (length >= sizeof mText) return;  // the quick scan never hands one
-    std::memcpy(mText, token.text + (quoted ? 1 : 0), length);
-    mText[length] = '\0';
-    mValid = true;
-  }
-  bool valid() const { return mValid; }
-  const char* c_str() const { return mText; }
-
- private:
-  char mText[257];
-  bool mValid = false;
-};
-
-bool decimal(const Token& token, int64_t* value) {
+bool decimal(const LangRuleToken& token, int64_t* value) {
   if (token.kind != LangQuickKind::kDecimal) return false;
   return LangScanDecimal(nullptr, token.text, 10, value, DECIMAL) == DECIMAL;
 }
 
 // The scanner's conversion; a range it would refuse (reversed, too large)
 // records nothing without a sink and ends the quick path.
-bool range(const Token& token, LangNumberRange* value) {
+bool range(const LangRuleToken& token, LangNumberRange* value) {
   if (token.kind != LangQuickKind::kRange) return false;
   return LangScanNumberRange(nullptr, token.text, true, value, RANGE) == RANGE;
 }
@@ -242,7 +90,8 @@ bool range(const Token& token, LangNumberRange* value) {
 // built as the grammar's action for it builds it.
 class RuleReader {
  public:
-  RuleReader(Cursor& in, const LangErrorSink& sink) : mIn(in), mSink(sink), mWords(keywords()) {}
+  RuleReader(LangRuleCursor& in, const LangErrorSink& sink)
+      : mIn(in), mSink(sink), mWords(keywords()) {}
 
   std::unique_ptr<CQrelFWRule> read() {
     int64_t id = 0;
@@ -291,10 +140,10 @@ class RuleReader {
   std::unique_ptr<CQrelFWProtocol> readProtocol() {
     if (!mIn.take(mWords.protocol)) return nullptr;
     if (mIn.take(mWords.any)) return std::make_unique<CQrelFWProtocol>(false, 0, true, false);
-    Token token;
+    LangRuleToken token;
     if (!mIn.next(&token)) return nullptr;
     if (token.isString()) {
-      const Text name(token);
+      const LangTokenText name(token);
       if (!name.valid()) return nullptr;
       const uint16_t number = LangProtocolNumber(mSink, name.c_str());
       return std::make_unique<CQrelFWProtocol>(true, number, true, false);
@@ -354,11 +203,11 @@ class RuleReader {
     if (mIn.take(mWords.any)) return true;  // the rule reads no address as any
     const bool ip = mIn.take(mWords.ip);
     const bool addrset = !ip && mIn.take(mWords.addrset);
-    Token token;
+    LangRuleToken token;
     if (!mIn.next(&token)) return false;
     if (!addrset && (token.kind == LangQuickKind::kIPv4 || token.kind == LangQuickKind::kIPv4Cidr ||
                      token.ipv6)) {
-      const Text text(token);
+      const LangTokenText text(token);
       if (!text.valid()) return false;
       if (token.ipv6)
         *address = std::make_unique<CQrelFWAddressIPv6>(text.c_str(), false);
@@ -369,7 +218,7 @@ class RuleReader {
       return true;
     }
     if (ip || !token.isString()) return false;
-    const Text name(token);
+    const LangTokenText name(token);
     if (!name.valid()) return false;
     *address = std::make_unique<CQrelFWAddrSetID>(name.c_str(), false);
     return true;
@@ -378,7 +227,7 @@ class RuleReader {
   // Optional_Port_Spec: "port" and a port, a range or a set of them.
   bool readPorts(std::unique_ptr<CQrelFWProtocolSpecList>* list) {
     if (!mIn.take(mWords.port)) return true;
-    Token token;
+    LangRuleToken token;
     if (!mIn.next(&token)) return false;
     std::unique_ptr<CQrelFWProtocolSpec> spec;
     int64_t port = 0;
@@ -404,7 +253,7 @@ class RuleReader {
   // L4_Port_List and its closing brace (a trailing comma allowed).
   bool readPortSet(CQrelFWProtocolSpecL4PortSet& set) {
     for (;;) {
-      Token token;
+      LangRuleToken token;
       if (!mIn.next(&token)) return false;
       int64_t port = 0;
       LangNumberRange ports{};
@@ -449,7 +298,7 @@ class RuleReader {
     return true;
   }
 
-  Cursor& mIn;
+  LangRuleCursor& mIn;
   const LangErrorSink& mSink;
   const Keywords& mWords;
 };
@@ -481,7 +330,7 @@ size_t LangTakeQuickRules(const LangErrorSink& sink, CQrelFWRuleList* list) {
   for (;;) {
     const LangScanWindow window = LangScannerWindow(sink.scanner);
     if (window.at == nullptr) break;
-    Cursor in(window.at, window.limit);
+    LangRuleCursor in(window.at, window.limit);
     std::unique_ptr<CQrelFWRule> rule;
     try {
       rule = RuleReader(in, quiet).read();
