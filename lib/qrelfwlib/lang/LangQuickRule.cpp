@@ -1,7 +1,6 @@
 #include "lang/LangQuickRule.h"
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -74,11 +73,6 @@ const Keywords& keywords() {
   return table;
 }
 
-bool decimal(const LangRuleToken& token, int64_t* value) {
-  if (token.kind != LangQuickKind::kDecimal) return false;
-  return LangScanDecimal(nullptr, token.text, 10, value, DECIMAL) == DECIMAL;
-}
-
 // The scanner's conversion; a range it would refuse (reversed, too large)
 // records nothing without a sink and ends the quick path.
 bool range(const LangRuleToken& token, LangNumberRange* value) {
@@ -140,17 +134,17 @@ class RuleReader {
   std::unique_ptr<CQrelFWProtocol> readProtocol() {
     if (!mIn.take(mWords.protocol)) return nullptr;
     if (mIn.take(mWords.any)) return std::make_unique<CQrelFWProtocol>(false, 0, true, false);
-    LangRuleToken token;
-    if (!mIn.next(&token)) return nullptr;
-    if (token.isString()) {
-      const LangTokenText name(token);
-      if (!name.valid()) return nullptr;
-      const uint16_t number = LangProtocolNumber(mSink, name.c_str());
-      return std::make_unique<CQrelFWProtocol>(true, number, true, false);
-    }
     int64_t number = 0;
-    if (!decimal(token, &number) || static_cast<uint64_t>(number) > 255) return nullptr;
-    return std::make_unique<CQrelFWProtocol>(true, static_cast<uint16_t>(number), true, false);
+    if (mIn.takeDecimal(&number)) {
+      if (static_cast<uint64_t>(number) > 255) return nullptr;
+      return std::make_unique<CQrelFWProtocol>(true, static_cast<uint16_t>(number), true, false);
+    }
+    LangRuleToken token;
+    if (!mIn.next(&token) || !token.isString()) return nullptr;
+    const LangTokenText name(token);
+    if (!name.valid()) return nullptr;
+    return std::make_unique<CQrelFWProtocol>(true, LangProtocolNumber(mSink, name.c_str()), true,
+                                             false);
   }
 
   // Protocol_Spec of one Single_Proto_Spec: "stateless", "[not] flag <flags>".
@@ -164,10 +158,7 @@ class RuleReader {
       if (!mIn.take(mWords.flag) || !readTcpFlags(&flags)) return nullptr;
       spec = std::make_unique<CQrelFWProtocolSpecTCPFlags>(0, static_cast<uint16_t>(flags), negate);
     }
-    auto list = std::make_unique<CQrelFWProtocolSpecList>(0);
-    list->add(spec.get());
-    spec.release();
-    return list;
+    return std::unique_ptr<CQrelFWProtocolSpecList>(LangSpecListOf(mSink, std::move(spec)));
   }
 
   // Single_TCP_Flag_Or_List: a flag, or flags between braces with a
@@ -227,14 +218,15 @@ class RuleReader {
   // Optional_Port_Spec: "port" and a port, a range or a set of them.
   bool readPorts(std::unique_ptr<CQrelFWProtocolSpecList>* list) {
     if (!mIn.take(mWords.port)) return true;
-    LangRuleToken token;
-    if (!mIn.next(&token)) return false;
     std::unique_ptr<CQrelFWProtocolSpec> spec;
     int64_t port = 0;
     LangNumberRange ports{};
-    if (decimal(token, &port)) {
+    LangRuleToken token;
+    if (mIn.takeDecimal(&port)) {
       LangCheckPort(mSink, port);
       spec = std::make_unique<CQrelFWProtocolSpecL4Port>(0, static_cast<uint16_t>(port), false);
+    } else if (!mIn.next(&token)) {
+      return false;
     } else if (range(token, &ports)) {
       LangCheckPortRange(mSink, ports);
       spec = std::make_unique<CQrelFWProtocolSpecL4PortRange>(
@@ -246,21 +238,20 @@ class RuleReader {
     } else {
       return false;
     }
-    *list = std::unique_ptr<CQrelFWProtocolSpecList>(LangPortSpecList(mSink, std::move(spec)));
+    *list = std::unique_ptr<CQrelFWProtocolSpecList>(LangSpecListOf(mSink, std::move(spec)));
     return true;
   }
 
   // L4_Port_List and its closing brace (a trailing comma allowed).
   bool readPortSet(CQrelFWProtocolSpecL4PortSet& set) {
     for (;;) {
-      LangRuleToken token;
-      if (!mIn.next(&token)) return false;
       int64_t port = 0;
       LangNumberRange ports{};
-      if (decimal(token, &port)) {
+      LangRuleToken token;
+      if (mIn.takeDecimal(&port)) {
         LangCheckPort(mSink, port);
         set.addPort(static_cast<uint16_t>(port));
-      } else if (range(token, &ports)) {
+      } else if (mIn.next(&token) && range(token, &ports)) {
         LangCheckPortRange(mSink, ports);
         set.addPortRange(static_cast<uint16_t>(ports.low), static_cast<uint16_t>(ports.high));
       } else {

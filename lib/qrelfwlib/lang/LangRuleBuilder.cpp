@@ -177,8 +177,8 @@ void LangCheckPortRange(const LangErrorSink& sink, const LangNumberRange& range)
   LangCheckPort(sink, static_cast<uint32_t>(range.high));
 }
 
-CQrelFWProtocolSpecList* LangPortSpecList(const LangErrorSink& sink,
-                                          std::unique_ptr<CQrelFWProtocolSpec> spec) {
+CQrelFWProtocolSpecList* LangSpecListOf(const LangErrorSink& sink,
+                                        std::unique_ptr<CQrelFWProtocolSpec> spec) {
   std::unique_ptr<CQrelFWProtocolSpecList> list;
   sink.guarded([&] {
     list = std::make_unique<CQrelFWProtocolSpecList>(0);

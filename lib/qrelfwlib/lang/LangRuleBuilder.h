@@ -42,9 +42,9 @@ uint16_t LangProtocolNumber(const LangErrorSink& sink, const char* name);
 void LangCheckPort(const LangErrorSink& sink, int64_t port);
 void LangCheckPortRange(const LangErrorSink& sink, const LangNumberRange& range);
 
-// A rule's port spec as the list the rule holds.
-CQrelFWProtocolSpecList* LangPortSpecList(const LangErrorSink& sink,
-                                          std::unique_ptr<CQrelFWProtocolSpec> spec);
+// One spec of a rule as the list the rule holds.
+CQrelFWProtocolSpecList* LangSpecListOf(const LangErrorSink& sink,
+                                        std::unique_ptr<CQrelFWProtocolSpec> spec);
 
 // A rule's action with its flags set.  A plain accept comes as null (the
 // rule's default); flags need the object.

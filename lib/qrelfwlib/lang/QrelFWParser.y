@@ -1420,7 +1420,7 @@ Optional_Port_Spec
     }
   | Single_Port_Spec {
       LangTrace("Optional_Port_Spec? => Port_Spec");
-      ACT($$ = LangPortSpecList(SINK, own($1));)
+      ACT($$ = LangSpecListOf(SINK, own($1));)
     }
   ;
 
