@@ -8,11 +8,17 @@ The file channel's requests are read back with a decoder of our own.
   $ F=nic-1002911-eth0-ostrel-sfw.2
   $ frames() { python3 "$TESTDIR/qrelfwcli-frames.py" "$1"; }
 
-A config clause alone gives a handle and no list, which the run refuses.
+A config clause alone gives an empty list: nothing runs, status 0.
 
   $ qrelioctl qrelfwcli -c 'config device "/dev/qrel";'
-  ERROR: Failed to eval config `config device "/dev/qrel";': invalid argument
-  [1]
+
+The channel it opens stays for the entries after it: the rules of a file
+given next go to the file the first entry named.
+
+  $ printf "create ruleset 'from-file' with {\n  rule 1 in protocol tcp from any to any accept;\n};\n" > rules.fw
+  $ qrelioctl qrelfwcli -c 'config file "out";' -l rules.fw
+  $ frames out
+  opcode 3 length 490 status 0 ruleset from-file rules 1
 
   $ qrelioctl qrelfwcli -c "config file \"out\"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r' with { rule 1 in protocol tcp from any to any accept; rule 2 in protocol udp from any to any drop; };"
   $ frames out
@@ -58,6 +64,9 @@ is the list's.
   qrel 15 length 112 block 112 buffers 192 -> status 0
   qrel 15 length 112 block 112 buffers 36 -> status 0
   $ syslog_take
+  Filter  was configured with `config device "/dev/qrel";'.
+  Filter  was configured with `config file "out";'.
+  Filter  was configured with `rules.fw'.
   Filter  was configured with `config file "out"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r' with { rule 1 in protocol tcp from any to any accept; rule 2 in protocol udp from any to any drop; };'.
   Filter nic-1002911-eth0-ostrel-sfw.2 was configured with `config file "out"; create ruleset 'p';'.
   Filter nic-1002911-eth0-ostrel-sfw.2 was configured with `describe list of ruleset;'.

@@ -100,8 +100,6 @@ FWStatus_t Load(Parse&& parse, const Wording& wording, FWLibHandle_t* lib, FWFil
       return loaded;
     }
     *lib = opened;
-    // A text of nothing but a config clause gives the handle and no list.
-    if (list.object != nullptr && list.object->size() == 0) return FW_STATUS_OK;
   }
   if (list.object == nullptr) return FW_STATUS_OK;
   Debug(wording.obtained);

@@ -2,12 +2,16 @@
 // stream or a file into a command list, run the list against a handle, free it.
 //
 // The loaders answer 3 for a null argument, 12 for a file that cannot be
-// read, the parser's status (16 for a syntax error, after its "[ERROR]
-// [source:line]" log line) for text it refuses.  A text with a "config"
-// clause also opens a new library handle on the channel it names: *lib is
-// then the caller's (close it with FW_Exit); without one *lib is untouched.
-// *cmds is cleared first and set only on success; an accepted text always
-// gives a list, empty when it held nothing but a config clause.
+// opened or read, 8 when memory runs out, and the parser's status (16 for a
+// syntax error, after its "[ERROR] [source:line]" log line) for text it
+// refuses.  A text with a "config" clause also opens a new library handle on
+// the channel it names: *lib is then the caller's (close it with FW_Exit);
+// without one *lib is untouched, and a channel that does not open fails the
+// load with its status.  An accepted text always gives a list in *cmds, empty
+// when it held nothing but config clauses (or nothing at all); the caller
+// frees it with FW_FreeConfigFile.  On failure FW_LoadConfigString leaves
+// *cmds as it was, while FW_LoadConfigFile2 and FW_LoadConfigFile clear it
+// first and leave it null.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,8 @@ FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_
 
 // Runs the commands in order, each given `port` when it is not null; stops
 // at the first failure except "switch port not found" (21) without a port.
-// The status of the last command run; 3 for a null handle or list.
+// The status of the last command run, 0 for an empty list; 2 for a null
+// handle, 3 for a null list.
 FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_port_t* port,
                                  uint32_t param);
 // Deletes the list and its commands; 3 for null.

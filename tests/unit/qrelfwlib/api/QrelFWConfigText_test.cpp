@@ -164,9 +164,9 @@ TEST(ConfigText, AnEmptyTextGivesAnEmptyList) {
 }
 
 // A config clause opens a handle of its own, which the caller then owns; the
-// commands beside it make a list.  A clause alone gives no list: a string
-// leaves *cmds as it was, a stream clears it.
-TEST(ConfigText, AConfigClauseGivesANewHandleAndItsCommandsAList) {
+// commands beside it make a list, an empty one when there are none, from a
+// string and from a stream alike.  The empty list runs to 0 and sends nothing.
+TEST(ConfigText, AConfigClauseGivesANewHandleAndAList) {
   TempDir dir;
   const std::string out = dir.file("out");
   const std::string texts[] = {"config file \"" + out + "\";",
@@ -185,16 +185,11 @@ TEST(ConfigText, AConfigClauseGivesANewHandleAndItsCommandsAList) {
         ASSERT_EQ(FW_LoadConfigString(text.c_str(), &lib, &cmds), FW_STATUS_OK) << text;
       }
       ASSERT_NE(lib, nullptr);
-      if (alone) {
-        EXPECT_EQ(cmds, fromStream ? nullptr : untouched) << text;
-        FW_Exit(lib);
-        continue;
-      }
       ASSERT_NE(cmds, untouched);
       ASSERT_NE(cmds, nullptr);
       EXPECT_EQ(FW_EvaluateConfigFile(lib, cmds, nullptr, 0), FW_STATUS_OK);
       FW_Exit(lib);
-      EXPECT_FALSE(contents(out).empty()) << text;
+      EXPECT_EQ(contents(out).empty(), alone) << text;
       EXPECT_EQ(FW_FreeConfigFile(cmds), FW_STATUS_OK);
       std::remove(out.c_str());
     }
