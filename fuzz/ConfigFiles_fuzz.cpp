@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size != 0) std::memcpy(file.data.get(), data, size);
   PBFileBytes plain;
   try {
-    plain = PBPlainMessage(std::move(file));
+    plain = PBPlainMessage(std::move(file), "<fuzz>");
   } catch (const CQrelFWException&) {
     return 0;
   }

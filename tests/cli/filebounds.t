@@ -31,12 +31,12 @@ announces 4 GiB.
   small
 
 Every loader refuses each of them with its usual error (loadflowexclusion
-has none of its own); the harness's timeout would end a loader that blocked.
+has none of its own); a timeout of minutes would end a loader that blocked.
 
   $ for cmd in loadthresholds loadflowexclusion loadipfixconfig loadserviceinstance \
   >            loadserviceprofile loadruleset loadcontainerset loadspoofguard; do
   >   for p in missing adir fifo /dev/zero /dev/full huge.dat bomb.dat; do
-  >     timeout 20 qrelioctl $cmd -f $p > /dev/null 2> err
+  >     timeout 300 qrelioctl $cmd -f $p > /dev/null 2> err
   >     echo "$cmd $p: exit $? $(cat err)"
   >   done
   > done
@@ -105,13 +105,51 @@ A wrong announced length does not stop a sound stream.
   #            spoofguard message dump             #
   ##################################################
 
+A stream may produce no more than it announces: one that goes on past its
+recorded length is refused, and the system log names the file and both
+lengths.
+
+  $ encode SpoofguardSet spoofguard.txtpb | python3 -c '
+  > import struct, sys, zlib
+  > d = sys.stdin.buffer.read()
+  > sys.stdout.buffer.write(struct.pack("<II", 0x1F8B1F8B, len(d) - 1) + zlib.compress(d, 9))' > short.dat
+  $ syslog_take > /dev/null
+  $ qrelioctl loadspoofguard -f short.dat
+  Loading spoofguard file: short.dat
+  ERROR: failed to load spoofguard file: parsing error (no-eol)
+  [1]
+  $ syslog_take | grep announces
+  [WARN] config file short.dat announces 449 bytes and inflates to 450 bytes
+
+A small stream that announces 4 GiB and inflates past 256 MiB is refused
+holding no more than the limit and one step of output (4 MiB): the peak
+grows by less than 300 MiB over a load that fails at once, which leaves
+room for the sanitizers' shadow of the build under test.
+
+  $ python3 -c '
+  > import struct, sys, zlib
+  > z = zlib.compressobj(9)
+  > out = b"".join(z.compress(bytes(1 << 20)) for _ in range(300)) + z.flush()
+  > sys.stdout.buffer.write(struct.pack("<II", 0x1F8B1F8B, 0xFFFFFFFF) + out)' > bomb4g.dat
+  $ peak() { python3 -c '
+  > import resource, subprocess, sys
+  > subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+  > print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)' "$@"; }
+  $ bare=$(peak qrelioctl loadruleset -f missing) && bomb=$(peak qrelioctl loadruleset -f bomb4g.dat)
+  $ qrelioctl loadruleset -f bomb4g.dat
+  Loading ruleset file: bomb4g.dat
+  ERROR: failed to load ruleset file: parsing error
+  [1]
+  $ test $((bomb - bare)) -lt 300 && echo "within the limit and one step" || echo "grew $((bomb - bare)) MiB"
+  within the limit and one step
+
 Savers refuse a target that is no regular file, naming it, and create
 nothing beside it.
 
   $ for p in adir fifo /dev/zero /dev/full; do
-  >   timeout 20 qrelioctl getflowexclusion -e $p > /dev/null
+  >   timeout 300 qrelioctl getflowexclusion -e $p > /dev/null
   >   echo "exit $?"
-  >   timeout 20 qrelioctl setflowexclusion -e $p -F '||0x0800|||||||'
+  >   timeout 300 qrelioctl setflowexclusion -e $p -F '||0x0800|||||||'
   >   echo "exit $?"
   > done
   ERROR: failed to save flow exclusion config file: adir

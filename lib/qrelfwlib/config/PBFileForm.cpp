@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
@@ -16,8 +17,10 @@ namespace QrelFirewall {
 
 namespace {
 
-// The first output buffer; it doubles while the stream produces more.
-constexpr size_t kFirstInflateRoom = size_t{64} << 10;
+// Output is gathered in chunks that grow from the first size to the last;
+// one chunk is the most a refused stream costs beyond the bytes it may have.
+constexpr size_t kFirstInflateChunk = size_t{64} << 10;
+constexpr size_t kLastInflateChunk = size_t{4} << 20;
 
 [[noreturn]] void failToRead() {
   throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "failed to read file");
@@ -27,57 +30,126 @@ bool isCompressedForm(const uint8_t* bytes, size_t length) {
   return length > kPBFileHeaderSize && ByteOrder::LE::get32(bytes, 0) == kPBFileMagic;
 }
 
-// The room grows with what the stream really produces: the announced length
-// is only logged, so a wrong one costs nothing and a sound stream still
-// loads, while a stream that inflates past the plain-size limit is refused.
-PBFileBytes inflateBody(const uint8_t* bytes, size_t length) {
+struct Chunk {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t used = 0;
+};
+
+// Inflates into chunks, never more than `allowed` bytes plus one, which
+// tells a stream that ends there from one that goes on.  No room is taken
+// from the announced length: it may be anything.
+class ChunkedInflate {
+ public:
+  ChunkedInflate(const uint8_t* body, size_t length, uint64_t allowed) : mAllowed(allowed) {
+    if (inflateInit(&mStream) != Z_OK) failToRead();
+    mStream.next_in = const_cast<uint8_t*>(body);
+    mStream.avail_in = static_cast<uInt>(length);
+  }
+  ~ChunkedInflate() { inflateEnd(&mStream); }
+  ChunkedInflate(const ChunkedInflate&) = delete;
+  ChunkedInflate& operator=(const ChunkedInflate&) = delete;
+
+  enum class Outcome { Ended, TooLong, Broken };
+
+  Outcome run() {
+    for (;;) {
+      if (mStream.total_out > mAllowed) return Outcome::TooLong;
+      if (!roomToWrite()) return Outcome::Broken;
+      Chunk& last = mChunks.back();
+      const uint64_t left = mAllowed + 1 - mStream.total_out;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(mChunkSize - last.used, left));
+      mStream.next_out = last.bytes.get() + last.used;
+      mStream.avail_out = static_cast<uInt>(room);
+      const int result = inflate(&mStream, Z_NO_FLUSH);
+      last.used += room - mStream.avail_out;
+      if (result == Z_STREAM_END)
+        return mStream.total_out > mAllowed ? Outcome::TooLong : Outcome::Ended;
+      // Input used up with room to spare: the stream is cut short.
+      if ((result != Z_OK && result != Z_BUF_ERROR) || mStream.avail_out != 0)
+        return Outcome::Broken;
+    }
+  }
+
+  // What the rest of the stream inflates to, counted without keeping it, up
+  // to `limit` plus one.
+  uint64_t countOn(uint64_t limit) {
+    mChunks.clear();
+    constexpr size_t kScratch = size_t{64} << 10;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[kScratch]);
+    while (scratch && mStream.total_out <= limit) {
+      mStream.next_out = scratch.get();
+      mStream.avail_out = kScratch;
+      const int result = inflate(&mStream, Z_NO_FLUSH);
+      if (result != Z_OK || mStream.avail_out != 0) break;
+    }
+    return mStream.total_out;
+  }
+
+  uint64_t produced() const { return mStream.total_out; }
+
+  // The chunks joined into one block; each chunk goes as soon as it is copied.
+  std::unique_ptr<uint8_t[]> join() {
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[std::max<uint64_t>(produced(), 1)]);
+    if (!out) failToRead();
+    size_t at = 0;
+    for (Chunk& chunk : mChunks) {
+      std::memcpy(out.get() + at, chunk.bytes.get(), chunk.used);
+      at += chunk.used;
+      chunk.bytes.reset();
+    }
+    mChunks.clear();
+    return out;
+  }
+
+ private:
+  bool roomToWrite() {
+    if (!mChunks.empty() && mChunks.back().used < mChunkSize) return true;
+    if (!mChunks.empty()) mChunkSize = std::min(mChunkSize * 2, kLastInflateChunk);
+    Chunk chunk;
+    chunk.bytes.reset(new (std::nothrow) uint8_t[mChunkSize]);
+    if (!chunk.bytes) return false;
+    mChunks.push_back(std::move(chunk));
+    return true;
+  }
+
+  z_stream mStream{};
+  const uint64_t mAllowed;
+  size_t mChunkSize = kFirstInflateChunk;
+  std::vector<Chunk> mChunks;
+};
+
+// The stream may produce no more than it announces, nor more than the
+// plain-size limit; an announced length beyond what it produces is harmless.
+PBFileBytes inflateBody(const char* source, const uint8_t* bytes, size_t length) {
   const uint32_t announced = ByteOrder::LE::get32(bytes, 4);
   Log(LOG_INFO, "[INFO] decompressing config file to %u bytes\n", announced);
   const size_t bodyLength = length - kPBFileHeaderSize;
   if (bodyLength > UINT32_MAX) failToRead();
 
-  size_t room = kFirstInflateRoom;
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[room]);
-  if (!out) failToRead();
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) failToRead();
-  stream.next_in = const_cast<uint8_t*>(bytes + kPBFileHeaderSize);
-  stream.avail_in = static_cast<uInt>(bodyLength);
-  stream.next_out = out.get();
-  stream.avail_out = static_cast<uInt>(room);
-  bool ended = false;
-  bool tooLarge = false;
-  for (;;) {
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) {
-      ended = true;
+  const uint64_t allowed = std::min<uint64_t>(announced, kMaxConfigFileSize);
+  ChunkedInflate stream(bytes + kPBFileHeaderSize, bodyLength, allowed);
+  switch (stream.run()) {
+    case ChunkedInflate::Outcome::Ended:
       break;
+    case ChunkedInflate::Outcome::Broken:
+      failToRead();
+    case ChunkedInflate::Outcome::TooLong: {
+      const uint64_t real = stream.countOn(kMaxConfigFileSize);
+      if (real > kMaxConfigFileSize)
+        Log(LOG_WARNING,
+            "[WARN] config file %s announces %u bytes and inflates to more than %llu bytes\n",
+            source, announced, static_cast<unsigned long long>(kMaxConfigFileSize));
+      else
+        Log(LOG_WARNING, "[WARN] config file %s announces %u bytes and inflates to %llu bytes\n",
+            source, announced, static_cast<unsigned long long>(real));
+      failToRead();
     }
-    if ((result != Z_OK && result != Z_BUF_ERROR) || stream.avail_out != 0) break;
-    // One byte past the limit tells a stream that ends there from one that goes on.
-    if (room > kMaxConfigFileSize) {
-      tooLarge = true;
-      break;
-    }
-    const size_t grown = std::min<size_t>(room * 2, kMaxConfigFileSize + 1);
-    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[grown]);
-    if (!bigger) break;
-    std::memcpy(bigger.get(), out.get(), room);
-    out = std::move(bigger);
-    stream.next_out = out.get() + room;
-    stream.avail_out = static_cast<uInt>(grown - room);
-    room = grown;
   }
-  const uLong produced = stream.total_out;
-  inflateEnd(&stream);
-  if (tooLarge)
-    Log(LOG_WARNING, "[WARN] config data inflates past %llu bytes\n",
-        static_cast<unsigned long long>(kMaxConfigFileSize));
-  if (!ended) failToRead();
-  Log(LOG_INFO, "[INFO] Decompressed config data to %lu bytes\n", produced);
   PBFileBytes plain;
-  plain.data = std::move(out);
-  plain.length = static_cast<uint32_t>(produced);
+  plain.length = static_cast<uint32_t>(stream.produced());
+  plain.data = stream.join();
+  Log(LOG_INFO, "[INFO] Decompressed config data to %lu bytes\n",
+      static_cast<unsigned long>(plain.length));
   return plain;
 }
 
@@ -101,12 +173,12 @@ PBFileBytes ReadPBConfigFile(const char* path) {
   // Within the plain-size limit, so the length fits the record's 32 bits.
   file.length = static_cast<uint32_t>(length);
   Log(LOG_INFO, "[INFO] Loaded file %s of %u bytes\n", path, file.length);
-  return PBPlainMessage(std::move(file));
+  return PBPlainMessage(std::move(file), path);
 }
 
-PBFileBytes PBPlainMessage(PBFileBytes file) {
+PBFileBytes PBPlainMessage(PBFileBytes file, const char* source) {
   if (isCompressedForm(file.data.get(), file.length))
-    return inflateBody(file.data.get(), file.length);
+    return inflateBody(source, file.data.get(), file.length);
   return file;
 }
 

@@ -14,8 +14,10 @@
 #include <random>
 #include <string>
 
+#include "../support/LogCapture.h"
 #include "ConfigFixtures_testutil.h"
 #include "PBTestObject_testutil.h"
+#include "byteorder/ByteOrder.h"
 #include "support/QrelFWException.h"
 
 namespace QrelFirewall {
@@ -48,8 +50,7 @@ TEST(PBFileFormReader, EveryFormOfTheFixture) {
       {"largefield", FW_STATUS_OK},
       {"cut", FW_STATUS_PARSING_ERROR},
       {"badadler", FW_STATUS_PARSING_ERROR},
-      // The announced length is not trusted: a sound stream loads whatever it says.
-      {"smallfield", FW_STATUS_OK},
+      {"smallfield", FW_STATUS_PARSING_ERROR},
   };
   for (const Case& c : cases) {
     std::string plain;
@@ -64,28 +65,65 @@ TEST(PBFileFormReader, EveryFormOfTheFixture) {
   EXPECT_EQ(plain, slurpFile(fixtureFormPath("spoofguard", "magic8")));
 }
 
-TEST(PBFileFormReader, AnAnnouncedLengthOfFourGigabytesLoadsASoundStream) {
-  const std::string dir = makeScratchDirectory("lying");
-  std::string file = slurpFile(fixtureFormPath("spoofguard", "level9"));
-  ASSERT_GT(file.size(), kPBFileHeaderSize);
-  for (int i = 4; i < 8; ++i) file[i] = '\xff';
-  writeFile(dir + "/lying", file);
-  std::string plain;
-  ASSERT_EQ(readStatus(dir + "/lying", &plain), FW_STATUS_OK);
-  EXPECT_EQ(plain, fixtureMessage("spoofguard"));
+std::string framedAs(uint32_t announced, const std::string& stream) {
+  std::string file(kPBFileHeaderSize, '\0');
+  ByteOrder::LE::put32(file.data(), 0, kPBFileMagic);
+  ByteOrder::LE::put32(file.data(), 4, announced);
+  return file + stream;
+}
 
-  // Far more than the first output buffer, announced as 10 bytes.
+std::string deflated(const std::string& plain, int level) {
+  uLongf size = compressBound(plain.size());
+  std::string stream(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+            reinterpret_cast<const Bytef*>(plain.data()), plain.size(), level);
+  stream.resize(size);
+  return stream;
+}
+
+// The stream may produce no more than its header announces; a larger
+// announcement only leaves room unused.  A refusal names the file and both
+// lengths.  The large message crosses several output chunks.
+TEST(PBFileFormReader, TheAnnouncedLengthBoundsWhatTheStreamMayProduce) {
+  const std::string dir = makeScratchDirectory("announced");
   std::string big(3 << 20, '\0');
   std::mt19937 random(5);
   for (char& c : big) c = static_cast<char>('a' + random() % 8);
-  uLongf size = compressBound(big.size());
-  std::string stream(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
-            reinterpret_cast<const Bytef*>(big.data()), big.size(), 1);
-  stream.resize(size);
-  writeFile(dir + "/big", std::string("\x8b\x1f\x8b\x1f\x0a\0\0\0", 8) + stream);
-  ASSERT_EQ(readStatus(dir + "/big", &plain), FW_STATUS_OK);
-  EXPECT_TRUE(plain == big);
+  const std::string messages[] = {fixtureMessage("spoofguard"), big};
+  for (const std::string& message : messages) {
+    const uint32_t real = static_cast<uint32_t>(message.size());
+    struct Case {
+      const char* what;
+      uint32_t announced;
+      bool loads;
+    };
+    const Case cases[] = {
+        {"one short", real - 1, false}, {"exact", real, true},    {"one more", real + 1, true},
+        {"4 GiB", 0xFFFFFFFF, true},    {"ten bytes", 10, false}, {"none", 0, false},
+    };
+    const std::string stream = deflated(message, 1);
+    for (const Case& c : cases) {
+      const std::string path = dir + "/announced.dat";
+      writeFile(path, framedAs(c.announced, stream));
+      testing::LogCapture log;
+      std::string plain;
+      const FWStatus_t status = readStatus(path, &plain);
+      const std::string what = std::string(c.what) + " of " + std::to_string(real);
+      if (c.loads) {
+        ASSERT_EQ(status, FW_STATUS_OK) << what;
+        EXPECT_TRUE(plain == message) << what;
+        EXPECT_TRUE(
+            log.contains("[INFO] Decompressed config data to " + std::to_string(real) + " bytes\n"))
+            << what;
+      } else {
+        EXPECT_EQ(status, FW_STATUS_PARSING_ERROR) << what;
+        EXPECT_TRUE(log.contains("[WARN] config file " + path + " announces " +
+                                 std::to_string(c.announced) + " bytes and inflates to " +
+                                 std::to_string(real) + " bytes\n"))
+            << what;
+      }
+    }
+  }
   std::filesystem::remove_all(dir);
 }
 
