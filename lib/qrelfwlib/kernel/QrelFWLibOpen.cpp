@@ -94,7 +94,13 @@ FWStatus_t QrelFirewall::OpenLibrary(const void* token, uint32_t ioType, uint32_
   if (LogLevel(FW_LOG_API) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] %s. build # %s.\n", LogName(FW_LOG_API), "FW_Initialize",
         kVersionText);
-  if (out == nullptr || token == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+  if (token == nullptr) {
+    // The token is read by nobody, so a caller who leaves it out would
+    // otherwise see only "invalid argument".
+    Log(LOG_WARNING, "[WARN] FW_Initialize: the caller's token is null\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  if (out == nullptr) return FW_STATUS_INVALID_ARGUMENT;
   *out = nullptr;
   // Its callers inside the library take a status as well.
   FWStatus_t status = Guard(LibraryConvention{"FW_Initialize"}, [&]() -> FWStatus_t {

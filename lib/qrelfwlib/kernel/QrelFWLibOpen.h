@@ -8,8 +8,9 @@
 
 namespace QrelFirewall {
 
-// 3 for a null token or out; the channel's failure, or the status of what
-// its making threw.  *out is null on every failure.
+// 3 for a null token or out, which leaves *out as it was (a null token is
+// logged); the channel's failure, or the status of what its making threw,
+// with *out null.
 FWStatus_t OpenLibrary(const void* token, uint32_t ioType, uint32_t count, const char** options,
                        FWLibHandle_t* out);
 // 3 for a null handle.

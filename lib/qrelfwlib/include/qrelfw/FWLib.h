@@ -52,6 +52,11 @@ enum : uint32_t {
 // The interface version a caller passes to FW_Initialize.
 inline constexpr uint32_t FW_LIB_VERSION = 0x10000;
 
+// Opens a handle on the channel that ioType and options name.  `version` is
+// FW_LIB_VERSION and is not examined.  `token` is any non-null pointer the
+// caller chooses (its name as text will do, e.g. "myapp"): the library reads
+// nothing through it, but a null token is refused with 3, a "[WARN]" log line
+// and *out left as it was.  On any other failure *out is null.
 FWStatus_t FW_Initialize(uint32_t version, const void* token, uint32_t ioType, uint32_t count,
                          const char** options, FWLibHandle_t* out);
 FWStatus_t FW_Exit(FWLibHandle_t lib);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../kernel/KernelTest.h"
@@ -80,9 +81,12 @@ TEST_F(LibMainTest, OptionsMustMatchTheIOTypeExactly) {
 
 TEST_F(LibMainTest, TokenAndOutputAreRequired) {
   FWLibHandle_t lib = reinterpret_cast<FWLibHandle_t>(0x1);
+  LogCapture log;
   EXPECT_EQ(FW_Initialize(FW_LIB_VERSION, nullptr, 1, 0, nullptr, &lib),
             FW_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(lib, reinterpret_cast<FWLibHandle_t>(0x1)) << "left untouched";
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[WARN] FW_Initialize: the caller's token is null\n"});
   EXPECT_EQ(FW_Initialize(FW_LIB_VERSION, kToken, 1, 0, nullptr, nullptr),
             FW_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(FW_Exit(nullptr), FW_STATUS_INVALID_ARGUMENT);
