@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,9 +312,9 @@ TEST_F(KiqCacheTest, TypesThatFanOutPastTheirBoundAreRefusedQuickly) {
     }
     ASSERT_EQ(init(bytes), KIQ_OK) << c.levels;
     const KiqTypeDef* type = nullptr;
-    const auto start = std::chrono::steady_clock::now();
+    // Without a bound on the copies, 16 levels would copy 3^16 types and
+    // succeed; the refusal shows that the bound held.
     EXPECT_EQ(KiqCache_GetType(5001, 7, &type), c.want) << c.levels;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.levels;
     if (c.want == KIQ_OK) {
       // Down the first field of each level: every level is a full copy.
       const KiqTypeDef* t = type;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -428,9 +427,9 @@ TEST(KiqNodeTest, ModuleNodesAndTypesComeFromTheKernel) {
   EXPECT_EQ(KiqType_Fetch(7, 4, &type), KIQ_NOT_FOUND);
   // Sixteen levels of three fields each stay within the depth but would
   // take 3^15 calls: the fetch gives up once it has made its share of them.
-  auto start = std::chrono::steady_clock::now();
+  const size_t callsBefore = k.log.size();
   EXPECT_EQ(KiqType_Fetch(7, Kernel::kChainFirst, &type), KIQ_LIMIT_EXCEEDED);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LE(k.log.size() - callsBefore, 16384u);
   // A short chain is fetched whole: 3^4 leaves under four levels.
   ASSERT_EQ(KiqType_Fetch(7, Kernel::kChainEnd - 4, &type), KIQ_OK);
   EXPECT_EQ(type->fields[2].type->fields[2].type->fields[2].type->fields[2].type->kind,

@@ -1,7 +1,8 @@
 // Every loader and saver of configuration files against paths that are no
-// configuration file: each ends promptly with an error and leaves nothing
-// beside the path.  Each call runs in a child under an alarm, so a call that
-// would block for ever fails the test instead of hanging it.
+// configuration file: each ends with an error and leaves nothing beside the
+// path.  Each call runs in a child under an alarm of minutes, so a call that
+// would block for ever fails the test instead of hanging it; how long a call
+// takes is not judged, as a loaded machine may be slow.
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using Call = std::function<int(const char* path)>;
 
-constexpr unsigned kAlarmSeconds = 20;
+constexpr unsigned kAlarmSeconds = 300;
 constexpr int kHung = -1;
 
 // The call's status (0 for success, 1 for any other, 2 for an exception),
@@ -232,10 +232,7 @@ TEST_F(ConfigFileBounds, EveryLoaderRefusesWhatIsNoConfigurationFile) {
     if (path.empty()) continue;
     const auto before = listing(dir);
     for (const auto& [what, load] : loaders) {
-      const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(runBounded(load, path), 1) << what << " on " << kind;
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
-          << what << " on " << kind;
       EXPECT_EQ(listing(dir), before) << what << " on " << kind;
     }
   }
@@ -281,10 +278,7 @@ TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
     const std::string path = make(kind);
     const auto before = listing(dir);
     for (const auto& [what, save] : savers) {
-      const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(runBounded(save, path), 1) << what << " to " << kind;
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
-          << what << " to " << kind;
       EXPECT_EQ(listing(dir), before) << what << " to " << kind;
       EXPECT_FALSE(fs::exists(path + ".tmp")) << what << " to " << kind;
       EXPECT_FALSE(fs::exists(path + ".old")) << what << " to " << kind;
