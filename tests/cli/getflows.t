@@ -185,16 +185,19 @@ before anything is fetched; a failing request ends the command.
   ERROR: ioctl cmd 22 failed on device N: Input/output error
 
 With -t the passes repeat until the command is stopped, each one printed as
-it ends; an empty pass waits 2 seconds.
+it ends; an empty pass waits 2 seconds.  Three passes are read and the
+reader leaves: the next pass's output ends the command by SIGPIPE, however
+fast or slow the machine (the timeout only guards against a hang).
 
-  $ timeout 5 qrelioctl getflows -f $F1 -t 1 > passes; echo "exit $?"
-  exit 124
-  $ test "$(grep -c '^Count retrieved' passes)" -ge 3 && echo "several passes"
-  several passes
+  $ three() { awk '/^Count retrieved/ && ++n > 3 { exit } { print }'; }
+  $ timeout 300 qrelioctl getflows -f $F1 -t 1 | three > passes; echo "exit ${PIPESTATUS[0]}"
+  exit 141
+  $ grep -c '^Count retrieved' passes
+  3
   $ grep -c '^ffffffffffffffff Active' passes | xargs test 3 -le && echo "records each time"
   records each time
-  $ timeout 5 qrelioctl getflows -f $F2 -t 1 -F 1 > passes; echo "exit $?"
-  exit 124
+  $ timeout 300 qrelioctl getflows -f $F2 -t 1 -F 1 | three > passes; echo "exit ${PIPESTATUS[0]}"
+  exit 141
   $ head -3 passes
   Count retrieved from kernel active(L3,L4)=0, active(L2)+inactive(L3,L4)=1, drop(L2,L3,L4)=0
   1 Inactive ip 0800 N/A 0 0 0  0.0.0.0 -> 0.0.0.0 0 0 0 0
