@@ -3,11 +3,31 @@
 # usage: demo.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 build_dir=$(realpath "${1:-build/demo}")
 
+# The words as a shell line that runs them again when pasted: plain words
+# stay bare, any other goes in single quotes (a quote inside as '\'').
+quoted() {
+  local line="" word
+  for word in "$@"; do
+    if [[ $word =~ ^[A-Za-z0-9_@%+=:,./-]+$ ]]; then
+      line+=" $word"
+    else
+      line+=" '${word//\'/\'\\\'\'}'"
+    fi
+  done
+  printf '%s\n' "${line# }"
+}
+
+# Prints the command, pastable, then runs it.
+show() {
+  printf '\n$ %s\n' "$(quoted "$@")"
+  "$@" || printf '(exit status %d)\n' "$?"
+}
+
 # Each line of the tour runs inside the simulated host's private world.
-tour='
-show() { printf "\n\$ %s\n" "$*"; "$@" || printf "(exit status %d)\n" "$?"; }
+tour="$(declare -f quoted show)"'
 show qrelioctl help
 show qrelioctl getfilters
 show qrelioctl getfilters -a tapwalk-agent
@@ -22,8 +42,7 @@ show qrelioctl getexportversion -f nic-1002672-eth0-ostrel-sfw.2
 bash "$here/sim-env.sh" "$build_dir" "$here/../sim/hosts/demo.json" bash -c "$tour"
 
 # Rulesets, address sets and the rule language, on a host seeded with them.
-rules_tour='
-show() { printf "\n\$ %s\n" "$*"; "$@" || printf "(exit status %d)\n" "$?"; }
+rules_tour="$(declare -f quoted show)"'
 F=nic-1002672-eth0-ostrel-sfw.2
 show qrelioctl getrules -f $F -r web-in
 show qrelioctl getaddrsets -f $F -a web-servers
@@ -35,4 +54,6 @@ bash "$here/sim-env.sh" "$build_dir" "$here/../sim/hosts/rules.json" bash -c "$r
 
 printf '\nThat was qrelioctl on simulated hosts (sim/hosts/demo.json, rules.json).\n'
 printf 'To type commands yourself on a fresh one:\n\n'
-printf '    bash scripts/sim-env.sh %s sim/hosts/demo.json\n\n' "$build_dir"
+# Both paths from the top of the tree, where `make demo` runs.
+printf '    %s\n\n' "$(quoted bash scripts/sim-env.sh \
+  "$(realpath --relative-to="$root" "$build_dir")" sim/hosts/demo.json)"
