@@ -142,6 +142,9 @@ CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(
 void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
   const tarn::ServiceProfileSet& message = *mProfileSet;
   const std::string& setId = message.id();
+  // Held for the whole import: an apply on another thread walks the same
+  // tables and frees the profiles and ports it drops.
+  Locks::ScopedLock lock(mPortLock);
   mProfileSets.erase(setId);
   std::string ids;
   for (const auto& profile : message.serviceprofiles()) ids += profile.id() + " ";
@@ -164,7 +167,6 @@ void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
   if (auto it = mProfileSets.find(setId); it != mProfileSets.end())
     bindProfileSet(it->second->message());
 
-  Locks::ScopedLock lock(mPortLock);
   for (const auto& [id, pending] : mPendingPorts) {
     auto it = mPorts.find(id);
     if (it != mPorts.end()) {

@@ -197,10 +197,25 @@ std::vector<std::string> CQrelTarnSpPB::ruleSetIds() const {
   return ids;
 }
 
+void CQrelTarnSpPB::appendRuleServices(std::vector<CQrelFWRuleService*>& out) const {
+  for (const auto& [id, entry] : mRuleSets) out.push_back(entry.service.get());
+}
+
 int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const {
   Locks::ScopedLock lock(mRuleSetLock);
-  for (const auto& [id, entry] : mRuleSets) out.push_back(entry.service.get());
+  appendRuleServices(out);
   return 0;
+}
+
+FWStatus_t CQrelTarnSpPB::cleanupUnusedContainers(
+    const std::vector<const CQrelTarnSpPB*>& profiles) {
+  // Held to the end: an update on another thread would free the services
+  // the container service is still reading.  The container service takes
+  // only its own locks inside, never this one.
+  Locks::ScopedLock lock(mRuleSetLock);
+  std::vector<CQrelFWRuleService*> services;
+  for (const CQrelTarnSpPB* profile : profiles) profile->appendRuleServices(services);
+  return QrelFirewall::CleanupUnusedContainers(&services);
 }
 
 TarnStatus CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {

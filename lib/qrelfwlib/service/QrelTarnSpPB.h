@@ -50,6 +50,9 @@ class CQrelTarnSpPB {
   std::vector<std::string> ruleSetIds() const;
   // Appends the profile's rule services, in ruleset id order; 0.
   int getRuleServices(std::vector<CQrelFWRuleService*>& out) const;
+  // Lets the container service drop every container that no rule service of
+  // `profiles` uses; the container service's status.
+  static FWStatus_t cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles);
 
   TarnStatus sendProfile(const char* filter, bool remove) const;
   TarnStatus sendFilterFlags(const char* filter) const;
@@ -82,6 +85,8 @@ class CQrelTarnSpPB {
                              const std::string& profileId) const;
   void createRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets);
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
+  // With mRuleSetLock held.
+  void appendRuleServices(std::vector<CQrelFWRuleService*>& out) const;
 
   std::string mId, mName, mServiceInstanceId;
   int64_t mGenerationNumber = 0;
