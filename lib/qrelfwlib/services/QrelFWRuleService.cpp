@@ -19,7 +19,6 @@ using namespace QrelFirewall;
 namespace {
 
 constexpr size_t kMaxContainerName = 35;
-constexpr size_t kMaxRuleSetId = 63;
 
 void warnException(const CQrelFWException& e) {
   Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
@@ -63,7 +62,7 @@ bool CQrelFWRuleService::prepareRuleSet() {
     Log(LOG_WARNING, "[WARN] invalid ruleset action: %d\n", static_cast<int>(mMessage.action()));
     return false;
   }
-  if (mMessage.id().size() > kMaxRuleSetId) {
+  if (mMessage.id().size() > kMaxIdLength) {
     Log(LOG_WARNING, "[WARN] ruleset id is too long: %s\n", mMessage.id().c_str());
     return false;
   }
