@@ -63,3 +63,35 @@ layer-2 ruleset named by the id and "_".
   apply-sp: 0
   $ kernel $A | sed "s/$L62/<62>/g"
   {"root":{"layer2":"<62>_","layer3":"<62>"},"rulesets":["<62>_","<62>"]}
+
+A profile set that lists one profile twice is refused (2), with a log line
+naming the profile: the second entry is not taken as an update of the first.
+Nothing is sent and nothing saved.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ rm -f /etc/ostrel/qrel_tarn/*
+  $ encode ServiceProfileSet < $S/profile-set-twice.txtpb > twice.bin
+  $ syslog_take > /dev/null
+  $ "$TARNHOST" si=si.bin apply-si sp=twice.bin apply-sp save-si save-sp
+  si: 0
+  apply-si: 0
+  sp: 2
+  apply-sp: 0
+  save-si: 0
+  save-sp: 0
+  [1]
+  $ syslog_take | grep sp-r
+  [ERROR] error 2: Invalid SP set with duplicate SP : sp-r
+  $ sim_journal | cut -d' ' -f1-2
+  qrel 20
+  qrel 21
+  qrel 2
+  qrel 20
+  qrel 21
+  $ qrelsim port-journal
+  $ kernel $A
+  {"root":{"layer2":"rs-old_L2","layer3":"rs-old"},"rulesets":["rs-old","rs-old_L2"]}
+  $ qrelioctl loadserviceprofile | grep Count
+  ProfileSet Count : 0
+  Service Profile Count : 0
+  Vnic Count: 0

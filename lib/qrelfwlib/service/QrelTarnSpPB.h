@@ -25,9 +25,34 @@ namespace QrelTarn {
 class CQrelTarnProtoBuf;
 
 class CQrelTarnSpPB {
+ private:
+  struct FreeRuleService {
+    void operator()(CQrelFWRuleService* service) const;
+  };
+  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
+  struct RuleSetEntry {
+    bool stale = false;
+    RuleServicePtr service;
+  };
+  typedef std::map<std::string, RuleSetEntry> RuleSetMap;
+
  public:
+  // A profile's rulesets converted before anything takes them, so that a
+  // refused profile set leaves every profile as it was.
+  class ConvertedRuleSets {
+   private:
+    friend class CQrelTarnSpPB;
+    explicit ConvertedRuleSets(RuleSetMap map) : mMap(std::move(map)) {}
+    RuleSetMap mMap;
+  };
+  // Throws CInvalidInputDataException for a ruleset that does not convert or
+  // for more than one ruleset.
+  static ConvertedRuleSets convertRuleSets(const tarn::ServiceProfile& profile);
+
   CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                 CQrelTarnProtoBuf* store);
+  CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                CQrelTarnProtoBuf* store, ConvertedRuleSets ruleSets);
   // One record of the profile file; throws CInvalidInputDataException.
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
   // Frees the rule services.
@@ -35,7 +60,11 @@ class CQrelTarnSpPB {
   CQrelTarnSpPB(const CQrelTarnSpPB&) = delete;
   CQrelTarnSpPB& operator=(const CQrelTarnSpPB&) = delete;
 
+  // Refused (InvalidInput), the profile unchanged, when a ruleset does not
+  // convert; the second form takes rulesets converted already.
   TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
+  TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                    ConvertedRuleSets ruleSets);
   // Length-prefixed ServiceProfileNormalized: Ok, or SaveFailed.
   TarnStatus serialize(google::protobuf::io::CodedOutputStream* output) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
@@ -67,23 +96,15 @@ class CQrelTarnSpPB {
   static Locks::Mutex mRuleSetLock;
 
  private:
-  struct FreeRuleService {
-    void operator()(CQrelFWRuleService* service) const;
-  };
-  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
-  struct RuleSetEntry {
-    bool stale = false;
-    RuleServicePtr service;
-  };
-  typedef std::map<std::string, RuleSetEntry> RuleSetMap;
-
   template <typename Message>
   void copyCommon(const Message& profile);
-  // The rule services of a profile's rulesets; throws CInvalidInputDataException
-  // for a ruleset that does not convert or for more than one ruleset.
-  RuleSetMap convertRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
-                             const std::string& profileId) const;
-  void createRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets);
+  // The rule services of the rulesets; throws CInvalidInputDataException for
+  // one that does not convert.
+  static RuleSetMap convert(const std::vector<const tarn::RuleSet*>& ruleSets,
+                            const std::string& profileId);
+  void takeRuleSets(RuleSetMap converted);
+  void takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                  RuleSetMap converted);
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
   // With mRuleSetLock held.
   void appendRuleServices(std::vector<CQrelFWRuleService*>& out) const;
