@@ -73,6 +73,30 @@ CQrelTarnSpPB::ConvertedRuleSets CQrelTarnSpPB::convertRuleSets(
   return ConvertedRuleSets(convert(ruleSets, profile.id()));
 }
 
+// Earlier builds stored profiles with several rulesets and applied them in
+// the stored order, each one replacing the one before as the filter's root:
+// the last is the one that stayed applied, and the one kept.  A ruleset whose
+// id leaves no room for its layer-2 name was never applied at all.
+std::vector<const tarn::RuleSet*> CQrelTarnSpPB::storedRuleSets(
+    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+    const std::string& profileId) {
+  std::vector<const tarn::RuleSet*> kept;
+  for (const auto& ruleSet : ruleSets) {
+    if (ruleSet.id().size() <= CQrelFWRuleService::kMaxIdLength) {
+      kept.push_back(&ruleSet);
+      continue;
+    }
+    Log(LOG_WARNING, "[WARN] SP %s: dropping stored RS %s, whose id is too long to be applied\n",
+        profileId.c_str(), ruleSet.id().c_str());
+  }
+  if (kept.size() < 2) return kept;
+  std::string dropped;
+  for (size_t i = 0; i + 1 < kept.size(); ++i) dropped += (i ? " " : "") + kept[i]->id();
+  Log(LOG_WARNING, "[WARN] SP %s was stored with %d rulesets: keeping RS %s, dropping RS %s\n",
+      profileId.c_str(), static_cast<int>(kept.size()), kept.back()->id().c_str(), dropped.c_str());
+  return {kept.back()};
+}
+
 void CQrelTarnSpPB::takeRuleSets(RuleSetMap converted) {
   std::string ids;
   for (const auto& [id, entry] : converted) ids += id + " ";
@@ -111,14 +135,7 @@ CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
   }
   copyCommon(profile);
   mPriority = profile.priority();
-  const int count = profile.rulesets_size();
-  if (tooManyRuleSets(mId, count)) {
-    throw CInvalidInputDataException("Unable to import SP:" + mId + " with " +
-                                     std::to_string(count) + " rulesets");
-  }
-  std::vector<const tarn::RuleSet*> ruleSets;
-  for (const auto& ruleSet : profile.rulesets()) ruleSets.push_back(&ruleSet);
-  takeRuleSets(convert(ruleSets, mId));
+  takeRuleSets(convert(storedRuleSets(profile.rulesets(), mId), mId));
 }
 
 CQrelTarnSpPB::~CQrelTarnSpPB() {

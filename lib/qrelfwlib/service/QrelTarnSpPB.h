@@ -53,7 +53,8 @@ class CQrelTarnSpPB {
                 CQrelTarnProtoBuf* store);
   CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                 CQrelTarnProtoBuf* store, ConvertedRuleSets ruleSets);
-  // One record of the profile file; throws CInvalidInputDataException.
+  // One record of the profile file; throws CInvalidInputDataException.  A
+  // record with several rulesets keeps the last (with a warning).
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
   // Frees the rule services.
   ~CQrelTarnSpPB();
@@ -102,6 +103,10 @@ class CQrelTarnSpPB {
   // one that does not convert.
   static RuleSetMap convert(const std::vector<const tarn::RuleSet*>& ruleSets,
                             const std::string& profileId);
+  // The stored rulesets that can still be applied; warns of those dropped.
+  static std::vector<const tarn::RuleSet*> storedRuleSets(
+      const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+      const std::string& profileId);
   void takeRuleSets(RuleSetMap converted);
   void takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                   RuleSetMap converted);

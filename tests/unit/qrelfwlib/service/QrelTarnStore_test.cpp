@@ -334,6 +334,57 @@ TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {
   EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), TarnStatus::Unsupported);
 }
 
+// A profile file from an earlier build, whose first record has two
+// rulesets: every record and the set naming them load, the record keeps its
+// last ruleset, and a save writes that one.
+TEST(TarnStore, AStoredProfileWithTwoRuleSetsNoLongerStopsTheFile) {
+  TempDir dir;
+  auto framed = [](const std::vector<std::string>& texts, bool sets) {
+    std::string out;
+    for (const std::string& text : texts) {
+      const std::string msg = sets ? Encoded<tarn::ServiceProfileSetNormalized>(text)
+                                   : Encoded<tarn::ServiceProfileNormalized>(text);
+      out += static_cast<char>(msg.size()) + msg;
+    }
+    return out;
+  };
+  const std::string ruleSet = " ruleSets { action: REPLACE name: 'r' generationNumber: 1 id: ";
+  std::ofstream(dir / "sp.dat", std::ios::binary) << framed(
+      {"id: 'sp-a' name: 'n' generationNumber: 1 serviceInstanceId: 'si'" + ruleSet + "'rs-1' }" +
+           ruleSet + "'rs-2' }",
+       "id: 'sp-b' name: 'n' generationNumber: 1 serviceInstanceId: 'si'",
+       "id: 'sp-c' name: 'n' generationNumber: 1 serviceInstanceId: 'si'" + ruleSet + "'rs-c' }"},
+      false);
+  std::ofstream(dir / "sps.dat", std::ios::binary)
+      << framed({"action: CREATE id: 'set-1' generationNumber: 1 profileIds: 'sp-a' "
+                 "profileIds: 'sp-b' profileIds: 'sp-c' binding { switchPort { vnicUuid: '" +
+                 std::string(kVnic0) + "' } }"},
+                true);
+  StoreFixture f(dir / "saved-sp.dat");
+  ASSERT_EQ(f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "sp.dat").c_str()), TarnStatus::Ok);
+  ASSERT_EQ(f.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), TarnStatus::Ok);
+  ASSERT_EQ(f.store.profiles().size(), 3u);
+  EXPECT_EQ(f.store.profiles().at("sp-a")->ruleSetIds(), std::vector<std::string>{"rs-2"});
+  EXPECT_EQ(f.store.profiles().at("sp-c")->ruleSetIds(), std::vector<std::string>{"rs-c"});
+  EXPECT_EQ(f.store.profileSets().count("set-1"), 1u);
+  EXPECT_EQ(f.store.ports().count(kVnic0), 1u);
+
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "saved-sps.dat").c_str()),
+            TarnStatus::Ok);
+  const std::string saved = ReadFile(dir / "saved-sp.dat");
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(saved.data()),
+                                            static_cast<int>(saved.size()));
+  uint32_t length = 0;
+  ASSERT_TRUE(in.ReadVarint32(&length));
+  const auto limit = in.PushLimit(static_cast<int>(length));
+  tarn::ServiceProfileNormalized first;
+  ASSERT_TRUE(first.ParseFromCodedStream(&in));
+  in.PopLimit(limit);
+  EXPECT_EQ(first.id(), "sp-a");
+  ASSERT_EQ(first.rulesets_size(), 1);
+  EXPECT_EQ(first.rulesets(0).id(), "rs-2");
+}
+
 TEST(TarnStore, DataThatDoesNotParseIsReleased) {
   StoreFixture f;
   EXPECT_EQ(Code([&] { f.store.loadData(TARN_CFG_SERVICE_INSTANCE_SET, "\x0a", 1); }), 2);
