@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,6 +298,53 @@ TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeTheLayer3NameIsRefused) {
     RuleService_Free(service);
     EXPECT_EQ(rulesets, (std::vector<std::string>{id + c.suffix, id, ""}));
   }
+}
+
+// Bytes of a ruleset missing required fields are refused with a log line
+// naming the fields, written once: the runtime's own line on standard error
+// is not written as well.
+TEST_F(RuleService, ARequiredFieldMissingFromTheBytesIsNamed) {
+  const std::string dir = makeScratchDirectory("rulesvc-partial");
+  const struct {
+    const char* text;
+    const char* missing;
+  } cases[] = {
+      {R"(action: REPLACE id: "r" generationNumber: 1)", "missing required fields: name\n"},
+      {R"(action: REPLACE id: "r" name: "n" generationNumber: 1
+          rule { id: 1 direction: IN action: PASS })",
+       "missing required fields: rule[0].ruleLayer\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tarn::RuleSet partial;
+    google::protobuf::TextFormat::Parser parser;
+    parser.AllowPartialMessage(true);
+    ASSERT_TRUE(parser.ParseFromString(c.text, &partial));
+    const std::string bytes = partial.SerializePartialAsString();
+    const std::string path = dir + "/partial.dat";
+    std::ofstream(path, std::ios::binary) << bytes;
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "buffer");
+      CQrelFWRuleService* service = nullptr;
+      LogCapture log;
+      ::testing::internal::CaptureStderr();
+      const FWStatus_t status =
+          fromFile ? RuleService_NewFromFile(path.c_str(), &service)
+                   : RuleService_NewFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                               &service);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(status, FW_STATUS_PARSING_ERROR);
+      EXPECT_EQ(service, nullptr);
+      std::vector<std::string> named;
+      for (const std::string& line : log.lines())
+        if (line.find("missing required fields") != std::string::npos) named.push_back(line);
+      ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(named[0],
+                std::string("[WARN] Can't parse message of type \"tarn.RuleSet\" because it is ") +
+                    c.missing);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RuleService, FailedDeployStopsTheApply) {
