@@ -273,6 +273,54 @@ An empty profile-set file loads nothing and is no failure.
       RuleSet  Count: 0
   Vnic Count: 0
 
+A profile file written by an earlier build may hold a profile with two
+rulesets, a profile a new profile set is refused for.  Its record keeps the
+last of them, the one that stayed applied, with a warning naming the profile
+and the rulesets dropped; the rest of the file loads, and so does the set
+that names its profiles.  Loading sends nothing to the kernel and leaves the
+files as they are.
+
+  $ cat > sp-0.txtpb <<'EOF'
+  > id: "sp-0" name: "two" generationNumber: 20 serviceInstanceId: "si-gre" priority: 2
+  > ruleSets { action: REPLACE id: "rs-1" name: "first" generationNumber: 1 }
+  > ruleSets { action: REPLACE id: "rs-2" name: "second" generationNumber: 1 }
+  > EOF
+  $ frame ServiceProfileNormalized sp-0.txtpb $S/profile-a.txtpb $S/profile-b.txtpb > $T/qrel_SP.dat
+  $ echo 'action: CREATE id: "set-0" generationNumber: 40 profileIds: "sp-0" profileIds: "sp-a" profileIds: "sp-b"' > set-0.txtpb
+  $ frame ServiceProfileSetNormalized set-0.txtpb > sets-0.dat
+  $ cp $T/qrel_SP.dat sp-before.dat
+  $ syslog_take > /dev/null
+  $ qrelsim load "$HOSTS/services.json"
+  $ qrelioctl loadserviceprofile -f sets-0.dat | grep -E 'Count|Profile(:| sp)|RuleSet '
+  ProfileSet Count : 1
+    Profile Count : 3
+      Profile: sp-0
+      Profile: sp-a
+      Profile: sp-b
+  Service Profile Count : 3
+    Profile sp-0 {
+      Profile Set Count : 1
+      Attributes Count : 0
+      RuleSet  Count: 1
+      RuleSet rs-2 {
+        Rule Count      : 0
+    Profile sp-a {
+      Profile Set Count : 1
+      Attributes Count : 2
+      RuleSet  Count: 1
+      RuleSet rs-a {
+        Rule Count      : 2
+    Profile sp-b {
+      Profile Set Count : 1
+      Attributes Count : 0
+      RuleSet  Count: 0
+  Vnic Count: 0
+  $ syslog_take | grep 'rulesets:'
+  [WARN] SP sp-0 was stored with 2 rulesets: keeping RS rs-2, dropping RS rs-1
+  $ sim_journal
+  $ cmp $T/qrel_SP.dat sp-before.dat
+  $ frame ServiceProfileNormalized $S/profile-a.txtpb $S/profile-b.txtpb > $T/qrel_SP.dat
+
 Verbose output names the level; the store opens the firewall device, so
 without a simulated host nothing loads.
 

@@ -4,7 +4,6 @@
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
-#include "services/QrelFWRuleServiceCalls.h"
 
 namespace QrelTarn {
 
@@ -71,9 +70,9 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     if (debug)
       Log(LOG_DEBUG, "[DEBUG(%s)] Cleaning up unused containers in Container Service\n",
           TarnLogName());
-    std::vector<CQrelFWRuleService*> services;
-    for (const auto& [id, profile] : mProfiles) profile->getRuleServices(services);
-    QrelFirewall::CleanupUnusedContainers(&services);
+    std::vector<const CQrelTarnSpPB*> profiles;
+    for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
+    CQrelTarnSpPB::cleanupUnusedContainers(profiles);
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

@@ -59,8 +59,9 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
       // The profiles deployed next name the containers as they are now.  A set
       // without containers has nothing to apply (an empty one would be refused
       // for its action).
-      // Every profile's rulesets are converted first: a refused profile
-      // leaves the store, the container service and the kernel untouched.
+      // Every profile's rulesets are converted first, once: a refused
+      // profile, or one listed twice, leaves the store, the container
+      // service and the kernel untouched.
       PreparedProfiles prepared = prepareProfiles(*mProfileSet);
       if (mProfileSet->has_containerset()) {
         std::set<std::string>* changed = nullptr;
@@ -133,8 +134,10 @@ CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(
     const tarn::ServiceProfileSet& message) {
   PreparedProfiles prepared;
   for (const auto& profile : message.serviceprofiles()) {
-    if (prepared.count(profile.id()) != 0) continue;
-    prepared[profile.id()] = std::make_unique<CQrelTarnSpPB>(profile, message.id(), this);
+    // The second would be taken as an update of the first.
+    if (prepared.count(profile.id()) != 0)
+      throw CInvalidInputDataException("Invalid SP set with duplicate SP : " + profile.id());
+    prepared.emplace(profile.id(), CQrelTarnSpPB::convertRuleSets(profile));
   }
   return prepared;
 }
@@ -142,6 +145,9 @@ CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(
 void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
   const tarn::ServiceProfileSet& message = *mProfileSet;
   const std::string& setId = message.id();
+  // Held for the whole import: an apply on another thread walks the same
+  // tables and frees the profiles and ports it drops.
+  Locks::ScopedLock lock(mPortLock);
   mProfileSets.erase(setId);
   std::string ids;
   for (const auto& profile : message.serviceprofiles()) ids += profile.id() + " ";
@@ -154,17 +160,18 @@ void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
         setId.c_str());
   }
   for (const auto& profile : message.serviceprofiles()) {
+    CQrelTarnSpPB::ConvertedRuleSets ruleSets = std::move(prepared.at(profile.id()));
     auto it = mProfiles.find(profile.id());
-    if (it != mProfiles.end()) {
-      it->second->update(profile, setId);
-    } else {
-      mProfiles[profile.id()] = std::move(prepared.at(profile.id()));
+    if (it == mProfiles.end()) {
+      mProfiles[profile.id()] =
+          std::make_unique<CQrelTarnSpPB>(profile, setId, this, std::move(ruleSets));
+    } else if (it->second->update(profile, setId, std::move(ruleSets)) != TarnStatus::Ok) {
+      throw CInvalidInputDataException("Unable to update SP:" + profile.id());
     }
   }
   if (auto it = mProfileSets.find(setId); it != mProfileSets.end())
     bindProfileSet(it->second->message());
 
-  Locks::ScopedLock lock(mPortLock);
   for (const auto& [id, pending] : mPendingPorts) {
     auto it = mPorts.find(id);
     if (it != mPorts.end()) {

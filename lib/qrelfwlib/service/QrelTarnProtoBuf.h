@@ -85,9 +85,9 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   int serializeInstanceSet(std::fstream* output) const;
   int serializeFramed(std::fstream* output, bool sets) const;
   void importInstanceSet();
-  // A new profile per profile of the message, its rulesets converted;
-  // throws CInvalidInputDataException for a profile that is refused.
-  typedef std::map<std::string, std::unique_ptr<CQrelTarnSpPB>> PreparedProfiles;
+  // The rulesets of each profile of the message, converted; throws
+  // CInvalidInputDataException for a profile that is refused or listed twice.
+  typedef std::map<std::string, CQrelTarnSpPB::ConvertedRuleSets> PreparedProfiles;
   PreparedProfiles prepareProfiles(const tarn::ServiceProfileSet& message);
   void importProfileSet(PreparedProfiles prepared);
   // Hands the held changed names back and takes the new ones.

@@ -47,36 +47,65 @@ bool tooManyRuleSets(const std::string& profileId, int count) {
 
 }  // namespace
 
-CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convertRuleSets(
-    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
-    const std::string& profileId) const {
-  if (tooManyRuleSets(profileId, ruleSets.size())) {
-    throw CInvalidInputDataException("Unable to import SP:" + profileId + " with " +
-                                     std::to_string(ruleSets.size()) + " rulesets");
-  }
+CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convert(const std::vector<const tarn::RuleSet*>& ruleSets,
+                                                 const std::string& profileId) {
   RuleSetMap converted;
-  for (const auto& ruleSet : ruleSets) {
+  for (const tarn::RuleSet* ruleSet : ruleSets) {
     CQrelFWRuleService* service = nullptr;
-    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
-      throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet.id() +
+    if (QrelFirewall::NewRuleService(ruleSet, &service) != FW_STATUS_OK) {
+      throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet->id() +
                                        " in SP:" + profileId);
     }
-    converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
+    converted[ruleSet->id()] = RuleSetEntry{false, RuleServicePtr(service)};
   }
   return converted;
 }
 
-void CQrelTarnSpPB::createRuleSets(
-    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets) {
-  RuleSetMap converted = convertRuleSets(ruleSets, mId);
+CQrelTarnSpPB::ConvertedRuleSets CQrelTarnSpPB::convertRuleSets(
+    const tarn::ServiceProfile& profile) {
+  const int count = profile.rulesets_size();
+  if (tooManyRuleSets(profile.id(), count)) {
+    throw CInvalidInputDataException("Unable to import SP:" + profile.id() + " with " +
+                                     std::to_string(count) + " rulesets");
+  }
+  std::vector<const tarn::RuleSet*> ruleSets;
+  for (const auto& ruleSet : profile.rulesets()) ruleSets.push_back(&ruleSet);
+  return ConvertedRuleSets(convert(ruleSets, profile.id()));
+}
+
+// Earlier builds stored profiles with several rulesets and applied them in
+// the stored order, each one replacing the one before as the filter's root:
+// the last is the one that stayed applied, and the one kept.  A ruleset whose
+// id leaves no room for its layer-2 name was never applied at all.
+std::vector<const tarn::RuleSet*> CQrelTarnSpPB::storedRuleSets(
+    const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+    const std::string& profileId) {
+  std::vector<const tarn::RuleSet*> kept;
+  for (const auto& ruleSet : ruleSets) {
+    if (ruleSet.id().size() <= CQrelFWRuleService::kMaxIdLength) {
+      kept.push_back(&ruleSet);
+      continue;
+    }
+    Log(LOG_WARNING, "[WARN] SP %s: dropping stored RS %s, whose id is too long to be applied\n",
+        profileId.c_str(), ruleSet.id().c_str());
+  }
+  if (kept.size() < 2) return kept;
+  std::string dropped;
+  for (size_t i = 0; i + 1 < kept.size(); ++i) dropped += (i ? " " : "") + kept[i]->id();
+  Log(LOG_WARNING, "[WARN] SP %s was stored with %d rulesets: keeping RS %s, dropping RS %s\n",
+      profileId.c_str(), static_cast<int>(kept.size()), kept.back()->id().c_str(), dropped.c_str());
+  return {kept.back()};
+}
+
+void CQrelTarnSpPB::takeRuleSets(RuleSetMap converted) {
   std::string ids;
-  for (const auto& ruleSet : ruleSets) ids += ruleSet.id() + " ";
+  for (const auto& [id, entry] : converted) ids += id + " ";
   {
     Locks::ScopedLock lock(mRuleSetLock);
     mRuleSets = std::move(converted);
   }
   if (!TarnDebugOn()) return;
-  if (ruleSets.empty()) {
+  if (ids.empty()) {
     Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with NO Rule sets\n", TarnLogName(), mId.c_str());
   } else {
     Log(LOG_DEBUG, "[DEBUG(%s)] SP: %s created with RS %s\n", TarnLogName(), mId.c_str(),
@@ -86,10 +115,14 @@ void CQrelTarnSpPB::createRuleSets(
 
 CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                              CQrelTarnProtoBuf* store)
+    : CQrelTarnSpPB(profile, profileSetId, store, convertRuleSets(profile)) {}
+
+CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                             CQrelTarnProtoBuf* store, ConvertedRuleSets ruleSets)
     : mStore(store) {
   copyCommon(profile);
   mPriority = profile.priority() != 0 ? profile.priority() : 1;
-  createRuleSets(profile.rulesets());
+  takeRuleSets(std::move(ruleSets.mMap));
   mProfileSets.insert(profileSetId);
 }
 
@@ -102,7 +135,7 @@ CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
   }
   copyCommon(profile);
   mPriority = profile.priority();
-  createRuleSets(profile.rulesets());
+  takeRuleSets(convert(storedRuleSets(profile.rulesets(), mId), mId));
 }
 
 CQrelTarnSpPB::~CQrelTarnSpPB() {
@@ -125,6 +158,19 @@ TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
     }
     converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
   }
+  takeUpdate(profile, profileSetId, std::move(converted));
+  return TarnStatus::Ok;
+}
+
+TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
+                                 const std::string& profileSetId, ConvertedRuleSets ruleSets) {
+  if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
+  takeUpdate(profile, profileSetId, std::move(ruleSets.mMap));
+  return TarnStatus::Ok;
+}
+
+void CQrelTarnSpPB::takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                               RuleSetMap converted) {
   const std::string instance = mServiceInstanceId;
   if (profile.serviceinstanceid() != instance) {
     Log(LOG_WARNING, "[WARN] Cannot change instance name for SP from %s to %s\n", instance.c_str(),
@@ -158,7 +204,6 @@ TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
     Log(LOG_INFO, "[INFO] Deleting stale RS %s in SP %s\n", it->first.c_str(), mId.c_str());
     it = mRuleSets.erase(it);
   }
-  return TarnStatus::Ok;
 }
 
 TarnStatus CQrelTarnSpPB::serialize(google::protobuf::io::CodedOutputStream* output) const {
@@ -197,10 +242,25 @@ std::vector<std::string> CQrelTarnSpPB::ruleSetIds() const {
   return ids;
 }
 
+void CQrelTarnSpPB::appendRuleServices(std::vector<CQrelFWRuleService*>& out) const {
+  for (const auto& [id, entry] : mRuleSets) out.push_back(entry.service.get());
+}
+
 int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const {
   Locks::ScopedLock lock(mRuleSetLock);
-  for (const auto& [id, entry] : mRuleSets) out.push_back(entry.service.get());
+  appendRuleServices(out);
   return 0;
+}
+
+FWStatus_t CQrelTarnSpPB::cleanupUnusedContainers(
+    const std::vector<const CQrelTarnSpPB*>& profiles) {
+  // Held to the end: an update on another thread would free the services
+  // the container service is still reading.  The container service takes
+  // only its own locks inside, never this one.
+  Locks::ScopedLock lock(mRuleSetLock);
+  std::vector<CQrelFWRuleService*> services;
+  for (const CQrelTarnSpPB* profile : profiles) profile->appendRuleServices(services);
+  return QrelFirewall::CleanupUnusedContainers(&services);
 }
 
 TarnStatus CQrelTarnSpPB::sendProfile(const char* filter, bool remove) const {

@@ -25,17 +25,47 @@ namespace QrelTarn {
 class CQrelTarnProtoBuf;
 
 class CQrelTarnSpPB {
+ private:
+  struct FreeRuleService {
+    void operator()(CQrelFWRuleService* service) const;
+  };
+  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
+  struct RuleSetEntry {
+    bool stale = false;
+    RuleServicePtr service;
+  };
+  typedef std::map<std::string, RuleSetEntry> RuleSetMap;
+
  public:
+  // A profile's rulesets converted before anything takes them, so that a
+  // refused profile set leaves every profile as it was.
+  class ConvertedRuleSets {
+   private:
+    friend class CQrelTarnSpPB;
+    explicit ConvertedRuleSets(RuleSetMap map) : mMap(std::move(map)) {}
+    RuleSetMap mMap;
+  };
+  // Throws CInvalidInputDataException for a ruleset that does not convert or
+  // for more than one ruleset.
+  static ConvertedRuleSets convertRuleSets(const tarn::ServiceProfile& profile);
+
   CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                 CQrelTarnProtoBuf* store);
-  // One record of the profile file; throws CInvalidInputDataException.
+  CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                CQrelTarnProtoBuf* store, ConvertedRuleSets ruleSets);
+  // One record of the profile file; throws CInvalidInputDataException.  A
+  // record with several rulesets keeps the last (with a warning).
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
   // Frees the rule services.
   ~CQrelTarnSpPB();
   CQrelTarnSpPB(const CQrelTarnSpPB&) = delete;
   CQrelTarnSpPB& operator=(const CQrelTarnSpPB&) = delete;
 
+  // Refused (InvalidInput), the profile unchanged, when a ruleset does not
+  // convert; the second form takes rulesets converted already.
   TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
+  TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                    ConvertedRuleSets ruleSets);
   // Length-prefixed ServiceProfileNormalized: Ok, or SaveFailed.
   TarnStatus serialize(google::protobuf::io::CodedOutputStream* output) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
@@ -50,6 +80,9 @@ class CQrelTarnSpPB {
   std::vector<std::string> ruleSetIds() const;
   // Appends the profile's rule services, in ruleset id order; 0.
   int getRuleServices(std::vector<CQrelFWRuleService*>& out) const;
+  // Lets the container service drop every container that no rule service of
+  // `profiles` uses; the container service's status.
+  static FWStatus_t cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles);
 
   TarnStatus sendProfile(const char* filter, bool remove) const;
   TarnStatus sendFilterFlags(const char* filter) const;
@@ -64,24 +97,22 @@ class CQrelTarnSpPB {
   static Locks::Mutex mRuleSetLock;
 
  private:
-  struct FreeRuleService {
-    void operator()(CQrelFWRuleService* service) const;
-  };
-  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
-  struct RuleSetEntry {
-    bool stale = false;
-    RuleServicePtr service;
-  };
-  typedef std::map<std::string, RuleSetEntry> RuleSetMap;
-
   template <typename Message>
   void copyCommon(const Message& profile);
-  // The rule services of a profile's rulesets; throws CInvalidInputDataException
-  // for a ruleset that does not convert or for more than one ruleset.
-  RuleSetMap convertRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
-                             const std::string& profileId) const;
-  void createRuleSets(const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets);
+  // The rule services of the rulesets; throws CInvalidInputDataException for
+  // one that does not convert.
+  static RuleSetMap convert(const std::vector<const tarn::RuleSet*>& ruleSets,
+                            const std::string& profileId);
+  // The stored rulesets that can still be applied; warns of those dropped.
+  static std::vector<const tarn::RuleSet*> storedRuleSets(
+      const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
+      const std::string& profileId);
+  void takeRuleSets(RuleSetMap converted);
+  void takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                  RuleSetMap converted);
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
+  // With mRuleSetLock held.
+  void appendRuleServices(std::vector<CQrelFWRuleService*>& out) const;
 
   std::string mId, mName, mServiceInstanceId;
   int64_t mGenerationNumber = 0;

@@ -11,6 +11,7 @@
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWHash.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWProtoRead.h"
 #include "support/QrelFWSafeSave.h"
 #include "support/QrelFWUtilUuid.h"
 
@@ -19,10 +20,14 @@ using namespace QrelFirewall;
 namespace {
 
 constexpr size_t kMaxContainerName = 35;
-constexpr size_t kMaxRuleSetId = 63;
 
 void warnException(const CQrelFWException& e) {
   Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+}
+
+// The runtime's account of the required fields the bytes lack, if any.
+void warnParseReason(const std::string& reason) {
+  if (!reason.empty()) Log(LOG_WARNING, "[WARN] %s\n", reason.c_str());
 }
 
 std::string checkedContainerId(const std::string& id) {
@@ -41,14 +46,20 @@ CQrelFWRuleService::CQrelFWRuleService(const char* path) {
   if (ReadConfigFileBytes(path, bytes) != FileReadResult::Ok)
     throw CCannotOpenFileException("failed to open ruleset config file", path);
   PB_DEBUG(0, "opened firewall config file: %s\n", path);
-  if (!mMessage.ParseFromString(bytes))
+  std::string reason;
+  if (!ParseCompleteFromString(&mMessage, bytes, &reason)) {
+    warnParseReason(reason);
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config file");
+  }
   prepareOrThrow("bad rulset config data");
 }
 
 CQrelFWRuleService::CQrelFWRuleService(const void* data, uint32_t size) {
-  if (!mMessage.ParseFromArray(data, static_cast<int>(size)))
+  std::string reason;
+  if (!ParseCompleteFromArray(&mMessage, data, size, &reason)) {
+    warnParseReason(reason);
     throw CUnsupportedException(FW_STATUS_PARSING_ERROR, "invalid ruleset config data");
+  }
   prepareOrThrow("bad ruleset config data");
 }
 
@@ -63,7 +74,7 @@ bool CQrelFWRuleService::prepareRuleSet() {
     Log(LOG_WARNING, "[WARN] invalid ruleset action: %d\n", static_cast<int>(mMessage.action()));
     return false;
   }
-  if (mMessage.id().size() > kMaxRuleSetId) {
+  if (mMessage.id().size() > kMaxIdLength) {
     Log(LOG_WARNING, "[WARN] ruleset id is too long: %s\n", mMessage.id().c_str());
     return false;
   }

@@ -14,6 +14,7 @@
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
+#include "qrelfw/FWRecords.h"
 #include "trie/PBRule.h"
 
 class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
@@ -37,6 +38,11 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t* port, const NameSet& changed);
   static FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port);
   static FWStatus_t cleanupUnusedContainers(const std::vector<CQrelFWRuleService*>& services);
+
+  // The layer-2 ruleset is "<id>_L2" cut to the kernel's name field, its
+  // terminating zero included: a longer id would keep not even the "_" and
+  // name the layer-3 ruleset itself, which then could not be applied.
+  static constexpr size_t kMaxIdLength = sizeof(FWRuleSetID_t::id) - 2;
 
   const tarn::RuleSet& ruleSet() const { return mMessage; }
   const std::string& id() const { return mId; }

@@ -131,6 +131,7 @@ FWStatus_t CQrelFWRuleService::buildCommands() {
 FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
   // Cut to the kernel's name field, "<id>_L2" of a 63-character id would name
   // the layer-3 ruleset, whose rules would then replace the layer-2 ones.
+  // Such an id is refused when the service is made; this stays as a guard.
   if (layer2Name(mId) == mId) {
     Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
     return FW_STATUS_NAME_TOO_LONG;

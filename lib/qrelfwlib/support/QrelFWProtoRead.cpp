@@ -8,14 +8,32 @@
 
 namespace QrelFirewall {
 
-bool ParseCompleteFromArray(google::protobuf::MessageLite* message, const void* data,
-                            size_t length) {
-  if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
-  return message->ParsePartialFromArray(data, static_cast<int>(length)) && message->IsInitialized();
+namespace {
+
+// The parsed message has every required field; else the runtime's reason.
+bool complete(const google::protobuf::MessageLite& message, std::string* reason) {
+  if (message.IsInitialized()) return true;
+  if (reason != nullptr) {
+    *reason = "Can't parse message of type \"" + message.GetTypeName() +
+              "\" because it is missing required fields: " + message.InitializationErrorString();
+  }
+  return false;
 }
 
-bool ParseCompleteFromString(google::protobuf::MessageLite* message, const std::string& bytes) {
-  return message->ParsePartialFromString(bytes) && message->IsInitialized();
+}  // namespace
+
+bool ParseCompleteFromArray(google::protobuf::MessageLite* message, const void* data, size_t length,
+                            std::string* reason) {
+  if (reason != nullptr) reason->clear();
+  if (length > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+  return message->ParsePartialFromArray(data, static_cast<int>(length)) &&
+         complete(*message, reason);
+}
+
+bool ParseCompleteFromString(google::protobuf::MessageLite* message, const std::string& bytes,
+                             std::string* reason) {
+  if (reason != nullptr) reason->clear();
+  return message->ParsePartialFromString(bytes) && complete(*message, reason);
 }
 
 bool ParseCompleteFromIstream(google::protobuf::MessageLite* message, std::istream* in) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/LogCapture.h"
 #include "ServiceTest.h"
 #include "service/TarnKernelRecords.h"
 #include "service/TarnRuleServiceDeployer.h"
@@ -175,6 +176,51 @@ TEST(TarnProfile, AProfileWhoseRuleSetsCannotAllBeAppliedIsRefused) {
       EXPECT_EQ(e.getCode(), 2);
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+// Earlier builds stored profiles with several rulesets, applied in the
+// stored order: each record keeps the last, the one that stayed applied, and
+// warns of the others.  A ruleset whose id is too long to be applied is
+// dropped first.
+TEST(TarnProfile, AStoredProfileWithSeveralRuleSetsKeepsTheLast) {
+  const std::string tooLong(63, 'r');
+  const struct {
+    std::vector<std::string> stored;
+    std::vector<std::string> kept;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"rs-a"}, {"rs-a"}, {}},
+      {{}, {}, {}},
+      {{"rs-b", "rs-a"},
+       {"rs-a"},
+       {"[WARN] SP sp was stored with 2 rulesets: keeping RS rs-a, dropping RS rs-b\n"}},
+      {{"rs-a", "rs-b", "rs-c"},
+       {"rs-c"},
+       {"[WARN] SP sp was stored with 3 rulesets: keeping RS rs-c, dropping RS rs-a rs-b\n"}},
+      {{"rs-a", tooLong},
+       {"rs-a"},
+       {"[WARN] SP sp: dropping stored RS " + tooLong + ", whose id is too long to be applied\n"}},
+      {{tooLong},
+       {},
+       {"[WARN] SP sp: dropping stored RS " + tooLong + ", whose id is too long to be applied\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.stored));
+    StoreFixture f;
+    std::string text = "id: 'sp' name: 'n' generationNumber: 1 serviceInstanceId: 'si' priority: 2";
+    for (const std::string& id : c.stored)
+      text += " ruleSets { action: REPLACE id: '" + id + "' name: 'r' generationNumber: 1 }";
+    const std::string bytes = Encoded<tarn::ServiceProfileNormalized>(text);
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              static_cast<int>(bytes.size()));
+    QrelFirewall::testing::LogCapture log;
+    CQrelTarnSpPB profile(&in, &f.store);
+    EXPECT_EQ(profile.ruleSetIds(), c.kept);
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.lines())
+      if (line.rfind("[WARN]", 0) == 0) warnings.push_back(line);
+    EXPECT_EQ(warnings, c.warnings);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/LogCapture.h"
 #include "ServiceTest.h"
 #include "service/TarnKernelRecords.h"
+#include "services/QrelFWContainerService.h"
 
 namespace QrelTarn::testing {
 namespace {
@@ -151,6 +153,94 @@ TEST(TarnStore, ProfileSetImportEdgeCases) {
   gCallbackLog = nullptr;
 }
 
+// A profile entry with one ruleset of the given id, bound to vNIC 0.
+std::string ProfileWithRuleSet(const std::string& id, const std::string& ruleSet) {
+  return "serviceProfiles { id: '" + id +
+         "' name: 'n' generationNumber: 1 serviceInstanceId: 'si'" +
+         " slotNum: 0 binding { switchPort { vnicUuid: '" + kVnic0 + "' } }" +
+         " ruleSets { action: REPLACE id: '" + ruleSet + "' name: 'r' generationNumber: 1 } }";
+}
+
+// A set that lists one profile twice is refused whole, whether the profile
+// is new or loaded already: the second entry would be taken as an update of
+// the first.  The store, its pending ports and the container service stay
+// as they were.
+TEST(TarnStore, AProfileListedTwiceRefusesTheSet) {
+  const struct {
+    const char* what;
+    std::string entries;
+    const char* refusal;
+  } cases[] = {
+      {"a new profile", ProfileWithRuleSet("sp-b", "rs-b") + ProfileWithRuleSet("sp-b", "rs-c"),
+       "Invalid SP set with duplicate SP : sp-b"},
+      {"a loaded profile", ProfileWithRuleSet("sp-a", "rs-b") + ProfileWithRuleSet("sp-a", "rs-c"),
+       "Invalid SP set with duplicate SP : sp-a"},
+      {"apart",
+       ProfileWithRuleSet("sp-b", "rs-b") + ProfileWithRuleSet("sp-a", "rs-c") +
+           ProfileWithRuleSet("sp-b", "rs-d"),
+       "Invalid SP set with duplicate SP : sp-b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::CQrelFWContainerService::getInstance()->resetForTest();
+    StoreFixture f;
+    const TarnFilterCfgParams_t params = FilterParams("");
+    CallbackLog callbacks;
+    gCallbackLog = &callbacks;
+    ASSERT_EQ(LoadProfileSet(f.store, "set-1", ProfileWithRuleSet("sp-a", "rs-a")), 0u);
+    ASSERT_EQ(f.store.apply(TARN_CFG_SERVICE_PROFILE_SET, &params), TarnStatus::Ok);
+    const std::string before = Printed(f.store);
+    const size_t sent = f.device.host.calls.size();
+    const std::string container =
+        " containerSet { action: REPLACE id: 'cs-dup' container { type: IPSET action: REPLACE"
+        " id: 'c' generationNumber: 1 address: '10.0.0.1' } }";
+
+    try {
+      LoadProfileSet(f.store, "set-2", c.entries + container);
+      ADD_FAILURE() << "loaded";
+    } catch (const CQrelTarnException& e) {
+      EXPECT_EQ(e.getCode(), 2);
+      EXPECT_STREQ(e.what(), c.refusal);
+    }
+    EXPECT_EQ(Printed(f.store), before);
+    EXPECT_TRUE(f.store.pendingPorts().empty());
+    EXPECT_EQ(f.store.profiles().at("sp-a")->ruleSetIds(), std::vector<std::string>{"rs-a"});
+    EXPECT_NE(::CQrelFWContainerService::getInstance()->name(), "cs-dup");
+    EXPECT_EQ(f.store.apply(TARN_CFG_SERVICE_PROFILE_SET, &params), TarnStatus::Ok);
+    EXPECT_EQ(f.device.host.calls.size(), sent) << "nothing sent";
+    gCallbackLog = nullptr;
+  }
+  ::CQrelFWContainerService::getInstance()->resetForTest();
+}
+
+// The import names the set's profiles before it makes them, and a profile is
+// made, or updated, from rulesets converted once.
+TEST(TarnStore, ImportNamesTheSetBeforeItsProfilesAndConvertsEachRuleSetOnce) {
+  QrelFirewall::testing::ScopedLevel tarn(QrelFirewall::FW_LOG_TARN, 1);
+  QrelFirewall::testing::ScopedLevel protobuf(QrelFirewall::FW_LOG_PROTOBUF, 1);
+  StoreFixture f;
+  const struct {
+    const char* what;
+    bool made;
+  } loads[] = {{"first load", true}, {"same set again", false}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.what);
+    QrelFirewall::testing::LogCapture log;
+    ASSERT_EQ(LoadProfileSet(f.store, "set-1", ProfileWithRuleSet("sp-a", "rs-a")), 0u);
+    const std::string named = "[INFO] Service Profiles included in ProfileSet [set-1] : [sp-a ]\n";
+    const std::string made = "[DEBUG(tarn)] SP: sp-a created with RS rs-a \n";
+    const std::string updated = "[DEBUG(tarn)] Updating SP sp-a\n";
+    std::vector<std::string> lines;
+    size_t conversions = 0;
+    for (const std::string& line : log.lines()) {
+      if (line.find("ruleset has 0 rules") != std::string::npos) ++conversions;
+      if (line == named || line == made || line == updated) lines.push_back(line);
+    }
+    EXPECT_EQ(conversions, 1u);
+    EXPECT_EQ(lines, (std::vector<std::string>{named, load.made ? made : updated}));
+  }
+}
+
 TEST(TarnStore, ASlotChangeReachesEveryPort) {
   StoreFixture f;
   ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
@@ -242,6 +332,57 @@ TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {
   EXPECT_EQ(f.store.loadFile(TARN_CFG_CONTAINER_SET, (dir / "none").c_str()),
             TarnStatus::InvalidInput);
   EXPECT_EQ(f.store.loadFile(TARN_CFG_SERVICE_PROFILE_SET, "x"), TarnStatus::Unsupported);
+}
+
+// A profile file from an earlier build, whose first record has two
+// rulesets: every record and the set naming them load, the record keeps its
+// last ruleset, and a save writes that one.
+TEST(TarnStore, AStoredProfileWithTwoRuleSetsNoLongerStopsTheFile) {
+  TempDir dir;
+  auto framed = [](const std::vector<std::string>& texts, bool sets) {
+    std::string out;
+    for (const std::string& text : texts) {
+      const std::string msg = sets ? Encoded<tarn::ServiceProfileSetNormalized>(text)
+                                   : Encoded<tarn::ServiceProfileNormalized>(text);
+      out += static_cast<char>(msg.size()) + msg;
+    }
+    return out;
+  };
+  const std::string ruleSet = " ruleSets { action: REPLACE name: 'r' generationNumber: 1 id: ";
+  std::ofstream(dir / "sp.dat", std::ios::binary) << framed(
+      {"id: 'sp-a' name: 'n' generationNumber: 1 serviceInstanceId: 'si'" + ruleSet + "'rs-1' }" +
+           ruleSet + "'rs-2' }",
+       "id: 'sp-b' name: 'n' generationNumber: 1 serviceInstanceId: 'si'",
+       "id: 'sp-c' name: 'n' generationNumber: 1 serviceInstanceId: 'si'" + ruleSet + "'rs-c' }"},
+      false);
+  std::ofstream(dir / "sps.dat", std::ios::binary)
+      << framed({"action: CREATE id: 'set-1' generationNumber: 1 profileIds: 'sp-a' "
+                 "profileIds: 'sp-b' profileIds: 'sp-c' binding { switchPort { vnicUuid: '" +
+                 std::string(kVnic0) + "' } }"},
+                true);
+  StoreFixture f(dir / "saved-sp.dat");
+  ASSERT_EQ(f.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "sp.dat").c_str()), TarnStatus::Ok);
+  ASSERT_EQ(f.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), TarnStatus::Ok);
+  ASSERT_EQ(f.store.profiles().size(), 3u);
+  EXPECT_EQ(f.store.profiles().at("sp-a")->ruleSetIds(), std::vector<std::string>{"rs-2"});
+  EXPECT_EQ(f.store.profiles().at("sp-c")->ruleSetIds(), std::vector<std::string>{"rs-c"});
+  EXPECT_EQ(f.store.profileSets().count("set-1"), 1u);
+  EXPECT_EQ(f.store.ports().count(kVnic0), 1u);
+
+  ASSERT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "saved-sps.dat").c_str()),
+            TarnStatus::Ok);
+  const std::string saved = ReadFile(dir / "saved-sp.dat");
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(saved.data()),
+                                            static_cast<int>(saved.size()));
+  uint32_t length = 0;
+  ASSERT_TRUE(in.ReadVarint32(&length));
+  const auto limit = in.PushLimit(static_cast<int>(length));
+  tarn::ServiceProfileNormalized first;
+  ASSERT_TRUE(first.ParseFromCodedStream(&in));
+  in.PopLimit(limit);
+  EXPECT_EQ(first.id(), "sp-a");
+  ASSERT_EQ(first.rulesets_size(), 1);
+  EXPECT_EQ(first.rulesets(0).id(), "rs-2");
 }
 
 TEST(TarnStore, DataThatDoesNotParseIsReleased) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,6 +196,8 @@ TEST_F(RuleService, RefusedRuleSets) {
     std::string text;
   } cases[] = {
       {"action UPDATE", R"(action: UPDATE id: "r" name: "n" generationNumber: 1)"},
+      {"id of 63 characters, whose layer-2 name would be the layer-3 one",
+       "action: REPLACE id: \"" + std::string(63, 'i') + "\" name: \"n\" generationNumber: 1"},
       {"id of 64 characters",
        "action: REPLACE id: \"" + std::string(64, 'i') + "\" name: \"n\" generationNumber: 1"},
       {"unparsable inline MAC in a composite",
@@ -262,36 +265,86 @@ TEST_F(RuleService, ApplySendsSetsRulesetsAndRootAndReusesTheList) {
   RuleService_Free(service);
 }
 
-// "<id>_L2" is cut to the kernel's 63 characters; only a cut that leaves the
-// layer-3 name itself is refused, with nothing sent.
-TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeTheLayer3NameIsNotApplied) {
+// "<id>_L2" is cut to the kernel's 63 characters; an id whose cut would leave
+// the layer-3 name itself cannot be applied, so no service is made for it.
+TEST_F(RuleService, AnIdWhoseLayer2NameWouldBeTheLayer3NameIsRefused) {
   CannedPeer peer;
   pyx_port_t a = vnicPort("port-a", 1);
   const struct {
     size_t length;
     FWStatus_t expected;
     const char* suffix;
-  } cases[] = {{60, 0, "_L2"}, {61, 0, "_L"}, {62, 0, "_"}, {63, 31, nullptr}};
+  } cases[] = {{60, 0, "_L2"}, {61, 0, "_L"}, {62, 0, "_"}, {63, 16, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     const std::string id(c.length, 'r');
-    CQrelFWRuleService* service =
-        newService("action: REPLACE id: \"" + id + "\" name: \"n\" generationNumber: 1");
-    ASSERT_NE(service, nullptr);
+    const tarn::RuleSet message = messageOf<tarn::RuleSet>("action: REPLACE id: \"" + id +
+                                                           "\" name: \"n\" generationNumber: 1");
+    CQrelFWRuleService* service = nullptr;
+    LogCapture log;
+    ASSERT_EQ(RuleService_New(&message, &service), c.expected);
+    if (c.expected != 0) {
+      EXPECT_EQ(service, nullptr);
+      EXPECT_TRUE(log.contains("[WARN] ruleset id is too long: " + id + "\n"));
+      continue;
+    }
     const size_t sent = peer.opcodes.size();
-    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), c.expected);
+    EXPECT_EQ(RuleService_Apply(peer.lib(), &a, service), 0);
     std::vector<std::string> rulesets;
     for (size_t i = sent; i < peer.opcodes.size(); ++i) {
       if (peer.opcodes[i] == kCreateRuleSet)
         rulesets.push_back(LE::getText(peer.bodies[i].data(), 64, 64));
     }
     RuleService_Free(service);
-    if (c.expected != 0) {
-      EXPECT_EQ(peer.opcodes.size(), sent) << "nothing sent";
-      continue;
-    }
     EXPECT_EQ(rulesets, (std::vector<std::string>{id + c.suffix, id, ""}));
   }
+}
+
+// Bytes of a ruleset missing required fields are refused with a log line
+// naming the fields, written once: the runtime's own line on standard error
+// is not written as well.
+TEST_F(RuleService, ARequiredFieldMissingFromTheBytesIsNamed) {
+  const std::string dir = makeScratchDirectory("rulesvc-partial");
+  const struct {
+    const char* text;
+    const char* missing;
+  } cases[] = {
+      {R"(action: REPLACE id: "r" generationNumber: 1)", "missing required fields: name\n"},
+      {R"(action: REPLACE id: "r" name: "n" generationNumber: 1
+          rule { id: 1 direction: IN action: PASS })",
+       "missing required fields: rule[0].ruleLayer\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tarn::RuleSet partial;
+    google::protobuf::TextFormat::Parser parser;
+    parser.AllowPartialMessage(true);
+    ASSERT_TRUE(parser.ParseFromString(c.text, &partial));
+    const std::string bytes = partial.SerializePartialAsString();
+    const std::string path = dir + "/partial.dat";
+    std::ofstream(path, std::ios::binary) << bytes;
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "buffer");
+      CQrelFWRuleService* service = nullptr;
+      LogCapture log;
+      ::testing::internal::CaptureStderr();
+      const FWStatus_t status =
+          fromFile ? RuleService_NewFromFile(path.c_str(), &service)
+                   : RuleService_NewFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                               &service);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(status, FW_STATUS_PARSING_ERROR);
+      EXPECT_EQ(service, nullptr);
+      std::vector<std::string> named;
+      for (const std::string& line : log.lines())
+        if (line.find("missing required fields") != std::string::npos) named.push_back(line);
+      ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(log.lines());
+      EXPECT_EQ(named[0],
+                std::string("[WARN] Can't parse message of type \"tarn.RuleSet\" because it is ") +
+                    c.missing);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RuleService, FailedDeployStopsTheApply) {
