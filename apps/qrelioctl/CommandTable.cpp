@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Commands.h"
+#include "FinishOutput.h"
 
 namespace Qrelioctl {
 
@@ -142,11 +143,9 @@ int Usage(const Command& /*row*/, int /*argc*/, char** argv) {
   return 0;
 }
 
-int Main(int argc, char** argv) {
-  const char* prog = argc > 0 && argv[0] ? argv[0] : "qrelioctl";
-  const char* slash = std::strrchr(prog, '/');
-  openlog(slash ? slash + 1 : prog, LOG_CONS, LOG_AUTHPRIV);
+namespace {
 
+int Dispatch(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(argv);
     return 1;
@@ -159,6 +158,16 @@ int Main(int argc, char** argv) {
     return 1;
   }
   return cmd->run(argc, argv);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  const char* prog = argc > 0 && argv[0] ? argv[0] : "qrelioctl";
+  const char* slash = std::strrchr(prog, '/');
+  openlog(slash ? slash + 1 : prog, LOG_CONS, LOG_AUTHPRIV);
+  // Every command ends here, so none reports success for output it lost.
+  return FinishOutput(stdout, Dispatch(argc, argv));
 }
 
 }  // namespace Qrelioctl

@@ -49,7 +49,8 @@ const Command* findCommand(const char* word);
 // Writes the usage text to standard output; also the `help` handler.
 int Usage(const Command& row, int argc, char** argv);
 
-// The process: opens the system log, dispatches, returns the exit status.
+// The process: opens the system log, dispatches, returns the exit status
+// (1 when standard output lost what was written to it).
 int Main(int argc, char** argv);
 
 }  // namespace Qrelioctl

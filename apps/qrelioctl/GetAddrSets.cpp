@@ -108,13 +108,17 @@ int printAllSets(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const Stat
                  FW_GetErrorString(status));
     return 1;
   }
+  // A set that could not be printed does not stop the others, but the
+  // command fails: a caller must not take the listing for complete.
+  int result = 0;
   for (uint32_t i = 0; i < got; ++i) {
     FWAddrSetID_t id;
     std::memcpy(id.id, names.get() + static_cast<size_t>(i) * FWAddrSetID_t::kSize,
                 FWAddrSetID_t::kSize);
-    PrintAddrSet(lib, port, id, kPrefix, stats.entry, i == 0, stats.clear ? 1 : 0);
+    if (PrintAddrSet(lib, port, id, kPrefix, stats.entry, i == 0, stats.clear ? 1 : 0) != 0)
+      result = 1;
   }
-  return 0;
+  return result;
 }
 
 int GetAddrSets(const Command& row, int argc, char** argv) {

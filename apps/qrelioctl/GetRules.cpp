@@ -85,6 +85,9 @@ int GetRules(const Command& row, int argc, char** argv) {
     return 0;
   }
 
+  // A ruleset that could not be listed whole does not stop the others, but
+  // the command fails: a caller must not take the listing for complete.
+  bool whole = true;
   for (uint32_t i = 0; i < count; ++i) {
     FWRuleSetID_t name{};
     uint32_t got = 0;
@@ -100,17 +103,17 @@ int GetRules(const Command& row, int argc, char** argv) {
       continue;
     switch (mode) {
       case Mode::Rules:
-        PrintRuleSetRules(lib, port, name);
+        whole = PrintRuleSetRules(lib, port, name) && whole;
         break;
       case Mode::Stats:
-        PrintRuleSetStats(lib, port, name);
+        whole = PrintRuleSetStats(lib, port, name) && whole;
         break;
       case Mode::Dlb:
-        PrintRuleSetDlb(lib, port, name);
+        whole = PrintRuleSetDlb(lib, port, name) && whole;
         break;
     }
   }
-  return 0;
+  return whole ? 0 : 1;
 }
 
 }  // namespace

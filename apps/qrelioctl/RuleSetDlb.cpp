@@ -81,14 +81,14 @@ std::string DlbStateLine(const FWRuleDlb_t& state) {
   return line + "\n";
 }
 
-void PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
+bool PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
   const std::string shown = FieldText(name.id, FWRuleSetID_t::kSize);
   uint32_t count = 0;
   FWStatus_t status = FW_GetRuleCountOfRuleSet(lib, port, nullptr, name, kDnat, &count);
   if (status != FW_STATUS_OK) {
     std::fprintf(stderr, "ERROR: failed to get dnat rule count for ruleset %s: %s\n", shown.c_str(),
                  FW_GetErrorString(status));
-    return;
+    return false;
   }
   std::printf("ruleset %s {\n", shown.c_str());
   bool printedAny = false;
@@ -100,14 +100,14 @@ void PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& n
     if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get dnat rule in ruleset %s: %s\n", shown.c_str(),
                    FW_GetErrorString(status));
-      return;
+      return false;
     }
     if (!isLoadBalancing(rule)) continue;
     std::string text;
     status = RuleText(rule, &text);
     if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR:   rule conversion failed %s\n", FW_GetErrorString(status));
-      return;
+      return false;
     }
     std::printf("  %s\n", text.c_str());
     printedAny = true;
@@ -117,12 +117,13 @@ void PrintRuleSetDlb(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& n
     status = ReplyStatus(status, got, 1);
     if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get dlb rule info: %s\n", FW_GetErrorString(status));
-      return;
+      return false;
     }
     std::fputs(DlbStateLine(state).c_str(), stdout);
   }
   if (!printedAny) std::fputs(kNoDlbRules, stdout);
   std::printf("}\n\n");
+  return true;
 }
 
 }  // namespace Qrelioctl

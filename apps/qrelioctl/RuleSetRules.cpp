@@ -71,30 +71,33 @@ bool printSection(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name
 
 }  // namespace
 
-void PrintRuleSetRules(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
+bool PrintRuleSetRules(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
   const std::string shown = FieldText(name.id, FWRuleSetID_t::kSize);
   std::printf("ruleset %s {\n", shown.c_str());
   uint32_t number = 1;
+  bool whole = true;
   for (const RuleSection& section : kListingOrder) {
-    if (!printSection(lib, port, name, shown, section, &number)) break;
+    whole = printSection(lib, port, name, shown, section, &number);
+    if (!whole) break;
   }
   std::printf("}\n\n");
+  return whole;
 }
 
-void PrintRuleSetStats(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
+bool PrintRuleSetStats(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name) {
   for (const StatSection& section : kStatOrder) {
     uint32_t count = 0;
     FWStatus_t status = FW_GetRuleCountOfRuleSet(lib, port, nullptr, name, section.type, &count);
     if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get %s count: %s\n", section.word,
                    FW_GetErrorString(status));
-      return;
+      return false;
     }
     if (count == 0) continue;
     ZeroedBuffer stats = AllocateEntries(count, FWRuleStat_t::kSize);
     if (stats == nullptr) {
       std::fprintf(stderr, "ERROR: no memory for getting %u %s stats\n", count, section.word);
-      return;
+      return false;
     }
     uint32_t got = 0;
     {
@@ -105,9 +108,10 @@ void PrintRuleSetStats(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t&
     if (status != FW_STATUS_OK) {
       std::fprintf(stderr, "ERROR: failed to get %s stat: %s\n", section.word,
                    FW_GetErrorString(status));
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace Qrelioctl

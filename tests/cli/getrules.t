@@ -146,7 +146,7 @@ are the rules after it.
   
 
 A kernel status on one ruleset's rule count is reported, the ruleset closed,
-and the next ruleset listed; the command still succeeds.
+and the next ruleset listed; what was left out fails the command.
 
   $ qrelsim fault --opcode 8 15 cmdstatus 28
   $ qrelioctl getrules -f $F 2> err; echo "exit $?"; cat err
@@ -162,11 +162,12 @@ and the next ruleset listed; the command still succeeds.
     rule 2011 at 4 in protocol any from any to any reject;
   }
   
-  exit 0
+  exit 1
   ERROR: failed to get dnat rule count for ruleset web-in: no ruleset
 
 A rule count larger than the rulesets hold: the rule the kernel does not
-return is reported as the bad message it is, never as "ok".
+return is reported as the bad message it is, never as "ok", and the command
+fails.
 
   $ qrelsim fault --opcode 8 15 count 5
   $ qrelioctl getrules -f $F 2> err; echo "exit $?"; cat err
@@ -185,7 +186,7 @@ return is reported as the bad message it is, never as "ok".
     rule 2011 at 4 in protocol any from any to any reject;
   }
   
-  exit 0
+  exit 1
   ERROR: failed to get dnat rule in ruleset web-in: bad message
   $ qrelsim fault --opcode 8 15 count 5
   $ qrelioctl getrules -f $F -d 2> err; echo "exit $?"; cat err
@@ -199,7 +200,7 @@ return is reported as the bad message it is, never as "ok".
         num flows = 0, persist timeout = 5m, timeout remaining = 3:59s, persist addr = 2001:db8::5
   }
   
-  exit 0
+  exit 1
   ERROR: failed to get dnat rule in ruleset web-in: bad message
 
 A failure before the rulesets ends the command; the root ruleset's message has
@@ -211,7 +212,7 @@ no line end.
   [1]
 
 A statistics count no request could carry gets no room; the next ruleset is
-still read.
+still read, and the command fails.
 
   $ qrelsim fault --opcode 8 15 count 4294967295
   $ qrelioctl getrules -f $F -s 2> err; echo "exit $?"; cat err
@@ -219,5 +220,5 @@ still read.
   rule  2011: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
   rule  2001: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
   rule  2002: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
-  exit 0
+  exit 1
   ERROR: no memory for getting 4294967295 snat rule stats

@@ -91,3 +91,44 @@ status, whether the messages went out one by one or together.
   $ syslog_take
   [WARN] No space left on device
   [WARN] No space left on device
+
+Whatever keeps the file from taking the bytes (the full device, a full file
+system, a FIFO whose reader went away), the entry fails with the same status
+text, and the system log names the system's reason.
+
+  $ mkdir small && mount -t tmpfs -o size=4k tmpfs small
+  $ cat /dev/zero > small/fill 2> /dev/null
+  [1]
+  $ for sink in /dev/full small/out fifo; do
+  >   for commands in "create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';" \
+  >     "describe count of ruleset;"; do
+  >     entry="config file \"$sink\"; $commands"
+  >     if [ $sink = fifo ]; then
+  >       rm -f fifo
+  >       python3 "$TESTDIR/reader-gone.py" fifo qrelioctl qrelfwcli -c "$entry"
+  >     else
+  >       qrelioctl qrelfwcli -c "$entry"
+  >     fi
+  >     echo "exit $?"
+  >   done
+  > done
+  ERROR: Failed to eval config `config file "/dev/full"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';': ioctl failed
+  exit 1
+  ERROR: Failed to eval config `config file "/dev/full"; describe count of ruleset;': ioctl failed
+  exit 1
+  ERROR: Failed to eval config `config file "small/out"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';': ioctl failed
+  exit 1
+  ERROR: Failed to eval config `config file "small/out"; describe count of ruleset;': ioctl failed
+  exit 1
+  ERROR: Failed to eval config `config file "fifo"; create addrset 'web' with { 10.0.0.1 }; create ruleset 'r';': ioctl failed
+  exit 1
+  ERROR: Failed to eval config `config file "fifo"; describe count of ruleset;': ioctl failed
+  exit 1
+  $ syslog_take
+  [WARN] No space left on device
+  [WARN] No space left on device
+  [WARN] No space left on device
+  [WARN] No space left on device
+  [WARN] Broken pipe
+  [WARN] Broken pipe
+  $ umount small

@@ -164,10 +164,11 @@ class FakeFirewall {
     return std::string(reinterpret_cast<const char*>(body),
                        strnlen(reinterpret_cast<const char*>(body), width));
   }
+  // A name longer than its field is held as the field holds it.
   FakeRuleSet* ruleset(const uint8_t* body) {
     const std::string name = nameAt(body, 64);
     for (auto& rs : rulesets)
-      if (rs.name == name) return &rs;
+      if (rs.name.substr(0, 64) == name) return &rs;
     return nullptr;
   }
   FakeAddrSet* addrset(const uint8_t* body) {

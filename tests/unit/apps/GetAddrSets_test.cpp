@@ -88,6 +88,21 @@ TEST(GetAddrSets, UnknownSetIsAFailure) {
   EXPECT_EQ(r.err, "ERROR: invalid addrset name " + std::string(36, 'a') + "\n");
 }
 
+// A set whose members cannot be read is reported and the next one still
+// listed, but the command fails: the listing is not whole.
+TEST(GetAddrSets, SetThatCannotBeReadFailsTheListingOfTheOthers) {
+  for (const char* stats : {"", "entry"}) {
+    FakeFirewall k = twoSets();
+    k.failOpcode[15] = FW_STATUS_KERNEL_UNSUPPORTED;
+    std::vector<std::string> options;
+    if (*stats != '\0') options = {"-s", stats};
+    LibraryOutcome r = getaddrsets(k, options);
+    EXPECT_EQ(r.rc, 1) << stats;
+    EXPECT_EQ(r.out, kEmptySet) << stats;
+    EXPECT_EQ(r.err, "ERROR: failed to get address of addrset web: kernel unsupported\n") << stats;
+  }
+}
+
 TEST(GetAddrSets, NoSetsIsAFailure) {
   FakeFirewall none;
   LibraryOutcome r = getaddrsets(none, {});

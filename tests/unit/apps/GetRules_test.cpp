@@ -1,5 +1,6 @@
 // getrules against a kernel of known rulesets: numbering, the three modes,
-// and how a failure inside one ruleset leaves the others.
+// and how a failure inside one ruleset leaves the others and fails the
+// command.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,7 @@ TEST(GetRules, RuleSetOptionIgnoresCaseAndWhatFollowsThe63rdCharacter) {
   for (const Case& c : cases) {
     LibraryOutcome r = getrules(k, {"-r", c.option});
     EXPECT_EQ(r.rc, 0) << c.option;
+    EXPECT_EQ(r.err, "") << c.option;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine) << c.option;
     if (!c.firstLine.empty()) {
       EXPECT_EQ(r.out.find("ruleset ", 1), std::string::npos) << c.option;
@@ -121,24 +123,30 @@ TEST(GetRules, FailuresBeforeTheLoopEndTheCommand) {
   EXPECT_EQ(r.err, "ERROR: failed to get total rulesets: bad transaction\n");
 }
 
+// The next ruleset is still listed, but what was left out fails the command.
 TEST(GetRules, KernelStatusOnOneRuleSetsCountsMovesOnToTheNext) {
   FakeFirewall k = twoRuleSets();
   k.failCountOf = "domain-c7";
   k.failCountStatus = FW_STATUS_BAD_TRANSACTION;
   LibraryOutcome r = getrules(k, {});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err, "ERROR: failed to get dnat rule count for ruleset domain-c7: bad transaction\n");
   EXPECT_EQ(r.out, "ruleset domain-c7 {\n}\n\nruleset Mainrs {\n  # Filter rules\n" +
                        ruleLine(40, 1) + "}\n\n");
 
   r = getrules(k, {"-d"});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err, "ERROR: failed to get dnat rule count for ruleset domain-c7: bad transaction\n");
   EXPECT_EQ(r.out, "ruleset Mainrs {\n  <no DLB rules in active ruleset>\n}\n\n");
 
   r = getrules(k, {"-s"});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err, "ERROR: failed to get snat rule count: bad transaction\n");
+
+  // Only the ruleset asked for counts.
+  r = getrules(k, {"-r", "mainrs"});
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 // A rule text far beyond 256 characters is printed whole, and the rules
@@ -221,7 +229,7 @@ TEST(GetRules, StatisticsCountBeyondOneRequestMovesOnToTheNextRuleSet) {
   FakeFirewall k = twoRuleSets();
   k.countAnswer[8] = UINT32_MAX;
   LibraryOutcome r = getrules(k, {"-s"});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err,
             "ERROR: no memory for getting 4294967295 snat rule stats\n"
             "ERROR: no memory for getting 4294967295 snat rule stats\n");
@@ -241,7 +249,7 @@ TEST(GetRules, DlbFailureLeavesTheRuleSetOpen) {
   k.rulesets = {rs};
   k.failOpcode[11] = FW_STATUS_BAD_TRANSACTION;
   LibraryOutcome r = getrules(k, {"-d"});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.out, "ruleset lb {\n  rule 2 at 0 out ethertype any from any to any accept;\n");
   EXPECT_EQ(r.err, "ERROR: failed to get dlb rule info: bad transaction\n");
 }
@@ -250,7 +258,7 @@ TEST(GetRules, ListingFailureStillClosesTheRuleSet) {
   FakeFirewall k = twoRuleSets();
   k.failOpcode[9] = FW_STATUS_BAD_TRANSACTION;
   LibraryOutcome r = getrules(k, {"-r", "mainrs"});
-  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.out, "ruleset Mainrs {\n  # Filter rules\n}\n\n");
   EXPECT_EQ(r.err, "ERROR: failed to get filter rule in ruleset Mainrs: bad transaction\n");
 }

@@ -1,0 +1,25 @@
+#include "FinishOutput.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace Qrelioctl {
+
+int FinishOutput(std::FILE* out, int status) {
+  // Redirected output is fully buffered: a write that failed when a buffer
+  // filled leaves only the stream's error flag behind.
+  const bool failedBefore = std::ferror(out) != 0;
+  errno = 0;
+  const bool flushed = std::fflush(out) == 0;
+  if (flushed && !failedBefore) return status;
+  const int reason = flushed ? 0 : errno;
+  if (reason != 0) {
+    std::fprintf(stderr, "ERROR: write error: %s\n", std::strerror(reason));
+  } else {
+    // The earlier failure's reason went with it and nothing was left to retry.
+    std::fprintf(stderr, "ERROR: write error\n");
+  }
+  return 1;
+}
+
+}  // namespace Qrelioctl
