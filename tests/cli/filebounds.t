@@ -172,6 +172,18 @@ nothing beside it.
   adir
   fifo
 
+An empty file name is refused before anything is made.
+
+  $ mkdir unnamed && cd unnamed
+  $ timeout 20 qrelioctl getflowexclusion -e '' > /dev/null; echo "exit $?"
+  ERROR: failed to save flow exclusion config file: 
+  exit 1
+  $ timeout 20 qrelioctl setflowexclusion -e '' -F '||0x0800|||||||'; echo "exit $?"
+  ERROR: failed to save flow exclusion config file: 
+  exit 1
+  $ ls -A
+  $ cd ..
+
 Sixteen saves racing for one path, round after round: every writer
 succeeds and the file is always one writer's whole output.
 
@@ -197,3 +209,9 @@ succeeds and the file is always one writer's whole output.
   round 5: yes
   $ qrelioctl loadflowexclusion -f same.dat | sed -n 6p
   Flow exclusion count        : 1
+
+The racing saves leave the file and its backup, nothing else.
+
+  $ ls same.dat*
+  same.dat
+  same.dat.old

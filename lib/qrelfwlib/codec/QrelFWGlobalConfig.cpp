@@ -1,6 +1,7 @@
 // Global switches: the daemon's GlobalConfiguration file <-> FWGlobalConfig_t.
 #include "codec/QrelFWGlobalConfig.h"
 
+#include <fstream>
 #include <string>
 
 #include "codec/QrelFWConfigFile.h"
@@ -55,8 +56,9 @@ Message toMessage(const FWGlobalConfig_t& config) {
 }
 
 UtilStatus_t saveGlobalConfigCallback(void* context, void* output) {
+  // The safe save hands a std::fstream: its output part lies at an offset.
   return SerializeCompleteToOstream(*static_cast<Message*>(context),
-                                    static_cast<std::ostream*>(output))
+                                    static_cast<std::fstream*>(output))
              ? UTIL_STATUS_SUCCESS
              : 0;
 }

@@ -10,9 +10,10 @@ inline constexpr UtilStatus_t UTIL_STATUS_SUCCESS = 1;
 // Writes object to output: a std::fstream* (file form) or std::string* (string form).
 typedef UtilStatus_t (*util_serialize_callback_t)(void* object, void* output);
 
-// Writes path + ".tmp", keeps the previous file as path + ".old", then
-// renames the temporary file over path.  path is replaced only by a complete
-// new version; false on any failure.
+// Writes a temporary file path + ".tmp." + a unique suffix, keeps the
+// previous file as path + ".old", then renames the temporary file over path.
+// path is replaced only by a complete new version; false on any failure,
+// which leaves no temporary file behind.
 bool SafeSaveConfigFile(const char* path, void* object, util_serialize_callback_t callback);
 // The callback fills a string, which is written whole to stream.
 bool SerializeToFilePointer(FILE* stream, void* object, util_serialize_callback_t callback);

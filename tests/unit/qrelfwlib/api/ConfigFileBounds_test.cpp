@@ -300,6 +300,9 @@ TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
     EXPECT_EQ(runBounded(save, target), fails ? 1 : 0) << what;
     EXPECT_EQ(slurp(target) == "previous", fails) << what;
     EXPECT_EQ(slurp(backup), fails ? "older" : "previous") << what;
+    // No temporary file left, whether the save failed or not.
+    for (const std::string& name : listing(dir))
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << what << ": " << name;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "CodecTest.h"
@@ -29,6 +30,9 @@ TEST(SaveConfigFile, KeepsThePreviousFileAsOldAndLeavesNoTemporary) {
   EXPECT_EQ(readFile(path), "second");
   EXPECT_EQ(readFile(path + ".old"), "first");
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  // Nothing else beside the file and its backup, whatever its name.
+  const std::filesystem::directory_iterator entries(dir.path("")), end;
+  EXPECT_EQ(std::distance(entries, end), 2);
   EXPECT_EQ(modeOf(path), 0600u);
   EXPECT_EQ(modeOf(path + ".old"), 0600u);
   // Zero bytes is a valid (empty) message.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../support/LogCapture.h"
 #include "ServiceTest.h"
@@ -282,10 +283,16 @@ TEST(TarnStore, SavedFilesLoadBackAsTheyWere) {
 
   // Nothing held any more: a second save of either kind has nothing to write.
   const std::string before = ReadFile(dir / "si.dat");
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir.path),
+                         std::filesystem::directory_iterator());
+  };
+  const auto entriesBefore = entries();
   EXPECT_EQ(f.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()),
             TarnStatus::SaveFailed);
   EXPECT_EQ(ReadFile(dir / "si.dat"), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "si.dat.tmp"));
+  EXPECT_EQ(entries(), entriesBefore);  // no temporary file of any name
   EXPECT_EQ(f.store.save(TARN_CFG_CONTAINER_SET, (dir / "x").c_str()), TarnStatus::Ok);
   // A profile file that cannot be written fails the profile-set save.
   StoreFixture h("/nonexistent/dir/qrel_SP.dat");

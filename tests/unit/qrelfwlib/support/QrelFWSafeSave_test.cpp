@@ -11,80 +11,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "qrelfwlib/support/LogCapture.h"
+#include "qrelfwlib/support/SafeSaveFixture.h"
 
 namespace QrelFirewall {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The object handed to the serialisers: the text to write and how to fail.
-struct Content {
-  std::string text;
-  bool fail = false;
-  bool killHalfway = false;
-};
-
-UtilStatus_t writeFile(void* object, void* output) {
-  auto* c = static_cast<Content*>(object);
-  auto* stream = static_cast<std::fstream*>(output);
-  if (c->killHalfway) {
-    stream->write(c->text.data(), static_cast<std::streamsize>(c->text.size() / 2));
-    stream->flush();
-    raise(SIGKILL);
-  }
-  if (c->fail) {
-    *stream << c->text.substr(0, 3);
-    return 0;
-  }
-  *stream << c->text;
-  return UTIL_STATUS_SUCCESS;
-}
-
-UtilStatus_t writeString(void* object, void* output) {
-  auto* c = static_cast<Content*>(object);
-  if (c->fail) return 0;
-  *static_cast<std::string*>(output) = c->text;
-  return UTIL_STATUS_SUCCESS;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-unsigned mode(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
-class SafeSave : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qrel_safesave_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    path = dir / "qrel_thresholds.dat";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path tmp() const { return path.string() + ".tmp"; }
-  fs::path old() const { return path.string() + ".old"; }
-
-  fs::path dir;
-  fs::path path;
-};
+using namespace QrelFirewall::testing;  // the safe-save fixture
 
 TEST_F(SafeSave, FirstSaveWritesTheFileWithoutBackup) {
   testing::LogCapture log;
@@ -96,8 +35,9 @@ TEST_F(SafeSave, FirstSaveWritesTheFileWithoutBackup) {
   EXPECT_FALSE(fs::exists(old()));
   EXPECT_FALSE(fs::exists(tmp()));
   EXPECT_TRUE(log.contains("[WARN] failed to open config file " + path.string() + "\n"));
-  EXPECT_TRUE(log.contains("[DEBUG(util)] wrote temporary file " + tmp().string() + "\n"));
+  EXPECT_TRUE(log.contains("[DEBUG(util)] wrote temporary file " + tmpPrefix()));
   EXPECT_TRUE(log.contains("[DEBUG(util)] wrote config file " + path.string() + "\n"));
+  EXPECT_EQ(listing(dir), std::set<std::string>{path.filename()});
 }
 
 TEST_F(SafeSave, SaveOverExistingKeepsPreviousAsOld) {
@@ -110,7 +50,7 @@ TEST_F(SafeSave, SaveOverExistingKeepsPreviousAsOld) {
   EXPECT_EQ(slurp(path), "next");
   EXPECT_EQ(slurp(old()), "previous");
   EXPECT_EQ(mode(path), 0600u);
-  EXPECT_EQ(mode(old()), 0600u);
+  EXPECT_EQ(mode(old()), 0644u);  // the previous file itself, linked
   EXPECT_FALSE(fs::exists(tmp()));
   EXPECT_TRUE(log.contains("[DEBUG(util)] copied config file " + path.string() + " to " +
                            old().string() + "\n"));
@@ -124,8 +64,8 @@ TEST_F(SafeSave, FailingSerialiserLeavesTheFileIntact) {
   EXPECT_FALSE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
   EXPECT_EQ(slurp(path), "precious");
   EXPECT_EQ(slurp(old()), "older");
-  EXPECT_TRUE(fs::exists(tmp()));  // left behind for inspection
-  EXPECT_TRUE(log.contains("[WARN] failed to write temporary file " + tmp().string() + "\n"));
+  EXPECT_EQ(listing(dir), targetAndBackup());  // no temporary file left
+  EXPECT_TRUE(log.contains("[WARN] failed to write temporary file " + tmpPrefix()));
 }
 
 TEST_F(SafeSave, FailedCloseIsAFailure) {
@@ -141,7 +81,7 @@ TEST_F(SafeSave, FailedCloseIsAFailure) {
     testing::LogCapture log;
     Content c{std::string(4000, 'r')};
     bool saved = SafeSaveConfigFile(path.c_str(), &c, writeFile);
-    bool logged = log.contains("[WARN] failed to close temporary file " + tmp().string() + "\n");
+    bool logged = log.contains("[WARN] failed to close temporary file " + tmpPrefix());
     ::_exit(!saved && logged ? 0 : 1);
   }
   int status = 0;
@@ -178,14 +118,144 @@ TEST_F(SafeSave, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsCreated) {
 }
 
 TEST_F(SafeSave, AnUnusableTemporaryNameIsAFailure) {
-  // A directory holds the temporary name: nothing can be written there.
+  // Whatever holds a plain temporary name is left alone: each save makes a
+  // name of its own.
   spit(path, "precious");
   fs::create_directory(tmp());
   fs::create_directory(tmp() / "keep");
-  testing::LogCapture log;
   Content c{"replacement"};
-  EXPECT_FALSE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
-  EXPECT_EQ(slurp(path), "precious");
+  ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
+  EXPECT_EQ(slurp(path), "replacement");
+  EXPECT_TRUE(fs::is_directory(tmp() / "keep"));
+  // Where no temporary file can be made at all (no descriptor left), the
+  // save fails and the file stays.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    testing::LogCapture log;
+    Content lost{"lost"};
+    bool saved = SafeSaveConfigFile(path.c_str(), &lost, writeFile);
+    bool logged = log.contains("[WARN] failed to open temporary file " + tmpPrefix());
+    ::_exit(!saved && logged ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(path), "replacement");
+}
+
+// Replaces the target by a directory while the new content is written, so
+// the final rename cannot succeed.
+UtilStatus_t replaceTargetByDirectory(void* object, void* output) {
+  const auto* target = static_cast<const fs::path*>(object);
+  fs::remove(*target);
+  fs::create_directories(*target / "keep");
+  *static_cast<std::fstream*>(output) << "next";
+  return UTIL_STATUS_SUCCESS;
+}
+
+UtilStatus_t throwHalfway(void*, void* output) {
+  *static_cast<std::fstream*>(output) << "half";
+  throw std::runtime_error("serialiser gave up");
+}
+
+TEST_F(SafeSave, AFailedSaveLeavesNothingBehind) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path& path)> save;
+    rlim_t fileSizeLimit;  // 0: none
+    bool targetKept;
+  };
+  const Case cases[] = {
+      {"an empty target name",
+       [](const fs::path&) {
+         Content c{"next"};
+         return SafeSaveConfigFile("", &c, writeFile);
+       },
+       0, true},
+      {"a failing serialiser",
+       [](const fs::path& p) {
+         Content c{"next", true};
+         return SafeSaveConfigFile(p.c_str(), &c, writeFile);
+       },
+       0, true},
+      {"a serialiser that throws",
+       [](const fs::path& p) { return SafeSaveConfigFile(p.c_str(), nullptr, throwHalfway); }, 0,
+       true},
+      // The serialiser reports success either way: the lost bytes must be
+      // seen by the save.
+      {"a write that fails while serialising",
+       [](const fs::path& p) {
+         Content c{std::string(300000, 'w')};
+         return SafeSaveConfigFile(p.c_str(), &c, writeFile);
+       },
+       1024, true},
+      {"a flush that fails",
+       [](const fs::path& p) {
+         Content c{std::string(4000, 'f')};
+         return SafeSaveConfigFile(p.c_str(), &c, writeFile);
+       },
+       1024, true},
+      {"a rename that fails",
+       [](const fs::path& p) {
+         fs::path target = p;
+         return SafeSaveConfigFile(p.c_str(), &target, replaceTargetByDirectory);
+       },
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearDirectory();
+    spit(path, "precious");
+    spit(old(), "older");
+    // In a child: the limits and the working directory stay with it.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (c.fileSizeLimit != 0) {
+        rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (::chdir(dir.c_str()) != 0) ::_exit(2);
+      bool saved = true;
+      try {
+        saved = c.save(path);
+      } catch (const std::runtime_error&) {
+        saved = false;
+      }
+      ::_exit(saved ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "reported as saved";
+    EXPECT_EQ(listing(dir), targetAndBackup());
+    if (c.targetKept) {
+      EXPECT_EQ(slurp(path), "precious");
+    }
+    EXPECT_EQ(slurp(old()), "older");
+  }
+}
+
+TEST_F(SafeSave, SavingThroughALinkReplacesTheLinkAndKeepsWhatItNamed) {
+  const fs::path named = dir / "named";
+  spit(named, "previous");
+  ::chmod(named.c_str(), 0644);
+  fs::create_symlink(named, path);
+  Content c{"next"};
+  ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &c, writeFile));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(slurp(path), "next");
+  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_EQ(slurp(named), "previous");
+  EXPECT_EQ(mode(named), 0644u);
+  EXPECT_TRUE(fs::equivalent(old(), named));
+  EXPECT_EQ(listing(dir),
+            (std::set<std::string>{path.filename(), old().filename(), named.filename()}));
 }
 
 TEST_F(SafeSave, TheBackupIsALinkToThePreviousFile) {
@@ -203,10 +273,12 @@ TEST_F(SafeSave, TheBackupIsALinkToThePreviousFile) {
 }
 
 TEST_F(SafeSave, ABackupThatFailsKeepsTheLastGoodOne) {
-  // A file of another mode is copied, and a file-size limit stops the copy
-  // half way: the previous backup must survive, and the save still succeeds.
-  spit(path, std::string(8192, 'c'));
-  ::chmod(path.c_str(), 0644);
+  // A file on another file system, saved through a link, is copied, and a
+  // file-size limit stops the copy half way: the previous backup must
+  // survive, and the save still succeeds.
+  if (!makeElsewhere()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  spit(elsewhere / "target", std::string(8192, 'c'));
+  fs::create_symlink(elsewhere / "target", path);
   spit(old(), "last good backup");
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -224,6 +296,7 @@ TEST_F(SafeSave, ABackupThatFailsKeepsTheLastGoodOne) {
   EXPECT_EQ(slurp(old()), "last good backup");
   EXPECT_EQ(slurp(path), "small");
   EXPECT_FALSE(fs::exists(tmp()));
+  EXPECT_EQ(listing(dir), targetAndBackup());  // no half copy left
 }
 
 TEST_F(SafeSave, ConcurrentSavesLeaveOneWritersWholeFile) {
@@ -256,6 +329,7 @@ TEST_F(SafeSave, ConcurrentSavesLeaveOneWritersWholeFile) {
     const std::string backup = slurp(old());
     EXPECT_NE(std::find(contents.begin(), contents.end(), backup), contents.end())
         << "round " << round << " backup size " << backup.size();
+    EXPECT_EQ(listing(dir), targetAndBackup()) << "round " << round;
   }
 }
 
@@ -264,7 +338,7 @@ TEST_F(SafeSave, UnwritableDirectoryFailsBeforeTouchingAnything) {
   testing::LogCapture log;
   Content c{"x"};
   EXPECT_FALSE(SafeSaveConfigFile(missing.c_str(), &c, writeFile));
-  EXPECT_TRUE(log.contains("[WARN] failed to open temporary file " + missing.string() + ".tmp\n"));
+  EXPECT_TRUE(log.contains("[WARN] failed to open temporary file " + missing.string() + ".tmp."));
 }
 
 TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {

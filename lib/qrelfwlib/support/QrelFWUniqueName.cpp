@@ -1,0 +1,76 @@
+#include "support/QrelFWUniqueName.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace QrelFirewall {
+
+namespace {
+
+// A name someone else already took is tried again under another suffix.
+constexpr int kAttempts = 64;
+
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+std::string randomSuffix() {
+  uint64_t value = 0;
+  // Never waits for the entropy pool: early in boot the clock, the process
+  // and a counter stand in, and creating with O_EXCL keeps that safe.
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    value = mix(static_cast<uint64_t>(now.tv_sec) * 1000000000ull +
+                static_cast<uint64_t>(now.tv_nsec)) ^
+            mix((static_cast<uint64_t>(::getpid()) << 32) + counter.fetch_add(1));
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string suffix(16, '0');
+  for (char& digit : suffix) {
+    digit = kDigits[value & 15];
+    value >>= 4;
+  }
+  return suffix;
+}
+
+}  // namespace
+
+int CreateUniqueFile(const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = prefix + randomSuffix();
+    // O_EXCL: a link already at the name is not followed, the open fails.
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The creation mode passed through the umask; this is the one meant.
+      ::fchmod(fd, 0600);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool LinkUnique(const char* path, const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = prefix + randomSuffix();
+    // A new name is never resolved through a link, whatever the flag says.
+    if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace QrelFirewall

@@ -1,0 +1,165 @@
+#include "support/QrelFWSafeSaveBackup.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "qrelfwlib/support/LogCapture.h"
+#include "qrelfwlib/support/SafeSaveFixture.h"
+#include "support/QrelFWFileDescriptor.h"
+#include "support/QrelFWFileRead.h"
+#include "support/QrelFWSafeSave.h"
+
+namespace QrelFirewall {
+namespace {
+
+using namespace QrelFirewall::testing;  // the safe-save fixture
+
+constexpr off_t kGiB = off_t{1} << 30;
+
+struct stat statOf(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st;
+}
+
+// Writes head and, when size is larger, makes the file that long without
+// writing more (a sparse file).
+void makeFile(const fs::path& p, const std::string& head, off_t size, unsigned fileMode) {
+  spit(p, head);
+  if (size > static_cast<off_t>(head.size())) {
+    ASSERT_EQ(::truncate(p.c_str(), size), 0);
+  }
+  ASSERT_EQ(::chmod(p.c_str(), fileMode), 0);
+}
+
+TEST_F(SafeSave, TheBackupIsThePreviousFileWhateverItsModeAndSize) {
+  struct Case {
+    const char* what;
+    unsigned fileMode;
+    off_t size;
+    bool alreadyTheBackup;  // the backup is a link to the file already
+  };
+  const Case cases[] = {
+      {"private", 0600, 0, false},
+      {"readable by all", 0644, 0, false},
+      {"read only", 0444, 0, false},
+      {"group readable", 0640, 0, false},
+      {"1 GiB, sparse, readable by all", 0644, kGiB, false},
+      {"kept as the backup already", 0600, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearDirectory();
+    makeFile(path, "previous", c.size, c.fileMode);
+    if (c.alreadyTheBackup) {
+      ASSERT_EQ(::link(path.c_str(), old().c_str()), 0);
+    } else {
+      spit(old(), "older");
+    }
+    const struct stat before = statOf(path);
+    Content next{"next"};
+    ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &next, writeFile));
+    const struct stat backup = statOf(old());
+    EXPECT_TRUE(S_ISREG(backup.st_mode));
+    EXPECT_EQ(backup.st_ino, before.st_ino);
+    EXPECT_EQ(backup.st_dev, before.st_dev);
+    EXPECT_EQ(backup.st_nlink, 1u);  // path now names the new file alone
+    EXPECT_EQ(backup.st_blocks, before.st_blocks);
+    EXPECT_EQ(backup.st_size, before.st_size);
+    EXPECT_EQ(backup.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(statOf(path).st_nlink, 1u);
+    EXPECT_EQ(slurp(path), "next");
+    EXPECT_EQ(listing(dir), targetAndBackup());
+  }
+}
+
+TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
+  // A target on another file system, saved through a link to it, cannot be
+  // linked beside the link: it is copied, up to the limit the loaders keep.
+  if (!makeElsewhere()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  struct Case {
+    const char* what;
+    off_t size;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"a small file", 0, true},
+      {"one byte past the limit, sparse", static_cast<off_t>(kMaxConfigFileSize) + 1, false},
+  };
+  const fs::path target = elsewhere / "target";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearDirectory();
+    spit(old(), "older");
+    makeFile(target, "previous", c.size, 0644);
+    const struct stat before = statOf(target);
+    fs::create_symlink(target, path);
+    testing::LogCapture log;
+    Content next{"next"};
+    ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &next, writeFile));
+    EXPECT_EQ(slurp(path), "next");
+    EXPECT_FALSE(fs::is_symlink(path));
+    const struct stat after = statOf(target);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    // Sizes first: a wrong backup may be far too large to show.
+    if (c.copied) {
+      ASSERT_EQ(statOf(old()).st_size, 8);
+      EXPECT_EQ(slurp(old()), "previous");
+      EXPECT_EQ(mode(old()), 0600u);
+      EXPECT_NE(statOf(old()).st_ino, before.st_ino);
+    } else {
+      ASSERT_EQ(statOf(old()).st_size, 5);
+      EXPECT_EQ(slurp(old()), "older");
+      EXPECT_TRUE(log.contains("[WARN] file " + path.string() + " is larger than " +
+                               std::to_string(kMaxConfigFileSize) + " bytes\n"));
+      EXPECT_TRUE(log.contains("[WARN] failed to copy config file " + path.string() + " to " +
+                               old().string() + "\n"));
+    }
+    EXPECT_EQ(listing(dir), targetAndBackup());
+  }
+}
+
+TEST_F(SafeSave, ACopyStopsAtItsLimit) {
+  struct Case {
+    const char* what;
+    const char* source;  // empty: a file of "0123456789" in dir
+    uint64_t limit;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"as large as the limit", "", 10, true},
+      {"one byte more than the limit", "", 9, false},
+      // A regular file whose size says 0 but that reads on: the limit holds
+      // while reading, not only by the size.
+      {"more to read than its size says", "/proc/self/maps", 10, false},
+      {"a directory", "/", 1 << 20, false},
+  };
+  const fs::path source = dir / "source";
+  spit(source, "0123456789");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string from = *c.source ? c.source : source.string();
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(in.get(), 0);
+    std::string name;
+    const bool copied = CopyToUniqueFile(in.get(), (dir / "copy.").string(), c.limit, name);
+    EXPECT_EQ(copied, c.copied);
+    if (c.copied) {
+      EXPECT_EQ(name.rfind((dir / "copy.").string(), 0), 0u) << name;
+      EXPECT_EQ(slurp(name), "0123456789");
+      EXPECT_EQ(mode(name), 0600u);
+      fs::remove(name);
+    }
+    EXPECT_EQ(listing(dir), std::set<std::string>{"source"});
+  }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
