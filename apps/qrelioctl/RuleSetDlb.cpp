@@ -16,9 +16,6 @@ namespace Qrelioctl {
 namespace {
 
 constexpr uint32_t kDnat = 2;
-// A DNAT rule balances load when the two high bits of this byte hold 2.
-constexpr size_t kDlbFlagOffset = 236;
-
 // The first 36 bytes of a 56-byte state entry.
 constexpr size_t kFlows = 0;
 constexpr size_t kNow = 4;
@@ -27,8 +24,9 @@ constexpr size_t kPersistMinutes = 12;
 constexpr size_t kFamily = 16;
 constexpr size_t kAddress = 20;
 
+// A DNAT rule balances load when the two high bits of its match flags hold 2.
 bool isLoadBalancing(const FWRule_t& rule) {
-  return (rule.raw[kDlbFlagOffset] & 0xC0) == 0x80;
+  return (rule.matchFlags() & 0xC0) == 0x80;
 }
 
 std::string persistAddress(const FWRuleDlb_t& state) {

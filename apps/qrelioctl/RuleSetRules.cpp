@@ -8,14 +8,11 @@
 #include "RecordText.h"
 #include "ReplyStatus.h"
 #include "RuleSetPrinting.h"
-#include "byteorder/ByteOrder.h"
 #include "qrelfw/FWRuleSets.h"
 
 namespace Qrelioctl {
 
 namespace {
-
-constexpr size_t kRuleNumberOffset = 4;
 
 struct RuleSection {
   uint32_t type;
@@ -56,7 +53,7 @@ bool printSection(FWLibHandle_t lib, pyx_port_t* port, const FWRuleSetID_t& name
                    shown.c_str(), FW_GetErrorString(status));
       return false;
     }
-    ByteOrder::LE::put32(rule.raw, kRuleNumberOffset, *number);
+    rule.setPosition(*number);
     std::string text;
     status = RuleText(rule, &text);
     if (status != FW_STATUS_OK) {

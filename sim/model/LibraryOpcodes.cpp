@@ -60,4 +60,10 @@ const OpcodeEntry* OpcodeTable::find(uint32_t opcode) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+std::vector<uint32_t> OpcodeTable::opcodes() const {
+  std::vector<uint32_t> out;
+  for (const auto& entry : entries_) out.push_back(entry.first);
+  return out;
+}
+
 }  // namespace Sim

@@ -70,6 +70,8 @@ class OpcodeTable {
  public:
   void add(uint32_t opcode, uint32_t minBody, OpcodeHandler handler, BodySizeOf bodySize = {});
   const OpcodeEntry* find(uint32_t opcode) const;
+  // The opcodes that have a handler, ascending.
+  std::vector<uint32_t> opcodes() const;
 
  private:
   std::map<uint32_t, OpcodeEntry> entries_;

@@ -17,8 +17,10 @@
 #include "kernel/QrelFWCmdGetAddressStatOfAddrSet.h"
 #include "kernel/QrelFWCmdGetSharedAddrSet.h"
 #include "qrelfw/FWAddrSets.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
+namespace Op = OperationCatalogue;
 
 namespace {
 
@@ -27,13 +29,13 @@ auto wordAt(uint32_t* out, size_t offset) {
   return [out, offset](const uint8_t* reply) { *out = ByteOrder::LE::get32(reply, offset); };
 }
 
-// The returned entries (count at `countOffset`, at most max) from `entries`
-// into the caller's array, and their number into *count.
-auto entriesAt(void* out, uint32_t* count, uint32_t max, size_t countOffset, size_t entries,
-               size_t entrySize) {
+// The entries an operation's reply returns (at most max) into the caller's
+// array, and their number into *count.
+template <typename Body>
+auto entriesAt(void* out, uint32_t* count, uint32_t max) {
   return [=](const uint8_t* reply) {
-    const uint32_t n = CmdBody::returned(reply, countOffset, max);
-    std::memcpy(out, reply + entries, static_cast<size_t>(n) * entrySize);
+    const uint32_t n = CmdBody::returned(reply, Body::kReturned, max);
+    std::memcpy(out, reply + Body::kEntries, static_cast<size_t>(n) * Body::kEntrySize);
     *count = n;
   };
 }
@@ -61,7 +63,7 @@ FWStatus_t FW_GetAddrSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param,
   return RunCommandWrapper(
       "FW_GetAddrSetCount", lib, param, [&] { return count != nullptr; },
       [&] { return new CQrelFWCmdGetAddrSetCount(port, type); },
-      wordAt(count, CQrelFWCmdGetAddrSetCount::kReplyCount));
+      wordAt(count, Op::GetAddrSetCount::kCount));
 }
 
 FWStatus_t FW_GetAddrSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetType_t type,
@@ -70,36 +72,39 @@ FWStatus_t FW_GetAddrSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, F
       "FW_GetAddrSetList", lib, param,
       [&] { return max != 0 && names != nullptr && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddrSetList(port, type, max, start); },
-      entriesAt(names, count, max, CQrelFWCmdGetAddrSetList::kReplyReturned,
-                CQrelFWCmdGetAddrSetList::kHeaderSize, FWAddrSetID_t::kSize));
+      entriesAt<Op::GetAddrSetList>(names, count, max));
 }
 
 FWStatus_t FW_DestroyAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,
                              uint32_t* result) {
   return RunCommandWrapper(
       "FW_DestroyAddrSet", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdDestroyAddrSet(port, id); }, wordAt(result, 36));
+      [&] { return new CQrelFWCmdDestroyAddrSet(port, id); },
+      wordAt(result, Op::DestroyAddrSet::kResult));
 }
 
 FWStatus_t FW_DestroyAllAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
                                 uint32_t* result) {
   return RunCommandWrapper(
       "FW_DestroyAllAddrSet", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdDestroyAllAddrSet(port); }, wordAt(result, 0));
+      [&] { return new CQrelFWCmdDestroyAllAddrSet(port); },
+      wordAt(result, Op::DestroyAllAddrSet::kResult));
 }
 
 FWStatus_t FW_ClearAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,
                            uint32_t* result) {
   return RunCommandWrapper(
       "FW_ClearAddrSet", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdClearAddrSet(port, id); }, wordAt(result, 36));
+      [&] { return new CQrelFWCmdClearAddrSet(port, id); },
+      wordAt(result, Op::ClearAddrSet::kResult));
 }
 
 FWStatus_t FW_GetAddrSetSize(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,
                              uint32_t* size) {
   return RunCommandWrapper(
       "FW_GetAddrSetSize", lib, param, [&] { return size != nullptr; },
-      [&] { return new CQrelFWCmdGetAddrSetSize(port, id); }, wordAt(size, 36));
+      [&] { return new CQrelFWCmdGetAddrSetSize(port, id); },
+      wordAt(size, Op::GetAddrSetSize::kMembers));
 }
 
 FWStatus_t FW_GetAddressOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -109,7 +114,7 @@ FWStatus_t FW_GetAddressOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* par
       "FW_GetAddressOfAddrSet", lib, param,
       [&] { return addrs != nullptr && max != 0 && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddressOfAddrSet(port, id, max, start); },
-      entriesAt(addrs, count, max, 48, 52, FWAddress_t::kSize));
+      entriesAt<Op::GetAddressOfAddrSet>(addrs, count, max));
 }
 
 FWStatus_t FW_GetAddrValidOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -119,7 +124,7 @@ FWStatus_t FW_GetAddrValidOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* p
       "FW_GetAddrValidOfAddrSet", lib, param,
       [&] { return out != nullptr && max != 0 && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddrValidOfAddrSet(port, id, max, start); },
-      entriesAt(out, count, max, 48, 52, FWAddrValid_t::kSize));
+      entriesAt<Op::GetAddrValidOfAddrSet>(out, count, max));
 }
 
 FWStatus_t FW_GetAddressStatOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -129,7 +134,7 @@ FWStatus_t FW_GetAddressStatOfAddrSet(FWLibHandle_t lib, pyx_port_t* port, void*
       "FW_GetAddressStatOfAddrSet", lib, param,
       [&] { return out != nullptr && max != 0 && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddressStatOfAddrSet(port, id, max, clear, start); },
-      entriesAt(out, count, max, 52, 56, FWAddressStat_t::kSize));
+      entriesAt<Op::GetAddressStatOfAddrSet>(out, count, max));
 }
 
 FWStatus_t FW_GetAddrSetStatList(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -139,12 +144,14 @@ FWStatus_t FW_GetAddrSetStatList(FWLibHandle_t lib, pyx_port_t* port, void* para
       "FW_GetAddrSetStatList", lib, param,
       [&] { return max != 0 && out != nullptr && count != nullptr; },
       [&] { return new CQrelFWCmdGetAddrSetStatList(port, type, max, clear); },
-      entriesAt(out, count, max, 12, 16, FWAddrSetStat_t::kSize));
+      entriesAt<Op::GetAddrSetStatList>(out, count, max));
 }
 
 FWStatus_t FW_GetSharedAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t* on) {
   return RunCommandWrapper(
       "FW_GetSharedAddrSet", lib, param, [&] { return on != nullptr; },
       [&] { return new CQrelFWCmdGetSharedAddrSet(port); },
-      [&](const uint8_t* reply) { *on = ByteOrder::LE::get8(reply, 0) & 1u; });
+      [&](const uint8_t* reply) {
+        *on = ByteOrder::LE::get8(reply, Op::GetSharedAddrSet::kOn) & 1u;
+      });
 }

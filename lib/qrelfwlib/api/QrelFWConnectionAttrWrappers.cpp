@@ -4,6 +4,7 @@
 #include "byteorder/ByteOrder.h"
 #include "kernel/QrelFWCmdSetConnectionAttr.h"
 #include "qrelfw/FWConnections.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
 
@@ -61,7 +62,7 @@ FWStatus_t FW_SetConnectionAttr(FWLibHandle_t lib, pyx_port_t*, void* param, voi
     uint32_t size = 0;
     const FWStatus_t status = cmd->eval(lib, &reply, &size, RequestParam(param));
     if (status != FW_STATUS_OK) return status;
-    *result = ByteOrder::LE::get32(reply, CQrelFWCmdSetConnectionAttr::kResultOffset);
+    *result = ByteOrder::LE::get32(reply, OperationCatalogue::SetConnectionAttr::kResult);
     cmd->releaseReply(lib, reply);
     return FW_STATUS_OK;
   });

@@ -11,8 +11,10 @@
 #include "kernel/QrelFWCmdSetConnectionByFilter.h"
 #include "kernel/QrelFWCmdSetConnectionByList.h"
 #include "qrelfw/FWConnections.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
+namespace Op = OperationCatalogue;
 
 namespace {
 
@@ -26,7 +28,8 @@ FWStatus_t FW_GetConnectionCount(FWLibHandle_t lib, pyx_port_t* port, void* para
                                  uint32_t* count) {
   return RunCommandWrapper(
       "FW_GetConnectionCount", lib, param, [&] { return count != nullptr; },
-      [&] { return new CQrelFWCmdGetConnectionCount(port); }, wordAt(count, 4));
+      [&] { return new CQrelFWCmdGetConnectionCount(port); },
+      wordAt(count, Op::GetConnectionCount::kCount));
 }
 
 FWStatus_t FW_SetConnectionByFilter(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -34,7 +37,8 @@ FWStatus_t FW_SetConnectionByFilter(FWLibHandle_t lib, pyx_port_t* port, void* p
   return RunCommandWrapper(
       "FW_SetConnectionByFilter", lib, param,
       [&] { return filter != nullptr && result != nullptr; },
-      [&] { return new CQrelFWCmdSetConnectionByFilter(port, filter); }, wordAt(result, 80));
+      [&] { return new CQrelFWCmdSetConnectionByFilter(port, filter); },
+      wordAt(result, Op::SetConnectionByFilter::kResult));
 }
 
 FWStatus_t FW_SetConnectionByList(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t count,
@@ -42,20 +46,23 @@ FWStatus_t FW_SetConnectionByList(FWLibHandle_t lib, pyx_port_t* port, void* par
   return RunCommandWrapper(
       "FW_SetConnectionByList", lib, param,
       [&] { return conns != nullptr && count != 0 && result != nullptr; },
-      [&] { return new CQrelFWCmdSetConnectionByList(port, count, conns); }, wordAt(result, 4));
+      [&] { return new CQrelFWCmdSetConnectionByList(port, count, conns); },
+      wordAt(result, Op::SetConnectionByList::kResult));
 }
 
 FWStatus_t FW_SetAllConnection(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t* result) {
   return RunCommandWrapper(
       "FW_SetAllConnection", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdSetAllConnection(port); }, wordAt(result, 0));
+      [&] { return new CQrelFWCmdSetAllConnection(port); },
+      wordAt(result, Op::SetAllConnection::kResult));
 }
 
 FWStatus_t FW_ClearAllConnection(FWLibHandle_t lib, pyx_port_t* port, void* param,
                                  uint32_t* cleared) {
   return RunCommandWrapper(
       "FW_ClearAllConnection", lib, param, [&] { return cleared != nullptr; },
-      [&] { return new CQrelFWCmdClearAllConnection(port); }, wordAt(cleared, 0));
+      [&] { return new CQrelFWCmdClearAllConnection(port); },
+      wordAt(cleared, Op::ClearAllConnection::kCleared));
 }
 
 FWStatus_t FW_GetConnectionStat(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t max,
@@ -66,10 +73,9 @@ FWStatus_t FW_GetConnectionStat(FWLibHandle_t lib, pyx_port_t* port, void* param
       [&] { return new CQrelFWCmdGetConnectionStat(port, 0, max, start); },
       [&](const uint8_t* reply) {
         // Never more than the caller has room for, whatever the reply says.
-        const uint32_t n =
-            CmdBody::returned(reply, CQrelFWCmdGetConnectionStat::kReturnedOffset, max);
-        std::memcpy(out, reply + CQrelFWCmdGetConnectionStat::kRecordsOffset,
-                    static_cast<size_t>(n) * FWConnectionStat_t::kSize);
+        const uint32_t n = CmdBody::returned(reply, Op::GetConnectionStat::kReturned, max);
+        std::memcpy(out, reply + Op::GetConnectionStat::kRecords,
+                    static_cast<size_t>(n) * Op::GetConnectionStat::kEntrySize);
         *count = n;
       });
 }

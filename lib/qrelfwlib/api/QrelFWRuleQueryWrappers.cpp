@@ -31,13 +31,15 @@ FWStatus_t runRuleQuery(const char* name, const char* what, FWLibHandle_t lib, p
                    : new Query(port, ruleset, max, start, ruleType);
       },
       [&](const uint8_t* reply) {
-        const uint32_t n = CmdBody::returned(reply, 76, max);
-        const size_t entries = CQrelFWCmdRuleQuery::kHeaderSize + 4 * static_cast<size_t>(max);
-        std::memcpy(out, reply + entries, static_cast<size_t>(n) * Query::kEntrySize);
+        using Body = typename Query::Body;
+        const uint32_t n = CmdBody::returned(reply, Body::kReturned, max);
+        const size_t entries = Body::kIds + 4 * static_cast<size_t>(max);
+        std::memcpy(out, reply + entries, static_cast<size_t>(n) * Body::kEntrySize);
         *count = n;
         if (LogLevel(FW_LOG_API) > 0)
           Log(LOG_DEBUG, "[DEBUG(%s)] retrieved %d %s of ruleset %s\n", LogName(FW_LOG_API),
-              static_cast<int>(n), what, CmdBody::name(reply, 0, FWRuleSetID_t::kSize).c_str());
+              static_cast<int>(n), what,
+              CmdBody::name(reply, Body::kName, FWRuleSetID_t::kSize).c_str());
       });
 }
 

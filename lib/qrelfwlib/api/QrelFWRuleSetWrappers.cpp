@@ -19,8 +19,10 @@
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
 #include "kernel/QrelFWCmdSetRuleSetJump.h"
 #include "qrelfw/FWRuleSets.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
+namespace Op = OperationCatalogue;
 
 namespace {
 
@@ -45,7 +47,7 @@ FWStatus_t FW_CreateRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FW
         if (LogLevel(FW_LOG_API) > 0)
           Log(LOG_DEBUG, "[DEBUG(%s)] created ruleset %s with %d rules\n", LogName(FW_LOG_API),
               CmdBody::name(name.id, 0, FWRuleSetID_t::kSize).c_str(),
-              static_cast<int>(ByteOrder::LE::get32(reply, 152)));
+              static_cast<int>(ByteOrder::LE::get32(reply, Op::CreateRuleSet::kTaken)));
       });
 }
 
@@ -56,9 +58,9 @@ FWStatus_t FW_GetRootRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
       [&] { return layer3 != nullptr && layer2 != nullptr && word != nullptr; },
       [&] { return new CQrelFWCmdGetRootRuleSet(port); },
       [&](const uint8_t* reply) {
-        std::memcpy(layer3->id, reply, FWRuleSetID_t::kSize);
-        std::memcpy(layer2->id, reply + 64, FWRuleSetID_t::kSize);
-        *word = ByteOrder::LE::get32(reply, 128);
+        std::memcpy(layer3->id, reply + Op::GetRootRuleSet::kLayer3, FWRuleSetID_t::kSize);
+        std::memcpy(layer2->id, reply + Op::GetRootRuleSet::kLayer2, FWRuleSetID_t::kSize);
+        *word = ByteOrder::LE::get32(reply, Op::GetRootRuleSet::kWord);
       });
 }
 
@@ -85,14 +87,15 @@ FWStatus_t FW_DestroyAllRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param
                                 uint32_t* result) {
   return RunCommandWrapper(
       "FW_DestroyAllRuleSet", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdDestroyAllRuleSet(port); }, wordAt(result, 0));
+      [&] { return new CQrelFWCmdDestroyAllRuleSet(port); },
+      wordAt(result, Op::DestroyAllRuleSet::kResult));
 }
 
 FWStatus_t FW_GetRuleSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t* count) {
   return RunCommandWrapper(
       "FW_GetRuleSetCount", lib, param, [&] { return count != nullptr; },
       [&] { return new CQrelFWCmdGetRuleSetCount(port); },
-      wordAt(count, CQrelFWCmdGetRuleSetCount::kReplyCount));
+      wordAt(count, Op::GetRuleSetCount::kCount));
 }
 
 FWStatus_t FW_GetRuleSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t max,
@@ -102,9 +105,9 @@ FWStatus_t FW_GetRuleSetList(FWLibHandle_t lib, pyx_port_t* port, void* param, u
       [&] { return names != nullptr && max != 0 && count != nullptr; },
       [&] { return new CQrelFWCmdGetRuleSetList(port, max, start); },
       [&](const uint8_t* reply) {
-        const uint32_t n = CmdBody::returned(reply, CQrelFWCmdGetRuleSetList::kReplyReturned, max);
-        std::memcpy(names, reply + CQrelFWCmdGetRuleSetList::kReplyNames,
-                    static_cast<size_t>(n) * FWRuleSetID_t::kSize);
+        const uint32_t n = CmdBody::returned(reply, Op::GetRuleSetList::kReturned, max);
+        std::memcpy(names, reply + Op::GetRuleSetList::kNames,
+                    static_cast<size_t>(n) * Op::GetRuleSetList::kEntrySize);
         *count = n;
       });
 }
@@ -121,7 +124,9 @@ FWStatus_t FW_GetRuleSetJump(FWLibHandle_t lib, pyx_port_t* port, void* param, F
   return RunCommandWrapper(
       "FW_GetRuleSetJump", lib, param, [&] { return target != nullptr; },
       [&] { return new CQrelFWCmdGetRuleSetJump(port, name); },
-      [&](const uint8_t* reply) { std::memcpy(target->id, reply + 64, FWRuleSetID_t::kSize); });
+      [&](const uint8_t* reply) {
+        std::memcpy(target->id, reply + Op::GetRuleSetJump::kTarget, FWRuleSetID_t::kSize);
+      });
 }
 
 FWStatus_t FW_ClearRuleSetJump(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -135,7 +140,8 @@ FWStatus_t FW_ClearRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWR
                            uint32_t* result) {
   return RunCommandWrapper(
       "FW_ClearRuleSet", lib, param, [&] { return result != nullptr; },
-      [&] { return new CQrelFWCmdClearRuleSet(port, name); }, wordAt(result, 64));
+      [&] { return new CQrelFWCmdClearRuleSet(port, name); },
+      wordAt(result, Op::ClearRuleSet::kResult));
 }
 
 FWStatus_t FW_GetRuleCountOfRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -143,5 +149,6 @@ FWStatus_t FW_GetRuleCountOfRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* p
   return RunCommandWrapper(
       "FW_GetRuleCountOfRuleSet", lib, param,
       [&] { return count != nullptr && ruleType <= kFWMaxRuleType; },
-      [&] { return new CQrelFWCmdGetRuleCountOfRuleSet(port, name, ruleType); }, wordAt(count, 68));
+      [&] { return new CQrelFWCmdGetRuleCountOfRuleSet(port, name, ruleType); },
+      wordAt(count, Op::GetRuleCountOfRuleSet::kCount));
 }

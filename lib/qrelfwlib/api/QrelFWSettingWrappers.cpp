@@ -12,8 +12,10 @@
 #include "kernel/QrelFWCmdSetTimeout.h"
 #include "kernel/QrelFWCmdSwitch.h"
 #include "qrelfw/FWSettings.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
+namespace Op = OperationCatalogue;
 
 namespace {
 
@@ -56,14 +58,14 @@ FWStatus_t FW_GetTCPStrict(FWLibHandle_t lib, pyx_port_t* port, void* param, uin
   return RunCommandWrapper(
       "FW_GetTCPStrict", lib, param, [&] { return on != nullptr; },
       [&] { return new CQrelFWCmdGetTCPStrict(port); },
-      [&](const uint8_t* reply) { *on = ByteOrder::LE::get8(reply, 0) & 1u; });
+      [&](const uint8_t* reply) { *on = ByteOrder::LE::get8(reply, Op::GetTCPStrict::kOn) & 1u; });
 }
 
 FWStatus_t FW_GetKifFlags(FWLibHandle_t lib, pyx_port_t* port, void* param, uint32_t* flags) {
   return RunCommandWrapper(
       "FW_GetKifFlags", lib, param, [&] { return flags != nullptr; },
       [&] { return new CQrelFWCmdGetKifFlags(port); },
-      [&](const uint8_t* reply) { *flags = ByteOrder::LE::get32(reply, 0); });
+      [&](const uint8_t* reply) { *flags = ByteOrder::LE::get32(reply, Op::GetKifFlags::kFlags); });
 }
 
 FWStatus_t FW_SetTimeout(FWLibHandle_t lib, pyx_port_t* port, void* param,
@@ -85,12 +87,10 @@ FWStatus_t FW_SetAddrSetCfg(FWLibHandle_t lib, pyx_port_t* port, void* param, FW
       "FW_SetAddrSetCfg", lib, param, [&] { return cfg != nullptr; },
       [&] { return new CQrelFWCmdSetAddrSetCfg(port, cfg); },
       [&](const uint8_t* reply) {
-        ByteOrder::LE::put32(
-            cfg->raw, FWAddrSetCfg_t::kFirstOffset,
-            ByteOrder::LE::get32(reply, CQrelFWCmdSetAddrSetCfg::kFirstAnswerOffset));
-        ByteOrder::LE::put32(
-            cfg->raw, FWAddrSetCfg_t::kSecondOffset,
-            ByteOrder::LE::get32(reply, CQrelFWCmdSetAddrSetCfg::kSecondAnswerOffset));
+        ByteOrder::LE::put32(cfg->raw, FWAddrSetCfg_t::kFirstOffset,
+                             ByteOrder::LE::get32(reply, Op::SetAddrSetCfg::kFirstAnswer));
+        ByteOrder::LE::put32(cfg->raw, FWAddrSetCfg_t::kSecondOffset,
+                             ByteOrder::LE::get32(reply, Op::SetAddrSetCfg::kSecondAnswer));
       });
 }
 

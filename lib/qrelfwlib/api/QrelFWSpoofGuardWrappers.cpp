@@ -10,8 +10,10 @@
 #include "kernel/QrelFWCmdGetSpoofGuardStat.h"
 #include "model/QrelFWAddressList.h"
 #include "qrelfw/FWSpoofGuard.h"
+#include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
+using Entry = OperationCatalogue::CheckSpoofGuard;
 
 namespace {
 
@@ -65,16 +67,15 @@ FWStatus_t FW_CheckSpoofGuard(FWLibHandle_t lib, pyx_port_t* port, void* param, 
       "FW_CheckSpoofGuard", lib, param, [&] { return enabled && addrs && count && mac; },
       [&] { return new CQrelFWCmdCheckSpoofGuard(port); },
       [&](const uint8_t* reply) -> FWStatus_t {
-        *enabled = ByteOrder::LE::get8(reply, SpoofGuardBody::kFlagsOffset) & 1u;
-        std::memcpy(mac->octet, reply + SpoofGuardBody::kMacOffset, sizeof mac->octet);
-        const uint32_t n = ByteOrder::LE::get32(reply, SpoofGuardBody::kCountOffset);
+        *enabled = ByteOrder::LE::get8(reply, Entry::kFlags) & 1u;
+        std::memcpy(mac->octet, reply + Entry::kMac, sizeof mac->octet);
+        const uint32_t n = ByteOrder::LE::get32(reply, Entry::kCount);
         // The entry itself has room for no more than 256 records.
         const uint32_t room =
             *count < kFWSpoofGuardMaxAddresses ? *count : kFWSpoofGuardMaxAddresses;
         *count = n;
         if (n > room) return FW_STATUS_BUFFER_TOO_SMALL;
-        std::memcpy(addrs, reply + SpoofGuardBody::kRecordsOffset,
-                    static_cast<size_t>(n) * FWAddress_t::kSize);
+        std::memcpy(addrs, reply + Entry::kRecords, static_cast<size_t>(n) * FWAddress_t::kSize);
         return FW_STATUS_OK;
       });
 }

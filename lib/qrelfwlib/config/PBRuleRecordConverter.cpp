@@ -25,42 +25,8 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kIdOffset = FWRule_t::kIdOffset;
-constexpr size_t kPositionOffset = FWRule_t::kPositionOffset;
-constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
-constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
-constexpr size_t kSrcPortsOffset = FWRule_t::kSourcePortsOffset;
-constexpr size_t kDstPortsOffset = FWRule_t::kDestinationPortsOffset;
 constexpr size_t kPortSpecSize =
     CQrelFWProtocolSpecList::kPortAreaSize - CQrelFWProtocolSpec::kHeaderSize;
-constexpr size_t kTargetOffset = FWRule_t::kActionOffset;
-constexpr size_t kTargetSize = FWRuleAction_t::kTargetSize;
-constexpr size_t kNatAddrSetIdOffset = FWRule_t::kNatAddressSetIdOffset;
-constexpr size_t kNatPortOffset = kTargetOffset + FWRuleAction_t::kNatPortOffset;
-constexpr size_t kNatPortEndOffset = kTargetOffset + FWRuleAction_t::kNatPortEndOffset;
-constexpr size_t kNatPortFlagsOffset = kTargetOffset + FWRuleAction_t::kNatPortFlagsOffset;
-constexpr size_t kDynappOffset = FWRule_t::kDynappOffset;
-constexpr size_t kActionIdOffset = FWRule_t::kActionIdOffset;
-constexpr size_t kActionFlagsOffset = FWRule_t::kActionFlagsOffset;
-constexpr size_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
-constexpr size_t kAfOffset = FWRule_t::kFamilyOffset;
-constexpr size_t kMarksOffset = FWRule_t::kMarksOffset;
-constexpr size_t kProtocolOffset = FWRule_t::kProtocolOffset;
-constexpr size_t kConnectionOffset = FWRule_t::kConnectionOffset;
-constexpr size_t kIcmpHeaderOffset = FWRule_t::kIcmpHeaderOffset;
-constexpr size_t kIcmpFlagsOffset = FWRule_t::kIcmpFlagsOffset;
-constexpr size_t kIcmpTypeOffset = FWRule_t::kIcmpTypeOffset;
-constexpr size_t kIcmpCodeOffset = FWRule_t::kIcmpCodeOffset;
-constexpr size_t kTagOffset = FWRule_t::kTagOffset;
-constexpr size_t kTagSize = FWRule_t::kTagSize;
-constexpr size_t kPersistOffset = kTargetOffset + FWRuleAction_t::kNatPersistOffset;
-
-constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
-constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
-constexpr uint8_t kProtoDefined = FWRule_t::kProtocolDefined;
-constexpr uint8_t kProtoNegated = FWRule_t::kProtocolNegated;
-constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
-constexpr uint8_t kDefaultRule = FWRule_t::kDefaultRuleMark;
 constexpr uint8_t kDynappOn = CQrelFWRuleAction::kFlagDynapp;
 constexpr size_t kMaxPortEntries = 15;
 constexpr uint8_t kDirectionOut = 2;
@@ -81,12 +47,12 @@ uint16_t portHeader(uint8_t direction, bool negate, uint32_t kind) {
 struct PortSide {
   const char* name;  // "src" or "dst"
   uint8_t direction;
-  size_t offset;
+  uint8_t* area;  // the rule's port area of that side
 };
 
 void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries, bool hasNot,
                   bool notValue, bool isLayer2, uint16_t protocol, const PortSide& side,
-                  const RuleRecordOptions& options, uint8_t* r) {
+                  const RuleRecordOptions& options) {
   if (entries.empty()) return;
   if (isLayer2)
     RuleSetRefuse(FW_STATUS_INVALID_L4_PORT, "layer2 rule has %s TCP/UDP ports", side.name);
@@ -100,7 +66,7 @@ void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries
   if (negate && !options.lenientPorts) PB_DEBUG(options.trace, "  not %s ports\n", side.name);
   if (entries.size() == 1) {
     const std::string& entry = entries.Get(0);
-    if (!CQrelFWProtoBuf::PortString2Spec(side.direction, entry.c_str(), r + side.offset, negate))
+    if (!CQrelFWProtoBuf::PortString2Spec(side.direction, entry.c_str(), side.area, negate))
       throw CInvalidL4PortException(entry);
     PB_DEBUG(1, "  %s ports: %s\n", side.name, entry.c_str());
     return;
@@ -126,45 +92,45 @@ void convertPorts(const google::protobuf::RepeatedPtrField<std::string>& entries
       PB_DEBUG(1, "  %s ports[%d]: %ld\n", side.name, i, static_cast<long>(low));
     }
   }
-  set.toMessage(r + side.offset + CQrelFWProtocolSpec::kHeaderSize, kPortSpecSize, nullptr);
-  ByteOrder::LE::put16(r, side.offset,
+  set.toMessage(side.area + CQrelFWProtocolSpec::kHeaderSize, kPortSpecSize, nullptr);
+  ByteOrder::LE::put16(side.area, 0,
                        portHeader(side.direction, negate, CQrelFWProtocolSpec::kPortSet));
 }
 
 void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, const RuleRecordOptions& options,
-                     uint8_t* r) {
+                     FWRule_t& r) {
   const int trace = options.trace;
-  orByte(r, kFlagsOffset, kProtoDefined);
+  r.addMatchFlags(FWRule_t::kProtocolDefined);
   bool negated = p.has_notprotocol() && p.notprotocol();
-  if (negated) orByte(r, kFlagsOffset, kProtoNegated);
+  if (negated) r.addMatchFlags(FWRule_t::kProtocolNegated);
   const uint16_t given = static_cast<uint16_t>(p.protocolnumber());
   const int shown = options.storedProtocol ? p.protocolnumber() : given;
   if (isLayer2) {
-    ByteOrder::BE::put16(r, kProtocolOffset, given);
+    r.setEthertype(given);
     PB_DEBUG(trace, "  %sethertype 0x%04x\n", negated ? "not" : "", shown);
   } else {
-    ByteOrder::LE::put16(r, kProtocolOffset, given);
+    r.setProtocol(given);
     PB_DEBUG(trace, "  %sprotocol %d\n", negated ? "not" : "", shown);
   }
-  const uint16_t number = options.storedProtocol ? ByteOrder::LE::get16(r, kProtocolOffset) : given;
+  const uint16_t number = options.storedProtocol ? r.protocol() : given;
   // An ethertype is no IP protocol: ICMP matches exist on layer 3 only, but
   // for the stored reading, where an ethertype may read back as 1 or 58.
   if ((options.storedProtocol || !isLayer2) && (number == 1 || number == 58) && p.has_icmptype()) {
-    ByteOrder::LE::put16(r, kIcmpHeaderOffset,
+    ByteOrder::LE::put16(r.raw, FWRule_t::kIcmpHeaderOffset,
                          portHeader(0, false, CQrelFWProtocolSpec::kICMPType));
-    orByte(r, kIcmpFlagsOffset, 0x01);
-    ByteOrder::LE::put8(r, kIcmpTypeOffset, static_cast<uint8_t>(p.icmptype()));
+    orByte(r.raw, FWRule_t::kIcmpFlagsOffset, 0x01);
+    ByteOrder::LE::put8(r.raw, FWRule_t::kIcmpTypeOffset, static_cast<uint8_t>(p.icmptype()));
     PB_DEBUG(trace, "  icmp type: %d\n", p.icmptype());
     if (p.has_icmpcode()) {
-      orByte(r, kIcmpFlagsOffset, 0x02);
-      ByteOrder::LE::put8(r, kIcmpCodeOffset, static_cast<uint8_t>(p.icmpcode()));
+      orByte(r.raw, FWRule_t::kIcmpFlagsOffset, 0x02);
+      ByteOrder::LE::put8(r.raw, FWRule_t::kIcmpCodeOffset, static_cast<uint8_t>(p.icmpcode()));
       PB_DEBUG(trace, "  icmp code: %d\n", p.icmpcode());
     }
   }
   convertPorts(p.srcports(), p.has_notsrcports(), p.notsrcports(), isLayer2, number,
-               {"src", 1, kSrcPortsOffset}, options, r);
+               {"src", 1, r.sourcePorts()}, options);
   convertPorts(p.dstports(), p.has_notdstports(), p.notdstports(), isLayer2, number,
-               {"dst", 2, kDstPortsOffset}, options, r);
+               {"dst", 2, r.destinationPorts()}, options);
   if (p.has_tcpflags()) {
     if (number != 6)
       RuleSetRefuse(FW_STATUS_INVALID_TCP_FLAGS, "TCP flag defined for non-TCP protocol");
@@ -185,16 +151,16 @@ void convertProtocol(const tarn::ProtocolSpec& p, bool isLayer2, const RuleRecor
     uint16_t dynapp = static_cast<uint16_t>((code & 0xff) << 4);
     if (code != 0) {
       dynapp = static_cast<uint16_t>(dynapp | (p.algflags() & 15));
-      orByte(r, kActionFlagsOffset, kDynappOn);
+      r.addActionFlags(kDynappOn);
     }
-    ByteOrder::LE::put16(r, kDynappOffset, dynapp);
+    r.setDynapp(dynapp);
   }
 }
 
-void clearNatPort(uint8_t* r, uint8_t flagBits) {
-  ByteOrder::LE::put16(r, kNatPortOffset, 0);
-  ByteOrder::LE::put16(r, kNatPortEndOffset, 0);
-  clearByte(r, kNatPortFlagsOffset, flagBits);
+void clearNatPort(FWRule_t& r, uint8_t flagBits) {
+  ByteOrder::LE::put16(r.action(), FWRuleAction_t::kNatPortOffset, 0);
+  ByteOrder::LE::put16(r.action(), FWRuleAction_t::kNatPortEndOffset, 0);
+  clearByte(r.action(), FWRuleAction_t::kNatPortFlagsOffset, flagBits);
 }
 
 // The text after "port " (any case), or null.
@@ -203,7 +169,7 @@ const char* portClause(const std::string& target) {
   return at ? at + 5 : nullptr;
 }
 
-void convertDnatPort(const std::string& target, uint8_t* r) {
+void convertDnatPort(const std::string& target, FWRule_t& r) {
   const char* text = portClause(target);
   if (!text) {
     clearNatPort(r, 0x03);
@@ -212,22 +178,22 @@ void convertDnatPort(const std::string& target, uint8_t* r) {
   if (!std::strchr(text, '-') && !std::strchr(text, ':')) {
     int port = 0;
     if (!string2port(text, &port)) throw CInvalidL4PortException(text);
-    ByteOrder::BE::put16(r, kNatPortOffset, static_cast<uint16_t>(port));
-    ByteOrder::LE::put16(r, kNatPortEndOffset, 0);
-    orByte(r, kNatPortFlagsOffset, 0x01);
-    clearByte(r, kNatPortFlagsOffset, 0x02);
+    ByteOrder::BE::put16(r.action(), FWRuleAction_t::kNatPortOffset, static_cast<uint16_t>(port));
+    ByteOrder::LE::put16(r.action(), FWRuleAction_t::kNatPortEndOffset, 0);
+    orByte(r.action(), FWRuleAction_t::kNatPortFlagsOffset, 0x01);
+    clearByte(r.action(), FWRuleAction_t::kNatPortFlagsOffset, 0x02);
     return;
   }
   int low = 0, high = 0;
   if (!string2strictportrange(text, &low, &high)) throw CInvalidL4PortRangeException(text);
-  ByteOrder::BE::put16(r, kNatPortOffset, static_cast<uint16_t>(low));
-  ByteOrder::BE::put16(r, kNatPortEndOffset, static_cast<uint16_t>(high));
-  orByte(r, kNatPortFlagsOffset, 0x03);
+  ByteOrder::BE::put16(r.action(), FWRuleAction_t::kNatPortOffset, static_cast<uint16_t>(low));
+  ByteOrder::BE::put16(r.action(), FWRuleAction_t::kNatPortEndOffset, static_cast<uint16_t>(high));
+  orByte(r.action(), FWRuleAction_t::kNatPortFlagsOffset, 0x03);
 }
 
 // The NAT address is the text before a DNAT port clause, so that a port range
 // is never read as part of the address.
-void convertNatTarget(const std::string& target, uint8_t* r) {
+void convertNatTarget(const std::string& target, FWRule_t& r) {
   std::string address = target;
   if (const char* port = portClause(target)) {
     address.resize(static_cast<size_t>(port - 5 - target.c_str()));
@@ -237,18 +203,20 @@ void convertNatTarget(const std::string& target, uint8_t* r) {
   if (strncasecmp(address.c_str(), "ip ", 3) == 0) {
     std::unique_ptr<CQrelFWAddress> nat(
         CQrelFWAddress::newFromString(FW_ADDRSET_TYPE_IP, address.c_str() + 3));
-    nat->toMessage(r + kTargetOffset, FWAddress_t::kSize, nullptr);
+    nat->toMessage(r.action(), FWAddress_t::kSize, nullptr);
   } else if (strncasecmp(address.c_str(), "addrset ", 8) == 0) {
-    ByteOrder::LE::put16(r, kTargetOffset, FW_ADDR_ADDRSET);
+    // The target is an address record naming the set.
+    ByteOrder::LE::put16(r.action(), FWAddress_t::kTypeOffset, FW_ADDR_ADDRSET);
     std::string name = address.substr(8);
-    std::memset(r + kNatAddrSetIdOffset, 0, FWAddrSetID_t::kSize);
-    std::memcpy(r + kNatAddrSetIdOffset, name.data(), std::min(name.size(), FWAddrSetID_t::kSize));
+    uint8_t* setId = r.action() + FWAddress_t::kPayloadOffset;
+    std::memset(setId, 0, FWAddrSetID_t::kSize);
+    std::memcpy(setId, name.data(), std::min(name.size(), FWAddrSetID_t::kSize));
   } else {
     RuleSetRefuse(FW_STATUS_INVALID_RULE_TARGET, "invalid nat rule target %s", target.c_str());
   }
 }
 
-void convertAction(const tarn::Rule& rule, uint8_t* r) {
+void convertAction(const tarn::Rule& rule, FWRule_t& r) {
   uint8_t id = 0;
   switch (rule.action()) {
     case tarn::DROP:
@@ -282,13 +250,13 @@ void convertAction(const tarn::Rule& rule, uint8_t* r) {
       RuleSetRefuse(FW_STATUS_INVALID_RULE_TARGET, "unsupported rule action %d",
                     static_cast<int>(rule.action()));
   }
-  ByteOrder::LE::put8(r, kActionIdOffset, id);
+  r.setActionId(id);
   if (rule.action() == tarn::JUMPTO) {
     if (!rule.has_actiontarget())
       RuleSetRefuse(FW_STATUS_MISSING_JUMP_TARGET, "target is not defined for jump rule");
     const std::string& target = rule.actiontarget();
-    std::memset(r + kTargetOffset, 0, kTargetSize);
-    std::memcpy(r + kTargetOffset, target.data(), std::min(target.size(), kTargetSize));
+    std::memset(r.action(), 0, FWRuleAction_t::kTargetSize);
+    std::memcpy(r.action(), target.data(), std::min(target.size(), FWRuleAction_t::kTargetSize));
   } else if (rule.action() == tarn::SNAT || rule.action() == tarn::DNAT) {
     if (!rule.has_actiontarget())
       RuleSetRefuse(FW_STATUS_MISSING_NAT_TARGET, "target is not defined for NAT rule");
@@ -303,7 +271,7 @@ void convertAction(const tarn::Rule& rule, uint8_t* r) {
 
 // The rule service's actions: a balanced DNAT matches its target and pools
 // from the rule's destination; NAT targets are not carried.
-void convertServiceAction(const tarn::Rule& rule, const RuleRecordOptions& options, uint8_t* r) {
+void convertServiceAction(const tarn::Rule& rule, const RuleRecordOptions& options, FWRule_t& r) {
   const int trace = options.trace;
   uint8_t id = 0;
   switch (rule.action()) {
@@ -323,7 +291,7 @@ void convertServiceAction(const tarn::Rule& rule, const RuleRecordOptions& optio
       if (!rule.has_actiontarget())
         RuleSetRefuse(FW_STATUS_MISSING_JUMP_TARGET, "target is not defined for jump rule");
       id = CQrelFWRuleAction::kJumpto;
-      ByteOrder::LE::putText(r, kTargetOffset, kTargetSize, rule.actiontarget());
+      ByteOrder::LE::putText(r.action(), 0, FWRuleAction_t::kTargetSize, rule.actiontarget());
       PB_DEBUG(trace, "  action: jumpto %s\n", rule.actiontarget().c_str());
       break;
     case tarn::DIVERT:
@@ -351,26 +319,29 @@ void convertServiceAction(const tarn::Rule& rule, const RuleRecordOptions& optio
         RuleSetRefuse(FW_STATUS_MISSING_NAT_TARGET, "target is not defined for NAT rule");
       const FWAddress_t target = PBAddressRecord(FW_ADDRSET_TYPE_IP, rule.actiontarget());
       // The rule's destination is the pool; the target the address it matches.
-      std::memcpy(r + kTargetOffset, r + kDstOffset, FWAddress_t::kSize);
-      if (ByteOrder::LE::get16(r, kTargetOffset) == FW_ADDR_ADDRSET && options.poolSets)
-        options.poolSets->insert(ByteOrder::LE::getText(
-            r, kTargetOffset + FWAddress_t::kPayloadOffset, FWAddress_t::kPayloadSize));
-      std::memcpy(r + kDstOffset, target.raw, FWAddress_t::kSize);
-      orByte(r, kFlagsOffset, kHasDst);
+      std::memcpy(r.action(), r.destination(), FWAddress_t::kSize);
+      if (ByteOrder::LE::get16(r.action(), FWAddress_t::kTypeOffset) == FW_ADDR_ADDRSET &&
+          options.poolSets)
+        options.poolSets->insert(ByteOrder::LE::getText(r.action(), FWAddress_t::kPayloadOffset,
+                                                        FWAddress_t::kPayloadSize));
+      std::memcpy(r.destination(), target.raw, FWAddress_t::kSize);
+      r.addMatchFlags(FWRule_t::kHasDestination);
       id = CQrelFWRuleAction::kDNAT;
-      ByteOrder::LE::put8(r, kFlagsOffset,
-                          static_cast<uint8_t>((ByteOrder::LE::get8(r, kFlagsOffset) & 0x3F) |
-                                               (kDirectionOut << FWRule_t::kDirectionShift)));
+      r.setMatchFlags(static_cast<uint8_t>((r.matchFlags() & 0x3F) |
+                                           (kDirectionOut << FWRule_t::kDirectionShift)));
       uint8_t pool = kPoolRoundRobin;
       if (rule.has_dlbalgorithmtype() && rule.dlbalgorithmtype() == tarn::LEAST_CONNECTIONS)
         pool = kPoolLeastConnections;
       else if (rule.has_dlbalgorithmtype() && rule.dlbalgorithmtype() == tarn::RANDOM)
         pool = kPoolRandom;
-      ByteOrder::LE::put8(r, kNatPortFlagsOffset,
-                          static_cast<uint8_t>(
-                              (ByteOrder::LE::get8(r, kNatPortFlagsOffset) & ~0x3C) | (pool << 2)));
+      uint8_t* action = r.action();
+      ByteOrder::LE::put8(
+          action, FWRuleAction_t::kNatPortFlagsOffset,
+          static_cast<uint8_t>(
+              (ByteOrder::LE::get8(action, FWRuleAction_t::kNatPortFlagsOffset) & ~0x3C) |
+              (pool << 2)));
       ByteOrder::LE::put16(
-          r, kPersistOffset,
+          action, FWRuleAction_t::kNatPersistOffset,
           static_cast<uint16_t>(rule.has_persistencetimeout() ? rule.persistencetimeout() : 0));
       PB_DEBUG(trace, "  action: dnat\n");
       break;
@@ -379,19 +350,18 @@ void convertServiceAction(const tarn::Rule& rule, const RuleRecordOptions& optio
       RuleSetRefuse(FW_STATUS_INVALID_RULE_TARGET, "unsupported rule action %d",
                     static_cast<int>(rule.action()));
   }
-  ByteOrder::LE::put8(r, kActionIdOffset, id);
+  r.setActionId(id);
 }
 
 void convertSide(const tarn::AddressSpec& spec, IQrelFWRuleSetSides& sides, const tarn::Rule& rule,
-                 bool isSrc, const RuleRecordOptions& options, uint8_t* r) {
+                 bool isSrc, const RuleRecordOptions& options, FWRule_t& r) {
   bool defined = spec.addressids_size() + spec.ipaddress_size() + spec.macaddress_size() > 0;
   if (!defined && options.skipEmptySides) {
     Log(LOG_WARNING, isSrc ? "[WARN] bad message: rule src address is set but empty\n"
                            : "[WARN] bad message: rule dst address is set but empty\n");
     return;
   }
-  if (defined) orByte(r, kFlagsOffset, isSrc ? kHasSrc : kHasDst);
-  size_t offset = isSrc ? kSrcOffset : kDstOffset;
+  if (defined) r.addMatchFlags(isSrc ? FWRule_t::kHasSource : FWRule_t::kHasDestination);
   FWAddress_t address;
   std::memset(address.raw, 0, sizeof address.raw);
   sides.convertAddressSpec(spec, &address, rule.id(), rule.rulelayer() == tarn::LAYER2, isSrc);
@@ -399,7 +369,7 @@ void convertSide(const tarn::AddressSpec& spec, IQrelFWRuleSetSides& sides, cons
     address.setNegated(true);
     if (!options.skipEmptySides) PB_DEBUG(1, "  not %s address\n", isSrc ? "src" : "dst");
   }
-  std::memcpy(r + offset, address.raw, sizeof address.raw);
+  std::memcpy(isSrc ? r.source() : r.destination(), address.raw, sizeof address.raw);
 }
 
 void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* scope) {
@@ -435,13 +405,13 @@ void convertScope(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* 
 void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRule_t* out,
                        const RuleRecordOptions& options) {
   const int trace = options.trace;
-  uint8_t* r = out->rule.raw;
-  std::memset(r, 0, FWRule_t::kSize);
-  ByteOrder::LE::put32(r, kIdOffset, static_cast<uint32_t>(rule.id()));
+  FWRule_t& r = out->rule;
+  std::memset(r.raw, 0, FWRule_t::kSize);
+  r.setId(static_cast<uint32_t>(rule.id()));
   PB_DEBUG(0, "processing rule %d\n", rule.id());
   if (options.traceRuleId) PB_DEBUG(0, "  rule id %d\n", rule.id());
   if (options.scoped && rule.has_default_() && rule.default_()) {
-    orByte(r, kMarksOffset, kDefaultRule);
+    r.addMarks(FWRule_t::kDefaultRuleMark);
     PB_DEBUG(1, "  default rule\n");
   }
   bool isLayer2 = false;
@@ -451,7 +421,7 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRul
       PB_DEBUG(trace, "  layer2 rule\n");
       break;
     case tarn::LAYER3:
-      orByte(r, kFlagsOffset, kLayer3);
+      r.addMatchFlags(FWRule_t::kLayer3);
       PB_DEBUG(trace, "  layer3 rule\n");
       break;
     default:
@@ -460,7 +430,7 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRul
   }
   PB_DEBUG(trace, "  rule direction %d\n", static_cast<int>(rule.direction()));
   uint8_t direction = rule.direction() == tarn::IN ? 1 : rule.direction() == tarn::OUT ? 2 : 0;
-  orByte(r, kFlagsOffset, static_cast<uint8_t>(direction << FWRule_t::kDirectionShift));
+  r.addMatchFlags(static_cast<uint8_t>(direction << FWRule_t::kDirectionShift));
   if (rule.has_protocol()) convertProtocol(rule.protocol(), isLayer2, options, r);
   if (rule.has_fromaddress()) convertSide(rule.fromaddress(), sides, rule, true, options, r);
   if (rule.has_toaddress()) convertSide(rule.toaddress(), sides, rule, false, options, r);
@@ -469,15 +439,15 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRul
   else
     convertAction(rule, r);
   if (rule.has_log() && rule.log()) {
-    orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagLog);
+    r.addActionFlags(CQrelFWRuleAction::kFlagLog);
     PB_DEBUG(trace, "  with log\n");
   }
   if (rule.has_noflow() && rule.noflow()) {
-    orByte(r, kActionFlagsOffset, CQrelFWRuleAction::kFlagNoflow);
+    r.addActionFlags(CQrelFWRuleAction::kFlagNoflow);
     PB_DEBUG(trace, "  with noflow\n");
   }
   if (rule.has_pos()) {
-    ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(rule.pos()));
+    r.setPosition(static_cast<uint32_t>(rule.pos()));
     PB_DEBUG(trace, "  rule position %d\n", rule.pos());
   }
   if (rule.has_aftype()) {
@@ -485,28 +455,27 @@ void ConvertRuleRecord(const tarn::Rule& rule, IQrelFWRuleSetSides& sides, PBRul
     int af = static_cast<int>(rule.aftype());
     if (af < 0 || af > 2)
       RuleSetRefuse(FW_STATUS_INVALID_ADDRESS_FAMILY, "unsupported address family %d", af);
-    ByteOrder::LE::put8(r, kAfOffset,
-                        static_cast<uint8_t>((ByteOrder::LE::get8(r, kAfOffset) & ~3u) | af));
+    r.setFamily(static_cast<uint8_t>((r.family() & ~3u) | af));
   }
   if (rule.has_stateless()) {
-    if (rule.stateless()) orByte(r, kConnectionOffset, 0x01);
+    if (rule.stateless()) orByte(r.connection(), 0, 0x01);
     PB_DEBUG(trace, "  rule is %s\n", rule.stateless() ? "stateless" : "stateful");
   }
   if (rule.has_dscp_markings()) {
     uint32_t dscp = static_cast<uint32_t>(rule.dscp_markings());
     if (dscp > 63) RuleSetRefuse(FW_STATUS_BAD_DSCP_MARKINGS, "bad dscp markings 0x%02x", dscp);
-    uint16_t area = ByteOrder::LE::get16(r, kConnectionOffset);
+    uint16_t area = ByteOrder::LE::get16(r.connection(), 0);
     area = static_cast<uint16_t>((area & ~(0x3fu << 5)) | (dscp << 5));
-    ByteOrder::LE::put16(r, kConnectionOffset, area);
+    ByteOrder::LE::put16(r.connection(), 0, area);
     PB_DEBUG(trace, "  rule dscp 0x%02x\n", dscp);
   }
   if (rule.has_tag()) {
     const std::string& tag = rule.tag();
     PB_DEBUG(1, "  rule tag %s\n", tag.c_str());
-    if (tag.size() > kTagSize - 1)
+    if (tag.size() > FWRule_t::kTagSize - 1)
       RuleSetRefuse(FW_STATUS_INVALID_ARGUMENT, "rule tag is too long: %d",
                     static_cast<int>(tag.size()));
-    ByteOrder::LE::putText(r, kTagOffset, kTagSize, tag);
+    r.setTag(tag);
   }
   if (options.scoped) convertScope(rule, sides, out);
 }

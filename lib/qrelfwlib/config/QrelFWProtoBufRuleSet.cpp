@@ -19,8 +19,6 @@ namespace {
 
 constexpr size_t kMaxContainerId = 35;
 constexpr size_t kMaxRuleSetId = 63;
-constexpr size_t kRuleFlagsOffset = FWRule_t::kMatchFlagsOffset;
-constexpr uint8_t kRuleLayer3 = FWRule_t::kLayer3;
 
 // Container ids name kernel address sets: longer ones are shortened the same
 // way wherever they appear, in containers, address specs and appliedOn.
@@ -157,9 +155,9 @@ bool CQrelFWProtoBufRuleSet::prepareRuleSet(tarn::RuleSet* rset, PBRuleSource& r
       auto pbr = std::make_unique<PBRule_t>();
       if (!convertRule(rule, pbr.get())) return false;
       // The record's layer follows the rule's layer, whatever the conversion wrote.
-      uint8_t flags = ByteOrder::LE::get8(pbr->rule.raw, kRuleFlagsOffset);
-      flags = static_cast<uint8_t>(isLayer2 ? flags & ~kRuleLayer3 : flags | kRuleLayer3);
-      ByteOrder::LE::put8(pbr->rule.raw, kRuleFlagsOffset, flags);
+      const uint8_t flags = pbr->rule.matchFlags();
+      pbr->rule.setMatchFlags(
+          static_cast<uint8_t>(isLayer2 ? flags & ~FWRule_t::kLayer3 : flags | FWRule_t::kLayer3));
       PB_DEBUG(0, "added %s rule %d into rules cache\n", isLayer2 ? "layer2" : "layer3",
                rule->id());
       pbr->index = static_cast<uint32_t>(i);

@@ -30,9 +30,6 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kActionIdOffset = FWRule_t::kActionIdOffset;
-constexpr size_t kMarksOffset = FWRule_t::kMarksOffset;
-constexpr uint8_t kDefaultRule = FWRule_t::kDefaultRuleMark;
 constexpr size_t kMaxRuleSetName = FWRuleSetID_t::kSize - 1;
 
 FWRuleSetID_t ruleSetId(const std::string& name) {
@@ -43,8 +40,8 @@ FWRuleSetID_t ruleSetId(const std::string& name) {
 
 // A default rule that drops or rejects makes TCP strict the vNIC's default.
 bool strictDefault(const PBRule_t& rule) {
-  const uint8_t action = ByteOrder::LE::get8(rule.rule.raw, kActionIdOffset);
-  return (ByteOrder::LE::get8(rule.rule.raw, kMarksOffset) & kDefaultRule) != 0 &&
+  const uint8_t action = rule.rule.actionId();
+  return (rule.rule.marks() & FWRule_t::kDefaultRuleMark) != 0 &&
          (action == CQrelFWRuleAction::kDrop || action == CQrelFWRuleAction::kReject);
 }
 
@@ -69,7 +66,7 @@ bool allLinkLocal(const FWAddress_t* ips, uint32_t count) {
 }
 
 uint32_t ruleIdOf(const PBRule_t& rule) {
-  return ByteOrder::LE::get32(rule.rule.raw, 0);
+  return rule.rule.id();
 }
 
 void addRule(CQrelFWRuleList& list, const PBRule_t& rule) {

@@ -20,25 +20,17 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr size_t kSrcOffset = FWRule_t::kSourceOffset;
-constexpr size_t kDstOffset = FWRule_t::kDestinationOffset;
-constexpr size_t kNameInAddress = 4;
-constexpr size_t kActionIdOffset = FWRule_t::kActionIdOffset;
-constexpr size_t kNatTargetOffset = FWRule_t::kActionOffset;
-constexpr size_t kNatSetNameOffset = FWRule_t::kNatAddressSetIdOffset;
-constexpr size_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
-constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
-constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
 constexpr int kMissingMacMember = 1664;
 constexpr int kMissingIpMember = 1668;
 constexpr int kUnknownContainer = 204;
 
-std::string setName(const uint8_t* record, size_t offset) {
-  return ByteOrder::LE::getText(record, offset, FWAddrSetID_t::kSize);
+// The address-set name an address record (a side, or a NAT target) carries.
+std::string setName(const uint8_t* address) {
+  return ByteOrder::LE::getText(address, FWAddress_t::kPayloadOffset, FWAddrSetID_t::kSize);
 }
 
-bool namesSet(const uint8_t* record, size_t offset) {
-  return ByteOrder::LE::get16(record, offset) == FW_ADDR_ADDRSET;
+bool namesSet(const uint8_t* address) {
+  return ByteOrder::LE::get16(address, FWAddress_t::kTypeOffset) == FW_ADDR_ADDRSET;
 }
 
 [[noreturn]] void inconsistent(int where) {
@@ -57,24 +49,21 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> plainCmd(const std::string& name, bool 
 }  // namespace
 
 void CQrelFWProtoBufRuleSet::addReferences(const PBRule_t& rule, PBStringSet_t& names) const {
-  const uint8_t* r = rule.rule.raw;
-  const uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
-  const uint32_t id = ByteOrder::LE::get32(r, 0);
-  if ((flags & kHasSrc) && namesSet(r, kSrcOffset)) {
-    names.insert(setName(r, kSrcOffset + kNameInAddress));
-    PB_DEBUG(0, "rule %d refers to src container %s\n", id,
-             setName(r, kSrcOffset + kNameInAddress).c_str());
+  const FWRule_t& r = rule.rule;
+  const uint32_t id = r.id();
+  if (r.hasMatchFlag(FWRule_t::kHasSource) && namesSet(r.source())) {
+    names.insert(setName(r.source()));
+    PB_DEBUG(0, "rule %d refers to src container %s\n", id, setName(r.source()).c_str());
   }
-  if ((flags & kHasDst) && namesSet(r, kDstOffset)) {
-    names.insert(setName(r, kDstOffset + kNameInAddress));
-    PB_DEBUG(0, "rule %d refers to dst container %s\n", id,
-             setName(r, kDstOffset + kNameInAddress).c_str());
+  if (r.hasMatchFlag(FWRule_t::kHasDestination) && namesSet(r.destination())) {
+    names.insert(setName(r.destination()));
+    PB_DEBUG(0, "rule %d refers to dst container %s\n", id, setName(r.destination()).c_str());
   }
   // A translation to "addrset X" needs X in the kernel when the ruleset defines it.
-  const uint8_t action = ByteOrder::LE::get8(r, kActionIdOffset);
+  const uint8_t action = r.actionId();
   if ((action == CQrelFWRuleAction::kSNAT || action == CQrelFWRuleAction::kDNAT) &&
-      namesSet(r, kNatTargetOffset)) {
-    const std::string target = setName(r, kNatSetNameOffset);
+      namesSet(r.action())) {
+    const std::string target = setName(r.action());
     if (m_ip_containers.count(target) != 0 || m_composites.count(target) != 0) {
       names.insert(target);
       PB_DEBUG(0, "rule %d refers to nat container %s\n", id, target.c_str());

@@ -13,67 +13,13 @@
 #include "support/QrelFWLog.h"
 #include "support/QrelFWStatusText.h"
 #include "support/QrelFWUtilUuid.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
 namespace {
 
 constexpr int kAttempts = 3;
-
-const char* const kOpcodeNames[] = {
-    "unknown",
-    "GetRuleSetCount",
-    "GetRuleSetList",
-    "CreateRuleSet",
-    "GetRootRuleSet",
-    "SetRootRuleSet",
-    "ClearRuleSet",
-    "DestroyRuleSet",
-    "GetRuleCountOfRuleSet",
-    "GetRuleOfRuleSet",
-    "GetStatOfRuleSet",
-    "GetDlbOfRuleSet",
-    "CreateAddrSet",
-    "DestroyAddrSet",
-    "GetAddrSetSize",
-    "GetAddressOfAddrSet",
-    "GetAddrValidOfAddrSet",
-    "GetAddressStatOfAddrSet",
-    "GetAddrSetCount",
-    "GetAddrSetList",
-    "GetAddrSetStatList",
-    "GetConnectionCount",
-    "GetConnectionStat",
-    "CreateSpoofGuard",
-    "DeleteSpoofGuard",
-    "CheckSpoofGuard",
-    "GetSpoofGuardStat",
-    "GetKifStat",
-    "EnableVerbose",
-    "ClearRootRuleSet",
-    "SetConnectionByList",
-    "SetConnectionActionByFilter",
-    "ConfigTCPStrict",
-    "GetTCPStrict",
-    "GetKifFlags",
-    "SetTimeout",
-    "GetTimeout",
-    "ClearAllConnection",
-    "ConfigSharedAddrSet",
-    "GetSharedAddrSet",
-    "SetAddrSetCfg",
-    "DestroyAllRuleSet",
-    "SetRuleSetJump",
-    "GetRuleSetJump",
-    "ClearRuleSetJump",
-    "ClearAddrSet",
-    "DestroyAllAddrSet",
-    "SetConnectionByFilter",
-    "SetAllConnection",
-    "SetConnectionAttr",
-    "unknown",
-};
-static_assert(sizeof kOpcodeNames / sizeof kOpcodeNames[0] == kFWMaxOpcode + 2);
 
 void sleepSeconds(unsigned seconds) {
   ::sleep(seconds);
@@ -84,7 +30,7 @@ std::atomic<CQrelFWCmd::RetryPause> g_retryPause{sleepSeconds};
 }  // namespace
 
 const char* FWOpcodeName(uint32_t opcode) {
-  return opcode <= kFWMaxOpcode ? kOpcodeNames[opcode] : kOpcodeNames[kFWMaxOpcode + 1];
+  return OperationCatalogue::Name(opcode);
 }
 
 void CQrelFWCmd::setRetryPause(RetryPause pause) {

@@ -24,9 +24,9 @@
 namespace QrelFirewall {
 
 inline constexpr uint32_t kFWCmdObjectTypeBase = 18;
-inline constexpr uint32_t kFWMaxOpcode = 49;
 
-// Opcode names for log lines; index 0 and anything past 49 read "unknown".
+// Opcode names for log lines, the catalogue's; a number it does not hold
+// reads "unknown".
 const char* FWOpcodeName(uint32_t opcode);
 
 class CQrelFWCmd : public IQrelFWObject {

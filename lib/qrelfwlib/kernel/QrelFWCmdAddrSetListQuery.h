@@ -1,24 +1,24 @@
 // The common part of the two queries over a port's address sets (names,
-// statistics):
-//    0 u32 bits 0-3 the kind   4 u32 count   8 u32 start (names) or clear flag
-//      (statistics)   12 u32 entries returned (reply)   16 count entries (reply)
+// statistics): the kind, the count, and the start (names) or the clear flag
+// (statistics); in the reply the number of entries returned and count
+// entries.
 #pragma once
 
 #include "kernel/QrelFWCmd.h"
 #include "qrelfw/FWRecords.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
 class CQrelFWCmdAddrSetListQuery : public CQrelFWCmd {
  public:
-  static constexpr size_t kReplyReturned = 12;
-  static constexpr uint32_t kHeaderSize = 16;  // where the entries start
+  using Layout = OperationCatalogue::AddrSetListQuery;
 
-  uint32_t getMsgSize() const override { return kHeaderSize + m_entrySize * m_count; }
+  uint32_t getMsgSize() const override { return Layout::kEntries + m_entrySize * m_count; }
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 
   uint32_t getCount() const { return m_count; }
-  uint32_t entryOffset(uint32_t i) const { return kHeaderSize + m_entrySize * i; }
+  uint32_t entryOffset(uint32_t i) const { return Layout::kEntries + m_entrySize * i; }
 
  protected:
   // A kind above 3 throws CInvalidAddrSetTypeException; a count whose body

@@ -28,9 +28,9 @@ std::string CQrelFWCmdAddrSetQuery::toString() const {
 bool CQrelFWCmdAddrSetQuery::writeBody(void* buf, uint32_t size, uint32_t* written,
                                        uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  std::memcpy(buf, m_id.id, FWAddrSetID_t::kSize);
-  ByteOrder::LE::put32(buf, 40, m_count);
-  ByteOrder::LE::put32(buf, 44, m_start);
+  std::memcpy(static_cast<uint8_t*>(buf) + Layout::kName, m_id.id, FWAddrSetID_t::kSize);
+  ByteOrder::LE::put32(buf, Layout::kCount, m_count);
+  ByteOrder::LE::put32(buf, Layout::kStart, m_start);
   writeExtra(buf);
   return true;
 }
@@ -40,7 +40,7 @@ uint32_t CQrelFWCmdAddrSetQuery::returnedEntries(const void* reply, uint32_t cou
                                                  const char* what) const {
   printer.debug("[DEBUG(%s)] retrieved %d %s of addrset %s\n", LogName(FW_LOG_CMD),
                 static_cast<int>(ByteOrder::LE::get32(reply, countOffset)), what,
-                CmdBody::name(reply, 0, FWAddrSetID_t::kSize).c_str());
+                CmdBody::name(reply, Layout::kName, FWAddrSetID_t::kSize).c_str());
   return CmdBody::returned(reply, countOffset, m_count);
 }
 

@@ -1,13 +1,12 @@
 // The common part of the per-address queries of one address set (addresses,
-// addresses with valid counts, address statistics):
-//    0 36 name   36 u32 zero   40 u32 count   44 u32 start
-//   48 u32 entries returned (reply); the statistics query puts its clear
-//      flag here and its returned count at 52
-//   then count entries of E bytes (reply)
+// addresses with valid counts, address statistics): the name, the count and
+// the start; in the reply the number of entries returned and count entries
+// of the query's size after the query's header.
 #pragma once
 
 #include "kernel/QrelFWCmd.h"
 #include "qrelfw/FWRecords.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
@@ -15,6 +14,8 @@ class CQrelFWCmdReplyPrinter;
 
 class CQrelFWCmdAddrSetQuery : public CQrelFWCmd {
  public:
+  using Layout = OperationCatalogue::AddrSetQuery;
+
   uint32_t getMsgSize() const override { return m_headerSize + m_entrySize * m_count; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;

@@ -12,9 +12,9 @@ namespace {
 
 // One address record as text into `text`; the status of the renderer.
 FWStatus_t addressText(const void* reply, uint32_t index, char (&text)[128]) {
-  const auto* record = reinterpret_cast<const FWAddress_t*>(static_cast<const uint8_t*>(reply) +
-                                                            SpoofGuardBody::kRecordsOffset +
-                                                            FWAddress_t::kSize * index);
+  using Body = OperationCatalogue::CheckSpoofGuard;
+  const auto* record = reinterpret_cast<const FWAddress_t*>(
+      static_cast<const uint8_t*>(reply) + Body::kRecords + FWAddress_t::kSize * index);
   return RenderAddresses(record, 1, text, sizeof text);
 }
 
@@ -23,17 +23,15 @@ FWStatus_t addressText(const void* reply, uint32_t index, char (&text)[128]) {
 bool CQrelFWCmdCheckSpoofGuard::writeBody(void* buf, uint32_t size, uint32_t* written,
                                           uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  ByteOrder::LE::put32(buf, SpoofGuardBody::kCountOffset, 1);
+  ByteOrder::LE::put32(buf, Body::kCount, 1);
   return true;
 }
 
 void CQrelFWCmdCheckSpoofGuard::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print((ByteOrder::LE::get8(reply, SpoofGuardBody::kFlagsOffset) & 1) ? "enabled : "
-                                                                               : "disabled : ");
+  printer.print((ByteOrder::LE::get8(reply, Body::kFlags) & 1) ? "enabled : " : "disabled : ");
   // The entry has room for no more than 256 records.
-  const uint32_t n =
-      CmdBody::returned(reply, SpoofGuardBody::kCountOffset, kFWSpoofGuardMaxAddresses);
+  const uint32_t n = CmdBody::returned(reply, Body::kCount, kFWSpoofGuardMaxAddresses);
   char text[128];
   if (n > 1) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -51,7 +49,7 @@ void CQrelFWCmdCheckSpoofGuard::parseReply(void* reply, uint32_t) {
     else
       printer.print("%s, ", text);
   }
-  const uint8_t* mac = static_cast<const uint8_t*>(reply) + SpoofGuardBody::kMacOffset;
+  const uint8_t* mac = static_cast<const uint8_t*>(reply) + Body::kMac;
   printer.print("MAC = %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1], mac[2], mac[3], mac[4],
                 mac[5]);
 }

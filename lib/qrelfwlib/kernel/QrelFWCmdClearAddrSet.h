@@ -1,5 +1,4 @@
-// Empties one address set (opcode 45): 0 the 36-byte name; 36..43 zero, the kernel's result word at
-// 36 in the reply.
+// Empties one address set; the kernel's result word comes back.
 #pragma once
 
 #include "kernel/QrelFWCmdNamed.h"
@@ -7,13 +6,11 @@
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearAddrSet : public CQrelFWCmdNamed<FWAddrSetID_t> {
+class CQrelFWCmdClearAddrSet
+    : public CQrelFWCmdNamed<OperationCatalogue::ClearAddrSet, FWAddrSetID_t> {
  public:
   CQrelFWCmdClearAddrSet(const pyx_port_t* port, const FWAddrSetID_t& id)
       : CQrelFWCmdNamed(port, id, "delete all from addrset") {}
-
-  uint32_t getOpcode() const override { return 45; }
-  uint32_t getMsgSize() const override { return 44; }
 };
 
 }  // namespace QrelFirewall

@@ -14,7 +14,7 @@ bool CQrelFWCmdClearAllConnection::writeBody(void* buf, uint32_t size, uint32_t*
 
 void CQrelFWCmdClearAllConnection::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("Cleared connection count : %u\n", ByteOrder::LE::get32(reply, 0));
+  printer.print("Cleared connection count : %u\n", ByteOrder::LE::get32(reply, Body::kCleared));
 }
 
 }  // namespace QrelFirewall

@@ -1,12 +1,13 @@
-// Drops every connection of a port (opcode 37): one u32, zero in the request,
-// the number cleared in the reply; prints "Cleared connection count : N".
+// Drops every connection of a port; the reply holds the number cleared;
+// prints "Cleared connection count : N".
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearAllConnection : public CQrelFWCmdZeroed<37, 4> {
+class CQrelFWCmdClearAllConnection
+    : public CQrelFWCmdZeroed<OperationCatalogue::ClearAllConnection> {
  public:
   explicit CQrelFWCmdClearAllConnection(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

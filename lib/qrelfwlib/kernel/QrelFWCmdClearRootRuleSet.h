@@ -1,16 +1,15 @@
-// Removes a port's root rulesets (opcode 29); body: one u32 zero.
+// Removes a port's root rulesets; the body is zero.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearRootRuleSet : public CQrelFWCmd {
+class CQrelFWCmdClearRootRuleSet : public CQrelFWCmdOf<OperationCatalogue::ClearRootRuleSet> {
  public:
-  explicit CQrelFWCmdClearRootRuleSet(const pyx_port_t* port) : CQrelFWCmd(port) {}
+  explicit CQrelFWCmdClearRootRuleSet(const pyx_port_t* port) : CQrelFWCmdOf(port) {}
 
-  uint32_t getOpcode() const override { return 29; }
-  uint32_t getMsgSize() const override { return 4; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 };

@@ -1,4 +1,4 @@
-// Removes a ruleset's jump target (opcode 44); body: the 64-byte name.
+// Removes a ruleset's jump target.
 #pragma once
 
 #include "kernel/QrelFWCmdNamed.h"
@@ -6,13 +6,11 @@
 
 namespace QrelFirewall {
 
-class CQrelFWCmdClearRuleSetJump : public CQrelFWCmdNamed<FWRuleSetID_t> {
+class CQrelFWCmdClearRuleSetJump
+    : public CQrelFWCmdNamed<OperationCatalogue::ClearRuleSetJump, FWRuleSetID_t> {
  public:
   CQrelFWCmdClearRuleSetJump(const pyx_port_t* port, const FWRuleSetID_t& name)
       : CQrelFWCmdNamed(port, name, "clear jumpto of ruleset") {}
-
-  uint32_t getOpcode() const override { return 44; }
-  uint32_t getMsgSize() const override { return 64; }
 };
 
 }  // namespace QrelFirewall

@@ -7,13 +7,12 @@
 namespace QrelFirewall {
 
 namespace {
-constexpr uint8_t kTransactionState = 3;
 constexpr uint8_t kHasIPv6 = 0x08;
 }  // namespace
 
 CQrelFWCmdCreateAddrSet::CQrelFWCmdCreateAddrSet(const pyx_port_t* port, FWAddrSetID_t id,
                                                  FWAddrSetType_t type, CQrelFWAddressList* addrs)
-    : CQrelFWCmd(port), m_id(id), m_type(type), m_addrs(addrs), m_transactionId() {
+    : CQrelFWCmdOf(port), m_id(id), m_type(type), m_addrs(addrs), m_transactionId() {
   if (!m_addrs) throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR, "m_addrs");
 }
 
@@ -33,16 +32,18 @@ bool CQrelFWCmdCreateAddrSet::writeBody(void* buf, uint32_t size, uint32_t* writ
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), &total)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
   uint32_t recordBytes = 0;
-  if (!m_addrs->toMessage(body + kHeaderSize, size - kHeaderSize, &recordBytes)) return false;
-  std::memcpy(body, m_id.id, FWAddrSetID_t::kSize);
-  ByteOrder::LE::put32(body, 36, recordBytes / FWAddress_t::kSize);
-  ByteOrder::LE::put8(body, 40, kTransactionState | (m_addrs->hasIPv6() ? kHasIPv6 : 0));
-  if (written) *written = kHeaderSize + recordBytes;
+  if (!m_addrs->toMessage(body + Body::kAddresses, size - Body::kAddresses, &recordBytes))
+    return false;
+  std::memcpy(body + Body::kName, m_id.id, FWAddrSetID_t::kSize);
+  ByteOrder::LE::put32(body, Body::kCount, recordBytes / Body::kEntrySize);
+  ByteOrder::LE::put8(body, Body::kState,
+                      OperationCatalogue::kNoTransaction | (m_addrs->hasIPv6() ? kHasIPv6 : 0));
+  if (written) *written = Body::kAddresses + recordBytes;
   return true;
 }
 
 void CQrelFWCmdCreateAddrSet::parseReply(void* reply, uint32_t) {
-  ReadTransactionId(reply, 40, 44, m_transactionId);
+  ReadTransactionId(reply, Body::kState, Body::kTransactionId, m_transactionId);
 }
 
 bool CQrelFWCmdCreateAddrSet::addAddresses(const FWAddress_t* records, uint32_t count) {

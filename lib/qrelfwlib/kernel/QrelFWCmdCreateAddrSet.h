@@ -1,28 +1,25 @@
-// Creates (or replaces) an address set with its members (opcode 12):
-//    0 36 name   36 u32 n   40 u8 transaction state 3, bit 3 with an IPv6 member
-//   44 16 transaction id (reply)   60 8 zero   68 n 40-byte address records
-// The set's kind is kept but not sent: the kernel takes it from the members.
+// Creates (or replaces) an address set with its members: the name, the
+// count, the transaction state (3, bit 3 with an IPv6 member), the kernel's
+// transaction id in the reply, then the 40-byte address records.  The set's
+// kind is kept but not sent: the kernel takes it from the members.
 #pragma once
 
 #include <memory>
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "model/QrelFWAddressList.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdCreateAddrSet : public CQrelFWCmd {
+class CQrelFWCmdCreateAddrSet : public CQrelFWCmdOf<OperationCatalogue::CreateAddrSet> {
  public:
-  static constexpr uint32_t kHeaderSize = 68;
-
   // Takes the address list over; it must not be null.
   CQrelFWCmdCreateAddrSet(const pyx_port_t* port, FWAddrSetID_t id, FWAddrSetType_t type,
                           CQrelFWAddressList* addrs);
   // An empty set.
   CQrelFWCmdCreateAddrSet(const pyx_port_t* port, FWAddrSetID_t id, FWAddrSetType_t type);
 
-  uint32_t getOpcode() const override { return 12; }
-  uint32_t getMsgSize() const override { return kHeaderSize + m_addrs->getMsgSize(); }
+  uint32_t getMsgSize() const override { return kBodySize + m_addrs->getMsgSize(); }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;

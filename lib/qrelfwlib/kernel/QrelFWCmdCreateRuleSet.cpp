@@ -9,7 +9,7 @@ namespace QrelFirewall {
 
 CQrelFWCmdCreateRuleSet::CQrelFWCmdCreateRuleSet(const pyx_port_t* port, FWRuleSetID_t name,
                                                  FWRuleSetID_t target, CQrelFWRuleList* rules)
-    : CQrelFWCmd(port), m_name(name), m_target(target), m_rules(rules), m_transactionId() {
+    : CQrelFWCmdOf(port), m_name(name), m_target(target), m_rules(rules), m_transactionId() {
   if (!m_rules) throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR, "m_rules");
 }
 
@@ -36,7 +36,7 @@ bool CQrelFWCmdCreateRuleSet::writeBody(void* buf, uint32_t size, uint32_t* writ
 }
 
 void CQrelFWCmdCreateRuleSet::parseReply(void* reply, uint32_t) {
-  ReadTransactionId(reply, 132, 136, m_transactionId);
+  ReadTransactionId(reply, Body::kState, Body::kTransactionId, m_transactionId);
 }
 
 }  // namespace QrelFirewall

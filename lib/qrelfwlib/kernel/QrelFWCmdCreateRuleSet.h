@@ -1,16 +1,16 @@
-// Creates (or replaces) a ruleset with its rules (opcode 3).  The jump
-// target shows in the text only; the body does not carry it.  The kernel's
-// transaction id stays readable until the command is deleted.
+// Creates (or replaces) a ruleset with its rules.  The jump target shows in
+// the text only; the body does not carry it.  The kernel's transaction id
+// stays readable until the command is deleted.
 #pragma once
 
 #include <memory>
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "model/QrelFWRuleList.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdCreateRuleSet : public CQrelFWCmd {
+class CQrelFWCmdCreateRuleSet : public CQrelFWCmdOf<OperationCatalogue::CreateRuleSet> {
  public:
   // Takes the rule list over; it must not be null.
   CQrelFWCmdCreateRuleSet(const pyx_port_t* port, FWRuleSetID_t name, FWRuleSetID_t target,
@@ -18,7 +18,6 @@ class CQrelFWCmdCreateRuleSet : public CQrelFWCmd {
   // An empty ruleset.
   CQrelFWCmdCreateRuleSet(const pyx_port_t* port, FWRuleSetID_t name, FWRuleSetID_t target);
 
-  uint32_t getOpcode() const override { return 3; }
   uint32_t getMsgSize() const override;
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;

@@ -1,7 +1,6 @@
 #include "kernel/QrelFWCmdCreateSpoofGuard.h"
 
 #include "kernel/QrelFWCmdBody.h"
-#include "kernel/QrelFWCmdSpoofGuardBody.h"
 #include "model/QrelFWAddressList.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWException.h"
@@ -30,13 +29,12 @@ CQrelFWAddress* checked(CQrelFWAddress* addresses) {
 CQrelFWCmdCreateSpoofGuard::CQrelFWCmdCreateSpoofGuard(const pyx_port_t* port,
                                                        CQrelFWAddress* addresses,
                                                        CQrelFWAddressEther* mac)
-    : CQrelFWCmd(port), m_addresses(checked(addresses)), m_mac(mac) {}
+    : CQrelFWCmdOf(port), m_addresses(checked(addresses)), m_mac(mac) {}
 
 uint32_t CQrelFWCmdCreateSpoofGuard::getMsgSize() const {
   // The kernel reads at least one record.
   const uint32_t records = m_addresses->getMsgSize();
-  return SpoofGuardBody::kRecordsOffset +
-         (records > FWAddress_t::kSize ? records : uint32_t{FWAddress_t::kSize});
+  return kBodySize + (records > Body::kEntrySize ? records : uint32_t{Body::kEntrySize});
 }
 
 std::string CQrelFWCmdCreateSpoofGuard::toString() const {
@@ -50,12 +48,12 @@ bool CQrelFWCmdCreateSpoofGuard::writeBody(void* buf, uint32_t size, uint32_t* w
   if (!CmdBody::begin(buf, size, total, total, written)) return false;
   fw_ether_t mac{};
   if (m_mac) m_mac->getMacAddress(&mac);
-  std::memcpy(static_cast<uint8_t*>(buf) + SpoofGuardBody::kMacOffset, mac.octet, sizeof mac);
+  std::memcpy(static_cast<uint8_t*>(buf) + Body::kMac, mac.octet, sizeof mac);
   uint32_t records = 0;
-  if (!m_addresses->toMessage(static_cast<uint8_t*>(buf) + SpoofGuardBody::kRecordsOffset,
-                              total - SpoofGuardBody::kRecordsOffset, &records))
+  if (!m_addresses->toMessage(static_cast<uint8_t*>(buf) + Body::kRecords, total - Body::kRecords,
+                              &records))
     return false;
-  ByteOrder::LE::put32(buf, SpoofGuardBody::kCountOffset, records / FWAddress_t::kSize);
+  ByteOrder::LE::put32(buf, Body::kCount, records / Body::kEntrySize);
   return true;
 }
 

@@ -1,25 +1,24 @@
-// Sets a port's spoofguard entry (opcode 23): the MAC, then either a list of
-// up to 256 addresses or one address-set reference, as 40-byte records.  The
-// body is 12 + 40 per record, never less than 52.  Takes both objects over
-// once constructed; a refused construction leaves them with the caller.
+// Sets a port's spoofguard entry: the MAC, then either a list of up to 256
+// addresses or one address-set reference, as 40-byte records; at least one
+// record travels.  Takes both objects over once constructed; a refused
+// construction leaves them with the caller.
 #pragma once
 
 #include <memory>
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWAddressEther.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdCreateSpoofGuard : public CQrelFWCmd {
+class CQrelFWCmdCreateSpoofGuard : public CQrelFWCmdOf<OperationCatalogue::CreateSpoofGuard> {
  public:
   // addresses: a CQrelFWAddressList (of at most 256 members) or a
   // CQrelFWAddrSetID, else CUnsupportedException (7).
   CQrelFWCmdCreateSpoofGuard(const pyx_port_t* port, CQrelFWAddress* addresses,
                              CQrelFWAddressEther* mac);
 
-  uint32_t getOpcode() const override { return 23; }
   uint32_t getMsgSize() const override;
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;

@@ -12,7 +12,7 @@ bool CQrelFWCmdDeleteSpoofGuard::writeBody(void* buf, uint32_t size, uint32_t* w
   fw_ether_t mac{};
   if (m_mac) {
     m_mac->getMacAddress(&mac);
-    std::memcpy(buf, mac.octet, sizeof mac);
+    std::memcpy(static_cast<uint8_t*>(buf) + Body::kMac, mac.octet, sizeof mac);
   }
   return true;
 }

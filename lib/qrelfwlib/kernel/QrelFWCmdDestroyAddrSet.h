@@ -1,5 +1,4 @@
-// Destroys one address set (opcode 13): 0 the 36-byte name; 36 u32 zero, the kernel's result word
-// in the reply.
+// Destroys one address set; the kernel's result word comes back.
 #pragma once
 
 #include "kernel/QrelFWCmdNamed.h"
@@ -7,13 +6,11 @@
 
 namespace QrelFirewall {
 
-class CQrelFWCmdDestroyAddrSet : public CQrelFWCmdNamed<FWAddrSetID_t> {
+class CQrelFWCmdDestroyAddrSet
+    : public CQrelFWCmdNamed<OperationCatalogue::DestroyAddrSet, FWAddrSetID_t> {
  public:
   CQrelFWCmdDestroyAddrSet(const pyx_port_t* port, const FWAddrSetID_t& id)
       : CQrelFWCmdNamed(port, id, "destroy addrset") {}
-
-  uint32_t getOpcode() const override { return 13; }
-  uint32_t getMsgSize() const override { return 40; }
 };
 
 }  // namespace QrelFirewall

@@ -1,17 +1,15 @@
-// Destroys every address set of a port (opcode 46); body: one u32 zero, the kernel's result word in
-// the reply.
+// Destroys every address set of a port; the kernel's result word comes back.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdDestroyAllAddrSet : public CQrelFWCmd {
+class CQrelFWCmdDestroyAllAddrSet : public CQrelFWCmdOf<OperationCatalogue::DestroyAllAddrSet> {
  public:
-  explicit CQrelFWCmdDestroyAllAddrSet(const pyx_port_t* port) : CQrelFWCmd(port) {}
+  explicit CQrelFWCmdDestroyAllAddrSet(const pyx_port_t* port) : CQrelFWCmdOf(port) {}
 
-  uint32_t getOpcode() const override { return 46; }
-  uint32_t getMsgSize() const override { return 4; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 };

@@ -1,17 +1,15 @@
-// Destroys every ruleset of a port (opcode 41); body: one u32 zero, the kernel's result word in the
-// reply.
+// Destroys every ruleset of a port; the kernel's result word comes back.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdDestroyAllRuleSet : public CQrelFWCmd {
+class CQrelFWCmdDestroyAllRuleSet : public CQrelFWCmdOf<OperationCatalogue::DestroyAllRuleSet> {
  public:
-  explicit CQrelFWCmdDestroyAllRuleSet(const pyx_port_t* port) : CQrelFWCmd(port) {}
+  explicit CQrelFWCmdDestroyAllRuleSet(const pyx_port_t* port) : CQrelFWCmdOf(port) {}
 
-  uint32_t getOpcode() const override { return 41; }
-  uint32_t getMsgSize() const override { return 4; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 };

@@ -1,4 +1,4 @@
-// Destroys one ruleset of a port (opcode 7); body: the 64-byte name.
+// Destroys one ruleset of a port.
 #pragma once
 
 #include "kernel/QrelFWCmdNamed.h"
@@ -6,13 +6,11 @@
 
 namespace QrelFirewall {
 
-class CQrelFWCmdDestroyRuleSet : public CQrelFWCmdNamed<FWRuleSetID_t> {
+class CQrelFWCmdDestroyRuleSet
+    : public CQrelFWCmdNamed<OperationCatalogue::DestroyRuleSet, FWRuleSetID_t> {
  public:
   CQrelFWCmdDestroyRuleSet(const pyx_port_t* port, const FWRuleSetID_t& name)
       : CQrelFWCmdNamed(port, name, "destroy ruleset") {}
-
-  uint32_t getOpcode() const override { return 7; }
-  uint32_t getMsgSize() const override { return 64; }
 };
 
 }  // namespace QrelFirewall

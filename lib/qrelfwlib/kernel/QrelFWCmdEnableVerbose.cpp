@@ -15,7 +15,7 @@ constexpr uint32_t kLevels = 16;
 
 CQrelFWCmdEnableVerbose::CQrelFWCmdEnableVerbose(const pyx_port_t* port, uint32_t component,
                                                  uint32_t level)
-    : CQrelFWCmd(port), m_component(component), m_level(level) {
+    : CQrelFWCmdOf(port), m_component(component), m_level(level) {
   if (component != 1 && component != 2) throw CUnsupportedException("unsupported debug component");
   if (level >= kLevels) throw CUnsupportedException("unsupported debug level");
 }
@@ -29,7 +29,8 @@ std::string CQrelFWCmdEnableVerbose::toString() const {
 bool CQrelFWCmdEnableVerbose::writeBody(void* buf, uint32_t size, uint32_t* written,
                                         uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  ByteOrder::LE::put32(buf, 0, (m_component & kComponentMask) | ((m_level & 0xF) << kLevelShift));
+  ByteOrder::LE::put32(buf, Body::kWord,
+                       (m_component & kComponentMask) | ((m_level & 0xF) << kLevelShift));
   return true;
 }
 

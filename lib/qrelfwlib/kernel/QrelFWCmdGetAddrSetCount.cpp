@@ -7,7 +7,7 @@
 namespace QrelFirewall {
 
 CQrelFWCmdGetAddrSetCount::CQrelFWCmdGetAddrSetCount(const pyx_port_t* port, FWAddrSetType_t type)
-    : CQrelFWCmd(port), m_type(type) {
+    : CQrelFWCmdOf(port), m_type(type) {
   if (type > 3) throw CInvalidAddrSetTypeException(static_cast<int>(type));
 }
 
@@ -18,13 +18,14 @@ std::string CQrelFWCmdGetAddrSetCount::toString() const {
 bool CQrelFWCmdGetAddrSetCount::writeBody(void* buf, uint32_t size, uint32_t* written,
                                           uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  ByteOrder::LE::put32(buf, 0, m_type & 0xF);
+  ByteOrder::LE::put32(buf, Body::kKind, m_type & 0xF);
   return true;
 }
 
 void CQrelFWCmdGetAddrSetCount::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("addrset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, kReplyCount)));
+  printer.print("addrset count : %d\n",
+                static_cast<int>(ByteOrder::LE::get32(reply, Body::kCount)));
 }
 
 }  // namespace QrelFirewall

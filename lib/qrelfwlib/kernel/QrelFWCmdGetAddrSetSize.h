@@ -1,18 +1,17 @@
-// Number of members of an address set (opcode 14): 0 the 36-byte name; 36 the size (reply); prints
-// "addrset size : N".
+// Number of members of an address set; prints "addrset size : N".
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetAddrSetSize : public CQrelFWCmd {
+class CQrelFWCmdGetAddrSetSize : public CQrelFWCmdOf<OperationCatalogue::GetAddrSetSize> {
  public:
-  CQrelFWCmdGetAddrSetSize(const pyx_port_t* port, FWAddrSetID_t id) : CQrelFWCmd(port), m_id(id) {}
+  CQrelFWCmdGetAddrSetSize(const pyx_port_t* port, FWAddrSetID_t id)
+      : CQrelFWCmdOf(port), m_id(id) {}
 
-  uint32_t getOpcode() const override { return 14; }
-  uint32_t getMsgSize() const override { return 40; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;

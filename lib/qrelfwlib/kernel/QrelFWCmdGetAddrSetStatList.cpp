@@ -8,8 +8,8 @@ namespace QrelFirewall {
 CQrelFWCmdGetAddrSetStatList::CQrelFWCmdGetAddrSetStatList(const pyx_port_t* port,
                                                            FWAddrSetType_t type, uint32_t count,
                                                            uint32_t clear)
-    : CQrelFWCmdAddrSetListQuery(port, type, count, clear, kEntrySize,
-                                 "invalid number of addrset stat to retrieve") {}
+    : CQrelFWCmdOf(port, type, count, clear, Body::kEntrySize,
+                   "invalid number of addrset stat to retrieve") {}
 
 std::string CQrelFWCmdGetAddrSetStatList::toString() const {
   return "describe stat of addrsets " + portToString("of");
@@ -17,7 +17,7 @@ std::string CQrelFWCmdGetAddrSetStatList::toString() const {
 
 void CQrelFWCmdGetAddrSetStatList::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  const uint32_t n = CmdBody::returned(reply, 12, m_count);
+  const uint32_t n = CmdBody::returned(reply, Body::kReturned, m_count);
   auto u64 = [reply](uint32_t at) {
     return static_cast<unsigned long long>(ByteOrder::LE::get64(reply, at));
   };

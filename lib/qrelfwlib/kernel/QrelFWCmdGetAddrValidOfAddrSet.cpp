@@ -16,7 +16,7 @@ std::string CQrelFWCmdGetAddrValidOfAddrSet::textPrefix() const {
 
 void CQrelFWCmdGetAddrValidOfAddrSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  const uint32_t n = returnedEntries(reply, 48, printer, "addresses");
+  const uint32_t n = returnedEntries(reply, Body::kReturned, printer, "addresses");
   for (uint32_t i = 0; i < n; ++i) {
     // Entries are packed, so the record is copied out before it is read.
     FWAddress_t record;
@@ -28,8 +28,9 @@ void CQrelFWCmdGetAddrValidOfAddrSet::parseReply(void* reply, uint32_t) {
                     static_cast<int>(i), static_cast<int>(status));
       continue;
     }
-    printer.print("%s  dlb_valid_cnt = 0x%02x\n", text.c_str(),
-                  static_cast<unsigned>(ByteOrder::LE::get8(reply, entryOffset(i) + 40)));
+    printer.print(
+        "%s  dlb_valid_cnt = 0x%02x\n", text.c_str(),
+        static_cast<unsigned>(ByteOrder::LE::get8(reply, entryOffset(i) + Body::kValidCount)));
   }
 }
 

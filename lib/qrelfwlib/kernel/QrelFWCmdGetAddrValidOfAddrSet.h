@@ -1,20 +1,19 @@
-// The members of an address set with their valid counts (opcode 16):
-// packed 41-byte entries from 52, the address record and a u8 valid count.
+// The members of an address set with their valid counts: packed 41-byte
+// entries, the address record and a u8 valid count.
 #pragma once
 
 #include "kernel/QrelFWCmdAddrSetQuery.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetAddrValidOfAddrSet : public CQrelFWCmdAddrSetQuery {
+class CQrelFWCmdGetAddrValidOfAddrSet
+    : public CQrelFWCmdOf<OperationCatalogue::GetAddrValidOfAddrSet, CQrelFWCmdAddrSetQuery> {
  public:
-  static constexpr uint32_t kEntrySize = 41;
-
   CQrelFWCmdGetAddrValidOfAddrSet(const pyx_port_t* port, FWAddrSetID_t id, uint32_t count,
                                   uint32_t start)
-      : CQrelFWCmdAddrSetQuery(port, id, count, start, 52, kEntrySize) {}
+      : CQrelFWCmdOf(port, id, count, start, kBodySize, Body::kEntrySize) {}
 
-  uint32_t getOpcode() const override { return 16; }
   void parseReply(void* reply, uint32_t size) override;
 
  protected:

@@ -13,7 +13,7 @@ std::string CQrelFWCmdGetAddressOfAddrSet::textPrefix() const {
 
 void CQrelFWCmdGetAddressOfAddrSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  const uint32_t n = returnedEntries(reply, 48, printer, "addresses");
+  const uint32_t n = returnedEntries(reply, Body::kReturned, printer, "addresses");
   for (uint32_t i = 0; i < n; ++i) {
     const auto* record =
         reinterpret_cast<const FWAddress_t*>(static_cast<const uint8_t*>(reply) + entryOffset(i));

@@ -10,12 +10,12 @@ std::string CQrelFWCmdGetAddressStatOfAddrSet::textPrefix() const {
 }
 
 void CQrelFWCmdGetAddressStatOfAddrSet::writeExtra(void* body) const {
-  ByteOrder::LE::put32(body, 48, m_clear);
+  ByteOrder::LE::put32(body, Body::kClear, m_clear);
 }
 
 void CQrelFWCmdGetAddressStatOfAddrSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  returnedEntries(reply, 52, printer, "stats");
+  returnedEntries(reply, Body::kReturned, printer, "stats");
 }
 
 }  // namespace QrelFirewall

@@ -1,12 +1,12 @@
-// Number of connections of a port (opcode 21): 0 zero; 4 the count (reply);
-// prints "connection count : N".
+// Number of connections of a port; prints "connection count : N".
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetConnectionCount : public CQrelFWCmdZeroed<21, 8> {
+class CQrelFWCmdGetConnectionCount
+    : public CQrelFWCmdZeroed<OperationCatalogue::GetConnectionCount> {
  public:
   explicit CQrelFWCmdGetConnectionCount(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

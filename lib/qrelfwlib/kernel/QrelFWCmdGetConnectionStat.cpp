@@ -88,8 +88,8 @@ void printRecord(CQrelFWCmdReplyPrinter& printer, const uint8_t* record, uint32_
 
 CQrelFWCmdGetConnectionStat::CQrelFWCmdGetConnectionStat(const pyx_port_t* port, uint32_t,
                                                          uint32_t count, uint64_t start)
-    : CQrelFWCmd(port), m_count(count), m_start(start) {
-  if (!CmdBody::fits(count, FWConnectionStat_t::kSize, kRecordsOffset))
+    : CQrelFWCmdOf(port), m_count(count), m_start(start) {
+  if (!CmdBody::fits(count, Body::kEntrySize, Body::kRecords))
     throw CIntegerOverflowException("number of connections", static_cast<int>(count));
   if (LogLevel(FW_LOG_CMD) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] Get connection starting from %s\n", LogName(FW_LOG_CMD),
@@ -97,7 +97,7 @@ CQrelFWCmdGetConnectionStat::CQrelFWCmdGetConnectionStat(const pyx_port_t* port,
 }
 
 uint32_t CQrelFWCmdGetConnectionStat::getMsgSize() const {
-  return kRecordsOffset + m_count * static_cast<uint32_t>(FWConnectionStat_t::kSize);
+  return kBodySize + m_count * static_cast<uint32_t>(Body::kEntrySize);
 }
 
 std::string CQrelFWCmdGetConnectionStat::toString() const {
@@ -114,20 +114,20 @@ bool CQrelFWCmdGetConnectionStat::writeBody(void* buf, uint32_t size, uint32_t* 
     Log(LOG_DEBUG, "[DEBUG(%s)] Fetching connection from %s\n", LogName(FW_LOG_CMD),
         startText(m_start).c_str());
   ByteOrder::LE::put32(buf, 0, 1);
-  ByteOrder::BE::put64(buf, 4, m_start);
-  ByteOrder::LE::put32(buf, 12, m_count);
+  ByteOrder::BE::put64(buf, Body::kStart, m_start);
+  ByteOrder::LE::put32(buf, Body::kCount, m_count);
   return true;
 }
 
 void CQrelFWCmdGetConnectionStat::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
   // The reply has room for no more records than were asked for.
-  const uint32_t n = CmdBody::returned(reply, kReturnedOffset, m_count);
+  const uint32_t n = CmdBody::returned(reply, Body::kReturned, m_count);
   if (g_qrelfw_pretty_printing)
     printer.debug("[DEBUG(%s)] connection count : %d\n\n", LogName(FW_LOG_CMD),
                   static_cast<int>(n));
-  const uint8_t* records = static_cast<const uint8_t*>(reply) + kRecordsOffset;
-  for (uint32_t i = 0; i < n; ++i) printRecord(printer, records + FWConnectionStat_t::kSize * i, i);
+  const uint8_t* records = static_cast<const uint8_t*>(reply) + Body::kRecords;
+  for (uint32_t i = 0; i < n; ++i) printRecord(printer, records + Body::kEntrySize * i, i);
 }
 
 }  // namespace QrelFirewall

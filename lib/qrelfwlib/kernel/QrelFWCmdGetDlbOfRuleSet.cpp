@@ -14,7 +14,7 @@ void CQrelFWCmdGetDlbOfRuleSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
   const uint32_t n = returnedEntries(reply, printer, "dlb");
   for (uint32_t i = 0; i < n; ++i)
-    printer.print("rule %5u\n", ByteOrder::LE::get32(reply, kHeaderSize + 4 * i));
+    printer.print("rule %5u\n", ByteOrder::LE::get32(reply, idOffset(i)));
 }
 
 }  // namespace QrelFirewall

@@ -1,29 +1,28 @@
-// Per-rule load-balancing data of a ruleset (opcode 11): 56 bytes per
+// Per-rule load-balancing data of a ruleset: 56 bytes per
 // entry that the library does not interpret; prints the rule ids.
 #pragma once
 
+#include "kernel/QrelFWCmdOf.h"
 #include "kernel/QrelFWCmdRuleQuery.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetDlbOfRuleSet : public CQrelFWCmdRuleQuery {
+class CQrelFWCmdGetDlbOfRuleSet
+    : public CQrelFWCmdOf<OperationCatalogue::GetDlbOfRuleSet, CQrelFWCmdRuleQuery> {
  public:
-  static constexpr uint32_t kEntrySize = 56;
-
   // By id: the ids given (each kept once), with room for count entries.
   CQrelFWCmdGetDlbOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                             const uint32_t* ids, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, ids, ruleType, Body::kEntrySize) {}
   // By a caller's id list, which stays the caller's.
   CQrelFWCmdGetDlbOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, CQrelFWIDList* ids,
                             uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, ids, ruleType, Body::kEntrySize) {}
   // Paged: count entries from index start.
   CQrelFWCmdGetDlbOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                             uint32_t start, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, start, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, start, ruleType, Body::kEntrySize) {}
 
-  uint32_t getOpcode() const override { return 11; }
   void parseReply(void* reply, uint32_t size) override;
 
  protected:

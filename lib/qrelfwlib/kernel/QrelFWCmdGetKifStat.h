@@ -1,12 +1,12 @@
-// A port's kernel-interface counters (opcode 27): 136 zero bytes in the
-// request, FWKifStat_t in the reply.
+// A port's kernel-interface counters: zero bytes in the request,
+// FWKifStat_t in the reply.
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetKifStat : public CQrelFWCmdZeroed<27, 136> {
+class CQrelFWCmdGetKifStat : public CQrelFWCmdZeroed<OperationCatalogue::GetKifStat> {
  public:
   explicit CQrelFWCmdGetKifStat(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

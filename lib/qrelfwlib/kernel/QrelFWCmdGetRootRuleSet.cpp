@@ -16,8 +16,10 @@ bool CQrelFWCmdGetRootRuleSet::writeBody(void* buf, uint32_t size, uint32_t* wri
 
 void CQrelFWCmdGetRootRuleSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("layer3 root ruleset : %s\n", CmdBody::name(reply, 0, 64).c_str());
-  printer.print("layer2 root ruleset : %s\n", CmdBody::name(reply, 64, 64).c_str());
+  printer.print("layer3 root ruleset : %s\n",
+                CmdBody::name(reply, Body::kLayer3, FWRuleSetID_t::kSize).c_str());
+  printer.print("layer2 root ruleset : %s\n",
+                CmdBody::name(reply, Body::kLayer2, FWRuleSetID_t::kSize).c_str());
 }
 
 }  // namespace QrelFirewall

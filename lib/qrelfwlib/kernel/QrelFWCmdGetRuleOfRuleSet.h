@@ -1,28 +1,27 @@
-// The rules of a ruleset (opcode 9), each printed as its rule text.
+// The rules of a ruleset, each printed as its rule text.
 #pragma once
 
+#include "kernel/QrelFWCmdOf.h"
 #include "kernel/QrelFWCmdRuleQuery.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetRuleOfRuleSet : public CQrelFWCmdRuleQuery {
+class CQrelFWCmdGetRuleOfRuleSet
+    : public CQrelFWCmdOf<OperationCatalogue::GetRuleOfRuleSet, CQrelFWCmdRuleQuery> {
  public:
-  static constexpr uint32_t kEntrySize = FWRule_t::kSize;
-
   // By id: the ids given (each kept once), with room for count entries.
   CQrelFWCmdGetRuleOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                              const uint32_t* ids, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, ids, ruleType, Body::kEntrySize) {}
   // By a caller's id list, which stays the caller's.
   CQrelFWCmdGetRuleOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, CQrelFWIDList* ids,
                              uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, ids, ruleType, Body::kEntrySize) {}
   // Paged: count entries from index start.
   CQrelFWCmdGetRuleOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                              uint32_t start, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, start, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, start, ruleType, Body::kEntrySize) {}
 
-  uint32_t getOpcode() const override { return 9; }
   void parseReply(void* reply, uint32_t size) override;
 
  protected:

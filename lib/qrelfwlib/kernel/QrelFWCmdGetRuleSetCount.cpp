@@ -16,7 +16,8 @@ bool CQrelFWCmdGetRuleSetCount::writeBody(void* buf, uint32_t size, uint32_t* wr
 
 void CQrelFWCmdGetRuleSetCount::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
-  printer.print("ruleset count : %d\n", static_cast<int>(ByteOrder::LE::get32(reply, kReplyCount)));
+  printer.print("ruleset count : %d\n",
+                static_cast<int>(ByteOrder::LE::get32(reply, Body::kCount)));
 }
 
 }  // namespace QrelFirewall

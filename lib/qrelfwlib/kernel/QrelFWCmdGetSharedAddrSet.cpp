@@ -13,7 +13,7 @@ bool CQrelFWCmdGetSharedAddrSet::writeBody(void* buf, uint32_t size, uint32_t* w
 void CQrelFWCmdGetSharedAddrSet::parseReply(void* reply, uint32_t) {
   CQrelFWCmdReplyPrinter printer;
   printer.print("shared addrset: %s\n",
-                (ByteOrder::LE::get8(reply, 0) & 1) ? "enabled" : "disabled");
+                (ByteOrder::LE::get8(reply, Body::kOn) & 1) ? "enabled" : "disabled");
 }
 
 }  // namespace QrelFirewall

@@ -1,12 +1,12 @@
-// A port's spoofguard counters (opcode 26): 56 zero bytes in the request,
-// seven u64 counters in the reply, printed one a line.
+// A port's spoofguard counters: zero bytes in the request, seven u64
+// counters in the reply, printed one a line.
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetSpoofGuardStat : public CQrelFWCmdZeroed<26, 56> {
+class CQrelFWCmdGetSpoofGuardStat : public CQrelFWCmdZeroed<OperationCatalogue::GetSpoofGuardStat> {
  public:
   explicit CQrelFWCmdGetSpoofGuardStat(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

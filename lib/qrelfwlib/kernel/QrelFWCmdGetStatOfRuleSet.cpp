@@ -18,7 +18,7 @@ void CQrelFWCmdGetStatOfRuleSet::parseReply(void* reply, uint32_t) {
     unsigned long long c[5];
     for (uint32_t k = 0; k < 5; ++k) c[k] = ByteOrder::LE::get64(reply, at + 8 * k);
     printer.print("rule %5u: %llu evals, in %llu out %llu pkts, in %llu out %llu bytes\n",
-                  ByteOrder::LE::get32(reply, kHeaderSize + 4 * i), c[0], c[1], c[2], c[3], c[4]);
+                  ByteOrder::LE::get32(reply, idOffset(i)), c[0], c[1], c[2], c[3], c[4]);
   }
 }
 

@@ -1,29 +1,28 @@
-// Per-rule statistics of a ruleset (opcode 10): five u64 per entry
+// Per-rule statistics of a ruleset: five u64 per entry
 // (evaluations, packets in, packets out, bytes in, bytes out).
 #pragma once
 
+#include "kernel/QrelFWCmdOf.h"
 #include "kernel/QrelFWCmdRuleQuery.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetStatOfRuleSet : public CQrelFWCmdRuleQuery {
+class CQrelFWCmdGetStatOfRuleSet
+    : public CQrelFWCmdOf<OperationCatalogue::GetStatOfRuleSet, CQrelFWCmdRuleQuery> {
  public:
-  static constexpr uint32_t kEntrySize = 40;
-
   // By id: the ids given (each kept once), with room for count entries.
   CQrelFWCmdGetStatOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                              const uint32_t* ids, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, ids, ruleType, Body::kEntrySize) {}
   // By a caller's id list, which stays the caller's.
   CQrelFWCmdGetStatOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, CQrelFWIDList* ids,
                              uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, ids, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, ids, ruleType, Body::kEntrySize) {}
   // Paged: count entries from index start.
   CQrelFWCmdGetStatOfRuleSet(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,
                              uint32_t start, uint32_t ruleType)
-      : CQrelFWCmdRuleQuery(port, name, count, start, ruleType, kEntrySize) {}
+      : CQrelFWCmdOf(port, name, count, start, ruleType, Body::kEntrySize) {}
 
-  uint32_t getOpcode() const override { return 10; }
   void parseReply(void* reply, uint32_t size) override;
 
  protected:

@@ -1,12 +1,12 @@
-// Whether TCP strict mode is on for a port (opcode 33): one u32, zero in the
-// request, bit 0 in the reply; prints "tcp strict: ...".
+// Whether TCP strict mode is on for a port: bit 0 of the reply; prints
+// "tcp strict: ...".
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdGetTCPStrict : public CQrelFWCmdZeroed<33, 4> {
+class CQrelFWCmdGetTCPStrict : public CQrelFWCmdZeroed<OperationCatalogue::GetTCPStrict> {
  public:
   explicit CQrelFWCmdGetTCPStrict(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

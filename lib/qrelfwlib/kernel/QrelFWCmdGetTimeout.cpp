@@ -10,12 +10,12 @@
 namespace QrelFirewall {
 
 CQrelFWCmdGetTimeout::CQrelFWCmdGetTimeout(const pyx_port_t* port, const FWTimeout_t* timeouts)
-    : CQrelFWCmd(port) {
+    : CQrelFWCmdOf(port) {
   if (timeouts) m_timeouts = *timeouts;
 }
 
 CQrelFWCmdGetTimeout::CQrelFWCmdGetTimeout(const pyx_port_t* port, uint32_t index)
-    : CQrelFWCmd(port) {
+    : CQrelFWCmdOf(port) {
   if (index >= FWTimeout_t::kCount) throw CInvalidTimeoutException(index);
   m_timeouts.setIsSet(index, true);
 }

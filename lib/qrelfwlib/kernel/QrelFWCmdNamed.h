@@ -1,30 +1,33 @@
 // Commands whose whole request is one ruleset or address-set name at the
-// start of the body: the body size, the opcode and the text's verb are all
-// that tell them apart.
+// start of the body: the operation and the text's verb are all that tell
+// them apart.
 #pragma once
 
 #include <cstring>
 #include <string>
 
-#include "kernel/QrelFWCmd.h"
 #include "kernel/QrelFWCmdBody.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-template <typename Name>
-class CQrelFWCmdNamed : public CQrelFWCmd {
+template <typename Op, typename Name>
+class CQrelFWCmdNamed : public CQrelFWCmdOf<Op> {
+  using Of = CQrelFWCmdOf<Op>;
+
  public:
   CQrelFWCmdNamed(const pyx_port_t* port, const Name& name, const char* verb)
-      : CQrelFWCmd(port), m_name(name), m_verb(verb) {}
+      : Of(port), m_name(name), m_verb(verb) {}
 
+  uint32_t getMsgSize() const override { return Of::kBodySize; }
   std::string toString() const override {
     return std::string(m_verb) + " " + CmdBody::name(m_name.id, 0, Name::kSize) +
-           portToString("of");
+           this->portToString("of");
   }
 
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t) const override {
-    if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-    std::memcpy(buf, m_name.id, Name::kSize);
+    if (!CmdBody::begin(buf, size, Of::kBodySize, Of::kBodySize, written)) return false;
+    std::memcpy(static_cast<uint8_t*>(buf) + Op::kName, m_name.id, Name::kSize);
     return true;
   }
 

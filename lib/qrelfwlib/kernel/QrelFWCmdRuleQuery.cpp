@@ -49,7 +49,7 @@ CQrelFWCmdRuleQuery::CQrelFWCmdRuleQuery(const pyx_port_t* port, FWRuleSetID_t n
 
 void CQrelFWCmdRuleQuery::checkArguments() const {
   CheckRuleType(m_ruleType);
-  if (!CmdBody::fits(m_count, 4 + m_entrySize, kHeaderSize))
+  if (!CmdBody::fits(m_count, 4 + m_entrySize, Layout::kIds))
     throw CIntegerOverflowException("integer overflow for the number of rule id",
                                     static_cast<int>(m_count));
 }
@@ -69,30 +69,30 @@ std::string CQrelFWCmdRuleQuery::toString() const {
 
 bool CQrelFWCmdRuleQuery::writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t) const {
   // The entry area is the kernel's to fill.
-  if (!CmdBody::begin(buf, size, getMsgSize(), kHeaderSize, written)) return false;
-  std::memcpy(buf, m_name.id, FWRuleSetID_t::kSize);
-  ByteOrder::LE::put32(buf, 64, m_count);
-  ByteOrder::LE::put8(buf, 74, static_cast<uint8_t>(m_ruleType & 3));
+  if (!CmdBody::begin(buf, size, getMsgSize(), Layout::kIds, written)) return false;
+  std::memcpy(static_cast<uint8_t*>(buf) + Layout::kName, m_name.id, FWRuleSetID_t::kSize);
+  ByteOrder::LE::put32(buf, Layout::kCount, m_count);
+  ByteOrder::LE::put8(buf, Layout::kRuleType, static_cast<uint8_t>(m_ruleType & 3));
   if (!m_ids) {
-    ByteOrder::LE::put32(buf, 68, m_start);
-    ByteOrder::LE::put16(buf, 72, 1);
+    ByteOrder::LE::put32(buf, Layout::kStart, m_start);
+    ByteOrder::LE::put16(buf, Layout::kForm, 1);
     return true;
   }
   uint32_t slot = 0;
   for (uint32_t id : m_ids->getIds()) {
     if (slot == m_count) break;
-    ByteOrder::LE::put32(buf, kHeaderSize + 4 * slot++, id);
+    ByteOrder::LE::put32(buf, idOffset(slot++), id);
   }
-  for (; slot < m_count; ++slot) ByteOrder::LE::put32(buf, kHeaderSize + 4 * slot, 0);
+  for (; slot < m_count; ++slot) ByteOrder::LE::put32(buf, idOffset(slot), 0);
   return true;
 }
 
 uint32_t CQrelFWCmdRuleQuery::returnedEntries(const void* reply, CQrelFWCmdReplyPrinter& printer,
                                               const char* what) const {
   printer.debug("[DEBUG(%s)] retrieved %d %s of ruleset %s\n", LogName(FW_LOG_CMD),
-                static_cast<int>(ByteOrder::LE::get32(reply, 76)), what,
-                CmdBody::name(reply, 0, FWRuleSetID_t::kSize).c_str());
-  return CmdBody::returned(reply, 76, m_count);
+                static_cast<int>(ByteOrder::LE::get32(reply, Layout::kReturned)), what,
+                CmdBody::name(reply, Layout::kName, FWRuleSetID_t::kSize).c_str());
+  return CmdBody::returned(reply, Layout::kReturned, m_count);
 }
 
 }  // namespace QrelFirewall

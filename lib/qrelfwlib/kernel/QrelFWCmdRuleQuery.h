@@ -1,13 +1,9 @@
 // The common part of the three per-rule queries of a ruleset (rules,
-// statistics, load-balancing data).  Body, with E the size of one entry:
-//    0 64 ruleset name   64 u32 count   68 u32 start (paged form)
-//   72 u16 bit 0 paged form   74 bits 0-1 rule type
-//   76 u32 entries returned (reply)
-//   80 count u32 rule ids: the asked ids ascending then zero slots (id
-//      forms); the ids of the returned entries in the reply
-//   80 + 4 * count: count entries of E bytes (reply)
-// Three forms: by id (the ids given, kept once each), by a caller's id list
-// (not taken over), or paged from start.
+// statistics, load-balancing data): the ruleset's name, the count, the start
+// of the paged form, the rule type; in the reply the number of entries
+// returned, their ids, then count entries of the query's size.  Three forms:
+// by id (the ids given, kept once each), by a caller's id list (not taken
+// over), or paged from start.
 #pragma once
 
 #include <memory>
@@ -15,6 +11,7 @@
 #include "kernel/QrelFWCmd.h"
 #include "model/QrelFWIDList.h"
 #include "qrelfw/FWRecords.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
@@ -22,16 +19,18 @@ class CQrelFWCmdReplyPrinter;
 
 class CQrelFWCmdRuleQuery : public CQrelFWCmd {
  public:
-  static constexpr uint32_t kHeaderSize = 80;
+  using Layout = OperationCatalogue::RuleQuery;
 
-  uint32_t getMsgSize() const override { return kHeaderSize + (4 + m_entrySize) * m_count; }
+  uint32_t getMsgSize() const override { return Layout::kIds + (4 + m_entrySize) * m_count; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 
   uint32_t getCount() const { return m_count; }
   uint32_t getEntrySize() const { return m_entrySize; }
   // Where entry i of the reply starts; the id area is always the request's count long.
-  uint32_t entryOffset(uint32_t i) const { return kHeaderSize + 4 * m_count + m_entrySize * i; }
+  uint32_t entryOffset(uint32_t i) const { return Layout::kIds + 4 * m_count + m_entrySize * i; }
+  // Where the id of entry i stands in the reply.
+  uint32_t idOffset(uint32_t i) const { return Layout::kIds + 4 * i; }
 
  protected:
   CQrelFWCmdRuleQuery(const pyx_port_t* port, FWRuleSetID_t name, uint32_t count,

@@ -9,13 +9,6 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kOpOffset = 0;
-constexpr uint32_t kNameOffset = 4;
-constexpr uint32_t kFamilyOffset = 40;
-constexpr uint32_t kAddressOffset = 44;
-constexpr uint32_t kFirstOffset = 60;
-constexpr uint32_t kSecondOffset = 64;
-
 const char* tableStats(uint32_t state) {
   return state == 0 ? "unset" : state == 1 ? "enabled" : "disabled";
 }
@@ -23,7 +16,7 @@ const char* tableStats(uint32_t state) {
 }  // namespace
 
 CQrelFWCmdSetAddrSetCfg::CQrelFWCmdSetAddrSetCfg(const pyx_port_t* port, const FWAddrSetCfg_t* cfg)
-    : CQrelFWCmd(port) {
+    : CQrelFWCmdOf(port) {
   if (cfg) m_cfg = *cfg;
 }
 
@@ -31,23 +24,23 @@ bool CQrelFWCmdSetAddrSetCfg::writeBody(void* buf, uint32_t size, uint32_t* writ
                                         uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
-  ByteOrder::LE::put32(body, kOpOffset, m_cfg.op());
-  std::memcpy(body + kNameOffset, m_cfg.raw + FWAddrSetCfg_t::kNameOffset, FWAddrSetID_t::kSize);
-  ByteOrder::LE::put16(body, kFamilyOffset, static_cast<uint16_t>(m_cfg.family()));
-  std::memcpy(body + kAddressOffset, m_cfg.raw + FWAddrSetCfg_t::kAddressOffset,
+  ByteOrder::LE::put32(body, Body::kCommand, m_cfg.op());
+  std::memcpy(body + Body::kName, m_cfg.raw + FWAddrSetCfg_t::kNameOffset, FWAddrSetID_t::kSize);
+  ByteOrder::LE::put16(body, Body::kFamily, static_cast<uint16_t>(m_cfg.family()));
+  std::memcpy(body + Body::kAddress, m_cfg.raw + FWAddrSetCfg_t::kAddressOffset,
               FWAddrSetCfg_t::kAddressSize);
-  ByteOrder::LE::put32(body, kFirstOffset, m_cfg.first());
-  ByteOrder::LE::put32(body, kSecondOffset, m_cfg.second());
+  ByteOrder::LE::put32(body, Body::kFirst, m_cfg.first());
+  ByteOrder::LE::put32(body, Body::kSecond, m_cfg.second());
   return true;
 }
 
 void CQrelFWCmdSetAddrSetCfg::parseReply(void* reply, uint32_t) {
-  const uint32_t first = ByteOrder::LE::get32(reply, kFirstAnswerOffset);
-  const uint32_t second = ByteOrder::LE::get32(reply, kSecondAnswerOffset);
+  const uint32_t first = ByteOrder::LE::get32(reply, Body::kFirstAnswer);
+  const uint32_t second = ByteOrder::LE::get32(reply, Body::kSecondAnswer);
   CQrelFWCmdReplyPrinter printer;
-  switch (ByteOrder::LE::get32(reply, kOpOffset)) {
+  switch (ByteOrder::LE::get32(reply, Body::kCommand)) {
     case FW_ADDRSET_CFG_DISPLAY:
-      if (ByteOrder::LE::get8(reply, kNameOffset) == 0)
+      if (ByteOrder::LE::get8(reply, Body::kName) == 0)
         printer.print("kif stats = %s\n", first ? "enabled" : "disabled");
       else
         printer.print("kif stats = %s, table stats = %s", first ? "enabled" : "disabled",

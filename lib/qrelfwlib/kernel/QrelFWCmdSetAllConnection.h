@@ -1,12 +1,12 @@
-// Applies the connection setting to every connection of a port (opcode 48):
-// one u32, zero in the request, the kernel's result in the reply.
+// Applies the connection setting to every connection of a port; the
+// kernel's result comes back.
 #pragma once
 
 #include "kernel/QrelFWCmdZeroed.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdSetAllConnection : public CQrelFWCmdZeroed<48, 4> {
+class CQrelFWCmdSetAllConnection : public CQrelFWCmdZeroed<OperationCatalogue::SetAllConnection> {
  public:
   explicit CQrelFWCmdSetAllConnection(const pyx_port_t* port) : CQrelFWCmdZeroed(port) {}
 

@@ -11,11 +11,6 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kWordOffset = 8;
-constexpr uint32_t kConnectionOffset = 12;
-constexpr uint32_t kCountOffset = 52;
-constexpr uint32_t kBytesOffset = 54;
-
 const FWConnection_t& checked(const FWConnection_t* connection) {
   if (connection == nullptr) throw CUnsupportedException("conn not specified");
   return *connection;
@@ -33,7 +28,7 @@ std::string endpoint(const FWConnection_t& connection, size_t address, size_t po
 CQrelFWCmdSetConnectionAttr::CQrelFWCmdSetConnectionAttr(const pyx_port_t* port,
                                                          const FWConnection_t* connection,
                                                          uint32_t word)
-    : CQrelFWCmd(port), m_connection(checked(connection)), m_word(word) {}
+    : CQrelFWCmdOf(port), m_connection(checked(connection)), m_word(word) {}
 
 std::string CQrelFWCmdSetConnectionAttr::toString() const {
   return "set connection attr " + portToString("of") +
@@ -48,13 +43,14 @@ bool CQrelFWCmdSetConnectionAttr::writeBody(void* buf, uint32_t size, uint32_t* 
   if (!CmdBody::begin(buf, size, total, total, written)) return false;
   uint8_t* body = static_cast<uint8_t*>(buf);
   ByteOrder::LE::put32(body, 0, 1);
-  ByteOrder::LE::put32(body, kWordOffset, m_word);
-  std::memcpy(body + kConnectionOffset, m_connection.raw, FWConnection_t::kSize);
+  ByteOrder::LE::put32(body, Body::kWord, m_word);
+  std::memcpy(body + Body::kConnection, m_connection.raw, FWConnection_t::kSize);
   // The attribute set keeps both within 16 bits.
-  ByteOrder::LE::put16(body, kCountOffset, static_cast<uint16_t>(m_attributes.getCount()));
-  ByteOrder::LE::put16(body, kBytesOffset, static_cast<uint16_t>(m_attributes.getMsgSize()));
+  ByteOrder::LE::put16(body, Body::kAttributeCount, static_cast<uint16_t>(m_attributes.getCount()));
+  ByteOrder::LE::put16(body, Body::kAttributeBytes,
+                       static_cast<uint16_t>(m_attributes.getMsgSize()));
   uint32_t area = 0;
-  return m_attributes.toMessage(body + kAttributesOffset, total - kAttributesOffset, &area);
+  return m_attributes.toMessage(body + Body::kAttributes, total - Body::kAttributes, &area);
 }
 
 }  // namespace QrelFirewall

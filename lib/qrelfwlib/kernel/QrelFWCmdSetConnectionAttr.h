@@ -1,27 +1,23 @@
-// Attaches attributes to one connection (opcode 49): 0 u32 1; 4 u32 the
-// kernel's result (reply); 8 u32 word; 12 the 40-byte connection; 52 u16
-// number of attributes; 54 u16 their bytes; 56 the attribute area.  The
-// command outlives its evaluations: attributes may be added between them,
-// and each evaluation sends the current set.
+// Attaches attributes to one connection: the kernel's result in the reply,
+// a word, the 40-byte connection, the number of attributes and their bytes,
+// then the attribute area.  The command outlives its evaluations:
+// attributes may be added between them, and each evaluation sends the
+// current set.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "model/QrelFWAttribute.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdSetConnectionAttr : public CQrelFWCmd {
+class CQrelFWCmdSetConnectionAttr : public CQrelFWCmdOf<OperationCatalogue::SetConnectionAttr> {
  public:
-  static constexpr uint32_t kResultOffset = 4;
-  static constexpr uint32_t kAttributesOffset = 56;
-
   // A null connection throws CUnsupportedException.
   CQrelFWCmdSetConnectionAttr(const pyx_port_t* port, const FWConnection_t* connection,
                               uint32_t word);
 
-  uint32_t getOpcode() const override { return 49; }
-  uint32_t getMsgSize() const override { return kAttributesOffset + m_attributes.getMsgSize(); }
+  uint32_t getMsgSize() const override { return kBodySize + m_attributes.getMsgSize(); }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 

@@ -19,12 +19,13 @@ const FWConnectionFilter_t& checked(const FWConnectionFilter_t* filter) {
 
 CQrelFWCmdSetConnectionByFilter::CQrelFWCmdSetConnectionByFilter(const pyx_port_t* port,
                                                                  const FWConnectionFilter_t* filter)
-    : CQrelFWCmd(port), m_filter(checked(filter)) {}
+    : CQrelFWCmdOf(port), m_filter(checked(filter)) {}
 
 bool CQrelFWCmdSetConnectionByFilter::writeBody(void* buf, uint32_t size, uint32_t* written,
                                                 uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  std::memcpy(buf, m_filter.raw, FWConnectionFilter_t::kSize);
+  std::memcpy(static_cast<uint8_t*>(buf) + Body::kFilter, m_filter.raw,
+              FWConnectionFilter_t::kSize);
   return true;
 }
 

@@ -1,19 +1,19 @@
-// Applies the connection setting to the connections a filter record selects
-// (opcode 47): 0 the 80-byte filter; 80 u32 the kernel's result (reply).
+// Applies the connection setting to the connections a filter record
+// selects; the kernel's result comes back after the filter.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "qrelfw/FWConnections.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdSetConnectionByFilter : public CQrelFWCmd {
+class CQrelFWCmdSetConnectionByFilter
+    : public CQrelFWCmdOf<OperationCatalogue::SetConnectionByFilter> {
  public:
   // A null filter throws (3): there is nothing to select by.
   CQrelFWCmdSetConnectionByFilter(const pyx_port_t* port, const FWConnectionFilter_t* filter);
 
-  uint32_t getOpcode() const override { return 47; }
-  uint32_t getMsgSize() const override { return FWConnectionFilter_t::kSize + 4; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override { return "set connection " + portToString("of"); }
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 

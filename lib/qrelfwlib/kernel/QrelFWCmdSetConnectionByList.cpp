@@ -5,26 +5,20 @@
 
 namespace QrelFirewall {
 
-namespace {
-
-constexpr uint32_t kRecordsOffset = 8;
-
-}  // namespace
-
 CQrelFWCmdSetConnectionByList::CQrelFWCmdSetConnectionByList(const pyx_port_t* port, uint32_t count,
                                                              const FWConnection_t* records)
-    : CQrelFWCmd(port), m_list(new CQrelFWConnectionList) {
-  if (!CmdBody::fits(count, FWConnection_t::kSize, kRecordsOffset))
+    : CQrelFWCmdOf(port), m_list(new CQrelFWConnectionList) {
+  if (!CmdBody::fits(count, Body::kEntrySize, Body::kRecords))
     throw CIntegerOverflowException("number of connections", static_cast<int>(count));
   for (uint32_t i = 0; records && i < count; ++i) m_list->add(new FWConnection_t(records[i]));
 }
 
 CQrelFWCmdSetConnectionByList::CQrelFWCmdSetConnectionByList(const pyx_port_t* port,
                                                              CQrelFWConnectionList* list)
-    : CQrelFWCmd(port), m_list(list ? list : new CQrelFWConnectionList) {}
+    : CQrelFWCmdOf(port), m_list(list ? list : new CQrelFWConnectionList) {}
 
 uint32_t CQrelFWCmdSetConnectionByList::getMsgSize() const {
-  return kRecordsOffset + m_list->getMsgSize();
+  return kBodySize + m_list->getMsgSize();
 }
 
 std::string CQrelFWCmdSetConnectionByList::toString() const {
@@ -35,9 +29,9 @@ bool CQrelFWCmdSetConnectionByList::writeBody(void* buf, uint32_t size, uint32_t
                                               uint32_t) const {
   const uint32_t total = getMsgSize();
   if (!CmdBody::begin(buf, size, total, total, written)) return false;
-  ByteOrder::LE::put32(buf, 0, m_list->getCount());
+  ByteOrder::LE::put32(buf, Body::kCount, m_list->getCount());
   uint32_t records = 0;
-  return m_list->toMessage(static_cast<uint8_t*>(buf) + kRecordsOffset, total - kRecordsOffset,
+  return m_list->toMessage(static_cast<uint8_t*>(buf) + Body::kRecords, total - Body::kRecords,
                            &records);
 }
 

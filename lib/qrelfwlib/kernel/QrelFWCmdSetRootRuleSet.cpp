@@ -46,7 +46,7 @@ void addJumpRule(CQrelFWRuleList& rules, std::unique_ptr<CQrelFWRule> rule) {
 
 CQrelFWCmdSetRootRuleSet::CQrelFWCmdSetRootRuleSet(const pyx_port_t* port, FWRuleSetID_t layer3,
                                                    FWRuleSetID_t layer2)
-    : CQrelFWCmd(port), m_layer3(layer3), m_layer2(layer2) {
+    : CQrelFWCmdOf(port), m_layer3(layer3), m_layer2(layer2) {
   const std::string l3 = nameOf(layer3), l2 = nameOf(layer2);
   if (l3.empty() && l2.empty())
     throw CUnsupportedException(FW_STATUS_INVALID_ARGUMENT, "root ruleset name is empty");

@@ -1,23 +1,23 @@
 // Sets a port's root rulesets.  The kernel has no request of its own for
-// this: the command creates the unnamed root ruleset (opcode 3) holding one
-// jump rule to the layer 3 root and one to the layer 2 root, each only when
-// its name is given.  Its object type stays that of "set root" (23).
+// this: the command creates the unnamed root ruleset holding one jump rule
+// to the layer 3 root and one to the layer 2 root, each only when its name
+// is given.  Its object type stays that of "set root".
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "model/QrelFWRuleList.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdSetRootRuleSet : public CQrelFWCmd {
+class CQrelFWCmdSetRootRuleSet : public CQrelFWCmdOf<OperationCatalogue::CreateRuleSet> {
  public:
-  static constexpr uint32_t kObjectType = 23;
+  static constexpr uint32_t kObjectType =
+      kFWCmdObjectTypeBase + OperationCatalogue::SetRootRuleSet::kRow.number;
 
   // Both names empty: CUnsupportedException with status 3; a name without a
   // NUL in its 64 bytes: CIDTooLongException.
   CQrelFWCmdSetRootRuleSet(const pyx_port_t* port, FWRuleSetID_t layer3, FWRuleSetID_t layer2);
 
-  uint32_t getOpcode() const override { return 3; }
   uint32_t getType() const override { return kObjectType; }
   uint32_t getMsgSize() const override;
   std::string toString() const override;

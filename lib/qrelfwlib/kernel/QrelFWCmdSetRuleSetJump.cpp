@@ -13,8 +13,8 @@ std::string CQrelFWCmdSetRuleSetJump::toString() const {
 bool CQrelFWCmdSetRuleSetJump::writeBody(void* buf, uint32_t size, uint32_t* written,
                                          uint32_t) const {
   if (!CmdBody::begin(buf, size, getMsgSize(), getMsgSize(), written)) return false;
-  std::memcpy(buf, m_name.id, FWRuleSetID_t::kSize);
-  std::memcpy(static_cast<uint8_t*>(buf) + 64, m_target.id, FWRuleSetID_t::kSize);
+  std::memcpy(static_cast<uint8_t*>(buf) + Body::kName, m_name.id, FWRuleSetID_t::kSize);
+  std::memcpy(static_cast<uint8_t*>(buf) + Body::kTarget, m_target.id, FWRuleSetID_t::kSize);
   return true;
 }
 

@@ -1,18 +1,17 @@
-// Gives a ruleset a jump target (opcode 42): 0 the name; 64 the target.
+// Gives a ruleset a jump target.
 #pragma once
 
-#include "kernel/QrelFWCmd.h"
+#include "kernel/QrelFWCmdOf.h"
 #include "qrelfw/FWRecords.h"
 
 namespace QrelFirewall {
 
-class CQrelFWCmdSetRuleSetJump : public CQrelFWCmd {
+class CQrelFWCmdSetRuleSetJump : public CQrelFWCmdOf<OperationCatalogue::SetRuleSetJump> {
  public:
   CQrelFWCmdSetRuleSetJump(const pyx_port_t* port, FWRuleSetID_t name, FWRuleSetID_t target)
-      : CQrelFWCmd(port), m_name(name), m_target(target) {}
+      : CQrelFWCmdOf(port), m_name(name), m_target(target) {}
 
-  uint32_t getOpcode() const override { return 42; }
-  uint32_t getMsgSize() const override { return 128; }
+  uint32_t getMsgSize() const override { return kBodySize; }
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
 

@@ -9,12 +9,12 @@
 namespace QrelFirewall {
 
 CQrelFWCmdSetTimeout::CQrelFWCmdSetTimeout(const pyx_port_t* port, const FWTimeout_t* timeouts)
-    : CQrelFWCmd(port) {
+    : CQrelFWCmdOf(port) {
   if (timeouts) m_timeouts = *timeouts;
 }
 
 CQrelFWCmdSetTimeout::CQrelFWCmdSetTimeout(const pyx_port_t* port, const char* name, uint32_t value)
-    : CQrelFWCmd(port) {
+    : CQrelFWCmdOf(port) {
   setTimeout(static_cast<uint32_t>(TimeoutIndexOfName(name)), value);
 }
 

@@ -4,25 +4,26 @@
 
 #include <string>
 
-#include "kernel/QrelFWCmd.h"
 #include "kernel/QrelFWCmdBody.h"
+#include "kernel/QrelFWCmdOf.h"
 
 namespace QrelFirewall {
 
-template <uint32_t Opcode>
-class CQrelFWCmdSwitch : public CQrelFWCmd {
+template <typename Op>
+class CQrelFWCmdSwitch : public CQrelFWCmdOf<Op> {
+  using Of = CQrelFWCmdOf<Op>;
+
  public:
   CQrelFWCmdSwitch(const pyx_port_t* port, uint8_t enable, const char* what)
-      : CQrelFWCmd(port), m_enable(enable), m_what(what) {}
+      : Of(port), m_enable(enable), m_what(what) {}
 
-  uint32_t getOpcode() const override { return Opcode; }
-  uint32_t getMsgSize() const override { return 4; }
+  uint32_t getMsgSize() const override { return Of::kBodySize; }
   std::string toString() const override {
     return std::string(m_enable ? "enable " : "disable ") + m_what;
   }
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t) const override {
-    if (!CmdBody::begin(buf, size, 4, 4, written)) return false;
-    ByteOrder::LE::put32(buf, 0, m_enable & 1u);
+    if (!CmdBody::begin(buf, size, Of::kBodySize, Of::kBodySize, written)) return false;
+    ByteOrder::LE::put32(buf, Op::kOn, m_enable & 1u);
     return true;
   }
 
@@ -31,13 +32,14 @@ class CQrelFWCmdSwitch : public CQrelFWCmd {
   const char* m_what;
 };
 
-class CQrelFWCmdConfigTCPStrict : public CQrelFWCmdSwitch<32> {
+class CQrelFWCmdConfigTCPStrict : public CQrelFWCmdSwitch<OperationCatalogue::ConfigTCPStrict> {
  public:
   CQrelFWCmdConfigTCPStrict(const pyx_port_t* port, uint8_t enable)
       : CQrelFWCmdSwitch(port, enable, "tcp strict") {}
 };
 
-class CQrelFWCmdConfigSharedAddrSet : public CQrelFWCmdSwitch<38> {
+class CQrelFWCmdConfigSharedAddrSet
+    : public CQrelFWCmdSwitch<OperationCatalogue::ConfigSharedAddrSet> {
  public:
   CQrelFWCmdConfigSharedAddrSet(const pyx_port_t* port, uint8_t enable)
       : CQrelFWCmdSwitch(port, enable, "shared addrset") {}

@@ -10,6 +10,7 @@
 #include "sockets/SocketException.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
@@ -20,43 +21,10 @@ constexpr uint32_t kDefaultTimeoutMs = 30000;
 
 std::atomic<uint32_t> g_replyTimeoutMs{kDefaultTimeoutMs};
 
-// What the peer reads for each opcode.  Peers rely on these sizes, so they
-// stay as they are.
-struct SizeGroup {
-  uint32_t size;
-  uint8_t opcodes[12];
-};
-constexpr SizeGroup kRequestSizes[] = {
-    {1, {1, 4, 25, 29, 41, 46, 48}},
-    {4, {18, 21, 28, 30, 31, 32, 33, 37, 38, 39, 49}},
-    {8, {2, 24}},
-    {12, {19, 20}},
-    {16, {22}},
-    {36, {13, 14, 45}},
-    {44, {12}},
-    {52, {15, 16, 23}},
-    {56, {17, 26}},
-    {64, {5, 6, 7, 43, 44}},
-    {68, {8}},
-    {76, {9, 10, 11}},
-    {80, {47}},
-    {88, {40}},
-    {100, {35, 36}},
-    {128, {42}},
-    {136, {3, 27}},
-    {1316, {34}},
-};
-
 }  // namespace
 
 uint32_t CQrelFWIOChannelSocket::requestSize(uint32_t opcode) {
-  if (opcode < 1 || opcode > 49) return 0;
-  for (const SizeGroup& group : kRequestSizes) {
-    for (uint8_t member : group.opcodes) {
-      if (member == opcode) return group.size;
-    }
-  }
-  return 0;
+  return OperationCatalogue::RequestSize(opcode);
 }
 
 void CQrelFWIOChannelSocket::setReplyTimeout(uint32_t milliseconds) {

@@ -3,8 +3,8 @@
 //
 // Before sending, the message is checked (60 bad magic, 61 shorter than a
 // message header, 62 a length field that disagrees with the length, 7 not
-// exactly one command).  For opcodes 1 to 49 the two length fields are
-// replaced by the size the peer expects for that command's request
+// exactly one command).  For the operations of the catalogue the two length
+// fields are replaced by the size the peer expects for that command's request
 // (`requestSize`; the message body length becomes that size + 32), at most
 // `length` bytes are sent, the fields are restored, and exactly `length`
 // bytes of answer are read back over the block.
@@ -39,7 +39,8 @@ class CQrelFWIOChannelSocket : public CQrelFWIOChannel {
   FWStatus_t request(const pyx_port_t* port, void* message, uint32_t length,
                      uint32_t param) override;
 
-  // The request size the peer expects for an opcode, 0 outside 1 to 49.
+  // The request size the peer expects for an opcode, 0 for one the catalogue
+  // does not hold.
   static uint32_t requestSize(uint32_t opcode);
 
   // How long a send or the wait for an answer may take; applies to channels

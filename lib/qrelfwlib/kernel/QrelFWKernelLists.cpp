@@ -13,6 +13,7 @@
 #include "kernel/QrelFWCmdGetSharedAddrSet.h"
 #include "kernel/QrelFWKernelCall.h"
 #include "qrelfw/FWRecords.h"
+#include "wire/OperationCatalogue.h"
 
 namespace QrelFirewall {
 
@@ -36,9 +37,9 @@ const NameList kRuleSets = {
     FWRuleSetID_t::kSize,
     "FW_GetRuleSetCount",
     "FW_GetRuleSetList",
-    CQrelFWCmdGetRuleSetCount::kReplyCount,
-    CQrelFWCmdGetRuleSetList::kReplyReturned,
-    CQrelFWCmdGetRuleSetList::kReplyNames,
+    OperationCatalogue::GetRuleSetCount::kCount,
+    OperationCatalogue::GetRuleSetList::kReturned,
+    OperationCatalogue::GetRuleSetList::kNames,
     [](const pyx_port_t* port) -> CQrelFWCmd* { return new CQrelFWCmdGetRuleSetCount(port); },
     [](const pyx_port_t* port, uint32_t max) -> CQrelFWCmd* {
       return new CQrelFWCmdGetRuleSetList(port, max, 0);
@@ -49,9 +50,9 @@ const NameList kRuleSets = {
 const NameList kContainers = {FWAddrSetID_t::kSize,
                               "FW_GetAddrSetCount",
                               "FW_GetAddrSetList",
-                              CQrelFWCmdGetAddrSetCount::kReplyCount,
-                              CQrelFWCmdGetAddrSetList::kReplyReturned,
-                              CQrelFWCmdGetAddrSetList::kHeaderSize,
+                              OperationCatalogue::GetAddrSetCount::kCount,
+                              OperationCatalogue::GetAddrSetList::kReturned,
+                              OperationCatalogue::GetAddrSetList::kEntries,
                               [](const pyx_port_t* port) -> CQrelFWCmd* {
                                 return new CQrelFWCmdGetAddrSetCount(port, FW_ADDRSET_TYPE_NONE);
                               },
@@ -99,7 +100,9 @@ bool ReadSharedAddrSets(FWLibHandle_t lib, const pyx_port_t* port) {
   bool shared = false;
   const FWStatus_t status = RunKernelCall(
       "FW_GetSharedAddrSet", lib, [&] { return new CQrelFWCmdGetSharedAddrSet(port); },
-      [&](const uint8_t* reply) { shared = (ByteOrder::LE::get8(reply, 0) & 1u) != 0; });
+      [&](const uint8_t* reply) {
+        shared = (ByteOrder::LE::get8(reply, OperationCatalogue::GetSharedAddrSet::kOn) & 1u) != 0;
+      });
   return status == FW_STATUS_OK && shared;
 }
 

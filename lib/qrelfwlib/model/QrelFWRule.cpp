@@ -18,28 +18,6 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kIdOffset = FWRule_t::kIdOffset;
-constexpr uint32_t kPositionOffset = FWRule_t::kPositionOffset;
-constexpr uint32_t kSrcOffset = FWRule_t::kSourceOffset;
-constexpr uint32_t kDstOffset = FWRule_t::kDestinationOffset;
-constexpr uint32_t kSrcPortsOffset = FWRule_t::kSourcePortsOffset;
-constexpr uint32_t kDstPortsOffset = FWRule_t::kDestinationPortsOffset;
-constexpr uint32_t kActionOffset = FWRule_t::kActionOffset;
-constexpr uint32_t kFlagsOffset = FWRule_t::kMatchFlagsOffset;
-constexpr uint32_t kAfOffset = FWRule_t::kFamilyOffset;
-constexpr uint32_t kMarksOffset = FWRule_t::kMarksOffset;
-constexpr uint32_t kProtocolOffset = FWRule_t::kProtocolOffset;
-constexpr uint32_t kConnectionOffset = FWRule_t::kConnectionOffset;
-constexpr uint32_t kTagOffset = FWRule_t::kTagOffset;
-
-constexpr uint8_t kHasSrc = FWRule_t::kHasSource;
-constexpr uint8_t kHasDst = FWRule_t::kHasDestination;
-constexpr uint8_t kProtoDefined = FWRule_t::kProtocolDefined;
-constexpr uint8_t kProtoNegated = FWRule_t::kProtocolNegated;
-constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
-constexpr uint8_t kAfDerived = FWRule_t::kFamilyDerived;
-constexpr uint8_t kInternal = FWRule_t::kInternal;
-
 constexpr uint8_t kConnectionGiven = 1;
 constexpr uint8_t kSrcPortsGiven = 2;
 constexpr uint8_t kDstPortsGiven = 4;
@@ -245,76 +223,77 @@ std::string CQrelFWRule::toString() const {
 
 bool CQrelFWRule::toMessage(void* buf, uint32_t size, uint32_t* written) const {
   if (size < getMsgSize()) return false;
-  uint8_t* r = static_cast<uint8_t*>(buf);
-  std::memset(r, 0, getMsgSize());
-  ByteOrder::LE::put32(r, kIdOffset, m_id);
-  ByteOrder::LE::put32(r, kPositionOffset, static_cast<uint32_t>(m_position));
+  FWRule_t& record = *static_cast<FWRule_t*>(buf);
+  std::memset(record.raw, 0, getMsgSize());
+  record.setId(m_id);
+  record.setPosition(static_cast<uint32_t>(m_position));
   uint8_t flags = static_cast<uint8_t>(m_direction << FWRule_t::kDirectionShift);
   uint8_t af = static_cast<uint8_t>(m_af & 3);
   uint8_t marks = 0;
-  if (m_tag[0] != '\0') ByteOrder::LE::putText(r, kTagOffset, kTagSize, m_tag);  // else zero
+  if (m_tag[0] != '\0') record.setTag(m_tag);  // else zero
 
-  if (m_protocol->isLayer3()) flags |= kLayer3;
+  if (m_protocol->isLayer3()) flags |= FWRule_t::kLayer3;
   if (m_protocol->isDefined()) {
-    flags |= kProtoDefined;
+    flags |= FWRule_t::kProtocolDefined;
     if (m_protocol->isLayer3()) {
-      ByteOrder::LE::put16(r, kProtocolOffset, m_protocol->getNumber());
+      record.setProtocol(m_protocol->getNumber());
     } else {
-      ByteOrder::BE::put16(r, kProtocolOffset, m_protocol->getNumber());
+      record.setEthertype(m_protocol->getNumber());
     }
-    if (m_protocol->isNegated()) flags |= kProtoNegated;
+    if (m_protocol->isNegated()) flags |= FWRule_t::kProtocolNegated;
   }
   if (m_connectionSpecs) {
-    m_connectionSpecs->toMessage(r + kConnectionOffset,
-                                 CQrelFWProtocolSpecList::kConnectionAreaSize, nullptr);
+    m_connectionSpecs->toMessage(record.connection(), CQrelFWProtocolSpecList::kConnectionAreaSize,
+                                 nullptr);
   }
   if ((m_givenLists & kConnectionGiven) && traceOn(1)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule protocol spec.\n", LogName(FW_LOG_RULE));
   }
   CQrelFWRuleActionAccept accept;
   const CQrelFWRuleAction* action = m_action ? m_action.get() : &accept;
-  action->toMessage(r + kActionOffset, FWRuleAction_t::kSize, nullptr);
+  action->toMessage(record.action(), FWRuleAction_t::kSize, nullptr);
   if (traceOn(1)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule action: %d.\n", LogName(FW_LOG_RULE),
         static_cast<int>(action->getActionId()));
   }
   if (m_src && m_src->getType() != FW_OBJ_ADDRESS_ANY) {
-    flags |= kHasSrc;
-    m_src->toMessage(r + kSrcOffset, FWAddress_t::kSize, nullptr);
+    flags |= FWRule_t::kHasSource;
+    m_src->toMessage(record.source(), FWAddress_t::kSize, nullptr);
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source: %d.\n", LogName(FW_LOG_RULE),
           static_cast<int>(m_src->getType()));
     }
   }
   if (m_dst && m_dst->getType() != FW_OBJ_ADDRESS_ANY) {
-    flags |= kHasDst;
-    m_dst->toMessage(r + kDstOffset, FWAddress_t::kSize, nullptr);
+    flags |= FWRule_t::kHasDestination;
+    m_dst->toMessage(record.destination(), FWAddress_t::kSize, nullptr);
   }
   if (m_af == 0) {
     if (isIPv4(m_src.get()) || isIPv4(m_dst.get())) {
-      marks |= kAfDerived;
+      marks |= FWRule_t::kFamilyDerived;
       af = 1;
     }
     if (isIPv6(m_src.get()) || isIPv6(m_dst.get())) {
-      marks |= kAfDerived;
+      marks |= FWRule_t::kFamilyDerived;
       af = 2;
     }
   }
   if (m_srcPorts)
-    m_srcPorts->toMessage(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
+    m_srcPorts->toMessage(record.sourcePorts(), CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
   if ((m_givenLists & kSrcPortsGiven) && traceOn(1)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule source port: %d.\n", LogName(FW_LOG_RULE),
-        (ByteOrder::LE::get16(r, kSrcPortsOffset) >> 3) & 0xff);
+        (ByteOrder::LE::get16(record.sourcePorts(), 0) >> 3) & 0xff);
   }
   if (m_dstPorts)
-    m_dstPorts->toMessage(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, nullptr);
+    m_dstPorts->toMessage(record.destinationPorts(), CQrelFWProtocolSpecList::kPortAreaSize,
+                          nullptr);
   if ((m_givenLists & kDstPortsGiven) && traceOn(1)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule destination port: %d.\n", LogName(FW_LOG_RULE),
-        (ByteOrder::LE::get16(r, kDstPortsOffset) >> 3) & 0xff);
+        (ByteOrder::LE::get16(record.destinationPorts(), 0) >> 3) & 0xff);
   }
-  ByteOrder::LE::put8(r, kFlagsOffset, flags);
-  ByteOrder::LE::put8(r, kAfOffset, af);
-  ByteOrder::LE::put8(r, kMarksOffset, marks);
+  record.setMatchFlags(flags);
+  record.setFamily(af);
+  record.setMarks(marks);
   if (traceOn(0)) {
     Log(LOG_DEBUG, "[DEBUG(%s)]     wrote rule: %d.\n", LogName(FW_LOG_RULE),
         static_cast<int>(m_id));
@@ -340,19 +319,17 @@ void trace(const char* line) {
 }  // namespace
 
 CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
-  const uint8_t* r = record->raw;
   auto srcPorts = std::make_unique<CQrelFWProtocolSpecList>(1);
   auto dstPorts = std::make_unique<CQrelFWProtocolSpecList>(2);
   auto connection = std::make_unique<CQrelFWProtocolSpecList>(0);
-  uint8_t flags = ByteOrder::LE::get8(r, kFlagsOffset);
-  bool layer3 = (flags & kLayer3) != 0;
+  uint8_t flags = record->matchFlags();
+  bool layer3 = (flags & FWRule_t::kLayer3) != 0;
 
   std::unique_ptr<CQrelFWProtocol> protocol;
-  if (flags & kProtoDefined) {
-    uint16_t number = layer3 ? ByteOrder::LE::get16(r, kProtocolOffset)
-                             : ByteOrder::BE::get16(r, kProtocolOffset);
-    protocol =
-        std::make_unique<CQrelFWProtocol>(true, number, layer3, (flags & kProtoNegated) != 0);
+  if (flags & FWRule_t::kProtocolDefined) {
+    uint16_t number = layer3 ? record->protocol() : record->ethertype();
+    protocol = std::make_unique<CQrelFWProtocol>(true, number, layer3,
+                                                 (flags & FWRule_t::kProtocolNegated) != 0);
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)] reading rule protocol: %d\n", LogName(FW_LOG_RULE), number);
       Log(LOG_DEBUG, "[DEBUG(%s)] reading rule layer: %s\n", LogName(FW_LOG_RULE),
@@ -364,15 +341,15 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
 
   uint32_t consumed = 0;
   std::unique_ptr<CQrelFWAddress> src, dst;
-  if (flags & kHasSrc) {
-    src.reset(CQrelFWAddress::newFromMsgBuf(r + kSrcOffset, FWAddress_t::kSize, &consumed));
+  if (flags & FWRule_t::kHasSource) {
+    src.reset(CQrelFWAddress::newFromMsgBuf(record->source(), FWAddress_t::kSize, &consumed));
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)] reading src address: %d\n", LogName(FW_LOG_RULE),
           static_cast<int>(src->getType()));
     }
   }
-  if (flags & kHasDst) {
-    dst.reset(CQrelFWAddress::newFromMsgBuf(r + kDstOffset, FWAddress_t::kSize, &consumed));
+  if (flags & FWRule_t::kHasDestination) {
+    dst.reset(CQrelFWAddress::newFromMsgBuf(record->destination(), FWAddress_t::kSize, &consumed));
     if (traceOn(1)) {
       Log(LOG_DEBUG, "[DEBUG(%s)] reading dst address: %d\n", LogName(FW_LOG_RULE),
           static_cast<int>(dst->getType()));
@@ -380,11 +357,11 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
   }
 
   trace("reading src port");
-  readSpec(r + kSrcPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, srcPorts.get());
+  readSpec(record->sourcePorts(), CQrelFWProtocolSpecList::kPortAreaSize, srcPorts.get());
   trace("reading dst port");
-  readSpec(r + kDstPortsOffset, CQrelFWProtocolSpecList::kPortAreaSize, dstPorts.get());
+  readSpec(record->destinationPorts(), CQrelFWProtocolSpecList::kPortAreaSize, dstPorts.get());
 
-  const uint8_t* area = r + kConnectionOffset;
+  const uint8_t* area = record->connection();
   if (area[0] & 1) {
     trace("reading session stateless flag");
     connection->add(new CQrelFWProtocolSpecStateless());
@@ -401,12 +378,11 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
 
   trace("reading rule action");
   std::unique_ptr<CQrelFWRuleAction> action(
-      CQrelFWRuleAction::newFromMsgBuf(r + kActionOffset, FWRuleAction_t::kSize, &consumed));
+      CQrelFWRuleAction::newFromMsgBuf(record->action(), FWRuleAction_t::kSize, &consumed));
 
   uint32_t direction = flags >> FWRule_t::kDirectionShift;
   std::unique_ptr<CQrelFWRule> rule(new CQrelFWRule(
-      ByteOrder::LE::get32(r, kIdOffset),
-      static_cast<int32_t>(ByteOrder::LE::get32(r, kPositionOffset)), direction, protocol.get(),
+      record->id(), static_cast<int32_t>(record->position()), direction, protocol.get(),
       connection.get(), src.get(), srcPorts.get(), dst.get(), dstPorts.get(), action.get()));
   // The rule owns the parts from here on.
   protocol.release();
@@ -417,11 +393,11 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
   dstPorts.release();
   action.release();
 
-  uint8_t marks = ByteOrder::LE::get8(r, kMarksOffset);
-  if (marks & kInternal) rule->setInternal();
-  uint32_t af = ByteOrder::LE::get8(r, kAfOffset) & 3;
+  uint8_t marks = record->marks();
+  if (marks & FWRule_t::kInternal) rule->setInternal();
+  uint32_t af = record->family() & 3u;
   if (af != 0) {
-    if (marks & kAfDerived) {
+    if (marks & FWRule_t::kFamilyDerived) {
       if (traceOn(1)) {
         Log(LOG_DEBUG, "[DEBUG(%s)] ignoring rule af: %d\n", LogName(FW_LOG_RULE),
             static_cast<int>(af));
@@ -434,7 +410,7 @@ CQrelFWRule* CQrelFWRule::newFromMsgBuf(const FWRule_t* record) {
       rule->setAddressFamily(af);
     }
   }
-  rule->setTag(ByteOrder::LE::getText(r, kTagOffset, kTagSize).c_str());
+  rule->setTag(record->tag().c_str());
   return rule.release();
 }
 

@@ -27,8 +27,6 @@ using namespace QrelFirewall;
 
 namespace {
 
-constexpr size_t kMatchFlags = FWRule_t::kMatchFlagsOffset;
-constexpr uint8_t kLayer3 = FWRule_t::kLayer3;
 constexpr std::string_view kLayer2Suffix = "_L2";
 
 // "<id>_L2" as the kernel's name field holds it.
@@ -104,11 +102,11 @@ FWStatus_t CQrelFWRuleService::buildCommands() {
     for (const auto& entry : mRules) {
       std::unique_ptr<CQrelFWRule> rule(CQrelFWRule::newFromMsgBuf(&entry->rule));
       if (!rule) return FW_STATUS_OUT_OF_MEMORY;
-      const bool isLayer3 = (ByteOrder::LE::get8(entry->rule.raw, kMatchFlags) & kLayer3) != 0;
+      const bool isLayer3 = entry->rule.hasMatchFlag(FWRule_t::kLayer3);
       if (!(isLayer3 ? layer3 : layer2)->addRule(rule.get())) return FW_STATUS_OUT_OF_MEMORY;
       rule.release();
       PB_DEBUG(0, "added %s rule %d\n", isLayer3 ? "layer3" : "layer2",
-               static_cast<int>(ByteOrder::LE::get32(entry->rule.raw, 0)));
+               static_cast<int>(entry->rule.id()));
     }
     const std::string l2Name = layer2Name(mId);
     PB_DEBUG(0, "!!! created layer2 ruleset %s_L2: %d rules\n", mId.c_str(),

@@ -3,25 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byteorder/ByteOrder.h"
 #include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
 namespace {
 
-// Fields of the 330-byte kernel rule record.
-constexpr size_t kRuleIdOffset = FWRule_t::kIdOffset;
-constexpr size_t kRuleSourceOffset = FWRule_t::kSourceOffset;
-constexpr size_t kRuleDestinationOffset = FWRule_t::kDestinationOffset;
-constexpr size_t kRuleFlagsOffset = FWRule_t::kMatchFlagsOffset;
-constexpr uint8_t kRuleHasSource = FWRule_t::kHasSource;
-constexpr uint8_t kRuleHasDestination = FWRule_t::kHasDestination;
-constexpr uint8_t kRuleLayer3 = FWRule_t::kLayer3;
-
-FWAddress_t addressAt(const PBRule_t* rule, size_t offset) {
+FWAddress_t addressAt(const uint8_t* side) {
   FWAddress_t address;
-  std::memcpy(address.raw, rule->rule.raw + offset, FWAddress_t::kSize);
+  std::memcpy(address.raw, side, FWAddress_t::kSize);
   return address;
 }
 
@@ -70,21 +60,22 @@ void CQrelFWRuleCache::outputRules(const FWRuleCacheSet_t& found,
 }
 
 uint32_t CQrelFWRuleCache::ruleId(const PBRule_t* rule) {
-  return ByteOrder::LE::get32(rule->rule.raw, kRuleIdOffset);
+  return rule->rule.id();
 }
 
 FWAddress_t CQrelFWRuleCache::ruleSource(const PBRule_t* rule) {
-  return addressAt(rule, kRuleSourceOffset);
+  return addressAt(rule->rule.source());
 }
 
 FWAddress_t CQrelFWRuleCache::ruleDestination(const PBRule_t* rule) {
-  return addressAt(rule, kRuleDestinationOffset);
+  return addressAt(rule->rule.destination());
 }
 
 bool CQrelFWRuleCache::hasPlainSides(const PBRule_t* rule, bool layer3) {
-  uint8_t flags = ByteOrder::LE::get8(rule->rule.raw, kRuleFlagsOffset);
-  if ((flags & kRuleHasSource) == 0 || (flags & kRuleHasDestination) == 0) return false;
-  if (((flags & kRuleLayer3) != 0) != layer3) return false;
+  const FWRule_t& record = rule->rule;
+  if (!record.hasMatchFlag(FWRule_t::kHasSource) || !record.hasMatchFlag(FWRule_t::kHasDestination))
+    return false;
+  if (record.hasMatchFlag(FWRule_t::kLayer3) != layer3) return false;
   return !ruleSource(rule).negated() && !ruleDestination(rule).negated();
 }
 

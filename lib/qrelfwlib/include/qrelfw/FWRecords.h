@@ -15,7 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "byteorder/ByteOrder.h"
 #include "qrelfw/FWAddress.h"
 
 struct FWRuleAction_t {
@@ -75,6 +78,56 @@ struct FWRule_t {
   static constexpr uint8_t kDefaultRuleMark = 0x40;
 
   uint8_t raw[kSize];
+
+  uint32_t id() const { return ByteOrder::LE::get32(raw, kIdOffset); }
+  void setId(uint32_t id) { ByteOrder::LE::put32(raw, kIdOffset, id); }
+  uint32_t position() const { return ByteOrder::LE::get32(raw, kPositionOffset); }
+  void setPosition(uint32_t position) { ByteOrder::LE::put32(raw, kPositionOffset, position); }
+
+  // The match flags (kHasSource ...) with the direction in bits 6-7.
+  uint8_t matchFlags() const { return raw[kMatchFlagsOffset]; }
+  void setMatchFlags(uint8_t flags) { raw[kMatchFlagsOffset] = flags; }
+  void addMatchFlags(uint8_t bits) { raw[kMatchFlagsOffset] |= bits; }
+  bool hasMatchFlag(uint8_t bit) const { return (raw[kMatchFlagsOffset] & bit) != 0; }
+  uint8_t family() const { return raw[kFamilyOffset]; }
+  void setFamily(uint8_t family) { raw[kFamilyOffset] = family; }
+  uint8_t marks() const { return raw[kMarksOffset]; }
+  void setMarks(uint8_t marks) { raw[kMarksOffset] = marks; }
+  void addMarks(uint8_t bits) { raw[kMarksOffset] |= bits; }
+
+  // One field: a layer 3 rule's protocol number (little-endian), or a layer
+  // 2 rule's ethertype (big-endian).
+  uint16_t protocol() const { return ByteOrder::LE::get16(raw, kProtocolOffset); }
+  void setProtocol(uint16_t number) { ByteOrder::LE::put16(raw, kProtocolOffset, number); }
+  uint16_t ethertype() const { return ByteOrder::BE::get16(raw, kProtocolOffset); }
+  void setEthertype(uint16_t type) { ByteOrder::BE::put16(raw, kProtocolOffset, type); }
+
+  // The areas that hold other records' images: the two FWAddress_t sides,
+  // the two port specs, the connection specs and the FWRuleAction_t.
+  uint8_t* source() { return raw + kSourceOffset; }
+  const uint8_t* source() const { return raw + kSourceOffset; }
+  uint8_t* destination() { return raw + kDestinationOffset; }
+  const uint8_t* destination() const { return raw + kDestinationOffset; }
+  uint8_t* sourcePorts() { return raw + kSourcePortsOffset; }
+  const uint8_t* sourcePorts() const { return raw + kSourcePortsOffset; }
+  uint8_t* destinationPorts() { return raw + kDestinationPortsOffset; }
+  const uint8_t* destinationPorts() const { return raw + kDestinationPortsOffset; }
+  uint8_t* connection() { return raw + kConnectionOffset; }
+  const uint8_t* connection() const { return raw + kConnectionOffset; }
+  uint8_t* action() { return raw + kActionOffset; }
+  const uint8_t* action() const { return raw + kActionOffset; }
+
+  // Fields of the action area.
+  uint8_t actionId() const { return raw[kActionIdOffset]; }
+  void setActionId(uint8_t id) { raw[kActionIdOffset] = id; }
+  uint8_t actionFlags() const { return raw[kActionFlagsOffset]; }
+  void addActionFlags(uint8_t bits) { raw[kActionFlagsOffset] |= bits; }
+  uint16_t dynapp() const { return ByteOrder::LE::get16(raw, kDynappOffset); }
+  void setDynapp(uint16_t dynapp) { ByteOrder::LE::put16(raw, kDynappOffset, dynapp); }
+
+  std::string tag() const { return ByteOrder::LE::getText(raw, kTagOffset, kTagSize); }
+  // At most kTagSize - 1 characters are kept.
+  void setTag(std::string_view tag) { ByteOrder::LE::putText(raw, kTagOffset, kTagSize, tag); }
 };
 
 struct FWConnection_t {

@@ -144,7 +144,7 @@ TEST(CreateAddrSetCmd, HoldsEveryAddressOfTheSet) {
   auto command = CQrelFWProtoBuf::NewCreateAddrSetCmd("ip-spoofguard-sfw", false, set);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->getAddrSetType(), FW_ADDRSET_TYPE_IP);
-  EXPECT_EQ(command->getMsgSize(), CQrelFWCmdCreateAddrSet::kHeaderSize + 3 * 40);
+  EXPECT_EQ(command->getMsgSize(), CQrelFWCmdCreateAddrSet::kBodySize + 3 * 40);
   EXPECT_NE(command->toString().find("ip-spoofguard-sfw"), std::string::npos);
   EXPECT_EQ(CQrelFWProtoBuf::NewCreateAddrSetCmd("m", true, {})->getAddrSetType(),
             FW_ADDRSET_TYPE_MAC);
