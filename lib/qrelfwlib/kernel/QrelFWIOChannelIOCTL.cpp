@@ -11,6 +11,7 @@
 #include "qrelfw/FWIoctlHeader.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "wire/LibraryMessageBlock.h"
 #include "wire/RequestCatalogue.h"
 
 namespace QrelFirewall {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "kernel/QrelFWIOChannel.h"
-#include "wire/LibraryMessageBlock.h"
 
 namespace QrelFirewall {
 

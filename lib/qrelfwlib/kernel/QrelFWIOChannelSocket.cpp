@@ -76,17 +76,17 @@ void CQrelFWIOChannelSocket::drop() {
 FWStatus_t CQrelFWIOChannelSocket::request(const pyx_port_t* /*port*/, void* message,
                                            uint32_t length, uint32_t /*param*/) {
   uint8_t* m = static_cast<uint8_t*>(message);
-  if (m == nullptr || length < 4) return FW_SOCKET_TOO_SHORT;
-  if (!FWMsgHeader_t::hasMagic(m)) return FW_SOCKET_BAD_MAGIC;
-  if (length < FWMsgHeader_t::kSize) return FW_SOCKET_TOO_SHORT;
+  if (m == nullptr || length < 4) return FW_STATUS_SOCKET_TOO_SHORT;
+  if (!FWMsgHeader_t::hasMagic(m)) return FW_STATUS_SOCKET_BAD_MAGIC;
+  if (length < FWMsgHeader_t::kSize) return FW_STATUS_SOCKET_TOO_SHORT;
   const uint32_t bodyLength = ByteOrder::LE::get32(m, FWMsgHeader_t::kBodyLength);
-  if (bodyLength != length - FWMsgHeader_t::kSize) return FW_SOCKET_BAD_LENGTH;
+  if (bodyLength != length - FWMsgHeader_t::kSize) return FW_STATUS_SOCKET_BAD_LENGTH;
   if (ByteOrder::LE::get16(m, FWMsgHeader_t::kCommandCount) != 1) return FW_STATUS_NOT_SUPPORTED;
   // The command header itself must lie within the message.
-  if (length < kHeaders) return FW_SOCKET_BAD_LENGTH;
+  if (length < kHeaders) return FW_STATUS_SOCKET_BAD_LENGTH;
   uint8_t* cmd = m + FWMsgHeader_t::kSize;
   const uint32_t cmdLength = ByteOrder::LE::get32(cmd, FWCmdHeader_t::kBodyLength);
-  if (cmdLength != length - kHeaders) return FW_SOCKET_BAD_LENGTH;
+  if (cmdLength != length - kHeaders) return FW_STATUS_SOCKET_BAD_LENGTH;
   if (!mSocket) return FW_STATUS_SOCKET_ERROR;
 
   const uint32_t size = requestSize(ByteOrder::LE::get16(cmd, FWCmdHeader_t::kOpcode));

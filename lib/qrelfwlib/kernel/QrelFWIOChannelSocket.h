@@ -21,10 +21,6 @@
 
 namespace QrelFirewall {
 
-inline constexpr FWStatus_t FW_SOCKET_BAD_MAGIC = 60;
-inline constexpr FWStatus_t FW_SOCKET_TOO_SHORT = 61;
-inline constexpr FWStatus_t FW_SOCKET_BAD_LENGTH = 62;
-
 class CQrelFWIOChannelSocket : public CQrelFWIOChannel {
  public:
   // kind: Sockets::kTcpSocket or Sockets::kHokeSocket.  Connection failures

@@ -64,6 +64,12 @@ const char* const kStatusTexts[FW_STATUS_COUNT] = {
     "invalid timeout",
     "cannot save file",
     "bad dscp markings",
+    nullptr,  // 59 is no code
+    // The socket channel's refusals have always read as unknown codes in
+    // callers' messages.
+    "unknown error code: 60",
+    "unknown error code: 61",
+    "unknown error code: 62",
 };
 
 // Shared by every caller, and overwritten by each unknown code.
@@ -72,7 +78,7 @@ char g_unknownText[64];
 }  // namespace
 
 const char* QrelFirewall::StatusText(FWStatus_t status) {
-  if (status < FW_STATUS_COUNT) return kStatusTexts[status];
+  if (status < FW_STATUS_COUNT && kStatusTexts[status] != nullptr) return kStatusTexts[status];
   std::snprintf(g_unknownText, sizeof g_unknownText, "unknown error code: %u", status);
   return g_unknownText;
 }

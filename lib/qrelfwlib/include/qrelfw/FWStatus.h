@@ -67,7 +67,12 @@ enum : FWStatus_t {
   FW_STATUS_INVALID_TIMEOUT = 56,
   FW_STATUS_CANNOT_SAVE_FILE = 57,
   FW_STATUS_BAD_DSCP_MARKINGS = 58,
+  // 59 is no code.  With these the socket channel refuses a malformed
+  // message before sending it.
+  FW_STATUS_SOCKET_BAD_MAGIC = 60,
+  FW_STATUS_SOCKET_TOO_SHORT = 61,
+  FW_STATUS_SOCKET_BAD_LENGTH = 62,
 };
 
-// Number of defined codes (0 .. FW_STATUS_COUNT - 1).
-inline constexpr FWStatus_t FW_STATUS_COUNT = 59;
+// Every code is below this.
+inline constexpr FWStatus_t FW_STATUS_COUNT = 63;

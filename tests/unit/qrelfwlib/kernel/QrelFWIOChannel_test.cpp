@@ -217,16 +217,16 @@ TEST_F(SocketChannelTest, RefusesMalformedMessagesWithoutSending) {
   ByteOrder::LE::put32(badBodyLength.data(), 4, 99);
   auto badCmdLength = base;
   ByteOrder::LE::put32(badCmdLength.data(), 20, 3);
-  cases.push_back({"bad magic", badMagic, 36, FW_SOCKET_BAD_MAGIC});
+  cases.push_back({"bad magic", badMagic, 36, FW_STATUS_SOCKET_BAD_MAGIC});
   cases.push_back({"two commands", twoCommands, 36, FW_STATUS_NOT_SUPPORTED});
-  cases.push_back({"body length", badBodyLength, 36, FW_SOCKET_BAD_LENGTH});
-  cases.push_back({"command length", badCmdLength, 36, FW_SOCKET_BAD_LENGTH});
-  cases.push_back({"shorter than a header", base, 19, FW_SOCKET_TOO_SHORT});
-  cases.push_back({"shorter than its magic", base, 3, FW_SOCKET_TOO_SHORT});
+  cases.push_back({"body length", badBodyLength, 36, FW_STATUS_SOCKET_BAD_LENGTH});
+  cases.push_back({"command length", badCmdLength, 36, FW_STATUS_SOCKET_BAD_LENGTH});
+  cases.push_back({"shorter than a header", base, 19, FW_STATUS_SOCKET_TOO_SHORT});
+  cases.push_back({"shorter than its magic", base, 3, FW_STATUS_SOCKET_TOO_SHORT});
   auto headerOnly = message(kCountOpcode, 0);
   headerOnly.resize(24);
   ByteOrder::LE::put32(headerOnly.data(), 4, 4);
-  cases.push_back({"no room for the command header", headerOnly, 24, FW_SOCKET_BAD_LENGTH});
+  cases.push_back({"no room for the command header", headerOnly, 24, FW_STATUS_SOCKET_BAD_LENGTH});
   for (Case& c : cases) {
     EXPECT_EQ(channel.request(nullptr, c.m.data(), c.length, 0), c.status) << c.what;
   }
