@@ -10,6 +10,7 @@
 #include "lang/LangRuleBuilder.h"
 #include "lang/LangRuleCursor.h"
 #include "lang/LangScanValues.h"
+#include "lang/LangScannerWindow.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWAddressIPv4CIDR.h"
