@@ -14,6 +14,7 @@
 
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
+#include "lang/LangFacts.h"
 #include "lang/LangNames.h"
 #include "lang/LangParseContext.h"
 #include "model/QrelFWAddrSetID.h"
@@ -104,7 +105,7 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
     action.release();
   });
   rule->markSpecListsGiven();
-  if (parts.family != 0) rule->setAddressFamily(parts.family);
+  if (parts.family != kLangBothFamilies) rule->setAddressFamily(parts.family);
   if (parts.tag != nullptr && parts.tag[0] != '\0') rule->setTag(parts.tag);
   return rule.release();
 }
@@ -162,7 +163,7 @@ std::optional<uint16_t> recentProtocolNumber(const char* name) {
 }  // namespace
 
 void LangCheckPort(const LangErrorSink& sink, int64_t port) {
-  if (static_cast<uint64_t>(port) > 65535)
+  if (static_cast<uint64_t>(port) > kLangPortMax)
     sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
                    static_cast<int32_t>(port));
 }
@@ -189,10 +190,11 @@ CQrelFWRuleAction* LangFlaggedAction(const LangErrorSink& sink,
   if (!action && flags.flags != 0)
     sink.guarded([&] { action = std::make_unique<CQrelFWRuleActionAccept>(); });
   if (action) {
-    if (flags.flags & 0x0001) action->setLog();
-    if (flags.flags & 0x0002) action->setCopy();
-    if (flags.flags & 0x0008) action->setNoflow();
-    if ((flags.flags & 0x0004) && flags.application != 0) action->setDynapp(flags.application);
+    if (flags.flags & kLangActionFlag<KW_LOG>) action->setLog();
+    if (flags.flags & kLangActionFlag<KW_COPY>) action->setCopy();
+    if (flags.flags & kLangActionFlag<KW_NOFLOW>) action->setNoflow();
+    if ((flags.flags & kLangApplicationFlag) && flags.application != 0)
+      action->setDynapp(flags.application);
   }
   return action.release();
 }
