@@ -12,9 +12,12 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQREL_SANITIZE=ON -DQREL_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# The rule language's fuzz target compares the grammar with its quick path:
+# one minute of it, from its seeds with a fixed seed, after the replay.
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) bash scripts/fuzz-replay.sh
+	@JOBS=$(JOBS) bash scripts/fuzz-timed.sh LangParser_fuzz 60
 	@bash scripts/check-format.sh
 	@JOBS=$(JOBS) bash scripts/bench-report.sh
 

@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang; libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each once over its seed corpus in
-# fuzz/corpus/<target>/, so the targets keep building and every seed keeps
-# passing.  Seconds, not a fuzzing session: `make fuzz` is that.
+# Builds the fuzz targets (scripts/fuzz-build.sh) and runs each once over its
+# seed corpus in fuzz/corpus/<target>/, so the targets keep building and every
+# seed keeps passing.  Seconds, not a fuzzing session: `make fuzz` is that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-jobs=${JOBS:-$(nproc)}
-
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_TESTS=OFF -DQREL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+bash scripts/fuzz-build.sh
 
 failed=0
 for target in "$build"/fuzz/*_fuzz; do

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "byteorder/ByteOrder.h"
+#include "lang/LangRuleBuilder.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWObjectType.h"
 #include "support/QrelFWUtilAddress.h"
@@ -32,12 +33,6 @@ LangIPPort portOf(const LangErrorSink& sink, in_addr address, const char* portTe
   if (!string2port(portText, &port))
     sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "port number (%s) is invalid", portText);
   return LangIPPort{address, static_cast<uint16_t>(port)};
-}
-
-void checkPort(const LangErrorSink& sink, int64_t port) {
-  if (static_cast<uint64_t>(port) > 65535)
-    sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
-                   static_cast<int32_t>(port));
 }
 
 in_addr ipv4Of(const LangErrorSink& sink, const CQrelFWAddress* address) {
@@ -80,8 +75,8 @@ LangIPPort LangAnyPort(const LangErrorSink& sink, const char* text) {
 FWConnection_t* LangConnectionFromAddresses(const LangErrorSink& sink, CQrelFWAddress* src,
                                             int64_t srcPort, CQrelFWAddress* dst, int64_t dstPort) {
   std::unique_ptr<CQrelFWAddress> source(src), destination(dst);
-  checkPort(sink, srcPort);
-  checkPort(sink, dstPort);
+  LangCheckPort(sink, srcPort);
+  LangCheckPort(sink, dstPort);
   in_addr from = ipv4Of(sink, source.get());
   in_addr to = ipv4Of(sink, destination.get());
   return record(from, static_cast<uint16_t>(srcPort), to, static_cast<uint16_t>(dstPort));

@@ -3,21 +3,15 @@
 #include <cstring>
 #include <mutex>
 
-#include "lang/LangParseContext.h"
+#include "lang/LangCarriedState.h"
 
 namespace {
 
 std::mutex gDefaultPortMutex;
 
-pyx_port_t initialPort() {
-  pyx_port_t port;
-  QrelFirewall::ResetDefaultPort(&port);
-  return port;
-}
-
 }  // namespace
 
-pyx_port_t g_qrelfw_default_pyxport = initialPort();
+pyx_port_t g_qrelfw_default_pyxport = QrelFirewall::LangCarriedState::starting().defaultPort;
 
 namespace QrelFirewall {
 

@@ -117,19 +117,11 @@ int ParseInMemory(SetInput setInput, const char* source, FWStatus_t* status,
                           cmdConfig, record);
 }
 
-// The default designator every parse starts from.
-pyx_port_t StartingDefaultPort() {
-  pyx_port_t port;
-  ResetDefaultPort(&port);
-  return port;
-}
-
 // Whether a part's parse ended as it would have inside the whole script: the
-// context it leaves is the one every part starts from.
-bool StandsAlone(LangParseContext& context) {
-  const pyx_port_t starting = StartingDefaultPort();
+// state it carries on is the one every part starts from.
+bool StandsAlone(const LangParseContext& context) {
   return !context.inputFailed() && context.readError() == 0 && !context.carrierReadUnset() &&
-         std::memcmp(context.defaultPort().raw, starting.raw, sizeof starting.raw) == 0;
+         context.carried() == LangCarriedState::starting();
 }
 
 }  // namespace
@@ -177,8 +169,8 @@ int LangParseStream(FILE* stream, const char* source, FWStatus_t* status, CQrelF
                     CQrelFWCmdConfig** cmdConfig, FWParseError_t* record, int* readError) {
   *readError = 0;
   if (LangParseFileSplit(stream, source, cmdList, cmdConfig)) {
-    // Every part ended with the designator a parse starts from.
-    LangPublishDefaultPort(StartingDefaultPort());
+    // Every part ended with the state a parse starts from.
+    LangPublishDefaultPort(LangCarriedState::starting().defaultPort);
     *status = FW_STATUS_OK;
     std::memset(record, 0, sizeof *record);
     return 0;

@@ -13,14 +13,8 @@ constexpr size_t kFirstChunk = 4096;
 constexpr size_t kLargestChunk = 64 * 1024;
 }  // namespace
 
-void ResetDefaultPort(pyx_port_t* port) {
-  port->clear();
-  port->setAgent("ostrel-sfw");
-}
-
-LangParseContext::LangParseContext() : mUsed(0), mChunkSize(0), mDefaultPort() {
-  ResetDefaultPort(&mDefaultPort);
-}
+LangParseContext::LangParseContext()
+    : mUsed(0), mChunkSize(0), mCarried(LangCarriedState::starting()) {}
 
 LangParseContext::Scope::Scope(LangParseContext& context) : mSaved(tCurrent) {
   tCurrent = &context;

@@ -1,9 +1,9 @@
 // The state of one parse that is not the parser's stack: the text in memory
 // the scanner reads (a chunk at a time, so a large script is not copied
 // whole), an arena for token texts and the larger values (kept out of the
-// stack entries so that those stay small), the parse's own default
-// switch-port designator, and an exception an action let out, held until the
-// parser has cleaned its stack.
+// stack entries so that those stay small), what the parse carries from one
+// command to the next (LangCarriedState.h), and an exception an action let
+// out, held until the parser has cleaned its stack.
 //
 // The parse entry installs its context for the running thread; the scanner
 // and the actions reach it through `current`.
@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lang/LangCarriedState.h"
 #include "qrelfw/FWPyxPort.h"
 
 namespace QrelFirewall {
@@ -101,7 +102,8 @@ class LangParseContext {
   void noteReadError(int error) { mReadError = error; }
   int readError() const { return mReadError; }
 
-  pyx_port_t& defaultPort() { return mDefaultPort; }
+  const LangCarriedState& carried() const { return mCarried; }
+  pyx_port_t& defaultPort() { return mCarried.defaultPort; }
 
   // The designator of the command being read: the address sets made for the
   // ranges of its rules go to the same port.  Null before any designator.
@@ -165,11 +167,8 @@ class LangParseContext {
   std::vector<std::unique_ptr<unsigned char[]>> mChunks;
   size_t mUsed;
   size_t mChunkSize;
-  pyx_port_t mDefaultPort;
+  LangCarriedState mCarried;
   std::exception_ptr mPending;
 };
-
-// Every parse starts from this designator: no port, agent "ostrel-sfw".
-void ResetDefaultPort(pyx_port_t* port);
 
 }  // namespace QrelFirewall

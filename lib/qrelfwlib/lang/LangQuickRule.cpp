@@ -1,15 +1,19 @@
 #include "lang/LangQuickRule.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <new>
 
 #include "QrelFWParser.hpp"
+#include "lang/LangFacts.h"
 #include "lang/LangKeywords.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangRuleBuilder.h"
 #include "lang/LangRuleCursor.h"
 #include "lang/LangScanValues.h"
+#include "lang/LangScannerWindow.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWAddressIPv4CIDR.h"
@@ -30,16 +34,26 @@ namespace {
 std::atomic<bool> gQuickRules{true};
 std::atomic<size_t> gQuickRulesTaken{0};
 
+// A keyword that stands for a value, ready to be checked in place.
+struct ValueWord {
+  LangSpellings spellings;
+  uint16_t value;
+};
+
+template <size_t N>
+std::array<ValueWord, N> valueWords(const LangKeywordValue (&table)[N]) {
+  std::array<ValueWord, N> words;
+  for (size_t i = 0; i < N; ++i) words[i] = {LangSpellingsOf(table[i].token), table[i].value};
+  return words;
+}
+
 // The keywords a rule statement is read by.  Where one keyword is expected,
 // the word is checked against its spellings instead of being looked up.
 struct Keywords {
   LangSpellings rule = LangSpellingsOf(KW_RULE);
   LangSpellings at = LangSpellingsOf(KW_AT);
-  LangSpellings inout = LangSpellingsOf(KW_INOUT);
-  LangSpellings in = LangSpellingsOf(KW_IN);
-  LangSpellings out = LangSpellingsOf(KW_OUT);
-  LangSpellings inet = LangSpellingsOf(KW_INET);
-  LangSpellings inet6 = LangSpellingsOf(KW_INET6);
+  std::array<ValueWord, std::size(kLangDirections)> directions = valueWords(kLangDirections);
+  std::array<ValueWord, std::size(kLangFamilies)> families = valueWords(kLangFamilies);
   LangSpellings protocol = LangSpellingsOf(KW_PROTOCOL);
   LangSpellings any = LangSpellingsOf(KW_ANY);
   LangSpellings stateless = LangSpellingsOf(KW_STATELESS);
@@ -54,18 +68,8 @@ struct Keywords {
   LangSpellings reject = LangSpellingsOf(KW_REJECT);
   LangSpellings pass = LangSpellingsOf(KW_PASS);
   LangSpellings with = LangSpellingsOf(KW_WITH);
-  LangSpellings log = LangSpellingsOf(KW_LOG);
-  LangSpellings copy = LangSpellingsOf(KW_COPY);
-  LangSpellings noflow = LangSpellingsOf(KW_NOFLOW);
-  struct Flag {
-    LangSpellings spellings;
-    uint32_t bit;
-  };
-  Flag flags[9] = {{LangSpellingsOf(KW_SYN), 0x002}, {LangSpellingsOf(KW_FIN), 0x001},
-                   {LangSpellingsOf(KW_RST), 0x004}, {LangSpellingsOf(KW_PSH), 0x008},
-                   {LangSpellingsOf(KW_ACK), 0x010}, {LangSpellingsOf(KW_URG), 0x020},
-                   {LangSpellingsOf(KW_ECE), 0x040}, {LangSpellingsOf(KW_CWR), 0x080},
-                   {LangSpellingsOf(KW_NS), 0x100}};
+  std::array<ValueWord, std::size(kLangActionFlags)> actionFlags = valueWords(kLangActionFlags);
+  std::array<ValueWord, std::size(kLangTcpFlags)> tcpFlags = valueWords(kLangTcpFlags);
 };
 
 const Keywords& keywords() {
@@ -89,24 +93,13 @@ class RuleReader {
 
   std::unique_ptr<CQrelFWRule> read() {
     int64_t id = 0;
-    int64_t position = 0;  // Rule_Position's empty value
+    int64_t position = kLangNoPosition;
     if (!mIn.take(mWords.rule) || !mIn.takeDecimal(&id)) return nullptr;
     if (mIn.take(mWords.at) && !mIn.takeDecimal(&position)) return nullptr;
-    uint32_t direction = 0;
-    if (mIn.take(mWords.inout)) {
-      direction = 0;
-    } else if (mIn.take(mWords.in)) {
-      direction = 1;
-    } else if (mIn.take(mWords.out)) {
-      direction = 2;
-    } else {
-      return nullptr;
-    }
-    uint32_t family = 0;
-    if (mIn.take(mWords.inet))
-      family = 1;
-    else if (mIn.take(mWords.inet6))
-      family = 2;
+    uint16_t direction = 0;
+    if (!takeOne(mWords.directions, &direction)) return nullptr;
+    uint16_t family = kLangBothFamilies;
+    takeOne(mWords.families, &family);
     std::unique_ptr<CQrelFWProtocol> protocol = readProtocol();
     if (!protocol) return nullptr;
     std::unique_ptr<CQrelFWProtocolSpecList> specs;
@@ -130,13 +123,25 @@ class RuleReader {
   }
 
  private:
+  // One of `words`, and the value it stands for.
+  template <size_t N>
+  bool takeOne(const std::array<ValueWord, N>& words, uint16_t* value) {
+    for (const ValueWord& word : words) {
+      if (mIn.take(word.spellings)) {
+        *value = word.value;
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Rule_Protocol: "protocol any", "protocol <name>", "protocol <number>".
   std::unique_ptr<CQrelFWProtocol> readProtocol() {
     if (!mIn.take(mWords.protocol)) return nullptr;
     if (mIn.take(mWords.any)) return std::make_unique<CQrelFWProtocol>(false, 0, true, false);
     int64_t number = 0;
     if (mIn.takeDecimal(&number)) {
-      if (static_cast<uint64_t>(number) > 255) return nullptr;
+      if (static_cast<uint64_t>(number) > kLangProtocolMax) return nullptr;
       return std::make_unique<CQrelFWProtocol>(true, static_cast<uint16_t>(number), true, false);
     }
     LangRuleToken token;
@@ -174,16 +179,15 @@ class RuleReader {
     }
   }
 
-  // TCP_Flag: a flag's name, or its value up to 0x1FF.
+  // TCP_Flag: a flag's name, or a number that holds flags only.
   bool tcpFlag(uint32_t* flags) {
-    for (const Keywords::Flag& flag : mWords.flags) {
-      if (mIn.take(flag.spellings)) {
-        *flags |= flag.bit;
-        return true;
-      }
+    uint16_t bit = 0;
+    if (takeOne(mWords.tcpFlags, &bit)) {
+      *flags |= bit;
+      return true;
     }
     int64_t value = 0;
-    if (!mIn.takeDecimal(&value) || static_cast<uint64_t>(value) > 0x1FF) return false;
+    if (!mIn.takeDecimal(&value) || static_cast<uint64_t>(value) > kLangTcpFlagsMax) return false;
     *flags |= static_cast<uint32_t>(value);
     return true;
   }
@@ -275,16 +279,7 @@ class RuleReader {
       return false;
     }
     LangActionFlags flags{0, 0};
-    if (mIn.take(mWords.with)) {
-      if (mIn.take(mWords.log))
-        flags.flags = 0x0001;
-      else if (mIn.take(mWords.copy))
-        flags.flags = 0x0002;
-      else if (mIn.take(mWords.noflow))
-        flags.flags = 0x0008;
-      else
-        return false;
-    }
+    if (mIn.take(mWords.with) && !takeOne(mWords.actionFlags, &flags.flags)) return false;
     *action = std::unique_ptr<CQrelFWRuleAction>(LangFlaggedAction(mSink, std::move(plain), flags));
     return true;
   }

@@ -57,15 +57,4 @@ bool LangQuickRules();
 // How many statements the quick path has taken in this process.
 size_t LangQuickRulesTaken();
 
-// The scanner's side (QrelFWScanner.l): its unread text, from the first byte
-// that is no blank or line end (the line count moved over the line ends) up
-// to the end of what its buffer holds; and where it goes on.  An empty
-// window when the scanner has no buffer yet.
-struct LangScanWindow {
-  const char* at = nullptr;
-  const char* limit = nullptr;
-};
-LangScanWindow LangScannerWindow(void* scanner);
-void LangScannerResume(void* scanner, const char* at);
-
 }  // namespace QrelFirewall

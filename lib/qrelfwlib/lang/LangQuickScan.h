@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "lang/LangFacts.h"
+
 namespace QrelFirewall {
 
 enum class LangQuickKind {
@@ -26,7 +28,7 @@ enum class LangQuickKind {
   kRange,     // digits '-' digits
   kIPv4,      // four dotted groups of one to three digits
   kIPv4Cidr,  // the same, '/', one or two digits
-  kQuoted,    // '...' or "..." of at most 255 bytes, no NUL inside
+  kQuoted,    // '...' or "..." of at most the longest name, no NUL inside
 };
 
 struct LangQuickToken {
@@ -35,8 +37,6 @@ struct LangQuickToken {
 };
 
 namespace LangQuickScanDetail {
-
-inline constexpr size_t kLongestName = 255;
 
 inline bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -82,7 +82,7 @@ inline LangQuickToken ended(const char* at, const char* end, const char* limit,
 inline LangQuickToken word(const char* at, const char* limit) {
   const char* p = at + 1;
   while (p < limit && (isLetter(*p) || isDigit(*p))) ++p;
-  if (static_cast<size_t>(p - at) > kLongestName) return {};
+  if (static_cast<size_t>(p - at) > kLangLongestName) return {};
   return ended(at, p, limit, LangQuickKind::kWord);
 }
 
@@ -124,7 +124,7 @@ inline LangQuickToken quoted(const char* at, const char* limit) {
   const auto* close = static_cast<const char*>(std::memchr(text, *at, room));
   if (close == nullptr) return {};
   const size_t length = static_cast<size_t>(close - text);
-  if (length > kLongestName || std::memchr(text, '\0', length) != nullptr) return {};
+  if (length > kLangLongestName || std::memchr(text, '\0', length) != nullptr) return {};
   return {LangQuickKind::kQuoted, length + 2};
 }
 

@@ -14,6 +14,8 @@
 
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangAddressActions.h"
+#include "lang/LangFacts.h"
+#include "lang/LangNames.h"
 #include "lang/LangParseContext.h"
 #include "model/QrelFWAddrSetID.h"
 #include "model/QrelFWObjectType.h"
@@ -22,8 +24,6 @@
 namespace QrelFirewall {
 
 namespace {
-
-constexpr uint64_t kMaxU32 = 0xFFFFFFFFu;
 
 // A rule is read inside the command that carries it, after that command's
 // designator: the sets made for the rule go where the rule goes.
@@ -80,24 +80,20 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
   std::unique_ptr<CQrelFWProtocolSpecList> dstPorts(parts.dstPorts);
   std::unique_ptr<CQrelFWRuleAction> action(parts.action);
 
-  if (static_cast<uint64_t>(parts.id) > kMaxU32)
-    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule id value overflows");
-  if (static_cast<uint64_t>(parts.position) > kMaxU32)
-    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "rule position value overflows");
+  const uint32_t id = LangWord(sink, parts.id, "rule id value overflows");
+  const uint32_t position = LangWord(sink, parts.position, "rule position value overflows");
   // An empty list is left out (null): the rule reads it as empty.
   if (specs) specs->setDirection(0);
   if (srcPorts) srcPorts->setDirection(1);
   if (dstPorts) dstPorts->setDirection(2);
 
-  auto id = static_cast<int32_t>(parts.id);
   std::unique_ptr<CQrelFWRule> rule;
   sink.guarded([&] {
     if (*sink.cmdList == nullptr) throw CUnsupportedException(FW_STATUS_INTERNAL_ERROR, "cmd list");
-    replaceRange(sink, "src", id, src);
-    replaceRange(sink, "dst", id, dst);
-    replaceNatRange(sink, id, action.get());
-    rule = std::make_unique<CQrelFWRule>(static_cast<uint32_t>(parts.id),
-                                         static_cast<int32_t>(parts.position), parts.direction,
+    replaceRange(sink, "src", static_cast<int32_t>(id), src);
+    replaceRange(sink, "dst", static_cast<int32_t>(id), dst);
+    replaceNatRange(sink, static_cast<int32_t>(id), action.get());
+    rule = std::make_unique<CQrelFWRule>(id, static_cast<int32_t>(position), parts.direction,
                                          protocol.get(), specs.get(), src.get(), srcPorts.get(),
                                          dst.get(), dstPorts.get(), action.get());
     protocol.release();
@@ -109,7 +105,7 @@ CQrelFWRule* LangBuildRule(const LangErrorSink& sink, const LangRuleParts& parts
     action.release();
   });
   rule->markSpecListsGiven();
-  if (parts.family != 0) rule->setAddressFamily(parts.family);
+  if (parts.family != kLangBothFamilies) rule->setAddressFamily(parts.family);
   if (parts.tag != nullptr && parts.tag[0] != '\0') rule->setTag(parts.tag);
   return rule.release();
 }
@@ -167,7 +163,7 @@ std::optional<uint16_t> recentProtocolNumber(const char* name) {
 }  // namespace
 
 void LangCheckPort(const LangErrorSink& sink, int64_t port) {
-  if (static_cast<uint64_t>(port) > 65535)
+  if (static_cast<uint64_t>(port) > kLangPortMax)
     sink.failf<64>(FW_STATUS_INVALID_L4_PORT, "TCP/UDP port number (%d) is invalid",
                    static_cast<int32_t>(port));
 }
@@ -194,10 +190,11 @@ CQrelFWRuleAction* LangFlaggedAction(const LangErrorSink& sink,
   if (!action && flags.flags != 0)
     sink.guarded([&] { action = std::make_unique<CQrelFWRuleActionAccept>(); });
   if (action) {
-    if (flags.flags & 0x0001) action->setLog();
-    if (flags.flags & 0x0002) action->setCopy();
-    if (flags.flags & 0x0008) action->setNoflow();
-    if ((flags.flags & 0x0004) && flags.application != 0) action->setDynapp(flags.application);
+    if (flags.flags & kLangActionFlag<KW_LOG>) action->setLog();
+    if (flags.flags & kLangActionFlag<KW_COPY>) action->setCopy();
+    if (flags.flags & kLangActionFlag<KW_NOFLOW>) action->setNoflow();
+    if ((flags.flags & kLangApplicationFlag) && flags.application != 0)
+      action->setDynapp(flags.application);
   }
   return action.release();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lang/LangFacts.h"
 #include "lang/LangKeywords.h"
 #include "lang/LangQuickScan.h"
 
@@ -56,15 +57,15 @@ class LangRuleCursor {
     return true;
   }
 
-  // A decimal token; its value as the scanner's conversion gives it (up to
-  // 18 digits nothing can overflow; longer ones are not taken).
+  // A decimal token; its value as the scanner's conversion gives it (as
+  // many digits as nothing can overflow; longer ones are not taken).
   bool takeDecimal(int64_t* value) {
     skipBlanks();
     const char* p = mAt;
     int64_t number = 0;
-    while (p < mLimit && p - mAt < 18 && *p >= '0' && *p <= '9')
+    while (p < mLimit && p - mAt < kLangSafeDecimalDigits && *p >= '0' && *p <= '9')
       number = number * 10 + (*p++ - '0');
-    // A nineteenth digit ends no token.
+    // A digit more ends no token.
     if (p == mAt || p >= mLimit || !LangQuickScanDetail::endsToken(*p)) return false;
     *value = number;
     mAt = p;

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "lang/FWParseError.h"
+#include "lang/LangFacts.h"
 
 namespace QrelFirewall {
 
@@ -32,11 +32,9 @@ int invalidAddress(void* extra, const std::string& half) {
 // needed: reads the decimal digits at `text` on and advances past them;
 // false when the value passes `limit`.
 bool readDigits(const char*& text, uint64_t limit, uint64_t* value) {
-  // Up to 18 digits cannot overflow 64 bits: only the digits after them need
-  // the check per digit.
-  constexpr int kSafeDigits = 18;
+  // Only the digits after the safe ones need the check per digit.
   uint64_t number = 0;
-  for (int n = 0; n < kSafeDigits && *text >= '0' && *text <= '9'; ++n, ++text)
+  for (int n = 0; n < kLangSafeDecimalDigits && *text >= '0' && *text <= '9'; ++n, ++text)
     number = number * 10 + static_cast<unsigned>(*text - '0');
   bool fits = true;
   for (; *text >= '0' && *text <= '9'; ++text) {
@@ -139,12 +137,12 @@ int LangScanNumberRange(void* extra, const char* text, bool ordered, LangNumberR
                         int token) {
   const char* cursor = text;
   uint64_t low = 0;
-  if (!readDigits(cursor, INT_MAX, &low))
+  if (!readDigits(cursor, kLangRangeBoundMax, &low))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR, "low bound of decimal range overflows - %s",
                         text);
   ++cursor;
   uint64_t high = 0;
-  if (!readDigits(cursor, INT_MAX, &high))
+  if (!readDigits(cursor, kLangRangeBoundMax, &high))
     return LangLexError(extra, FW_STATUS_PARSING_ERROR,
                         "high bound of decimal range overflows - %s", text);
   if (ordered && low >= high)

@@ -5,6 +5,7 @@
 #include "kernel/QrelFWCmdEnableVerbose.h"
 #include "kernel/QrelFWCmdGetTimeout.h"
 #include "kernel/QrelFWCmdSetTimeout.h"
+#include "lang/LangNames.h"
 #include "support/QrelFWUtilTimeout.h"
 
 namespace QrelFirewall {
@@ -28,10 +29,8 @@ void LangExpectTcp(const LangErrorSink& sink, const char* word) {
 
 CQrelFWCmd* LangSetTimeout(const LangErrorSink& sink, const pyx_port_t* port, const char* name,
                            int64_t value) {
-  if (static_cast<uint64_t>(value) > UINT32_MAX)
-    sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "invalid timeout value");
-  return build(sink,
-               [&] { return new CQrelFWCmdSetTimeout(port, name, static_cast<uint32_t>(value)); });
+  const uint32_t timeout = LangWord(sink, value, "invalid timeout value");
+  return build(sink, [&] { return new CQrelFWCmdSetTimeout(port, name, timeout); });
 }
 
 CQrelFWCmd* LangSetAllTimeouts(const LangErrorSink& sink, const pyx_port_t* port,

@@ -11,7 +11,8 @@
 //     every token of an accepted part is the token the whole script has
 //     there; and each part is a list of whole commands, so the whole
 //     script's grammar reduces the same commands in the same order;
-//   - no part leaves the default port designator other than it found it, and
+//   - no part leaves what a parse carries from command to command (the
+//     default designator, LangCarriedState.h) other than it found it, and
 //     none asks for the designator of a command before any of its own gave
 //     one: the start of every part sees what the whole script's parse would.
 // Then the parts' lists are joined in order (the last configuration clause

@@ -44,8 +44,7 @@ struct LangIPPort {
   uint16_t port;
 };
 
-// Action flags (log 0x1, copy 0x2, dynamic application 0x4, noflow 0x8) and
-// the application (1 ftp, 2 oracle, 3 sunrpc, 4 dcerpc).
+// A rule action's flags and its application, as LangFacts.h gives them.
 struct LangActionFlags {
   uint16_t flags;
   uint16_t application;

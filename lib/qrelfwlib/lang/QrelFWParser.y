@@ -83,6 +83,7 @@ typedef void* yyscan_t;
 #include "lang/LangConfigClause.h"
 #include "lang/LangConnection.h"
 #include "lang/LangErrorSink.h"
+#include "lang/LangFacts.h"
 #include "lang/LangParseContext.h"
 #include "lang/LangNames.h"
 #include "lang/LangPortDesignator.h"
@@ -161,14 +162,14 @@ constexpr uint32_t kAddrSetPage = 20000;
 constexpr uint32_t kAddressPage = 50000;
 
 void checkIcmp(const LangErrorSink& sink, int64_t type, int64_t code) {
-  if (static_cast<uint64_t>(type) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp type overflows");
-  if (static_cast<uint64_t>(code) > 255) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp code overflows");
+  if (static_cast<uint64_t>(type) > kLangIcmpMax) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp type overflows");
+  if (static_cast<uint64_t>(code) > kLangIcmpMax) sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "icmp code overflows");
 }
 
-// A DSCP value outside 0..63 is refused by the DSCP protocol spec's own rule, also where
+// A DSCP value out of range is refused by the DSCP protocol spec's own rule, also where
 // it would not fit the constructor's byte.
 CQrelFWProtocolSpec* newDscp(int64_t value) {
-  if (static_cast<uint64_t>(value) > 63)
+  if (static_cast<uint64_t>(value) > kLangDscpMax)
     throw CUnsupportedException(FW_STATUS_BAD_DSCP_MARKINGS, "bad dscp markings");
   return new CQrelFWProtocolSpecDSCP(static_cast<uint8_t>(value));
 }
@@ -1272,7 +1273,7 @@ Set_of_Rules
   ;
 
 Rule_Position
-  : %empty { LangTrace("Rule_Position => <empty>"); $$ = 0; }
+  : %empty { LangTrace("Rule_Position => <empty>"); $$ = kLangNoPosition; }
   | "keyword at" DECIMAL { LangTrace("Rule_Position => at <number>"); $$ = $2; }
   ;
 
@@ -1292,15 +1293,15 @@ Optional_Protocol_Spec
   ;
 
 Rule_Direction
-  : "keyword inout" { LangTrace("Rule_Direction => inout"); $$ = 0; }
-  | "keyword in" { LangTrace("Rule_Direction => in"); $$ = 1; }
-  | "keyword out" { LangTrace("Rule_Direction => out"); $$ = 2; }
+  : "keyword inout" { LangTrace("Rule_Direction => inout"); $$ = kLangDirection<KW_INOUT>; }
+  | "keyword in" { LangTrace("Rule_Direction => in"); $$ = kLangDirection<KW_IN>; }
+  | "keyword out" { LangTrace("Rule_Direction => out"); $$ = kLangDirection<KW_OUT>; }
   ;
 
 Optional_Rule_AF
-  : %empty { LangTrace("Rule_AF? => <empty>"); $$ = 0; }
-  | "keyword inet" { LangTrace("Rule_AF? => inet"); $$ = 1; }
-  | "keyword inet6" { LangTrace("Rule_AF? => inet6"); $$ = 2; }
+  : %empty { LangTrace("Rule_AF? => <empty>"); $$ = kLangBothFamilies; }
+  | "keyword inet" { LangTrace("Rule_AF? => inet"); $$ = kLangFamily<KW_INET>; }
+  | "keyword inet6" { LangTrace("Rule_AF? => inet6"); $$ = kLangFamily<KW_INET6>; }
   ;
 
 Optional_Rule_Tag
@@ -1328,13 +1329,13 @@ Rule_Protocol
     }
   | "keyword protocol" DECIMAL {
       LangTrace("Rule_Protocol => protocol <number>");
-      ACT(if (static_cast<uint64_t>($2) > 255)
+      ACT(if (static_cast<uint64_t>($2) > kLangProtocolMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ip protocol value overflows");
           GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($2), true, false);))
     }
   | "keyword not" "keyword protocol" DECIMAL {
       LangTrace("Rule_Protocol => not protocol <number>");
-      ACT(if (static_cast<uint64_t>($3) > 255)
+      ACT(if (static_cast<uint64_t>($3) > kLangProtocolMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ip protocol value overflows");
           GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($3), true, true);))
     }
@@ -1344,13 +1345,13 @@ Rule_Protocol
     }
   | "keyword ethertype" DECIMAL {
       LangTrace("Rule_Protocol => ethertype <number>");
-      ACT(if (static_cast<uint64_t>($2) > 65535)
+      ACT(if (static_cast<uint64_t>($2) > kLangEtherTypeMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ether type value overflows");
           GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($2), false, false);))
     }
   | "keyword not" "keyword ethertype" DECIMAL {
       LangTrace("Rule_Protocol => not ethertype <number>");
-      ACT(if (static_cast<uint64_t>($3) > 65535)
+      ACT(if (static_cast<uint64_t>($3) > kLangEtherTypeMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "ether type value overflows");
           GUARD($$ = new CQrelFWProtocol(true, static_cast<uint16_t>($3), false, true);))
     }
@@ -1604,19 +1605,19 @@ TCP_Flag_List
 TCP_Flag
   : DECIMAL {
       LangTrace("TCP_Flag => <hex>");
-      ACT(if (static_cast<uint64_t>($1) > 0x1FF)
+      ACT(if (static_cast<uint64_t>($1) > kLangTcpFlagsMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "TCP flag value overflows");
           $$ = static_cast<uint32_t>($1);)
     }
-  | "keyword SYN" { LangTrace("TCP_Flag => SYN"); $$ = 0x002; }
-  | "keyword FIN" { LangTrace("TCP_Flag => FIN"); $$ = 0x001; }
-  | "keyword RST" { LangTrace("TCP_Flag => RSH"); $$ = 0x004; }
-  | "keyword PSH" { LangTrace("TCP_Flag => PSH"); $$ = 0x008; }
-  | "keyword ACK" { LangTrace("TCP_Flag => ACK"); $$ = 0x010; }
-  | "keyword URG" { LangTrace("TCP_Flag => URG"); $$ = 0x020; }
-  | "keyword ECE" { LangTrace("TCP_Flag => ECE"); $$ = 0x040; }
-  | "keyword CWR" { LangTrace("TCP_Flag => CWR"); $$ = 0x080; }
-  | "keyword NS" { LangTrace("TCP_Flag => NS"); $$ = 0x100; }
+  | "keyword SYN" { LangTrace("TCP_Flag => SYN"); $$ = kLangTcpFlag<KW_SYN>; }
+  | "keyword FIN" { LangTrace("TCP_Flag => FIN"); $$ = kLangTcpFlag<KW_FIN>; }
+  | "keyword RST" { LangTrace("TCP_Flag => RSH"); $$ = kLangTcpFlag<KW_RST>; }
+  | "keyword PSH" { LangTrace("TCP_Flag => PSH"); $$ = kLangTcpFlag<KW_PSH>; }
+  | "keyword ACK" { LangTrace("TCP_Flag => ACK"); $$ = kLangTcpFlag<KW_ACK>; }
+  | "keyword URG" { LangTrace("TCP_Flag => URG"); $$ = kLangTcpFlag<KW_URG>; }
+  | "keyword ECE" { LangTrace("TCP_Flag => ECE"); $$ = kLangTcpFlag<KW_ECE>; }
+  | "keyword CWR" { LangTrace("TCP_Flag => CWR"); $$ = kLangTcpFlag<KW_CWR>; }
+  | "keyword NS" { LangTrace("TCP_Flag => NS"); $$ = kLangTcpFlag<KW_NS>; }
   ;
 
 Optional_Rule_Action_Flag
@@ -1635,15 +1636,15 @@ Optional_Rule_Action_Flag
 With_Rule_Action_Flag
   : "keyword with" "keyword log" {
       LangTrace("With_Rule_Action_Flag => with log");
-      $$ = LangActionFlags{0x0001, 0};
+      $$ = LangActionFlags{kLangActionFlag<KW_LOG>, 0};
     }
   | "keyword with" "keyword copy" {
       LangTrace("With_Rule_Action_Flag => with copy");
-      $$ = LangActionFlags{0x0002, 0};
+      $$ = LangActionFlags{kLangActionFlag<KW_COPY>, 0};
     }
   | "keyword with" "keyword noflow" {
       LangTrace("With_Rule_Action_Flag => with noflow");
-      $$ = LangActionFlags{0x0008, 0};
+      $$ = LangActionFlags{kLangActionFlag<KW_NOFLOW>, 0};
     }
   | "keyword with" "{" Rule_Action_Flag_List "}" {
       LangTrace("With_Rule_Action_Flag => with { Rule_Action_Flag_List }");
@@ -1656,28 +1657,28 @@ With_Rule_Action_Flag
   ;
 
 Rule_Action_Flag_List
-  : "keyword log" { LangTrace("Rule_Action_Flag_List => log"); $$ = 0x0001; }
-  | "keyword copy" { LangTrace("Rule_Action_Flag_List => copy"); $$ = 0x0002; }
-  | "keyword noflow" { LangTrace("Rule_Action_Flag_List => noflow"); $$ = 0x0008; }
+  : "keyword log" { LangTrace("Rule_Action_Flag_List => log"); $$ = kLangActionFlag<KW_LOG>; }
+  | "keyword copy" { LangTrace("Rule_Action_Flag_List => copy"); $$ = kLangActionFlag<KW_COPY>; }
+  | "keyword noflow" { LangTrace("Rule_Action_Flag_List => noflow"); $$ = kLangActionFlag<KW_NOFLOW>; }
   | Rule_Action_Flag_List "," "keyword log" {
       LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, log");
-      $$ = actionFlag(static_cast<uint16_t>($1), 0x0001, "log");
+      $$ = actionFlag(static_cast<uint16_t>($1), kLangActionFlag<KW_LOG>, "log");
     }
   | Rule_Action_Flag_List "," "keyword copy" {
       LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, copy");
-      $$ = actionFlag(static_cast<uint16_t>($1), 0x0002, "copy");
+      $$ = actionFlag(static_cast<uint16_t>($1), kLangActionFlag<KW_COPY>, "copy");
     }
   | Rule_Action_Flag_List "," "keyword noflow" {
       LangTrace("Rule_Action_Flag_List => Rule_Action_Flag_List, noflow");
-      $$ = actionFlag(static_cast<uint16_t>($1), 0x0008, "noflow");
+      $$ = actionFlag(static_cast<uint16_t>($1), kLangActionFlag<KW_NOFLOW>, "noflow");
     }
   ;
 
 As_Dynamic_App
-  : "keyword as" "keyword ftp" { LangTrace("As_Dynamic_App => as ftp"); $$ = LangActionFlags{0x0004, 1}; }
-  | "keyword as" "keyword oracle" { LangTrace("As_Dynamic_App => as oracle"); $$ = LangActionFlags{0x0004, 2}; }
-  | "keyword as" "keyword sunrpc" { LangTrace("As_Dynamic_App => as sunrpc"); $$ = LangActionFlags{0x0004, 3}; }
-  | "keyword as" "keyword dcerpc" { LangTrace("As_Dynamic_App => as dcerpc"); $$ = LangActionFlags{0x0004, 4}; }
+  : "keyword as" "keyword ftp" { LangTrace("As_Dynamic_App => as ftp"); $$ = LangActionFlags{kLangApplicationFlag, kLangApplication<KW_FTP>}; }
+  | "keyword as" "keyword oracle" { LangTrace("As_Dynamic_App => as oracle"); $$ = LangActionFlags{kLangApplicationFlag, kLangApplication<KW_ORACLE>}; }
+  | "keyword as" "keyword sunrpc" { LangTrace("As_Dynamic_App => as sunrpc"); $$ = LangActionFlags{kLangApplicationFlag, kLangApplication<KW_SUNRPC>}; }
+  | "keyword as" "keyword dcerpc" { LangTrace("As_Dynamic_App => as dcerpc"); $$ = LangActionFlags{kLangApplicationFlag, kLangApplication<KW_DCERPC>}; }
   ;
 
 Rule_Action
@@ -1688,9 +1689,9 @@ Rule_Action
   ;
 
 Pool_Option
-  : "keyword round-robin" { LangTrace("Pool_Option => round-robin"); $$ = 4; }
-  | "keyword random" { LangTrace("Pool_Option => random"); $$ = 2; }
-  | "keyword tcp-conn-balance" { LangTrace("Pool_Option => tcp-conn-balance"); $$ = 5; }
+  : "keyword round-robin" { LangTrace("Pool_Option => round-robin"); $$ = kLangPoolOption<KW_ROUND_ROBIN>; }
+  | "keyword random" { LangTrace("Pool_Option => random"); $$ = kLangPoolOption<KW_RANDOM>; }
+  | "keyword tcp-conn-balance" { LangTrace("Pool_Option => tcp-conn-balance"); $$ = kLangPoolOption<KW_TCP_CONN_BALANCE>; }
   ;
 
 Optional_Persist_Timeout
@@ -1698,7 +1699,7 @@ Optional_Persist_Timeout
   | DECIMAL {
       LangTrace("persist_timeout? => val");
       // The field is 16 bits: a larger timeout would silently become another one.
-      ACT(if (static_cast<uint64_t>($1) > 65535)
+      ACT(if (static_cast<uint64_t>($1) > kLangPersistTimeoutMax)
             SINK.fail(FW_STATUS_INTEGER_TOO_LARGE, "persist timeout value overflows");
           $$ = static_cast<uint32_t>($1);)
     }

@@ -133,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"rule 2 at 2 in protocol tcp from any to any drop with copy;", 2},
         StatementCase{"rule 2 at 2 in protocol tcp from any to any reject with noflow;", 2},
         StatementCase{"rule\t2\tat 2  in protocol tcp from any to any accept ;", 2},
+        // Every number at its limit.
+        StatementCase{"rule 4294967295 at 4294967295 in protocol 255 from any to any accept;", 2},
+        StatementCase{"rule 2 in protocol tcp flag 511 from any port 65535 to any port 0-65535 "
+                      "accept;",
+                      2},
+        StatementCase{"rule 2 in protocol tcp from any port { 65535, 1-65535 } to any accept;", 2},
         StatementCase{"rule 2 in protocol tcp from any to any accept; rule 3 out protocol udp "
                       "from any to any drop;\n\n",
                       3},

@@ -139,6 +139,10 @@ TEST(LangSplitParse, AFileComesOutAsTheParseOfItsWholeText) {
        true},
       {"a later part sets the default agent", Rulesets(0, 20) + defaultAgent + Rulesets(20, 40),
        false},
+      {"a later part sets a default port under the agent a parse starts with",
+       Rulesets(0, 20) + "config default agent 'ostrel-sfw' and vnic " + kVnic + ".004;\n" +
+           Rulesets(20, 40),
+       false},
       {"a syntax error in a later part",
        Rulesets(0, 30) + "create ruleset 'x' wiht;\n" + Rulesets(30, 40), false},
       {"a lexical error in a later part",
