@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/QrelFWException.h"
+#include "support/QrelFWFileDescriptor.h"
 
 namespace QrelFirewall {
 
@@ -28,14 +29,7 @@ CQrelFWIOChannelFile::~CQrelFWIOChannelFile() {
 
 // Short writes continue where they stopped, so a record is never cut.
 void CQrelFWIOChannelFile::writeAll(const void* data, size_t length) {
-  const char* p = static_cast<const char*>(data);
-  while (length > 0) {
-    ssize_t n = ::write(mFd, p, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw CIoctlException(std::strerror(n < 0 ? errno : EIO));
-    p += n;
-    length -= static_cast<size_t>(n);
-  }
+  if (!WriteAll(mFd, data, length)) throw CIoctlException(std::strerror(errno));
 }
 
 // What was gathered is dropped before it is written: after a failure the

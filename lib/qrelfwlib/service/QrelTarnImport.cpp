@@ -165,8 +165,8 @@ void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
     if (it == mProfiles.end()) {
       mProfiles[profile.id()] =
           std::make_unique<CQrelTarnSpPB>(profile, setId, this, std::move(ruleSets));
-    } else if (it->second->update(profile, setId, std::move(ruleSets)) != TarnStatus::Ok) {
-      throw CInvalidInputDataException("Unable to update SP:" + profile.id());
+    } else {
+      it->second->update(profile, setId, std::move(ruleSets));
     }
   }
   if (auto it = mProfileSets.find(setId); it != mProfileSets.end())

@@ -145,28 +145,21 @@ CQrelTarnSpPB::~CQrelTarnSpPB() {
 
 TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
                                  const std::string& profileSetId) {
-  if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
   // The new rulesets are converted before anything changes: a refused
   // update leaves the profile as it was.
-  if (tooManyRuleSets(mId, profile.rulesets_size())) return TarnStatus::InvalidInput;
-  RuleSetMap converted;
-  for (const auto& ruleSet : profile.rulesets()) {
-    CQrelFWRuleService* service = nullptr;
-    if (QrelFirewall::NewRuleService(&ruleSet, &service) != FW_STATUS_OK) {
-      Log(LOG_ERR, "[ERROR] Unable to import Ruleset config for rs %s\n", ruleSet.id().c_str());
-      return TarnStatus::InvalidInput;
-    }
-    converted[ruleSet.id()] = RuleSetEntry{false, RuleServicePtr(service)};
+  try {
+    update(profile, profileSetId, convertRuleSets(profile));
+  } catch (const CInvalidInputDataException& e) {
+    Log(LOG_ERR, "[ERROR] %s\n", e.what());
+    return TarnStatus::InvalidInput;
   }
-  takeUpdate(profile, profileSetId, std::move(converted));
   return TarnStatus::Ok;
 }
 
-TarnStatus CQrelTarnSpPB::update(const tarn::ServiceProfile& profile,
-                                 const std::string& profileSetId, ConvertedRuleSets ruleSets) {
+void CQrelTarnSpPB::update(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+                           ConvertedRuleSets ruleSets) {
   if (TarnDebugOn()) Log(LOG_DEBUG, "[DEBUG(%s)] Updating SP %s\n", TarnLogName(), mId.c_str());
   takeUpdate(profile, profileSetId, std::move(ruleSets.mMap));
-  return TarnStatus::Ok;
 }
 
 void CQrelTarnSpPB::takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,

@@ -62,10 +62,11 @@ class CQrelTarnSpPB {
   CQrelTarnSpPB& operator=(const CQrelTarnSpPB&) = delete;
 
   // Refused (InvalidInput), the profile unchanged, when a ruleset does not
-  // convert; the second form takes rulesets converted already.
+  // convert; the second form takes rulesets converted already, and so
+  // cannot be refused.
   TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId);
-  TarnStatus update(const tarn::ServiceProfile& profile, const std::string& profileSetId,
-                    ConvertedRuleSets ruleSets);
+  void update(const tarn::ServiceProfile& profile, const std::string& profileSetId,
+              ConvertedRuleSets ruleSets);
   // Length-prefixed ServiceProfileNormalized: Ok, or SaveFailed.
   TarnStatus serialize(google::protobuf::io::CodedOutputStream* output) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "support/QrelFWFileDescriptor.h"
 
 namespace QrelFirewall {
 
@@ -17,23 +17,13 @@ DescriptorOutputBuffer::DescriptorOutputBuffer(int fd) : mFd(fd), mBuffer(kBuffe
 }
 
 bool DescriptorOutputBuffer::writeAll(const char* data, size_t size) {
-  while (size > 0 && !mFailed) {
-    const ssize_t n = ::write(mFd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    // A write that makes no progress would loop for ever.
-    if (n <= 0) {
-      mFailed = true;
-      break;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  // Once a write failed, later bytes would land at the wrong offset.
+  if (!mFailed && !WriteAll(mFd, data, size)) mFailed = true;
   return !mFailed;
 }
 
 bool DescriptorOutputBuffer::drain() {
   const size_t pending = static_cast<size_t>(pptr() - pbase());
-  // Once a write failed, later bytes would land at the wrong offset.
   const bool written = writeAll(pbase(), pending);
   setp(mBuffer.data(), mBuffer.data() + mBuffer.size());
   return written;

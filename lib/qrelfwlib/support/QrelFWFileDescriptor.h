@@ -1,10 +1,33 @@
 // Owns one open file descriptor and closes it when it goes: the file
-// reader and the safe save leave nothing open on any path out.
+// reader and the safe save leave nothing open on any path out.  Also the
+// one loop that writes a whole buffer to a descriptor.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+
 namespace QrelFirewall {
+
+// Writes every byte, going on after a short or interrupted write.  False
+// with errno set when a write fails; a write that makes no progress (which
+// would loop for ever) is EIO.
+inline bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 class FileDescriptor {
  public:

@@ -15,17 +15,6 @@ namespace QrelFirewall {
 
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool copyBounded(int in, int out, uint64_t limit) {
   char buffer[65536];
   uint64_t copied = 0;
@@ -37,7 +26,7 @@ bool copyBounded(int in, int out, uint64_t limit) {
     // The size was checked, but the file may be growing meanwhile.
     copied += static_cast<uint64_t>(n);
     if (copied > limit) return false;
-    if (!writeAll(out, buffer, static_cast<size_t>(n))) return false;
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
   }
 }
 
