@@ -348,6 +348,17 @@ TEST(RuleSetPrinters, UseNoMoreEntriesThanAskedAndBoundTheirNames) {
                       }),
             "layer3 root ruleset : " + std::string(64, 'r') + "\nlayer2 root ruleset : l2\n");
 
+  // The target comes from after the echoed name; none is an empty target.
+  CQrelFWCmdGetRuleSetJump jump(nullptr, rs("web"));
+  EXPECT_EQ(printedBy(jump, [](uint8_t* body, uint32_t) { std::memset(body + 64, 't', 64); }),
+            "jumpto ruleset : " + std::string(64, 't') + "\n");
+  EXPECT_EQ(printedBy(jump,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::putText(body, 0, 64, "web");
+                        std::memset(body + 64, 0, 64);
+                      }),
+            "jumpto ruleset : \n");
+
   CQrelFWCmdGetRuleSetCount count(nullptr);
   EXPECT_EQ(printedBy(count, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 0, 7); }),
             "ruleset count : 7\n");
