@@ -53,7 +53,10 @@ printf '\nNow a host with rulesets and address sets (sim/hosts/rules.json).\n'
 bash "$here/sim-env.sh" "$build_dir" "$here/../sim/hosts/rules.json" bash -c "$rules_tour"
 
 printf '\nThat was qrelioctl on simulated hosts (sim/hosts/demo.json, rules.json).\n'
-printf 'To type commands yourself on a fresh one:\n\n'
-# Both paths from the top of the tree, where `make demo` runs.
-printf '    %s\n\n' "$(quoted bash scripts/sim-env.sh \
-  "$(realpath --relative-to="$root" "$build_dir")" sim/hosts/demo.json)"
+printf 'To type commands yourself on a fresh one of either:\n\n'
+# The paths from the top of the tree, where `make demo` runs.
+for host in demo.json rules.json; do
+  printf '    %s\n' "$(quoted bash scripts/sim-env.sh \
+    "$(realpath --relative-to="$root" "$build_dir")" "sim/hosts/$host")"
+done
+printf '\n'

@@ -40,6 +40,8 @@ exec bash "$here/private-world.sh" "$build_dir" bash -c '
     echo "Simulated host from $QREL_HOST_FILE is up. Try: qrelioctl help, qrelioctl getfilters -s,"
     echo "qrelsim show, qrelsim journal, qrelsim fault 0x14 errno 5, qrelsim help. Leave with exit."
     echo "The daemon logs to $log."
+    echo "The system log, and so every parse error of qrelfwcli, goes to $QREL_WORK/syslog."
+    echo "Both files are removed when the shell ends."
     PS1="[qrelsim] \w\$ " exec bash --norc -i
   fi
   exec "$@"

@@ -1,5 +1,5 @@
 Each describe command prints what its command's class prints of the kernel's
-answer; the jump target of a ruleset has no printer and prints nothing.
+answer; a ruleset without a jump target prints nothing after the colon.
 
   $ . "$TESTDIR/lib.sh"
   $ sim_start "$TESTDIR/../../sim/hosts/rules.json"
@@ -34,6 +34,7 @@ answer; the jump target of a ruleset has no printer and prints nothing.
   rule  1011: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
   rule  1012: 0 evals, in 0 out 0 pkts, in 0 out 0 bytes
   == describe jumpto of ruleset 'web-in'
+  jumpto ruleset : 
   == describe count of addrset
   addrset count : 4
   == describe list of addrset
@@ -145,3 +146,22 @@ wrote, not a blank line for each missing one.
   v6-hosts
   gateways
   empty-set
+
+A ruleset's jump target is the one set jumpto gave it, until clear jumpto.
+The target written in a create is not sent: the create leaves the ruleset
+without one and the system log says so.
+
+  $ syslog_take >/dev/null
+  $ qrelioctl qrelfwcli -f $F -c "describe jumpto of ruleset 'app-out';"
+  jumpto ruleset : web-in
+  $ qrelioctl qrelfwcli -f $F -c "create ruleset 'leaf' jumpto 'app-out' with {
+  >   rule 1 in protocol any from any to any accept; };" \
+  >   -c "describe jumpto of ruleset 'leaf';"
+  jumpto ruleset : 
+  $ syslog_take | grep WARN
+  [WARN] create ruleset leaf: jump target app-out is not sent; use set jumpto of ruleset
+  $ qrelioctl qrelfwcli -f $F -c "set jumpto of ruleset 'leaf' as 'app-out';
+  >   describe jumpto of ruleset 'leaf';"
+  jumpto ruleset : app-out
+  $ qrelioctl qrelfwcli -f $F -c "clear jumpto of ruleset 'leaf'; describe jumpto of ruleset 'leaf';"
+  jumpto ruleset : 

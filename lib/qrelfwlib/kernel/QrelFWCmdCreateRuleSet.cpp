@@ -4,6 +4,7 @@
 #include "kernel/QrelFWCmdRuleSetBody.h"
 #include "kernel/QrelFWCmdTransaction.h"
 #include "support/QrelFWException.h"
+#include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
@@ -33,6 +34,17 @@ std::string CQrelFWCmdCreateRuleSet::toString() const {
 bool CQrelFWCmdCreateRuleSet::writeBody(void* buf, uint32_t size, uint32_t* written,
                                         uint32_t) const {
   return WriteRuleSetBody(buf, size, &m_name, *m_rules, written);
+}
+
+FWStatus_t CQrelFWCmdCreateRuleSet::eval(FWLibHandle_t lib, void** reply, uint32_t* replySize,
+                                         uint32_t param) {
+  // The body has no room for the target: whoever gave one is told it is not set.
+  const std::string target = CmdBody::name(m_target.id, 0, FWRuleSetID_t::kSize);
+  if (!target.empty())
+    Log(LOG_WARNING,
+        "[WARN] create ruleset %s: jump target %s is not sent; use set jumpto of ruleset\n",
+        CmdBody::name(m_name.id, 0, FWRuleSetID_t::kSize).c_str(), target.c_str());
+  return CQrelFWCmd::eval(lib, reply, replySize, param);
 }
 
 void CQrelFWCmdCreateRuleSet::parseReply(void* reply, uint32_t) {

@@ -1,6 +1,7 @@
 // Creates (or replaces) a ruleset with its rules.  The jump target shows in
-// the text only; the body does not carry it.  The kernel's transaction id
-// stays readable until the command is deleted.
+// the text only; the body does not carry it, so evaluating a create that has
+// one warns that the target is not set.  The kernel's transaction id stays
+// readable until the command is deleted.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@ class CQrelFWCmdCreateRuleSet : public CQrelFWCmdOf<OperationCatalogue::CreateRu
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;
   void parseReply(void* reply, uint32_t size) override;
   bool repliesQuietly() const override { return true; }
+  FWStatus_t eval(FWLibHandle_t lib, void** reply, uint32_t* replySize, uint32_t param) override;
 
   const uint32_t* getTransactionId() const { return m_transactionId; }
   const CQrelFWRuleList& getRules() const { return *m_rules; }

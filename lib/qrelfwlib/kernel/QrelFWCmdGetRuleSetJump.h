@@ -1,4 +1,5 @@
-// A ruleset's jump target, which FW_GetRuleSetJump reads from the reply.
+// A ruleset's jump target, which FW_GetRuleSetJump reads from the reply;
+// prints "jumpto ruleset : <target>", the target empty when there is none.
 #pragma once
 
 #include "kernel/QrelFWCmdNamed.h"
@@ -11,6 +12,8 @@ class CQrelFWCmdGetRuleSetJump
  public:
   CQrelFWCmdGetRuleSetJump(const pyx_port_t* port, const FWRuleSetID_t& name)
       : CQrelFWCmdNamed(port, name, "describe jumpto of ruleset") {}
+
+  void parseReply(void* reply, uint32_t size) override;
 };
 
 }  // namespace QrelFirewall

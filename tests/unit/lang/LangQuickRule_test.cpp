@@ -16,6 +16,7 @@
 #include "kernel/QrelFWCmdHeader.h"
 #include "kernel/QrelFWCmdList.h"
 #include "lang/LangParseContext.h"
+#include "qrelfwlib/kernel/CannedPeer.h"
 #include "qrelfwlib/support/LogCapture.h"
 #include "support/QrelFWLog.h"
 
@@ -226,6 +227,50 @@ TEST(QuickRuleLines, ErrorsFurtherDownKeepTheirLine) {
   ASSERT_EQ(compared.quick.errorLines.size(), 1u);
   EXPECT_NE(compared.quick.errorLines[0].find("[script:82]"), std::string::npos)
       << compared.quick.errorLines[0];
+}
+
+// The warnings a list logs when it runs against a kernel that takes it all.
+std::vector<std::string> WarningsWhenRun(const ParseOutcome& outcome) {
+  std::vector<std::string> warnings;
+  if (outcome.commands == nullptr) return warnings;
+  CannedPeer peer;
+  LogCapture log;
+  EXPECT_EQ(outcome.commands->eval(peer.lib(), nullptr, 0), FW_STATUS_OK);
+  for (const std::string& line : log.lines())
+    if (line.rfind("[WARN]", 0) == 0) warnings.push_back(line);
+  return warnings;
+}
+
+// A create's jump target is not sent; running the create says so, whichever
+// path read the ruleset's rules, and a create without one says nothing.
+TEST(QuickRuleLines, AJumpTargetNotSentIsWarnedAboutOnEveryPath) {
+  const std::string rules =
+      " {\n"
+      "  rule 1 at 1 in protocol tcp from any to any accept;\n"
+      "  rule 2 at 2 in protocol udp from any to any port 53 accept;\n"
+      "  rule 3 at 3 out protocol any from any to any drop;\n"
+      "};\n";
+  const std::string warning =
+      "[WARN] create ruleset main: jump target leaf is not sent; use set jumpto of ruleset\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"create ruleset 'main' jumpto 'leaf' with" + rules, {warning}},
+      {"create ruleset 'main' jumpto '' with" + rules, {}},
+      {"create ruleset 'main' with" + rules, {}},
+      {"create ruleset 'main'" + rules, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Compared compared = Compare(c.text);
+    ExpectSameParse(compared.quick, compared.grammar);
+    ASSERT_EQ(compared.quick.result, 0) << onlyError(compared.quick);
+    EXPECT_EQ(compared.taken, 2u);
+    EXPECT_EQ(WarningsWhenRun(compared.quick), c.warnings);
+    EXPECT_EQ(WarningsWhenRun(compared.grammar), c.warnings);
+  }
 }
 
 // Random statements of taken and untaken forms, some of them wrong: each

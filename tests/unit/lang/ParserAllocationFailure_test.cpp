@@ -41,6 +41,19 @@ void operator delete(void* block, std::size_t) noexcept {
   std::free(block);
 }
 
+// The sanitizers bring a nothrow form of their own that the pair above does
+// not free; this one goes through the pair, as the C++ runtime's does.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
 using namespace QrelFirewall;
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "../support/LogCapture.h"
 #include "byteorder/ByteOrder.h"
 #include "model/QrelFWAddressIPv4.h"
 #include "model/QrelFWRule.h"
@@ -330,6 +331,18 @@ TEST(RuleSetWrappers, ACreatedRuleSetReadsBackRecordForRecord) {
   EXPECT_EQ(
       FW_GetRuleOfRuleSet(peer.lib(), nullptr, nullptr, rs("none"), 0, 4, 0, nullptr, back, &count),
       FW_STATUS_NO_RULESET);
+}
+
+// The call takes a jump target that the create's message has no room for:
+// the log says it is not set.
+TEST(RuleSetWrappers, CreateRuleSetSaysItsJumpTargetIsNotSent) {
+  CannedPeer peer;
+  LogCapture log;
+  ASSERT_EQ(FW_CreateRuleSet(peer.lib(), nullptr, nullptr, rs("web"), rs("next"), 0, nullptr),
+            FW_STATUS_OK);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[WARN] create ruleset web: jump target next is not sent; "
+                                     "use set jumpto of ruleset\n"});
 }
 
 }  // namespace

@@ -328,6 +328,47 @@ TEST(RuleSetCommands, CreateRuleSetSendsItsRulesAndKeepsTheTransaction) {
   }
 }
 
+// The body has no field for the jump target: a create that names one sends
+// the same bytes as one that does not, and says so in the log.
+TEST(RuleSetCommands, CreateRuleSetWarnsThatItsJumpTargetIsNotSent) {
+  const std::string warning =
+      "[WARN] create ruleset web: jump target next is not sent; use set jumpto of ruleset\n";
+  struct Case {
+    const char* what;
+    std::function<CQrelFWCmd*(const char* target)> make;
+  };
+  const Case cases[] = {
+      {"with rules",
+       [](const char* target) {
+         auto* rules = new CQrelFWRuleList(rs("web"));
+         rules->addRule(dropRule(1, "10.0.0.1"));
+         return new CQrelFWCmdCreateRuleSet(nullptr, rs("web"), rs(target), rules);
+       }},
+      {"empty",
+       [](const char* target) {
+         return new CQrelFWCmdCreateRuleSet(nullptr, rs("web"), rs(target));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const char* target : {"next", ""}) {
+      std::unique_ptr<CQrelFWCmd> cmd(c.make(target));
+      CannedPeer peer;
+      LogCapture log;
+      void* reply = nullptr;
+      uint32_t size = 0;
+      ASSERT_EQ(cmd->eval(peer.lib(), &reply, &size, 0), FW_STATUS_OK);
+      cmd->releaseReply(peer.lib(), reply);
+      const std::vector<std::string> expected =
+          *target ? std::vector<std::string>{warning} : std::vector<std::string>{};
+      EXPECT_EQ(log.lines(), expected) << "target '" << target << "'";
+      sent.push_back(peer.bodies.at(0));
+    }
+    EXPECT_EQ(sent[0], sent[1]) << "the target changes no byte of the body";
+  }
+}
+
 // ---- reply printers --------------------------------------------------------
 
 TEST(RuleSetPrinters, UseNoMoreEntriesThanAskedAndBoundTheirNames) {
@@ -347,6 +388,17 @@ TEST(RuleSetPrinters, UseNoMoreEntriesThanAskedAndBoundTheirNames) {
                         ByteOrder::LE::putText(body, 64, 64, "l2");
                       }),
             "layer3 root ruleset : " + std::string(64, 'r') + "\nlayer2 root ruleset : l2\n");
+
+  // The target comes from after the echoed name; none is an empty target.
+  CQrelFWCmdGetRuleSetJump jump(nullptr, rs("web"));
+  EXPECT_EQ(printedBy(jump, [](uint8_t* body, uint32_t) { std::memset(body + 64, 't', 64); }),
+            "jumpto ruleset : " + std::string(64, 't') + "\n");
+  EXPECT_EQ(printedBy(jump,
+                      [](uint8_t* body, uint32_t) {
+                        ByteOrder::LE::putText(body, 0, 64, "web");
+                        std::memset(body + 64, 0, 64);
+                      }),
+            "jumpto ruleset : \n");
 
   CQrelFWCmdGetRuleSetCount count(nullptr);
   EXPECT_EQ(printedBy(count, [](uint8_t* body, uint32_t) { ByteOrder::LE::put32(body, 0, 7); }),
