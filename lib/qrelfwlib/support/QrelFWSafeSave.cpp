@@ -113,8 +113,8 @@ bool installNewFile(const SaveTarget& target, const SafeSaveSteps& steps, Workin
   if (!exists && !work.hasName()) {
     if (work.nameAsTarget()) return true;
     // A save beside this one got there first: its file is replaced.
-    if (errno == EEXIST) exists = ::fstatat(directory, target.name().c_str(), &seen,
-                                            AT_SYMLINK_NOFOLLOW) == 0;
+    if (errno == EEXIST)
+      exists = ::fstatat(directory, target.name().c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
   }
   if (!work.nameUniquely()) return false;
   if (exists && target.backupName().empty()) {

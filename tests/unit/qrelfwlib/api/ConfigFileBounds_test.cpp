@@ -336,8 +336,8 @@ TEST_F(ConfigFileBounds, EverySaverKeepsALinkAtTheTargetAsTheLinkItself) {
       const pid_t planter = ::fork();
       ASSERT_GE(planter, 0);
       if (planter == 0) {
-        const bool planted = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
-                             ::symlink(linked, target.c_str()) == 0;
+        const bool planted =
+            ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::symlink(linked, target.c_str()) == 0;
         ::_exit(planted ? 0 : 1);
       }
       int status = 0;

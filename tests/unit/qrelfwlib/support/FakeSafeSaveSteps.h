@@ -66,8 +66,8 @@ inline const SafeSaveSteps& fakeSteps() {
       },
       [](int directory, const char* from, const char* to) {
         const bool toBackup = endsWith(to, ".old");
-        if (fakeState().failing == (toBackup ? FailingStep::RenameToBackup
-                                              : FailingStep::RenameToTarget))
+        if (fakeState().failing ==
+            (toBackup ? FailingStep::RenameToBackup : FailingStep::RenameToTarget))
           return failWith(EIO);
         return SystemSafeSaveSteps().rename(directory, from, to);
       },

@@ -160,7 +160,8 @@ TEST_F(SafeSave, ACopyStopsAtItsLimit) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_GE(in.get(), 0);
     std::string name;
-    const bool copied = CopyToUniqueFile(in.get(), AT_FDCWD, (dir / "copy.").string(), c.limit, name);
+    const bool copied =
+        CopyToUniqueFile(in.get(), AT_FDCWD, (dir / "copy.").string(), c.limit, name);
     EXPECT_EQ(copied, c.copied);
     if (c.copied) {
       EXPECT_EQ(name.rfind((dir / "copy.").string(), 0), 0u) << name;
