@@ -12,7 +12,9 @@
 // leaves either the old or the new file at path, and path.old is replaced
 // only after path was: a failed save leaves both as they were and removes
 // what it made.  Should only the last move fail, the save has succeeded and
-// the log says that no backup was kept.
+// the log says that no backup was kept.  The working name exists only from
+// the naming to the backup's move, three renames with nothing written in
+// between: only a kill in that instant leaves it (holding a whole version).
 //
 // Where names cannot be swapped, what stands at path is first linked (the
 // link itself, never what it names, checked against what lstat saw) under a

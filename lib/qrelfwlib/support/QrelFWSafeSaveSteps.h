@@ -14,7 +14,7 @@ struct SafeSaveSteps {
   int (*createNamed)(int directory, const char* name);
   // Gives the unnamed file open at fd the name given.
   int (*nameUnnamed)(int fd, int directory, const char* name);
-  // A second name to for what stands at from; a symbolic link is linked
+  // A second name, to, for what stands at from; a symbolic link is linked
   // itself, never what it names.
   int (*link)(int directory, const char* from, const char* to);
   // Swaps what the two names stand for, in one step; -1 with EINVAL,

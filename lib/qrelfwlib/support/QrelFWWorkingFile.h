@@ -1,6 +1,6 @@
 // The file a save writes its new content to, in the target's directory.
 // Unnamed where the file system can make such a file, so that a save killed
-// at any moment leaves nothing behind, and named only once whole; elsewhere
+// while writing leaves nothing behind, and named only once whole; elsewhere
 // a new file under a unique working name.  The working name it holds is
 // removed when it goes: by then it has been moved into place, or it names
 // what the save no longer needs.
