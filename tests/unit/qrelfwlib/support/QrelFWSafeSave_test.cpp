@@ -385,36 +385,53 @@ TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {
   }
 }
 
+// Writes the first killAfter bytes of the text, flushed, and dies there.
+struct Killed {
+  std::string text;
+  size_t killAfter;
+};
+
+UtilStatus_t writeAndDie(void* object, void* output) {
+  const auto* k = static_cast<const Killed*>(object);
+  auto* stream = static_cast<std::fstream*>(output);
+  stream->write(k->text.data(), static_cast<std::streamsize>(k->killAfter));
+  stream->flush();
+  raise(SIGKILL);
+  return UTIL_STATUS_SUCCESS;
+}
+
 TEST_F(SafeSave, AKilledSaveLeavesNoWorkingFile) {
-  // Each round lets the saver finish one save (so the next is under way),
-  // then kills it a varied while later: wherever the kill lands, only the
-  // target and its backup remain.
+  // Killed at varied points of its writing, after a first save and after
+  // none: only the target and its backup remain, whole.
   const std::string content(100000, 'k');
-  for (int round = 0; round < 40; ++round) {
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(progress[0]);
-      Content c{content};
-      for (;;) {
-        SafeSaveConfigFile(path.c_str(), &c, writeFile);
-        (void)!::write(progress[1], "s", 1);
+  const size_t killPoints[] = {0, 1, 4095, 4096, 65536, 99999, 100000};
+  for (bool firstSave : {true, false}) {
+    for (size_t killAfter : killPoints) {
+      SCOPED_TRACE((firstSave ? "a first save killed after " : "a save killed after ") +
+                   std::to_string(killAfter) + " bytes");
+      clearDirectory();
+      if (!firstSave) {
+        spit(path, "previous");
+        spit(old(), "older");
+      }
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        Killed k{content, killAfter};
+        SafeSaveConfigFile(path.c_str(), &k, writeAndDie);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      if (firstSave) {
+        EXPECT_TRUE(listing(dir).empty());
+      } else {
+        EXPECT_EQ(listing(dir), targetAndBackup());
+        EXPECT_EQ(slurp(path), "previous");
+        EXPECT_EQ(slurp(old()), "older");
       }
     }
-    ::close(progress[1]);
-    char done = 0;
-    ASSERT_EQ(::read(progress[0], &done, 1), 1);
-    ::usleep(static_cast<useconds_t>((round * 37) % 500));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(progress[0]);
-    EXPECT_EQ(slurp(path), content) << "round " << round;
-    const auto names = listing(dir);
-    EXPECT_TRUE(names == targetAndBackup() || names == std::set<std::string>{path.filename()})
-        << "round " << round << ": " << names.size() << " names";
   }
 }
 
