@@ -372,3 +372,27 @@ source port, which the file has no field for.
   $ qrelioctl getflowexclusion -e sport.dat > /dev/null
   ERROR: failed to save flow exclusion config file: sport.dat
   [1]
+
+Another user who may write the directory puts a link where root saves: the
+file it names keeps its bytes and its one name, the link itself becomes the
+backup, and a dangling link is kept the same way.
+
+  $ mkdir shared private && echo "root's own" > private/secret && chmod 600 private/secret
+  $ ln -s ../private/secret shared/x.dat && ln -s ../private/none shared/y.dat
+  $ qrelioctl setflowexclusion -e shared/x.dat -F '|||||udp||53||'
+  $ qrelioctl setflowexclusion -e shared/y.dat -F '|||||udp||53||'
+  $ cat private/secret; stat -c '%h %a' private/secret; ls private
+  root's own
+  1 600
+  secret
+  $ for f in shared/*; do printf '%s ' "$f"; stat -c %F "$f"; done
+  shared/x.dat regular file
+  shared/x.dat.old symbolic link
+  shared/y.dat regular file
+  shared/y.dat.old symbolic link
+  $ readlink shared/x.dat.old shared/y.dat.old
+  ../private/secret
+  ../private/none
+  $ qrelioctl loadflowexclusion -f shared/x.dat | sed -n 6,7p
+  Flow exclusion count        : 1
+    0: |||||udp||53||

@@ -38,6 +38,10 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return mFd; }
+  void reset(int fd) {
+    if (mFd >= 0) ::close(mFd);
+    mFd = fd;
+  }
   // Hands the descriptor over, for a caller that closes it and checks.
   int release() {
     const int fd = mFd;

@@ -1,144 +1,183 @@
 // Saving configuration files safely, and serialising objects to open files.
 //
-// A configuration file is replaced only by a complete new version: the new
-// content goes to a temporary file beside path, is flushed to disk, and is
-// then renamed over path (an atomic step), so a crash or kill at any moment
-// leaves either the old or the new file at path.  Once the new version is
-// whole, the previous file becomes path.old: a hard link made under a
-// staging name and renamed into place, so the last good backup is replaced
-// only by a whole one, keeps the previous file's mode, and costs no copy.
-// The new file has mode 0600 and never exists with wider permissions.  A
-// failed save leaves path and path.old as they were and removes what it made.
+// A configuration file is replaced only by a complete new version, and no
+// step follows a symbolic link at its name.  The new content is written,
+// flushed to disk, to a file in path's directory: an unnamed one where the
+// file system can make it (so a save killed at any moment leaves nothing),
+// else a new file under a working name.  Only when whole is it given a name:
+// path's own where nothing stands there yet; otherwise a working name that
+// is then swapped with path in one step, so path holds the new file and the
+// working name exactly what stood at path (the regular file, or the link
+// itself), which then becomes path.old.  A crash or kill at any moment
+// leaves either the old or the new file at path, and path.old is replaced
+// only after path was: a failed save leaves both as they were and removes
+// what it made.  Should only the last move fail, the save has succeeded and
+// the log says that no backup was kept.  The working name exists only from
+// the naming to the backup's move, three renames with nothing written in
+// between: only a kill in that instant leaves it (holding a whole version).
 //
-// The temporary and staging names are path.tmp.<suffix> and
-// path.old.tmp.<suffix>, the suffix random and the file made only where no
-// name exists: nobody can plant a link there beforehand, and the new content
-// is written through the descriptor that created the file, never by name.
-// Saves running at the same time thus never share a file and need no lock,
-// and nothing another user holds (a lock, a lease, a FIFO) can stall a save.
-// Saving through a symbolic link replaces the link with a regular file.
+// Where names cannot be swapped, what stands at path is first linked (the
+// link itself, never what it names, checked against what lstat saw) under a
+// working name, then the new file is renamed over path, and the backup moved
+// to path.old after that; a kill between those steps may leave a working
+// file (path.tmp.<suffix> or path.old.tmp.<suffix>) that no save removes.
+//
+// Working names are path's name, shortened so that they fit the directory's
+// name limit, + ".tmp." or ".old.tmp." + a random suffix, each made only
+// where no name exists: nobody can plant a link there beforehand, and the
+// new content is written through the descriptor that made the file, never
+// by name.  Saves running at the same time thus never share a file and need
+// no lock, and nothing another user holds (a lock, a lease, a FIFO) can
+// stall a save.  A name too long to take ".old" is saved without a backup.
+// The new file has mode 0600 and never exists with wider permissions; the
+// backup keeps its own.  Saving through a symbolic link replaces the link
+// with a regular file.
 #include "support/QrelFWSafeSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 
-#include "support/QrelFWDescriptorOutputBuffer.h"
-#include "support/QrelFWFileDescriptor.h"
 #include "support/QrelFWLog.h"
 #include "support/QrelFWSafeSaveBackup.h"
-#include "support/QrelFWUniqueName.h"
+#include "support/QrelFWSafeSaveSteps.h"
+#include "support/QrelFWSaveTarget.h"
+#include "support/QrelFWWorkingFile.h"
 
 namespace QrelFirewall {
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A target that exists must be a regular file: reading a FIFO or a device
-// for its backup would block or never end, and renaming over a directory
-// cannot succeed.  Nothing is created beside a refused target.
-bool refusedTarget(const char* path) {
+// What stands at the target's name must be a regular file or a symbolic
+// link (which the save replaces): renaming over a directory cannot succeed,
+// and a FIFO or a device is no configuration file.  Nothing is created
+// beside a refused target.  seen is what lstat saw, exists whether it saw
+// anything.
+bool refusedTarget(const char* path, struct stat& seen, bool& exists) {
   if (*path == '\0') {
     Log(LOG_WARNING, "[WARN] config file name is empty\n");
     return true;
   }
-  struct stat info {};
-  if (::stat(path, &info) != 0 || S_ISREG(info.st_mode)) return false;
+  exists = ::lstat(path, &seen) == 0;
+  const size_t length = std::strlen(path);
+  const bool namesAFile = path[length - 1] != '/';
+  if (namesAFile && (!exists || S_ISREG(seen.st_mode) || S_ISLNK(seen.st_mode))) return false;
   Log(LOG_WARNING, "[WARN] config file %s is not a regular file\n", path);
   return true;
 }
 
-// Removes the temporary file on every way out but the rename.
-class TemporaryName {
+void logRenameFailed(const WorkingFile& work, const SaveTarget& target) {
+  const int error = errno;
+  Log(LOG_WARNING, "[WARN] failed to rename temporary file %s to %s: %s\n", work.shown().c_str(),
+      target.path().c_str(), std::strerror(error));
+}
+
+// Removes a staged backup on every way out; after a move that succeeded
+// nothing is left to remove, unless name.old was a link to the same file
+// already (then the move changes nothing).
+class StagedBackup {
  public:
-  explicit TemporaryName(const std::string& name) : mName(name) {}
-  ~TemporaryName() {
-    if (!mKept) ::unlink(mName.c_str());
+  StagedBackup(int directory, std::string& name) : mDirectory(directory), mName(name) {}
+  ~StagedBackup() {
+    if (!mName.empty()) ::unlinkat(mDirectory, mName.c_str(), 0);
   }
-  TemporaryName(const TemporaryName&) = delete;
-  TemporaryName& operator=(const TemporaryName&) = delete;
-  void keep() { mKept = true; }
+  StagedBackup(const StagedBackup&) = delete;
+  StagedBackup& operator=(const StagedBackup&) = delete;
 
  private:
+  int mDirectory;
   const std::string& mName;
-  bool mKept = false;
 };
 
-// Writes the object through the descriptor, flushed to disk, and closes it.
-// written receives the file's identity.
-bool writeTemporary(FileDescriptor& fd, const std::string& name, void* object,
-                    util_serialize_callback_t callback, struct stat& written) {
-  {
-    DescriptorOutputBuffer buffer(fd.get());
-    std::fstream stream;
-    static_cast<std::ios&>(stream).rdbuf(&buffer);
-    if (callback(object, &stream) != UTIL_STATUS_SUCCESS) {
-      Log(LOG_WARNING, "[WARN] failed to write temporary file %s\n", name.c_str());
-      return false;
-    }
-    // Buffered data goes out here: a full disk may show up only now.
-    stream.flush();
-    if (stream.fail() || buffer.failed()) {
-      Log(LOG_WARNING, "[WARN] failed to close temporary file %s\n", name.c_str());
-      return false;
-    }
-  }
-  if (::fsync(fd.get()) != 0 || ::fstat(fd.get(), &written) != 0 || ::close(fd.release()) != 0) {
-    Log(LOG_WARNING, "[WARN] failed to close temporary file %s\n", name.c_str());
+// Names cannot be swapped here: the backup is staged before the target is
+// replaced, and moved into place after.
+bool replaceStagingBackup(const SaveTarget& target, const SafeSaveSteps& steps, WorkingFile& work,
+                          const struct stat& seen) {
+  std::string stage;
+  StagedBackup staged(target.directory(), stage);
+  StageBackup(target, steps, seen, stage);
+  if (steps.rename(target.directory(), work.name().c_str(), target.name().c_str()) != 0) {
+    logRenameFailed(work, target);
     return false;
   }
+  if (!stage.empty()) MoveBackup(target, steps, stage);
   return true;
 }
 
-// The name may have been replaced since the file was made: only the file
-// that was written is renamed into place.
-bool stillNames(const std::string& name, const struct stat& written) {
-  struct stat now {};
-  return ::lstat(name.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
-         now.st_ino == written.st_ino;
+bool installNewFile(const SaveTarget& target, const SafeSaveSteps& steps, WorkingFile& work,
+                    bool exists, struct stat& seen) {
+  const int directory = target.directory();
+  if (!exists && !work.hasName()) {
+    if (work.nameAsTarget()) return true;
+    // A save beside this one got there first: its file is replaced.
+    if (errno == EEXIST)
+      exists = ::fstatat(directory, target.name().c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  if (!work.nameUniquely()) return false;
+  if (exists && target.backupName().empty()) {
+    LogBackupDoesNotFit(target);
+    exists = false;
+  }
+  if (!exists) {
+    if (steps.rename(directory, work.name().c_str(), target.name().c_str()) != 0) {
+      logRenameFailed(work, target);
+      return false;
+    }
+    return true;
+  }
+  if (steps.exchange(directory, work.name().c_str(), target.name().c_str()) != 0) {
+    if (StepUnsupported(errno)) return replaceStagingBackup(target, steps, work, seen);
+    logRenameFailed(work, target);
+    return false;
+  }
+  // The working name now holds what stood at the target's name.  Anything
+  // but a file or a link put there meanwhile is put back.
+  struct stat previous {};
+  if (::fstatat(directory, work.name().c_str(), &previous, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(S_ISREG(previous.st_mode) || S_ISLNK(previous.st_mode))) {
+    steps.exchange(directory, work.name().c_str(), target.name().c_str());
+    Log(LOG_WARNING, "[WARN] config file %s is not a regular file\n", target.path().c_str());
+    return false;
+  }
+  MoveBackup(target, steps, work.name());
+  return true;
 }
 
 }  // namespace
 
-bool SafeSaveConfigFile(const char* path, void* object, util_serialize_callback_t callback) {
+bool SafeSaveConfigFileWith(const SafeSaveSteps& steps, const char* path, void* object,
+                            util_serialize_callback_t callback) {
   if (path == nullptr || callback == nullptr) return false;
-  if (refusedTarget(path)) return false;
-  const std::string oldPath = std::string(path) + ".old";
-
-  std::string tmpPath;
-  FileDescriptor fd(CreateUniqueFile(std::string(path) + ".tmp.", tmpPath));
-  if (fd.get() < 0) {
-    Log(LOG_WARNING, "[WARN] failed to open temporary file %s\n", tmpPath.c_str());
+  struct stat seen {};
+  bool exists = false;
+  if (refusedTarget(path, seen, exists)) return false;
+  SaveTarget target(path);
+  if (!target.openDirectory()) {
+    const int error = errno;
+    Log(LOG_WARNING, "[WARN] failed to open temporary file %s: %s\n",
+        target.shown(target.workPrefix()).c_str(), std::strerror(error));
     return false;
   }
-  TemporaryName temporary(tmpPath);
-  struct stat written {};
-  if (!writeTemporary(fd, tmpPath, object, callback, written)) return false;
+  WorkingFile work(target, steps);
+  if (!work.create() || !work.write(object, callback)) return false;
   if (LogLevel(FW_LOG_UTIL) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] wrote temporary file %s\n", LogName(FW_LOG_UTIL), tmpPath.c_str());
-
-  KeepBackup(path, oldPath);
-  if (!stillNames(tmpPath, written) || ::rename(tmpPath.c_str(), path) != 0) {
-    Log(LOG_WARNING, "[WARN] failed to rename temporary file %s to %s\n", tmpPath.c_str(), path);
-    return false;
-  }
-  temporary.keep();
-  // The rename itself reaches the disk with the directory.
-  FileDescriptor directory(::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+    Log(LOG_DEBUG, "[DEBUG(%s)] wrote temporary file %s\n", LogName(FW_LOG_UTIL),
+        work.shown().c_str());
+  if (!installNewFile(target, steps, work, exists, seen)) return false;
+  // The new name itself reaches the disk with the directory.
+  ::fsync(target.directory());
   if (LogLevel(FW_LOG_UTIL) > 0)
     Log(LOG_DEBUG, "[DEBUG(%s)] wrote config file %s\n", LogName(FW_LOG_UTIL), path);
   return true;
+}
+
+bool SafeSaveConfigFile(const char* path, void* object, util_serialize_callback_t callback) {
+  return SafeSaveConfigFileWith(SystemSafeSaveSteps(), path, object, callback);
 }
 
 bool SerializeToFilePointer(FILE* stream, void* object, util_serialize_callback_t callback) {

@@ -1,10 +1,10 @@
 #include "support/QrelFWSafeSaveBackup.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "support/QrelFWFileDescriptor.h"
 #include "support/QrelFWFileRead.h"
@@ -30,72 +30,96 @@ bool copyBounded(int in, int out, uint64_t limit) {
   }
 }
 
-// Stages a copy of the file at path, for when it cannot be linked (another
-// file system behind a symbolic link, or links not allowed there).
-bool stageCopy(const char* path, const std::string& prefix, std::string& stage) {
-  // O_NONBLOCK: a FIFO put in the file's place, or a lease someone holds on
-  // it, must not stall the save.
-  FileDescriptor in(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
-  if (in.get() < 0 || ::fstat(in.get(), &info) != 0) {
-    Log(LOG_WARNING, "[WARN] failed to open config file %s\n", path);
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void logNotStaged(const SaveTarget& target) {
+  Log(LOG_WARNING, "[WARN] failed to copy config file %s to %s\n", target.path().c_str(),
+      target.shown(target.backupName()).c_str());
+}
+
+// For when no link can be made (a file system without them, or one that
+// refuses them here): a private copy of the regular file lstat saw.
+bool stageCopy(const SaveTarget& target, const struct stat& seen, std::string& stage) {
+  if (!S_ISREG(seen.st_mode)) return false;
+  // O_NOFOLLOW: a link put in the file's place meanwhile is not opened;
+  // O_NONBLOCK: nor does a FIFO, or a lease someone holds, stall the save.
+  FileDescriptor in(::openat(target.directory(), target.name().c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (in.get() < 0 || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      !sameFile(opened, seen)) {
+    Log(LOG_WARNING, "[WARN] failed to open config file %s\n", target.path().c_str());
     return false;
   }
-  if (!S_ISREG(info.st_mode)) return false;
-  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > kMaxConfigFileSize) {
-    Log(LOG_WARNING, "[WARN] file %s is larger than %llu bytes\n", path,
+  if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxConfigFileSize) {
+    Log(LOG_WARNING, "[WARN] file %s is larger than %llu bytes\n", target.path().c_str(),
         static_cast<unsigned long long>(kMaxConfigFileSize));
     return false;
   }
-  return CopyToUniqueFile(in.get(), prefix, kMaxConfigFileSize, stage);
-}
-
-bool isRegularName(const std::string& name) {
-  struct stat info {};
-  return ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return CopyToUniqueFile(in.get(), target.directory(), target.stagePrefix(), kMaxConfigFileSize,
+                          stage);
 }
 
 }  // namespace
 
-bool CopyToUniqueFile(int in, const std::string& prefix, uint64_t limit, std::string& name) {
+bool CopyToUniqueFile(int in, int directory, const std::string& prefix, uint64_t limit,
+                      std::string& name) {
   struct stat info {};
   if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
       static_cast<uint64_t>(info.st_size) > limit)
     return false;
-  FileDescriptor out(CreateUniqueFile(prefix, name));
+  FileDescriptor out(CreateUniqueFile(directory, prefix, name));
   if (out.get() < 0) return false;
   const bool copied = copyBounded(in, out.get(), limit) && ::fsync(out.get()) == 0;
-  if (!copied) ::unlink(name.c_str());
+  if (!copied) ::unlinkat(directory, name.c_str(), 0);
   return copied;
 }
 
-void KeepBackup(const char* path, const std::string& oldPath) {
-  const std::string prefix = oldPath + ".tmp.";
-  std::string stage;
-  bool staged = false;
-  if (LinkUnique(path, prefix, stage)) {
-    // Linked through whatever path named: only a regular file is a backup.
-    staged = isRegularName(stage);
-    if (!staged) ::unlink(stage.c_str());
-  } else if (errno == ENOENT) {
-    // Nothing to keep yet, for example on a first save.
-    Log(LOG_WARNING, "[WARN] failed to open config file %s\n", path);
-    return;
-  } else {
-    staged = stageCopy(path, prefix, stage);
+bool StageBackup(const SaveTarget& target, const SafeSaveSteps& steps, const struct stat& seen,
+                 std::string& stage) {
+  const int directory = target.directory();
+  if (MakeUniqueName(target.stagePrefix(), stage, [&](const std::string& candidate) {
+        return steps.link(directory, target.name().c_str(), candidate.c_str()) == 0;
+      })) {
+    // The name may have been given to something else since lstat looked.
+    struct stat linked {};
+    if (::fstatat(directory, stage.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(linked, seen))
+      return true;
+    ::unlinkat(directory, stage.c_str(), 0);
+    stage.clear();
+    logNotStaged(target);
+    return false;
   }
-  if (!staged || ::rename(stage.c_str(), oldPath.c_str()) != 0) {
-    // The save goes on: the backup is a courtesy, the target is what matters.
-    if (staged) ::unlink(stage.c_str());
-    Log(LOG_WARNING, "[WARN] failed to copy config file %s to %s\n", path, oldPath.c_str());
+  stage.clear();
+  // Nothing to keep: the target went meanwhile.
+  if (errno == ENOENT) return false;
+  if (stageCopy(target, seen, stage)) return true;
+  stage.clear();
+  logNotStaged(target);
+  return false;
+}
+
+void MoveBackup(const SaveTarget& target, const SafeSaveSteps& steps, const std::string& stage) {
+  const std::string backup = target.shown(target.backupName());
+  if (steps.rename(target.directory(), stage.c_str(), target.backupName().c_str()) != 0) {
+    const int error = errno;
+    Log(LOG_WARNING, "[WARN] backup of config file %s not kept: failed to rename %s to %s: %s\n",
+        target.path().c_str(), target.shown(stage).c_str(), backup.c_str(), std::strerror(error));
     return;
   }
-  // When a save running beside this one already made oldPath a link to the
-  // same file, the rename succeeds without moving anything.
-  ::unlink(stage.c_str());
   if (LogLevel(FW_LOG_UTIL) > 0)
-    Log(LOG_DEBUG, "[DEBUG(%s)] copied config file %s to %s\n", LogName(FW_LOG_UTIL), path,
-        oldPath.c_str());
+    Log(LOG_DEBUG, "[DEBUG(%s)] copied config file %s to %s\n", LogName(FW_LOG_UTIL),
+        target.path().c_str(), backup.c_str());
+}
+
+void LogBackupDoesNotFit(const SaveTarget& target) {
+  Log(LOG_WARNING,
+      "[WARN] backup of config file %s not kept: %s.old would be longer than the %ld bytes a "
+      "name may have\n",
+      target.path().c_str(), target.name().c_str(), target.nameMax());
 }
 
 }  // namespace QrelFirewall

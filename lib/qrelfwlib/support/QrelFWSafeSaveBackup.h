@@ -1,21 +1,37 @@
-// The backup a save keeps of the file it replaces.
+// The backup a save keeps of what its target's name held: the regular file,
+// or the symbolic link itself.  Nothing is read, linked or written through a
+// link, and name.old is replaced only once the target has been.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
 
+#include "support/QrelFWSafeSaveSteps.h"
+#include "support/QrelFWSaveTarget.h"
+
 namespace QrelFirewall {
 
-// Makes the file now at path (a symbolic link there is followed) also
-// oldPath, under a unique staging name renamed into place, so oldPath is only
-// ever replaced by a whole backup.  The backup is a hard link: same inode,
-// same mode, no bytes copied.  Where no link can be made, a private copy of a
-// regular file of at most kMaxConfigFileSize bytes stands in.  A failure is
-// logged and leaves the previous backup as it was.
-void KeepBackup(const char* path, const std::string& oldPath);
+// For file systems that cannot swap two names: gives what stands at the
+// target's name a second, unique name (stage), made without following a
+// link and checked to be what lstat saw (seen).  Where no link can be made,
+// a regular file of at most kMaxConfigFileSize bytes is copied, read
+// through a descriptor that is checked to be that file.  False, logged,
+// when no backup can be staged.
+bool StageBackup(const SaveTarget& target, const SafeSaveSteps& steps, const struct stat& seen,
+                 std::string& stage);
+// Moves the staged backup to name.old, after the target was replaced.  A
+// failure is logged; the save has succeeded all the same.
+void MoveBackup(const SaveTarget& target, const SafeSaveSteps& steps, const std::string& stage);
+// Logs that the target is replaced without a backup, as name.old would not
+// fit within the directory's name limit.
+void LogBackupDoesNotFit(const SaveTarget& target);
 // Copies the regular file open at in into a new file of mode 0600 named
-// prefix + a unique suffix, flushed to disk.  False, with nothing left
-// behind, when the file holds more than limit bytes or any step fails.
-bool CopyToUniqueFile(int in, const std::string& prefix, uint64_t limit, std::string& name);
+// prefix + a unique suffix in directory (or AT_FDCWD), flushed to disk.
+// False, with nothing left behind, when the file holds more than limit
+// bytes or any step fails.
+bool CopyToUniqueFile(int in, int directory, const std::string& prefix, uint64_t limit,
+                      std::string& name);
 
 }  // namespace QrelFirewall

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -37,7 +38,7 @@ std::string randomSuffix() {
             mix((static_cast<uint64_t>(::getpid()) << 32) + counter.fetch_add(1));
   }
   static const char kDigits[] = "0123456789abcdef";
-  std::string suffix(16, '0');
+  std::string suffix(kUniqueSuffixLength, '0');
   for (char& digit : suffix) {
     digit = kDigits[value & 15];
     value >>= 4;
@@ -47,30 +48,35 @@ std::string randomSuffix() {
 
 }  // namespace
 
-int CreateUniqueFile(const std::string& prefix, std::string& name) {
+bool MakeUniqueName(const std::string& prefix, std::string& name,
+                    const std::function<bool(const std::string&)>& make) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     name = prefix + randomSuffix();
-    // O_EXCL: a link already at the name is not followed, the open fails.
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      // The creation mode passed through the umask; this is the one meant.
-      ::fchmod(fd, 0600);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-bool LinkUnique(const char* path, const std::string& prefix, std::string& name) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    name = prefix + randomSuffix();
-    // A new name is never resolved through a link, whatever the flag says.
-    if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (make(name)) return true;
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+int CreateUniqueFile(int directory, const std::string& prefix, std::string& name) {
+  int fd = -1;
+  MakeUniqueName(prefix, name, [&](const std::string& candidate) {
+    // O_EXCL: a link already at the name is not followed, the open fails.
+    fd = ::openat(directory, candidate.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
+  // The creation mode passed through the umask; this is the one meant.
+  if (fd >= 0) ::fchmod(fd, 0600);
+  return fd;
+}
+
+std::string WorkingPrefix(const std::string& name, const std::string& tag, long nameMax) {
+  const size_t room = static_cast<size_t>(nameMax);
+  const size_t fixed = tag.size() + kUniqueSuffixLength;
+  // Enough of the name stays to tell whose working file it is.
+  const size_t kept = room > fixed ? std::min(name.size(), room - fixed) : 1;
+  return name.substr(0, kept) + tag;
 }
 
 }  // namespace QrelFirewall

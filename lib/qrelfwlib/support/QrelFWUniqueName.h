@@ -4,16 +4,26 @@
 // same time never share one.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace QrelFirewall {
 
-// Creates a new empty file of mode 0600 named prefix + a random suffix and
-// returns its descriptor (write only), or -1 with errno set; name is the
-// last name tried.
-int CreateUniqueFile(const std::string& prefix, std::string& name);
-// Gives the file at path (a symbolic link there is followed) a second name,
-// prefix + a random suffix; false with errno set when no link can be made.
-bool LinkUnique(const char* path, const std::string& prefix, std::string& name);
+// The random part that ends every working name.
+inline constexpr size_t kUniqueSuffixLength = 16;
+
+// Calls make with prefix + a random suffix until it succeeds or fails for
+// another reason than the name being taken (EEXIST); name is the last name
+// tried, errno tells why it failed.
+bool MakeUniqueName(const std::string& prefix, std::string& name,
+                    const std::function<bool(const std::string&)>& make);
+// Creates a new empty file of mode 0600 named prefix + a random suffix in
+// directory (a descriptor, or AT_FDCWD) and returns its descriptor (write
+// only), or -1 with errno set.
+int CreateUniqueFile(int directory, const std::string& prefix, std::string& name);
+// The prefix of the working names made from a file's name: name + tag, with
+// name shortened so that prefix and suffix fit within nameMax bytes.
+std::string WorkingPrefix(const std::string& name, const std::string& tag, long nameMax);
 
 }  // namespace QrelFirewall

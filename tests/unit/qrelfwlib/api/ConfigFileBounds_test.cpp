@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWCodecs.h"
@@ -238,8 +239,9 @@ TEST_F(ConfigFileBounds, EveryLoaderRefusesWhatIsNoConfigurationFile) {
   }
 }
 
-TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
-  const std::pair<const char*, Call> savers[] = {
+// Every saver of the library, each through the safe save.
+std::vector<std::pair<const char*, Call>> savers() {
+  return {
       {"configuration data",
        [](const char* p) { return static_cast<int>(FW_SaveConfigFile("data", 4, p)); }},
       {"flow configuration",
@@ -274,10 +276,13 @@ TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
          return static_cast<int>(fixture.store.save(TARN_CFG_SERVICE_PROFILE_SET, p));
        }},
   };
+}
+
+TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
   for (const char* kind : {"directory", "fifo", "/dev/zero", "/dev/full"}) {
     const std::string path = make(kind);
     const auto before = listing(dir);
-    for (const auto& [what, save] : savers) {
+    for (const auto& [what, save] : savers()) {
       EXPECT_EQ(runBounded(save, path), 1) << what << " to " << kind;
       EXPECT_EQ(listing(dir), before) << what << " to " << kind;
       EXPECT_FALSE(fs::exists(path + ".tmp")) << what << " to " << kind;
@@ -290,7 +295,7 @@ TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
   // required fields) leaves the file and its backup as they were.
   const fs::path target = dir / "saved.dat";
   const std::string backup = target.string() + ".old";
-  for (const auto& [what, save] : savers) {
+  for (const auto& [what, save] : savers()) {
     fs::remove(target);
     fs::remove(backup);
     spit(target, "previous");
@@ -303,6 +308,64 @@ TEST_F(ConfigFileBounds, EverySaverRefusesATargetThatIsNoRegularFile) {
     // No temporary file left, whether the save failed or not.
     for (const std::string& name : listing(dir))
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << what << ": " << name;
+  }
+}
+
+TEST_F(ConfigFileBounds, EverySaverKeepsALinkAtTheTargetAsTheLinkItself) {
+  // Another user, who may write the directory, puts a link where root will
+  // save: the file it names keeps its bytes and its one name, and the
+  // backup is the link itself.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user (uid 65534)";
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const fs::path shared = dir / "shared";
+  const fs::path privateDir = dir / "private";
+  const fs::path secret = privateDir / "secret";
+  const fs::path target = shared / "x.dat";
+  const std::string backup = target.string() + ".old";
+  for (const char* linked : {"../private/secret", "../private/none"}) {
+    for (const auto& [what, save] : savers()) {
+      SCOPED_TRACE(std::string(what) + ", a link to " + linked);
+      fs::remove_all(shared);
+      fs::remove_all(privateDir);
+      fs::create_directory(shared);
+      ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+      fs::create_directory(privateDir, dir);
+      ASSERT_EQ(::chmod(privateDir.c_str(), 0700), 0);
+      spit(secret, "root's own");
+      ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+      const pid_t planter = ::fork();
+      ASSERT_GE(planter, 0);
+      if (planter == 0) {
+        const bool planted =
+            ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::symlink(linked, target.c_str()) == 0;
+        ::_exit(planted ? 0 : 1);
+      }
+      int status = 0;
+      ::waitpid(planter, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the link was not planted";
+
+      // The IPFIX configuration has none loaded: its save fails, and
+      // leaves the link where it was.
+      const bool fails = std::string(what) == "IPFIX configuration";
+      EXPECT_EQ(runBounded(save, target), fails ? 1 : 0);
+      EXPECT_EQ(slurp(secret), "root's own");
+      struct stat info {};
+      ASSERT_EQ(::lstat(secret.c_str(), &info), 0);
+      EXPECT_EQ(info.st_nlink, 1u);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      const fs::path linkAt = fails ? target : fs::path(backup);
+      ASSERT_TRUE(fs::is_symlink(linkAt));
+      EXPECT_EQ(fs::read_symlink(linkAt), linked);
+      std::set<std::string> names = {"x.dat"};
+      if (!fails) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        names.insert("x.dat.old");
+      }
+      auto left = listing(shared);
+      left.erase("x.dat.profiles");  // the service insertion's own fixture
+      EXPECT_EQ(left, names);
+      EXPECT_EQ(listing(privateDir), std::set<std::string>{"secret"});
+    }
   }
 }
 

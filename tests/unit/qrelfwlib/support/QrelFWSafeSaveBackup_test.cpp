@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "qrelfwlib/support/FakeSafeSaveSteps.h"
 #include "qrelfwlib/support/LogCapture.h"
 #include "qrelfwlib/support/SafeSaveFixture.h"
 #include "support/QrelFWFileDescriptor.h"
@@ -79,35 +80,36 @@ TEST_F(SafeSave, TheBackupIsThePreviousFileWhateverItsModeAndSize) {
 }
 
 TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
-  // A target on another file system, saved through a link to it, cannot be
-  // linked beside the link: it is copied, up to the limit the loaders keep.
-  if (!makeElsewhere()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  // Where names cannot be swapped nor files linked, a regular file is
+  // copied, up to the limit the loaders keep; a link is never read through.
+  FileSystemPlan plan = kNoSwapNoUnnamed;
+  plan.hardLinks = false;
   struct Case {
     const char* what;
     off_t size;
+    bool link;  // the target is a link to a file elsewhere
     bool copied;
   };
   const Case cases[] = {
-      {"a small file", 0, true},
-      {"one byte past the limit, sparse", static_cast<off_t>(kMaxConfigFileSize) + 1, false},
+      {"a small file", 0, false, true},
+      {"one byte past the limit, sparse", static_cast<off_t>(kMaxConfigFileSize) + 1, false, false},
+      {"a link", 0, true, false},
   };
-  const fs::path target = elsewhere / "target";
+  const fs::path elsewhereFile = dir.string() + ".named";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearDirectory();
     spit(old(), "older");
-    makeFile(target, "previous", c.size, 0644);
-    const struct stat before = statOf(target);
-    fs::create_symlink(target, path);
+    const fs::path file = c.link ? elsewhereFile : path;
+    makeFile(file, "previous", c.size, 0644);
+    if (c.link) fs::create_symlink(elsewhereFile, path);
+    const struct stat before = statOf(file);
+    ScopedFileSystem fileSystem(plan);
     testing::LogCapture log;
     Content next{"next"};
-    ASSERT_TRUE(SafeSaveConfigFile(path.c_str(), &next, writeFile));
+    ASSERT_TRUE(SafeSaveConfigFileWith(fakeSteps(), path.c_str(), &next, writeFile));
     EXPECT_EQ(slurp(path), "next");
     EXPECT_FALSE(fs::is_symlink(path));
-    const struct stat after = statOf(target);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(after.st_blocks, before.st_blocks);
     // Sizes first: a wrong backup may be far too large to show.
     if (c.copied) {
       ASSERT_EQ(statOf(old()).st_size, 8);
@@ -117,10 +119,19 @@ TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
     } else {
       ASSERT_EQ(statOf(old()).st_size, 5);
       EXPECT_EQ(slurp(old()), "older");
-      EXPECT_TRUE(log.contains("[WARN] file " + path.string() + " is larger than " +
-                               std::to_string(kMaxConfigFileSize) + " bytes\n"));
+      if (c.size > 0) {
+        EXPECT_TRUE(log.contains("[WARN] file " + path.string() + " is larger than " +
+                                 std::to_string(kMaxConfigFileSize) + " bytes\n"));
+      }
       EXPECT_TRUE(log.contains("[WARN] failed to copy config file " + path.string() + " to " +
                                old().string() + "\n"));
+    }
+    if (c.link) {
+      const struct stat after = statOf(elsewhereFile);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_nlink, 1u);
+      EXPECT_EQ(slurp(elsewhereFile), "previous");
+      fs::remove(elsewhereFile);
     }
     EXPECT_EQ(listing(dir), targetAndBackup());
   }
@@ -149,7 +160,8 @@ TEST_F(SafeSave, ACopyStopsAtItsLimit) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_GE(in.get(), 0);
     std::string name;
-    const bool copied = CopyToUniqueFile(in.get(), (dir / "copy.").string(), c.limit, name);
+    const bool copied =
+        CopyToUniqueFile(in.get(), AT_FDCWD, (dir / "copy.").string(), c.limit, name);
     EXPECT_EQ(copied, c.copied);
     if (c.copied) {
       EXPECT_EQ(name.rfind((dir / "copy.").string(), 0), 0u) << name;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "qrelfwlib/support/FakeSafeSaveSteps.h"
 #include "qrelfwlib/support/LogCapture.h"
 #include "qrelfwlib/support/SafeSaveFixture.h"
 
@@ -34,7 +35,8 @@ TEST_F(SafeSave, FirstSaveWritesTheFileWithoutBackup) {
   EXPECT_EQ(mode(path), 0600u);
   EXPECT_FALSE(fs::exists(old()));
   EXPECT_FALSE(fs::exists(tmp()));
-  EXPECT_TRUE(log.contains("[WARN] failed to open config file " + path.string() + "\n"));
+  // Nothing to back up yet is no cause for a warning.
+  EXPECT_FALSE(log.contains("[WARN]"));
   EXPECT_TRUE(log.contains("[DEBUG(util)] wrote temporary file " + tmpPrefix()));
   EXPECT_TRUE(log.contains("[DEBUG(util)] wrote config file " + path.string() + "\n"));
   EXPECT_EQ(listing(dir), std::set<std::string>{path.filename()});
@@ -241,7 +243,7 @@ TEST_F(SafeSave, AFailedSaveLeavesNothingBehind) {
   }
 }
 
-TEST_F(SafeSave, SavingThroughALinkReplacesTheLinkAndKeepsWhatItNamed) {
+TEST_F(SafeSave, SavingThroughALinkReplacesTheLinkAndKeepsTheLinkItself) {
   const fs::path named = dir / "named";
   spit(named, "previous");
   ::chmod(named.c_str(), 0644);
@@ -251,9 +253,12 @@ TEST_F(SafeSave, SavingThroughALinkReplacesTheLinkAndKeepsWhatItNamed) {
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_EQ(slurp(path), "next");
   EXPECT_EQ(mode(path), 0600u);
+  // What the link named is neither written nor given another name.
   EXPECT_EQ(slurp(named), "previous");
   EXPECT_EQ(mode(named), 0644u);
-  EXPECT_TRUE(fs::equivalent(old(), named));
+  EXPECT_EQ(fs::hard_link_count(named), 1u);
+  ASSERT_TRUE(fs::is_symlink(old()));
+  EXPECT_EQ(fs::read_symlink(old()), named);
   EXPECT_EQ(listing(dir),
             (std::set<std::string>{path.filename(), old().filename(), named.filename()}));
 }
@@ -273,12 +278,10 @@ TEST_F(SafeSave, TheBackupIsALinkToThePreviousFile) {
 }
 
 TEST_F(SafeSave, ABackupThatFailsKeepsTheLastGoodOne) {
-  // A file on another file system, saved through a link, is copied, and a
-  // file-size limit stops the copy half way: the previous backup must
-  // survive, and the save still succeeds.
-  if (!makeElsewhere()) GTEST_SKIP() << "needs /dev/shm on a file system of its own";
-  spit(elsewhere / "target", std::string(8192, 'c'));
-  fs::create_symlink(elsewhere / "target", path);
+  // Where names cannot be swapped nor files linked, the previous file is
+  // copied, and a file-size limit stops the copy half way: the previous
+  // backup must survive, and the save still succeeds.
+  spit(path, std::string(8192, 'c'));
   spit(old(), "last good backup");
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -286,8 +289,11 @@ TEST_F(SafeSave, ABackupThatFailsKeepsTheLastGoodOne) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+    FileSystemPlan plan = kNoSwapNoUnnamed;
+    plan.hardLinks = false;
+    ScopedFileSystem fileSystem(plan);
     Content c{"small"};
-    ::_exit(SafeSaveConfigFile(path.c_str(), &c, writeFile) ? 0 : 1);
+    ::_exit(SafeSaveConfigFileWith(fakeSteps(), path.c_str(), &c, writeFile) ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -375,6 +381,56 @@ TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {
       const std::string backup = slurp(old());
       EXPECT_TRUE(backup == previous || backup == next)
           << "round " << round << " backup size " << backup.size();
+    }
+  }
+}
+
+// Writes the first killAfter bytes of the text, flushed, and dies there.
+struct Killed {
+  std::string text;
+  size_t killAfter;
+};
+
+UtilStatus_t writeAndDie(void* object, void* output) {
+  const auto* k = static_cast<const Killed*>(object);
+  auto* stream = static_cast<std::fstream*>(output);
+  stream->write(k->text.data(), static_cast<std::streamsize>(k->killAfter));
+  stream->flush();
+  raise(SIGKILL);
+  return UTIL_STATUS_SUCCESS;
+}
+
+TEST_F(SafeSave, AKilledSaveLeavesNoWorkingFile) {
+  // Killed at varied points of its writing, after a first save and after
+  // none: only the target and its backup remain, whole.
+  const std::string content(100000, 'k');
+  const size_t killPoints[] = {0, 1, 4095, 4096, 65536, 99999, 100000};
+  for (bool firstSave : {true, false}) {
+    for (size_t killAfter : killPoints) {
+      SCOPED_TRACE((firstSave ? "a first save killed after " : "a save killed after ") +
+                   std::to_string(killAfter) + " bytes");
+      clearDirectory();
+      if (!firstSave) {
+        spit(path, "previous");
+        spit(old(), "older");
+      }
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        Killed k{content, killAfter};
+        SafeSaveConfigFile(path.c_str(), &k, writeAndDie);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      if (firstSave) {
+        EXPECT_TRUE(listing(dir).empty());
+      } else {
+        EXPECT_EQ(listing(dir), targetAndBackup());
+        EXPECT_EQ(slurp(path), "previous");
+        EXPECT_EQ(slurp(old()), "older");
+      }
     }
   }
 }

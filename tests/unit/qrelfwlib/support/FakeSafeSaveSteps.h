@@ -1,0 +1,99 @@
+// Steps of a save as a file system that lacks some of them would take them,
+// or with one of them failing: the system's own steps otherwise.
+#pragma once
+
+#include <cerrno>
+#include <string>
+
+#include "support/QrelFWSafeSaveSteps.h"
+
+namespace QrelFirewall::testing {
+
+// What the file system can do, and which step fails with EIO.
+struct FileSystemPlan {
+  const char* what;
+  bool unnamedFiles = true;
+  bool swapsNames = true;
+  bool linksUnnamedFiles = true;
+  bool hardLinks = true;
+};
+
+enum class FailingStep { None, OpenUnnamed, CreateNamed, Exchange, RenameToTarget, RenameToBackup };
+
+struct FakeState {
+  FileSystemPlan plan{"the system's own"};
+  FailingStep failing = FailingStep::None;
+};
+
+inline FakeState& fakeState() {
+  static FakeState state;
+  return state;
+}
+
+inline int failWith(int error) {
+  errno = error;
+  return -1;
+}
+
+inline bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The steps, taking fakeState() as it is when each runs.
+inline const SafeSaveSteps& fakeSteps() {
+  static const SafeSaveSteps steps{
+      [](int directory) {
+        if (fakeState().failing == FailingStep::OpenUnnamed) return failWith(EACCES);
+        if (!fakeState().plan.unnamedFiles) return failWith(EOPNOTSUPP);
+        return SystemSafeSaveSteps().openUnnamed(directory);
+      },
+      [](int directory, const char* name) {
+        if (fakeState().failing == FailingStep::CreateNamed) return failWith(EACCES);
+        return SystemSafeSaveSteps().createNamed(directory, name);
+      },
+      [](int fd, int directory, const char* name) {
+        if (!fakeState().plan.linksUnnamedFiles) return failWith(ENOENT);
+        return SystemSafeSaveSteps().nameUnnamed(fd, directory, name);
+      },
+      [](int directory, const char* from, const char* to) {
+        if (!fakeState().plan.hardLinks) return failWith(EPERM);
+        return SystemSafeSaveSteps().link(directory, from, to);
+      },
+      [](int directory, const char* first, const char* second) {
+        if (!fakeState().plan.swapsNames) return failWith(EINVAL);
+        if (fakeState().failing == FailingStep::Exchange) return failWith(EIO);
+        return SystemSafeSaveSteps().exchange(directory, first, second);
+      },
+      [](int directory, const char* from, const char* to) {
+        const bool toBackup = endsWith(to, ".old");
+        if (fakeState().failing ==
+            (toBackup ? FailingStep::RenameToBackup : FailingStep::RenameToTarget))
+          return failWith(EIO);
+        return SystemSafeSaveSteps().rename(directory, from, to);
+      },
+  };
+  return steps;
+}
+
+// Sets the plan and the failing step for one scope.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(const FileSystemPlan& plan, FailingStep failing = FailingStep::None) {
+    fakeState() = FakeState{plan, failing};
+  }
+  ~ScopedFileSystem() { fakeState() = FakeState{}; }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+// The ways a save can go: where names can be swapped and unnamed files
+// made (the usual case), and where some of that is missing.
+inline const FileSystemPlan kFileSystems[] = {
+    {"unnamed file, names swapped"},
+    {"named working file, backup staged", false, false},
+    {"unnamed file, backup staged", true, false},
+    {"unnamed file that cannot be linked", true, true, false},
+};
+inline const FileSystemPlan kNoSwapNoUnnamed = kFileSystems[1];
+
+}  // namespace QrelFirewall::testing
