@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "Commands.h"
-#include "FinishOutput.h"
+#include "StandardOutput.h"
 
 namespace Qrelioctl {
 
@@ -165,9 +165,10 @@ int Dispatch(int argc, char** argv) {
 int Main(int argc, char** argv) {
   const char* prog = argc > 0 && argv[0] ? argv[0] : "qrelioctl";
   const char* slash = std::strrchr(prog, '/');
+  TakeStandardOutput();
   openlog(slash ? slash + 1 : prog, LOG_CONS, LOG_AUTHPRIV);
   // Every command ends here, so none reports success for output it lost.
-  return FinishOutput(stdout, Dispatch(argc, argv));
+  return FinishStandardOutput(Dispatch(argc, argv));
 }
 
 }  // namespace Qrelioctl

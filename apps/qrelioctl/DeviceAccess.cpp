@@ -5,9 +5,9 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "StandardOutput.h"
 #include "platform/Platform.h"
 
 namespace Qrelioctl {
@@ -16,7 +16,7 @@ int OpenDevice(const char* path) {
   int fd = Platform::deviceOpen(path, O_RDWR);
   if (fd < 0) {
     std::fprintf(stderr, "ERROR: failed to open device %s: %s\n", path, std::strerror(errno));
-    std::exit(1);
+    EndCommand(1);
   }
   return fd;
 }
@@ -27,7 +27,7 @@ void EndAfterFailedRequest(int devId, unsigned request) {
   std::fprintf(stderr, "ERROR: ioctl cmd %u failed on device %d: %s\n", request, devId,
                std::strerror(err));
   Platform::deviceClose(devId);
-  std::exit(1);
+  EndCommand(1);
 }
 
 void SendIoctl(int devId, unsigned request, FWIoctlHeader_t* header) {
@@ -58,7 +58,7 @@ void CloseDevice(int devId) {
   if (Platform::deviceClose(devId) != 0) {
     std::fprintf(stderr, "ERROR: failed to close device descriptor %d: %s\n", devId,
                  std::strerror(errno));
-    std::exit(1);
+    EndCommand(1);
   }
 }
 

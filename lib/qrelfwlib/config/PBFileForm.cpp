@@ -86,6 +86,8 @@ class ChunkedInflate {
   }
 
   uint64_t produced() const { return mStream.total_out; }
+  // Input the stream did not take: what follows its end in the file.
+  uint64_t unread() const { return mStream.avail_in; }
 
   // The chunks joined into one block; each chunk goes as soon as it is copied.
   std::unique_ptr<uint8_t[]> join() {
@@ -130,6 +132,14 @@ PBFileBytes inflateBody(const char* source, const uint8_t* bytes, size_t length)
   ChunkedInflate stream(bytes + kPBFileHeaderSize, bodyLength, allowed);
   switch (stream.run()) {
     case ChunkedInflate::Outcome::Ended:
+      // Bytes after the stream's end (text, a second stream) are no part of
+      // the message: the file is not what its writer wrote.
+      if (stream.unread() != 0) {
+        Log(LOG_WARNING,
+            "[WARN] config file %s has %llu bytes after the end of its compressed stream\n", source,
+            static_cast<unsigned long long>(stream.unread()));
+        failToRead();
+      }
       break;
     case ChunkedInflate::Outcome::Broken:
       failToRead();

@@ -23,13 +23,15 @@ struct PBFileBytes {
 // Reads a file in either form and gives the plain message.  Throws status 12
 // when the path cannot be opened or is no regular file, 16 when the file
 // cannot be read, is larger than kMaxConfigFileSize, or its compressed body
-// does not inflate completely within its announced length and that limit.
+// does not inflate completely within its announced length and that limit, or
+// goes on after the end of its stream.
 PBFileBytes ReadPBConfigFile(const char* path);
 // The plain message of a file's bytes: inflated when they are the compressed
 // form (more than the 8 header bytes, starting with the magic), else as they
 // are.  Throws status 16 when the stream does not inflate completely, or
 // inflates to more than the length it announces or kMaxConfigFileSize (a
-// warning names `source` and both lengths).  No room is taken from the
+// warning names `source` and both lengths), or is followed by more bytes (a
+// warning names `source` and their number).  No room is taken from the
 // announced length: output is kept in chunks of at most 4 MiB as it comes,
 // so a refused stream costs at most the bytes it was allowed and one chunk.
 PBFileBytes PBPlainMessage(PBFileBytes file, const char* source);

@@ -127,6 +127,57 @@ TEST(PBFileFormReader, TheAnnouncedLengthBoundsWhatTheStreamMayProduce) {
   std::filesystem::remove_all(dir);
 }
 
+// The stream must end where the file does: bytes after its end (text, a
+// second stream) make the file corrupt, and the warning names the file and
+// their number.  A stream cut short fails without that warning; an empty
+// stream that ends with the file is an empty message.  The large message
+// ends after several output chunks.
+TEST(PBFileFormReader, TheStreamEndsWithTheFile) {
+  const std::string dir = makeScratchDirectory("trailing");
+  std::string big(3 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : big) c = static_cast<char>('a' + random() % 8);
+  const std::string messages[] = {fixtureMessage("spoofguard"), big, ""};
+  for (const std::string& message : messages) {
+    const uint32_t length = static_cast<uint32_t>(message.size());
+    const std::string stream = deflated(message, 1);
+    struct Case {
+      const char* what;
+      std::string body;
+      size_t extra;  // bytes after the stream's end; 0 for none
+      bool loads;
+    };
+    const std::string secondStream = deflated("second", 9);
+    const Case cases[] = {
+        {"the stream alone", stream, 0, true},
+        {"trailing text", stream + "trailing text\n", 14, false},
+        {"one zero byte", stream + std::string(1, '\0'), 1, false},
+        {"a second stream", stream + secondStream, secondStream.size(), false},
+        {"a second copy of the stream", stream + stream, stream.size(), false},
+        {"stored blocks and a byte", deflated(message, 0) + "x", 1, false},
+        {"cut by one byte", stream.substr(0, stream.size() - 1), 0, false},
+        {"cut to half", stream.substr(0, stream.size() / 2), 0, false},
+    };
+    for (const Case& c : cases) {
+      const std::string path = dir + "/stream.dat";
+      writeFile(path, framedAs(length, c.body));
+      testing::LogCapture log;
+      std::string plain;
+      const FWStatus_t status = readStatus(path, &plain);
+      const std::string what = std::string(c.what) + " of " + std::to_string(length);
+      EXPECT_EQ(status, c.loads ? FW_STATUS_OK : FW_STATUS_PARSING_ERROR) << what;
+      if (c.loads) {
+        EXPECT_TRUE(plain == message) << what;
+      }
+      const std::string warning = "[WARN] config file " + path + " has " + std::to_string(c.extra) +
+                                  " bytes after the end of its compressed stream\n";
+      EXPECT_EQ(log.contains(warning), c.extra != 0) << what;
+      EXPECT_EQ(log.contains("after the end of its compressed stream"), c.extra != 0) << what;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PBFileFormReader, PathsWithoutAFileToRead) {
   const std::string dir = makeScratchDirectory("reader");
   EXPECT_EQ(readStatus(dir + "/missing"), FW_STATUS_CANNOT_LOAD_FILE);
