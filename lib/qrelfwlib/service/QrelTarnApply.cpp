@@ -9,6 +9,9 @@ namespace QrelTarn {
 
 TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
   const bool debug = TarnDebugOn();
+  // Every type walks the port table, and types 1 and 2 free the records
+  // they drop: a load, print or filter event on another thread waits.
+  Locks::ScopedLock lock(mPortLock);
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     TarnStatus status = TarnStatus::Ok;
     for (auto it = mInstances.begin(); it != mInstances.end();) {
@@ -43,7 +46,6 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     return status;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
-    Locks::ScopedLock lock(mPortLock);
     for (const auto& [vnicId, pending] : mPendingPorts) {
       auto it = mPorts.find(vnicId);
       if (it == mPorts.end()) continue;
@@ -83,10 +85,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
       Log(LOG_ERR, "[ERROR] Invalid container set handle\n");
       return TarnStatus::Failed;
     }
-    {
-      Locks::ScopedLock lock(mPortLock);
-      for (auto& [id, vnic] : mPorts) vnic->applyContainerConfig(*mChangedContainers);
-    }
+    for (auto& [id, vnic] : mPorts) vnic->applyContainerConfig(*mChangedContainers);
     holdChangedContainers(nullptr);
     Log(LOG_INFO, "[INFO] Done applying all Container Set Config\n");
     return TarnStatus::Ok;

@@ -31,6 +31,7 @@ bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
 TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   if (type == TARN_CFG_CONTAINER_SET) {
+    Locks::ScopedLock lock(mPortLock);
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
     if (QrelFirewall::LoadContainerSetFile(path, &changed) != 0) {
@@ -52,6 +53,9 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
                                                              : "SP";
     Log(LOG_DEBUG, "[DEBUG(%s)] opened %s config file: %s\n", TarnLogName(), what, path);
   }
+  // The records are made and stored under the lock: a set's checks and its
+  // binding read the profile and instance tables.
+  Locks::ScopedLock lock(mPortLock);
   try {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
       loadInstanceSetFile(bytes);
@@ -64,7 +68,6 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
     throw CInvalidInputDataException(e.what());
   }
   if (type == TARN_CFG_PROFILE_SET_FILE) {
-    Locks::ScopedLock lock(mPortLock);
     for (const auto& [id, vnic] : mPendingPorts) {
       if (!mPorts.count(id)) mPorts[id] = std::make_unique<CQrelTarnVnicPB>(*vnic);
     }
@@ -143,6 +146,9 @@ void CQrelTarnProtoBuf::bindProfileSet(const tarn::ServiceProfileSetNormalized& 
 }
 
 TarnStatus CQrelTarnProtoBuf::save(int type, const char* path) {
+  // Held across the writes: `serialize`, called back from them, reads the
+  // tables and the held message, which a load on another thread replaces.
+  Locks::ScopedLock lock(mPortLock);
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     // Nothing loaded from data since the last save: nothing to write.
     if (!mInstanceSet) return TarnStatus::SaveFailed;

@@ -3,6 +3,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "locks/ScopedLock.h"
@@ -24,66 +25,41 @@ void AppendMissing(std::vector<std::string> old, std::vector<std::string> now,
   std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(*out));
 }
 
+// Runs `prepare`, which needs no lock; its failure is kept for the caller.
+template <typename Prepare>
+std::exception_ptr Attempt(Prepare prepare) {
+  try {
+    prepare();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// Runs `step`; on failure the held message of its type is dropped and a
+// foreign failure counts as invalid input (2).
+template <typename Message, typename Step>
+void DropHeldOnFailure(std::unique_ptr<Message>& held, Step step) {
+  try {
+    step();
+  } catch (const CQrelTarnException&) {
+    held.reset();
+    throw;
+  } catch (const std::exception& e) {
+    held.reset();
+    throw CInvalidInputDataException(e.what());
+  }
+}
+
 }  // namespace
 
 TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   const std::string bytes(data, len);
-  if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
-    try {
-      mInstanceSet = std::make_unique<tarn::ServiceInstanceSet>();
-      if (!ParseComplete(*mInstanceSet, bytes))
-        throw CInvalidInputDataException("Parsing error due to invalid SI config set");
-      importConfig(type);
-      return TarnStatus::Ok;
-    } catch (const CQrelTarnException&) {
-      // The held message is dropped on failure.
-      mInstanceSet.reset();
-      throw;
-    } catch (const std::exception& e) {
-      // Dropped too; a foreign failure counts as invalid input (2).
-      mInstanceSet.reset();
-      throw CInvalidInputDataException(e.what());
-    }
-  }
-  if (type == TARN_CFG_SERVICE_PROFILE_SET) {
-    try {
-      mProfileSet = std::make_unique<tarn::ServiceProfileSet>();
-      if (!ParseComplete(*mProfileSet, bytes))
-        throw CInvalidInputDataException("Parsing error due to invalid SP set");
-      if (TarnDebugOn()) {
-        std::string text;
-        google::protobuf::TextFormat::PrintToString(*mProfileSet, &text);
-        Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", TarnLogName(), text.c_str());
-      }
-      // The profiles deployed next name the containers as they are now.  A set
-      // without containers has nothing to apply (an empty one would be refused
-      // for its action).
-      // Every profile's rulesets are converted first, once: a refused
-      // profile, or one listed twice, leaves the store, the container
-      // service and the kernel untouched.
-      PreparedProfiles prepared = prepareProfiles(*mProfileSet);
-      if (mProfileSet->has_containerset()) {
-        std::set<std::string>* changed = nullptr;
-        if (QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
-          throw CInvalidInputDataException(
-              "Error importing container set in ProfileSet Message for profile " +
-              mProfileSet->id());
-        QrelFirewall::FreeContainerNameSet(changed);
-      }
-      importProfileSet(std::move(prepared));
-      return TarnStatus::Ok;
-    } catch (const CQrelTarnException&) {
-      // The held message is dropped on failure.
-      mProfileSet.reset();
-      throw;
-    } catch (const std::exception& e) {
-      // Dropped too; a foreign failure counts as invalid input (2).
-      mProfileSet.reset();
-      throw CInvalidInputDataException(e.what());
-    }
-  }
+  if (type == TARN_CFG_SERVICE_INSTANCE_SET) return loadInstanceSetData(bytes);
+  if (type == TARN_CFG_SERVICE_PROFILE_SET) return loadProfileSetData(bytes);
   if (type == TARN_CFG_CONTAINER_SET) {
+    Locks::ScopedLock lock(mPortLock);
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
     if (QrelFirewall::ApplyContainerSetData(data, len, &changed) != 0) {
@@ -96,7 +72,60 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
   return TarnStatus::Unsupported;
 }
 
+// The message is parsed into a message of its own before the lock is taken;
+// only then does it replace the held one.
+TarnStatus CQrelTarnProtoBuf::loadInstanceSetData(const std::string& bytes) {
+  auto message = std::make_unique<tarn::ServiceInstanceSet>();
+  const std::exception_ptr failure = Attempt([&] {
+    if (!ParseComplete(*message, bytes))
+      throw CInvalidInputDataException("Parsing error due to invalid SI config set");
+  });
+  Locks::ScopedLock lock(mPortLock);
+  DropHeldOnFailure(mInstanceSet, [&] {
+    if (failure) std::rethrow_exception(failure);
+    mInstanceSet = std::move(message);
+    importInstanceSet();
+  });
+  return TarnStatus::Ok;
+}
+
+TarnStatus CQrelTarnProtoBuf::loadProfileSetData(const std::string& bytes) {
+  auto message = std::make_unique<tarn::ServiceProfileSet>();
+  PreparedProfiles prepared;
+  const std::exception_ptr failure = Attempt([&] {
+    if (!ParseComplete(*message, bytes))
+      throw CInvalidInputDataException("Parsing error due to invalid SP set");
+    if (TarnDebugOn()) {
+      std::string text;
+      google::protobuf::TextFormat::PrintToString(*message, &text);
+      Log(LOG_DEBUG, "[DEBUG(%s)] PB contents: \n%s\n\n", TarnLogName(), text.c_str());
+    }
+    // Every profile's rulesets are converted first, once: a refused
+    // profile, or one listed twice, leaves the store, the container
+    // service and the kernel untouched.
+    prepared = prepareProfiles(*message);
+  });
+  Locks::ScopedLock lock(mPortLock);
+  DropHeldOnFailure(mProfileSet, [&] {
+    if (failure) std::rethrow_exception(failure);
+    mProfileSet = std::move(message);
+    // The profiles deployed next name the containers as they are now.  A set
+    // without containers has nothing to apply (an empty one would be refused
+    // for its action).
+    if (mProfileSet->has_containerset()) {
+      std::set<std::string>* changed = nullptr;
+      if (QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
+        throw CInvalidInputDataException(
+            "Error importing container set in ProfileSet Message for profile " + mProfileSet->id());
+      QrelFirewall::FreeContainerNameSet(changed);
+    }
+    importProfileSet(std::move(prepared));
+  });
+  return TarnStatus::Ok;
+}
+
 TarnStatus CQrelTarnProtoBuf::importConfig(int type) {
+  Locks::ScopedLock lock(mPortLock);
   if (type == TARN_CFG_SERVICE_INSTANCE_SET && mInstanceSet) {
     importInstanceSet();
     return TarnStatus::Ok;
@@ -142,12 +171,11 @@ CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(
   return prepared;
 }
 
+// With mPortLock held, as every step of an import: an apply on another
+// thread walks the same tables and frees the profiles and ports it drops.
 void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
   const tarn::ServiceProfileSet& message = *mProfileSet;
   const std::string& setId = message.id();
-  // Held for the whole import: an apply on another thread walks the same
-  // tables and frees the profiles and ports it drops.
-  Locks::ScopedLock lock(mPortLock);
   mProfileSets.erase(setId);
   std::string ids;
   for (const auto& profile : message.serviceprofiles()) ids += profile.id() + " ";

@@ -6,12 +6,14 @@
 namespace QrelTarn {
 
 TarnStatus CQrelTarnProtoBuf::printInstances(fw_pretty_printing_t fn, void* ctx) const {
+  Locks::ScopedLock lock(mPortLock);
   fn(ctx, "Instance Count : %u\n", static_cast<unsigned>(mInstances.size()));
   for (const auto& [id, instance] : mInstances) instance->dump(fn, ctx);
   return TarnStatus::Ok;
 }
 
 TarnStatus CQrelTarnProtoBuf::printProfileSets(fw_pretty_printing_t fn, void* ctx) const {
+  Locks::ScopedLock lock(mPortLock);
   fn(ctx, "ProfileSet Count : %u\n", static_cast<unsigned>(mProfileSets.size()));
   for (const auto& [id, set] : mProfileSets) set->dump(fn, ctx);
   fn(ctx, "\nService Profile Count : %u\n", static_cast<unsigned>(mProfiles.size()));

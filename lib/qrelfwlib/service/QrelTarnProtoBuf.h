@@ -37,30 +37,38 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   CQrelTarnProtoBuf(const CQrelTarnProtoBuf&) = delete;
   CQrelTarnProtoBuf& operator=(const CQrelTarnProtoBuf&) = delete;
 
-  int getInstanceSlot(const std::string& instanceId) const;
-  CQrelTarnSpPB* getProfile(const std::string& profileId) const;
+  // Fixed for the store's life.
   int device() const { return mDevice; }
   FWLibHandle_t libHandle() const { return mLib; }
 
+  // The operations below are the store's entry points: each holds mPortLock
+  // from start to end, so a host may call them from several threads.  None of
+  // them calls another; the printers' function and apply's filter callback
+  // must not call back into the store (the lock is not recursive).
   TarnStatus loadFile(int type, const char* path);
   TarnStatus save(int type, const char* path);
-  QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;
-  QrelFirewall::UtilStatus_t serialize(std::string* output) const override;
   TarnStatus printInstances(fw_pretty_printing_t fn, void* ctx) const;
   TarnStatus printProfileSets(fw_pretty_printing_t fn, void* ctx) const;
   TarnStatus handleFilterEvent(const uint8_t* record, int n);
-  void bindProfileSet(const tarn::ServiceProfileSetNormalized& set);
-
   TarnStatus loadData(int type, const char* data, uint32_t len);
   TarnStatus importConfig(int type);
   TarnStatus apply(int type, const TarnFilterCfgParams_t* params);
+
+  // The lookups and steps below run inside those operations, with mPortLock
+  // held: the store's own records call them back, and `serialize` is save's
+  // callback.  Elsewhere they are for a store that one thread uses.
+  int getInstanceSlot(const std::string& instanceId) const;
+  CQrelTarnSpPB* getProfile(const std::string& profileId) const;
+  QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;
+  QrelFirewall::UtilStatus_t serialize(std::string* output) const override;
+  void bindProfileSet(const tarn::ServiceProfileSetNormalized& set);
   void getProfilesWithSet(const std::string& setId, std::list<std::string>* out) const;
   void getVnicsUsingSet(const std::string& setId, std::list<std::string>* out) const;
   TarnStatus getStaleProfiles(const tarn::ServiceProfileSet* set,
                               std::list<std::string>* out) const;
   TarnStatus getStaleVnics(const tarn::ServiceProfileSet* set, std::list<std::string>* out) const;
 
-  // Read-only views for tests and printing.
+  // Read-only views for tests, with no operation running.
   const std::map<std::string, std::unique_ptr<CQrelTarnSiPB>>& instances() const {
     return mInstances;
   }
@@ -76,9 +84,14 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   }
   bool holdsInstanceSet() const { return mInstanceSet != nullptr; }
 
+  // Guards every table, both held messages, the changed container names and
+  // the save in progress.  Taken before CQrelTarnSpPB::mRuleSetLock, and
+  // before the container service's locks, whenever both are held.
   static Locks::Mutex mPortLock;
 
  private:
+  TarnStatus loadInstanceSetData(const std::string& bytes);
+  TarnStatus loadProfileSetData(const std::string& bytes);
   void loadInstanceSetFile(const std::string& data);
   void loadFramedFile(int type, const std::string& data);
   void addFramedRecord(int type, google::protobuf::io::CodedInputStream* input);
