@@ -8,16 +8,21 @@ DEMO_DIR := build/demo
 deps:
 	@bash scripts/install-deps.sh
 
+# One clang tree holds the sanitized tests and the fuzz targets, so the
+# project's code is compiled once for both; the benchmark report's Release
+# tree is g++'s.  Each compiler's warnings are errors in its tree.
 build-test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQREL_SANITIZE=ON -DQREL_WERROR=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_BUILD_TYPE=Debug \
+	  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The rule language's fuzz target compares the grammar with its quick path:
 # one minute of it, from its seeds with a fixed seed, after the replay.
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	@JOBS=$(JOBS) bash scripts/fuzz-replay.sh
-	@JOBS=$(JOBS) bash scripts/fuzz-timed.sh LangParser_fuzz 60
+	@FUZZ_BUILD_DIR=$(TEST_DIR) JOBS=$(JOBS) bash scripts/fuzz-replay.sh
+	@FUZZ_BUILD_DIR=$(TEST_DIR) JOBS=$(JOBS) bash scripts/fuzz-timed.sh LangParser_fuzz 60
 	@bash scripts/check-format.sh
 	@JOBS=$(JOBS) bash scripts/bench-report.sh
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Release tree, tests included, with the warnings a user's build
-# sees (not as errors), so an optimised build keeps compiling; then prints the
+# Builds the benchmarks and what they link in a Release tree of the system's
+# compiler (g++), its warnings as errors (the test tree is clang's); then prints the
 # rule language's figures: rules per second parsed, and parsed and framed into
 # a file channel, with the growth of peak memory against the framed bytes, and
 # loaded from a file; then
@@ -14,9 +14,10 @@ cd "$(dirname "$0")/.."
 build=${BENCH_BUILD_DIR:-build/bench}
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=ON \
-  -DQREL_BENCH=ON -DQREL_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_BUILD_TYPE=Release -DQREL_TESTS=OFF \
+  -DQREL_BENCH=ON -DQREL_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target qrelbench
 
 # report TITLE FILTER [CORES]: one titled group of benchmarks, without the
 # library's warning about CPU scaling.

@@ -11,7 +11,7 @@ packages=(
   python3 python3-cram
   python3-ipfix  # the independent decoder of the IPFIX loopback check
   clang-format
-  clang libclang-rt-14-dev  # the fuzz targets, which `make test` replays
+  clang libclang-rt-14-dev lld  # the test tree and its fuzz targets
   util-linux mount procps
   netbase
   man-db  # the manual page check (man -l, with groff)
