@@ -110,15 +110,30 @@ fi
 # One line per function an object defines (T, W) or needs (U): layer,
 # object, D or U, and the function's qualified name (demangled, without
 # parameters and ABI tags).
+# One nm for all the objects of a layer: its start-up costs more than reading
+# an object does.
+symbols() {
+  local layer=$1
+  shift
+  [ $# -gt 0 ] || return 0
+  nm -C -A "$@" | awk -v layer="$layer" '
+    { colon = index($0, ":"); n = split(substr($0, 1, colon - 1), path, "/")
+      object = path[n]; $0 = substr($0, colon + 1) }
+    $1 == "U" { $1 = ""; print layer "\t" object "\tU\t" $0; next }
+    $2 ~ /^[TW]$/ { $1 = $2 = ""; print layer "\t" object "\tD\t" $0 }'
+}
 layer=
-for arg in "${args[@]}"; do
+objects=()
+for arg in "${args[@]}" --layer; do
   case $layer in
     next) layer=$arg; continue ;;
   esac
-  if [ "$arg" = --layer ]; then layer=next; continue; fi
-  nm -C "$arg" | awk -v layer="$layer" -v object="${arg##*/}" '
-    $1 == "U" { $1 = ""; print layer "\t" object "\tU\t" $0; next }
-    $2 ~ /^[TW]$/ { $1 = $2 = ""; print layer "\t" object "\tD\t" $0 }'
+  if [ "$arg" = --layer ]; then
+    symbols "$layer" "${objects[@]}"
+    layer=next objects=()
+    continue
+  fi
+  objects+=("$arg")
 done | sed -E 's/\t +/\t/; s/\(anonymous namespace\)/{anonymous}/g; s/\[abi:[^]]*\]//g; s/\(.*//' |
   awk -F '\t' -v prefixed="$work/prefixed" -v declared="$work/declared" '
   BEGIN {

@@ -22,8 +22,11 @@ if output=$(compile "$blind"); then
   exit 1
 fi
 printf '%s\n' "$output"
+# g++ and clang++ word it apart.
 not_found="fatal error: $header: No such file or directory"
-if ! grep -qF -- "$not_found" <<<"$output" || [ "$(grep -c 'error:' <<<"$output")" -ne 1 ]; then
+not_found_clang="fatal error: '$header' file not found"
+if ! grep -qF -e "$not_found" -e "$not_found_clang" <<<"$output" ||
+  [ "$(grep -c 'error:' <<<"$output")" -ne 1 ]; then
   printf 'failed, but not only because "%s"\n' "$not_found"
   exit 1
 fi

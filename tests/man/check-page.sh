@@ -33,13 +33,13 @@ for name in $names; do
     failed=1
     continue
   fi
-  while IFS= read -r line; do
-    line=$(sed 's/^ *//; s/ *$//' <<<"$line")
-    [ -n "$line" ] || continue
-    if ! grep -qxF -- "$line" "$work/lines"; then
+  # Every usage line not on the page, in one pass.
+  sed 's/^ *//; s/ *$//; /^$/d' "$work/usage" >"$work/wanted"
+  if missing=$(grep -vxF -f "$work/lines" "$work/wanted"); then
+    while IFS= read -r line; do
       echo "$name: usage line not on the page: $line"
-      failed=1
-    fi
-  done <"$work/usage"
+    done <<<"$missing"
+    failed=1
+  fi
 done
 exit $failed

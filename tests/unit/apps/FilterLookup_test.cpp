@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/CommandArgs_testutil.h"
+#include "apps/NoLeakScanInChild_testutil.h"
 #include "platform/RecordingHost_testutil.h"
 
 using namespace Qrelioctl;
@@ -180,6 +181,10 @@ TEST(GetFilters, WalksNoMoreThanBothCountsAllow) {
 // not touched before the kernel fills it; here the list request is refused,
 // so the process ends with the buffer still held and its pages untouched.
 TEST(GetFiltersDeathTest, AHugeCountCostsNoMemoryBeforeTheAnswer) {
+  // A child started afresh, so that it reads the environment set here.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NoLeakScanInChild heldOnPurpose;
   EXPECT_EXIT(
       {
         RecordingHost host;
@@ -196,6 +201,7 @@ TEST(GetFiltersDeathTest, AHugeCountCostsNoMemoryBeforeTheAnswer) {
       },
       testing::ExitedWithCode(1),
       "ERROR: ioctl cmd 21 failed on device [0-9]+: .*\nresident: small");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(GetFilters, LookupWithoutANameFails) {

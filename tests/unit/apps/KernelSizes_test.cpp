@@ -14,6 +14,7 @@
 
 #include "Commands.h"
 #include "apps/CommandArgs_testutil.h"
+#include "apps/NoLeakScanInChild_testutil.h"
 #include "byteorder/ByteOrder.h"
 #include "platform/RecordingHost_testutil.h"
 
@@ -59,6 +60,7 @@ const HugeAnswer kCases[] = {
 
 TEST(KernelSizesDeathTest, AHugeAnswerIsNotZeroFilledBeforeTheKernelFillsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NoLeakScanInChild heldOnPurpose;
   for (const HugeAnswer& c : kCases) {
     SCOPED_TRACE(c.words[1] + ", " + c.what);
     EXPECT_EXIT(
