@@ -8,18 +8,14 @@
 #include <cerrno>
 #include <string>
 
+#include "support/QrelFWUniqueName.h"
+
 namespace QrelFirewall {
 
 namespace {
 
 int openUnnamed(int directory) {
   return ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
-int createNamed(int directory, const char* name) {
-  // O_EXCL: a link already at the name is not followed, the open fails.
-  return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                  0600);
 }
 
 int nameUnnamed(int fd, int directory, const char* name) {
@@ -46,7 +42,7 @@ int rename(int directory, const char* from, const char* to) {
 }  // namespace
 
 const SafeSaveSteps& SystemSafeSaveSteps() {
-  static const SafeSaveSteps steps{openUnnamed, createNamed, nameUnnamed, link, exchange, rename};
+  static const SafeSaveSteps steps{openUnnamed, CreateNewFile, nameUnnamed, link, exchange, rename};
   return steps;
 }
 

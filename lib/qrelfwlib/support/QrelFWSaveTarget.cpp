@@ -17,8 +17,16 @@ SaveTarget::SaveTarget(const char* path) : mPath(path) {
   const size_t slash = mPath.find_last_of('/');
   mDirectoryPart = slash == std::string::npos ? "" : mPath.substr(0, slash + 1);
   mName = mPath.substr(mDirectoryPart.size());
+  // Until the directory tells its own limit, the usual one.
+  limitNames(kUsualNameMax);
+}
+
+void SaveTarget::limitNames(long nameMax) {
+  mNameMax = nameMax;
   mWorkPrefix = WorkingPrefix(mName, ".tmp.", mNameMax);
   mStagePrefix = WorkingPrefix(mName, ".old.tmp.", mNameMax);
+  const std::string backup = mName + ".old";
+  mBackupName = static_cast<long>(backup.size()) <= mNameMax ? backup : "";
 }
 
 bool SaveTarget::openDirectory() {
@@ -26,11 +34,7 @@ bool SaveTarget::openDirectory() {
   mDirectory.reset(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (mDirectory.get() < 0) return false;
   const long limit = ::fpathconf(mDirectory.get(), _PC_NAME_MAX);
-  mNameMax = limit > 0 ? limit : kUsualNameMax;
-  mWorkPrefix = WorkingPrefix(mName, ".tmp.", mNameMax);
-  mStagePrefix = WorkingPrefix(mName, ".old.tmp.", mNameMax);
-  const std::string backup = mName + ".old";
-  mBackupName = static_cast<long>(backup.size()) <= mNameMax ? backup : "";
+  limitNames(limit > 0 ? limit : kUsualNameMax);
   return true;
 }
 

@@ -27,6 +27,9 @@ class SaveTarget {
   std::string shown(const std::string& name) const { return mDirectoryPart + name; }
 
  private:
+  // The working and backup names that fit names of at most nameMax bytes.
+  void limitNames(long nameMax);
+
   std::string mPath;
   std::string mDirectoryPart;  // up to the last '/', inclusive
   std::string mName;

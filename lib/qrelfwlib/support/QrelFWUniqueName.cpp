@@ -58,16 +58,21 @@ bool MakeUniqueName(const std::string& prefix, std::string& name,
   return false;
 }
 
+int CreateNewFile(int directory, const char* name) {
+  // O_EXCL: a link already at the name is not followed, the open fails.
+  const int fd = ::openat(directory, name,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  // The creation mode passed through the umask; this is the one meant.
+  if (fd >= 0) ::fchmod(fd, 0600);
+  return fd;
+}
+
 int CreateUniqueFile(int directory, const std::string& prefix, std::string& name) {
   int fd = -1;
   MakeUniqueName(prefix, name, [&](const std::string& candidate) {
-    // O_EXCL: a link already at the name is not followed, the open fails.
-    fd = ::openat(directory, candidate.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    fd = CreateNewFile(directory, candidate.c_str());
     return fd >= 0;
   });
-  // The creation mode passed through the umask; this is the one meant.
-  if (fd >= 0) ::fchmod(fd, 0600);
   return fd;
 }
 

@@ -18,6 +18,10 @@ inline constexpr size_t kUniqueSuffixLength = 16;
 // tried, errno tells why it failed.
 bool MakeUniqueName(const std::string& prefix, std::string& name,
                     const std::function<bool(const std::string&)>& make);
+// Creates a new empty file of mode 0600 at name in directory (a descriptor,
+// or AT_FDCWD), never through a link already there; its descriptor (write
+// only), or -1 with errno set.
+int CreateNewFile(int directory, const char* name);
 // Creates a new empty file of mode 0600 named prefix + a random suffix in
 // directory (a descriptor, or AT_FDCWD) and returns its descriptor (write
 // only), or -1 with errno set.
