@@ -150,13 +150,7 @@ void Journal::answered(size_t number, const Platform::HvCall& call) {
 
 std::string Journal::text() const {
   std::string out;
-  if (firstNumber_ > 0) {
-    // Appended piece by piece: g++ 12 at -O3 warns falsely on a literal
-    // added to a temporary string here (-Wstringop-overflow).
-    out += '(';
-    out += std::to_string(firstNumber_);
-    out += " earlier lines dropped)\n";
-  }
+  if (firstNumber_ > 0) out += "(" + std::to_string(firstNumber_) + " earlier lines dropped)\n";
   for (const std::string& line : lines_) out += line + "\n";
   return out;
 }
