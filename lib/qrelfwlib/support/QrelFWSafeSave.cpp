@@ -193,7 +193,12 @@ bool SerializeToFilePointer(FILE* stream, void* object, util_serialize_callback_
     if (n == 0) break;
     done += n;
   }
-  return done == data.size();
+  // What the stream still buffers must reach its file too: a full disk may
+  // show only here.
+  if (done == data.size() && std::fflush(stream) == 0) return true;
+  const int error = errno;
+  Log(LOG_WARNING, "[WARN] failed to write to file pointer: %s\n", std::strerror(error));
+  return false;
 }
 
 }  // namespace QrelFirewall

@@ -454,6 +454,21 @@ TEST(SerializeToFilePointer, WritesAllOrReports) {
   ASSERT_NE(readOnly, nullptr);
   EXPECT_FALSE(SerializeToFilePointer(readOnly, &c, writeString));
   std::fclose(readOnly);
+
+  // Bytes the stream only buffered have not reached its file: a full disk
+  // shows when they are flushed, which the save does before it answers.
+  for (size_t size : {size_t{10}, size_t{100000}}) {
+    SCOPED_TRACE(size);
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    testing::LogCapture fullLog;
+    Content lost{std::string(size, 'f')};
+    EXPECT_FALSE(SerializeToFilePointer(full, &lost, writeString));
+    EXPECT_EQ(fullLog.lines(),
+              (std::vector<std::string>{"[WARN] failed to write to file pointer: No space left on "
+                                        "device\n"}));
+    std::fclose(full);
+  }
 }
 
 }  // namespace
