@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "support/QrelFWDescriptorOutputBuffer.h"
 #include "support/QrelFWEntryLog.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWFileRead.h"
@@ -26,7 +27,8 @@ UtilStatus_t saveConfigDataCallback(void* context, void* output) {
   auto* stream = static_cast<std::fstream*>(output);
   stream->write(static_cast<const char*>(config->data), config->length);
   if (stream->fail()) {
-    Log(LOG_WARNING, "[WARN] Failed to write data to file\n");
+    Log(LOG_WARNING, "[WARN] Failed to write data to file: %s\n",
+        StreamFailureCause(*stream).c_str());
     return 0;
   }
   return UTIL_STATUS_SUCCESS;

@@ -5,6 +5,7 @@
 
 #include "config/PBFileForm.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWPreparedSave.h"
 
 namespace QrelFirewall {
 
@@ -35,11 +36,19 @@ UtilStatus_t CQrelFWProtoBuf::serialize(std::string* output) const {
 }
 
 FWStatus_t CQrelFWProtoBuf::save(const char* path) {
-  auto* self = static_cast<IQrelProtoBufSerialize*>(this);
-  if (!SafeSaveConfigFile(path, self, ProtoBufSerializeFileCallback))
-    return FW_STATUS_CANNOT_SAVE_FILE;
-  Log(LOG_INFO, "[INFO] Successfully saved config to file %s\n", path);
+  PreparedSave save;
+  if (!prepareSave(save, path) || !save.commit()) return FW_STATUS_CANNOT_SAVE_FILE;
+  LogSaved(path);
   return FW_STATUS_OK;
+}
+
+bool CQrelFWProtoBuf::prepareSave(PreparedSave& save, const char* path) {
+  auto* self = static_cast<IQrelProtoBufSerialize*>(this);
+  return save.prepare(path, self, ProtoBufSerializeFileCallback);
+}
+
+void CQrelFWProtoBuf::LogSaved(const char* path) {
+  Log(LOG_INFO, "[INFO] Successfully saved config to file %s\n", path);
 }
 
 FWStatus_t CQrelFWProtoBuf::save(FILE* fp) {

@@ -24,6 +24,7 @@ namespace QrelFirewall {
 
 class CQrelFWCmdList;
 class CQrelFWCmdCreateAddrSet;
+class PreparedSave;
 struct KernelLists_t;
 
 class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
@@ -38,6 +39,11 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   UtilStatus_t serialize(std::string* output) const override;
   virtual FWStatus_t save(const char* path);
   virtual FWStatus_t save(FILE* fp);
+  // The first half of saving the file form at path (QrelFWPreparedSave.h),
+  // for a save that replaces several files as one; and the line a save
+  // that succeeded logs.
+  bool prepareSave(PreparedSave& save, const char* path);
+  static void LogSaved(const char* path);
   virtual FWStatus_t eval(FWLibHandle_t lib, PBEvalContext_t* ctx) = 0;
   virtual FWStatus_t posteval(FWLibHandle_t lib, PBEvalContext_t* ctx) = 0;
   virtual FWStatus_t print(fw_pretty_printing_t fn, void* ctx) const = 0;

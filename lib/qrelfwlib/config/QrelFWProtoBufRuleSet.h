@@ -26,6 +26,7 @@ class RuleSet;
 namespace QrelFirewall {
 
 class CQrelFWCmdList;
+class CQrelFWProtoBufAddrSet;
 class CQrelFWRuleList;
 class CQrelFWCmdCreateAddrSet;
 class PBRuleSource;
@@ -46,7 +47,8 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   FWStatus_t modify(const PBUpdate_t* update) override;
   FWStatus_t beginUpdate(CQrelFWProtoBuf* src) override;
   FWStatus_t endUpdate() override;
-  // Saves the ruleset, then the containers replaced since load beside it.
+  // Saves the ruleset, and the containers replaced since load beside it;
+  // both are written whole before either is named.
   FWStatus_t save(const char* path) override;
   using CQrelFWProtoBuf::save;
   FWStatus_t print(fw_pretty_printing_t fn, void* ctx) const override;
@@ -119,7 +121,8 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   FWStatus_t updateTags(const tarn::ContainerSet& set);
   FWStatus_t updateHosts(const tarn::ContainerSet& set);
   void rebuildEnabledCaches(bool quiet);
-  FWStatus_t saveUpdatedContainers(const char* path) const;
+  // The companion's content: every container replaced since loading.
+  FWStatus_t updatedContainers(std::unique_ptr<CQrelFWProtoBufAddrSet>& out) const;
 
   void printMessage(const tarn::RuleSet& rset, fw_pretty_printing_t fn, void* ctx) const;
   void dumpContainers(fw_pretty_printing_t fn, void* ctx) const;

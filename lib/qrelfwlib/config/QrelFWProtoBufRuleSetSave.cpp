@@ -14,6 +14,7 @@
 #include "model/AddressText.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWPreparedSave.h"
 
 namespace QrelFirewall {
 
@@ -92,12 +93,25 @@ void addAddressContainer(tarn::ContainerSet& set, const PBContainerMap_t& map,
 }  // namespace
 
 FWStatus_t CQrelFWProtoBufRuleSet::save(const char* path) {
-  const FWStatus_t status = CQrelFWProtoBuf::save(path);
+  // The companion belongs to the ruleset file beside it: a failure writing
+  // either leaves both as they were.
+  PreparedSave file;
+  if (!prepareSave(file, path)) return FW_STATUS_CANNOT_SAVE_FILE;
+  std::unique_ptr<CQrelFWProtoBufAddrSet> updates;
+  const FWStatus_t status = updatedContainers(updates);
   if (status != FW_STATUS_OK) return status;
-  return saveUpdatedContainers(path);
+  const std::string companionPath = std::string(path) + "_update";
+  PreparedSave companion;
+  if (!updates->prepareSave(companion, companionPath.c_str())) return FW_STATUS_CANNOT_SAVE_FILE;
+  const bool saved = CommitTogether({&file, &companion});
+  if (file.committed()) LogSaved(path);
+  if (!saved) return FW_STATUS_CANNOT_SAVE_FILE;
+  LogSaved(companionPath.c_str());
+  return FW_STATUS_OK;
 }
 
-FWStatus_t CQrelFWProtoBufRuleSet::saveUpdatedContainers(const char* path) const {
+FWStatus_t CQrelFWProtoBufRuleSet::updatedContainers(
+    std::unique_ptr<CQrelFWProtoBufAddrSet>& out) const {
   try {
     tarn::ContainerSet set;
     set.set_action(tarn::REPLACE);
@@ -122,8 +136,9 @@ FWStatus_t CQrelFWProtoBufRuleSet::saveUpdatedContainers(const char* path) const
       Log(LOG_ERR, "[ERROR] Failed to serialize updated addrsets\n");
       return FW_STATUS_INTERNAL_ERROR;
     }
-    CQrelFWProtoBufAddrSet updates(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return updates.save((std::string(path) + "_update").c_str());
+    out =
+        std::make_unique<CQrelFWProtoBufAddrSet>(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return FW_STATUS_OK;
   } catch (const CQrelFWException& e) {
     // Keeps its own error line; the status goes up unchanged.
     Log(LOG_ERR, "[ERROR] save updated addrsets error %d: %s\n", static_cast<int>(e.getCode()),

@@ -14,6 +14,7 @@
 #include "service/TarnParse.h"
 #include "services/QrelFWContainerServiceCalls.h"
 #include "support/QrelFWFileRead.h"
+#include "support/QrelFWPreparedSave.h"
 #include "support/QrelFWSafeSave.h"
 
 namespace QrelTarn {
@@ -24,6 +25,12 @@ bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
   QrelFirewall::IQrelProtoBufSerialize* object = store;
   return QrelFirewall::SafeSaveConfigFile(path.c_str(), object,
                                           QrelFirewall::ProtoBufSerializeFileCallback);
+}
+
+bool PrepareStore(QrelFirewall::PreparedSave& save, CQrelTarnProtoBuf* store,
+                  const std::string& path) {
+  QrelFirewall::IQrelProtoBufSerialize* object = store;
+  return save.prepare(path.c_str(), object, QrelFirewall::ProtoBufSerializeFileCallback);
 }
 
 }  // namespace
@@ -161,15 +168,21 @@ TarnStatus CQrelTarnProtoBuf::save(int type, const char* path) {
     return TarnStatus::Ok;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
+    // The sets name their profiles: both files are written whole before
+    // either is named, so a failure writing the profiles leaves the sets
+    // as they were too.
+    QrelFirewall::PreparedSave sets;
+    QrelFirewall::PreparedSave profiles;
     mSaving = Saving::ProfileSets;
-    bool saved = SaveStore(this, path);
+    bool saved = PrepareStore(sets, this, path);
     if (saved) {
-      Log(LOG_INFO, "[INFO] Successfully saved profile set config file\n");
       mSaving = Saving::Profiles;
-      saved = SaveStore(this, mProfileFile);
+      saved = PrepareStore(profiles, this, mProfileFile);
     }
     mSaving = Saving::Nothing;
     mProfileSet.reset();
+    if (saved) saved = QrelFirewall::CommitTogether({&sets, &profiles});
+    if (sets.committed()) Log(LOG_INFO, "[INFO] Successfully saved profile set config file\n");
     return saved ? TarnStatus::Ok : TarnStatus::SaveFailed;
   }
   return TarnStatus::Ok;

@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include "support/QrelFWFileDescriptor.h"
+#include <cerrno>
+#include <cstring>
 
 namespace QrelFirewall {
 
@@ -12,13 +13,17 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-DescriptorOutputBuffer::DescriptorOutputBuffer(int fd) : mFd(fd), mBuffer(kBufferSize) {
+DescriptorOutputBuffer::DescriptorOutputBuffer(int fd, WriteFunction writer)
+    : mFd(fd), mWriter(writer), mBuffer(kBufferSize) {
   setp(mBuffer.data(), mBuffer.data() + mBuffer.size());
 }
 
 bool DescriptorOutputBuffer::writeAll(const char* data, size_t size) {
   // Once a write failed, later bytes would land at the wrong offset.
-  if (!mFailed && !WriteAll(mFd, data, size)) mFailed = true;
+  if (!mFailed && !WriteAll(mFd, data, size, mWriter)) {
+    mFailed = true;
+    mError = errno;
+  }
   return !mFailed;
 }
 
@@ -64,6 +69,7 @@ DescriptorOutputBuffer::pos_type DescriptorOutputBuffer::seekoff(off_type offset
                                                  : SEEK_END;
   const off_t at = ::lseek(mFd, static_cast<off_t>(offset), whence);
   if (at < 0) {
+    if (!mFailed) mError = errno;
     mFailed = true;
     return failure;
   }
@@ -73,6 +79,12 @@ DescriptorOutputBuffer::pos_type DescriptorOutputBuffer::seekoff(off_type offset
 DescriptorOutputBuffer::pos_type DescriptorOutputBuffer::seekpos(pos_type position,
                                                                  std::ios_base::openmode which) {
   return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+std::string StreamFailureCause(const std::ios& stream) {
+  const auto* buffer = dynamic_cast<const DescriptorOutputBuffer*>(stream.rdbuf());
+  if (buffer != nullptr && buffer->error() != 0) return std::strerror(buffer->error());
+  return "the output stream failed";
 }
 
 }  // namespace QrelFirewall

@@ -10,13 +10,16 @@
 
 namespace QrelFirewall {
 
+// What writes to a descriptor: write(2), or a stand-in for it.
+using WriteFunction = ssize_t (*)(int fd, const void* data, size_t size);
+
 // Writes every byte, going on after a short or interrupted write.  False
 // with errno set when a write fails; a write that makes no progress (which
 // would loop for ever) is EIO.
-inline bool WriteAll(int fd, const void* data, size_t size) {
+inline bool WriteAll(int fd, const void* data, size_t size, WriteFunction writer = ::write) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+    const ssize_t n = writer(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {

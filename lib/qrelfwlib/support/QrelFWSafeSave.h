@@ -20,7 +20,8 @@ bool SafeSaveConfigFile(const char* path, void* object, util_serialize_callback_
 // The same, made of the steps given (see QrelFWSafeSaveSteps.h).
 bool SafeSaveConfigFileWith(const SafeSaveSteps& steps, const char* path, void* object,
                             util_serialize_callback_t callback);
-// The callback fills a string, which is written whole to stream.
+// The callback fills a string, which is written whole to stream and
+// flushed: false, logged, when the bytes did not all reach its file.
 bool SerializeToFilePointer(FILE* stream, void* object, util_serialize_callback_t callback);
 
 }  // namespace QrelFirewall

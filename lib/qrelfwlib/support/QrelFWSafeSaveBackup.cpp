@@ -25,7 +25,10 @@ bool copyBounded(int in, int out, uint64_t limit) {
     if (n == 0) return true;
     // The size was checked, but the file may be growing meanwhile.
     copied += static_cast<uint64_t>(n);
-    if (copied > limit) return false;
+    if (copied > limit) {
+      errno = EFBIG;
+      return false;
+    }
     if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
   }
 }
@@ -34,46 +37,72 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void logNotStaged(const SaveTarget& target) {
-  Log(LOG_WARNING, "[WARN] failed to copy config file %s to %s\n", target.path().c_str(),
-      target.shown(target.backupName()).c_str());
+void logNotStaged(const SaveTarget& target, const std::string& cause) {
+  Log(LOG_WARNING, "[WARN] failed to copy config file %s to %s: %s\n", target.path().c_str(),
+      target.shown(target.backupName()).c_str(), cause.c_str());
 }
 
 // For when no link can be made (a file system without them, or one that
-// refuses them here): a private copy of the regular file lstat saw.
-bool stageCopy(const SaveTarget& target, const struct stat& seen, std::string& stage) {
-  if (!S_ISREG(seen.st_mode)) return false;
+// refuses them here): a private copy of the regular file lstat saw.  False
+// with the cause.
+bool stageCopy(const SaveTarget& target, const struct stat& seen, std::string& stage,
+               std::string& cause) {
+  if (!S_ISREG(seen.st_mode)) {
+    cause = "only a regular file is copied";
+    return false;
+  }
   // O_NOFOLLOW: a link put in the file's place meanwhile is not opened;
   // O_NONBLOCK: nor does a FIFO, or a lease someone holds, stall the save.
   FileDescriptor in(::openat(target.directory(), target.name().c_str(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened {};
-  if (in.get() < 0 || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      !sameFile(opened, seen)) {
-    Log(LOG_WARNING, "[WARN] failed to open config file %s\n", target.path().c_str());
+  if (in.get() < 0 || ::fstat(in.get(), &opened) != 0) {
+    cause = std::strerror(errno);
+    Log(LOG_WARNING, "[WARN] failed to open config file %s: %s\n", target.path().c_str(),
+        cause.c_str());
+    return false;
+  }
+  if (!S_ISREG(opened.st_mode) || !sameFile(opened, seen)) {
+    cause = "it was replaced meanwhile";
+    Log(LOG_WARNING, "[WARN] failed to open config file %s: %s\n", target.path().c_str(),
+        cause.c_str());
     return false;
   }
   if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > kMaxConfigFileSize) {
     Log(LOG_WARNING, "[WARN] file %s is larger than %llu bytes\n", target.path().c_str(),
         static_cast<unsigned long long>(kMaxConfigFileSize));
+    cause = std::strerror(EFBIG);
     return false;
   }
-  return CopyToUniqueFile(in.get(), target.directory(), target.stagePrefix(), kMaxConfigFileSize,
-                          stage);
+  if (CopyToUniqueFile(in.get(), target.directory(), target.stagePrefix(), kMaxConfigFileSize,
+                       stage, target.shown("")))
+    return true;
+  cause = std::strerror(errno);
+  return false;
 }
 
 }  // namespace
 
 bool CopyToUniqueFile(int in, int directory, const std::string& prefix, uint64_t limit,
-                      std::string& name) {
+                      std::string& name, const std::string& shownDirectory) {
   struct stat info {};
-  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      static_cast<uint64_t>(info.st_size) > limit)
+  if (::fstat(in, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
     return false;
+  }
+  if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) {
+    errno = EFBIG;
+    return false;
+  }
   FileDescriptor out(CreateUniqueFile(directory, prefix, name));
   if (out.get() < 0) return false;
   const bool copied = copyBounded(in, out.get(), limit) && ::fsync(out.get()) == 0;
-  if (!copied) ::unlinkat(directory, name.c_str(), 0);
+  if (!copied) {
+    const int error = errno;
+    RemoveMadeName(directory, name, shownDirectory);
+    errno = error;
+  }
   return copied;
 }
 
@@ -88,17 +117,18 @@ bool StageBackup(const SaveTarget& target, const SafeSaveSteps& steps, const str
     if (::fstatat(directory, stage.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(linked, seen))
       return true;
-    ::unlinkat(directory, stage.c_str(), 0);
+    target.removeMade(stage);
     stage.clear();
-    logNotStaged(target);
+    logNotStaged(target, "it was replaced meanwhile");
     return false;
   }
   stage.clear();
   // Nothing to keep: the target went meanwhile.
   if (errno == ENOENT) return false;
-  if (stageCopy(target, seen, stage)) return true;
+  std::string cause;
+  if (stageCopy(target, seen, stage, cause)) return true;
   stage.clear();
-  logNotStaged(target);
+  logNotStaged(target, cause);
   return false;
 }
 

@@ -17,8 +17,8 @@ namespace QrelFirewall {
 // target's name a second, unique name (stage), made without following a
 // link and checked to be what lstat saw (seen).  Where no link can be made,
 // a regular file of at most kMaxConfigFileSize bytes is copied, read
-// through a descriptor that is checked to be that file.  False, logged,
-// when no backup can be staged.
+// through a descriptor that is checked to be that file.  False, logged
+// with its cause, when no backup can be staged.
 bool StageBackup(const SaveTarget& target, const SafeSaveSteps& steps, const struct stat& seen,
                  std::string& stage);
 // Moves the staged backup to name.old, after the target was replaced.  A
@@ -29,9 +29,10 @@ void MoveBackup(const SaveTarget& target, const SafeSaveSteps& steps, const std:
 void LogBackupDoesNotFit(const SaveTarget& target);
 // Copies the regular file open at in into a new file of mode 0600 named
 // prefix + a unique suffix in directory (or AT_FDCWD), flushed to disk.
-// False, with nothing left behind, when the file holds more than limit
-// bytes or any step fails.
+// False, with errno set and nothing left behind, when the file holds more
+// than limit bytes (EFBIG) or any step fails; a copy that cannot be removed
+// is logged as shownDirectory + its name.
 bool CopyToUniqueFile(int in, int directory, const std::string& prefix, uint64_t limit,
-                      std::string& name);
+                      std::string& name, const std::string& shownDirectory = "");
 
 }  // namespace QrelFirewall

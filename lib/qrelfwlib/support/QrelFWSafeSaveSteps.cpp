@@ -42,7 +42,8 @@ int rename(int directory, const char* from, const char* to) {
 }  // namespace
 
 const SafeSaveSteps& SystemSafeSaveSteps() {
-  static const SafeSaveSteps steps{openUnnamed, CreateNewFile, nameUnnamed, link, exchange, rename};
+  static const SafeSaveSteps steps{openUnnamed, CreateNewFile, nameUnnamed, link,
+                                   exchange,    rename,        ::write,     ::fsync};
   return steps;
 }
 

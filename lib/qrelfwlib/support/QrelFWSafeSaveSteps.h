@@ -4,6 +4,10 @@
 // missing.  Names are relative to the target's directory.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 namespace QrelFirewall {
 
 struct SafeSaveSteps {
@@ -21,6 +25,10 @@ struct SafeSaveSteps {
   // ENOSYS or EOPNOTSUPP where that cannot be done.
   int (*exchange)(int directory, const char* first, const char* second);
   int (*rename)(int directory, const char* from, const char* to);
+  // Writes to the new file, as write(2) does.
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  // Flushes the new file, or the directory, to disk.
+  int (*sync)(int fd);
 };
 
 // The system's own operations.

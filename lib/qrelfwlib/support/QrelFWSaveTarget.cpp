@@ -1,7 +1,11 @@
 #include "support/QrelFWSaveTarget.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include "support/QrelFWUniqueName.h"
 
@@ -10,6 +14,16 @@ namespace QrelFirewall {
 namespace {
 
 constexpr long kUsualNameMax = 255;
+
+// Whether this process may remove other users' names from sticky
+// directories; asked of the kernel, which has no library call for it.
+bool mayActForOtherOwners() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  const uint32_t bit = 1u << (CAP_FOWNER % 32);
+  return (data[CAP_FOWNER / 32].effective & bit) != 0;
+}
 
 }  // namespace
 
@@ -36,6 +50,18 @@ bool SaveTarget::openDirectory() {
   const long limit = ::fpathconf(mDirectory.get(), _PC_NAME_MAX);
   limitNames(limit > 0 ? limit : kUsualNameMax);
   return true;
+}
+
+void SaveTarget::removeMade(const std::string& name) const {
+  RemoveMadeName(directory(), name, mDirectoryPart);
+}
+
+bool SaveTarget::othersHoldTheName(const struct stat& seen) const {
+  struct stat folder {};
+  if (::fstat(directory(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return false;
+  const uid_t us = ::geteuid();
+  if (folder.st_uid == us || seen.st_uid == us) return false;
+  return !mayActForOtherOwners();
 }
 
 }  // namespace QrelFirewall

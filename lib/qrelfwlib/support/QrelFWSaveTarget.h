@@ -2,6 +2,8 @@
 // opened once: every step names files relative to it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support/QrelFWFileDescriptor.h"
@@ -25,6 +27,15 @@ class SaveTarget {
   const std::string& stagePrefix() const { return mStagePrefix; }
   // A name of the directory as the log shows it: beside the target's path.
   std::string shown(const std::string& name) const { return mDirectoryPart + name; }
+  // The directory as the log shows it, for a file that has no name.
+  std::string shownDirectory() const { return mDirectoryPart.empty() ? "./" : mDirectoryPart; }
+  // Removes a name the save made there; one that stays is logged.
+  void removeMade(const std::string& name) const;
+  // True where the directory is sticky and neither it nor what stands at
+  // the target's name (seen) is ours, and we may not act for other users:
+  // the name can then be neither replaced nor removed by us, and so
+  // neither could a second name we gave what stands there.
+  bool othersHoldTheName(const struct stat& seen) const;
 
  private:
   // The working and backup names that fit names of at most nameMax bytes.

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include "support/QrelFWLog.h"
 
 namespace QrelFirewall {
 
@@ -74,6 +77,14 @@ int CreateUniqueFile(int directory, const std::string& prefix, std::string& name
     return fd >= 0;
   });
   return fd;
+}
+
+void RemoveMadeName(int directory, const std::string& name, const std::string& shownDirectory) {
+  // Gone already: moved into place, or never made.
+  if (::unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return;
+  const int error = errno;
+  Log(LOG_WARNING, "[WARN] failed to remove temporary file %s%s: %s\n", shownDirectory.c_str(),
+      name.c_str(), std::strerror(error));
 }
 
 std::string WorkingPrefix(const std::string& name, const std::string& tag, long nameMax) {

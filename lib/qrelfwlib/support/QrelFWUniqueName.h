@@ -26,6 +26,11 @@ int CreateNewFile(int directory, const char* name);
 // directory (a descriptor, or AT_FDCWD) and returns its descriptor (write
 // only), or -1 with errno set.
 int CreateUniqueFile(int directory, const std::string& prefix, std::string& name);
+// Removes a name a save made in directory (a descriptor, or AT_FDCWD).  A
+// name it cannot remove (another user's file in a sticky directory, a
+// directory no longer writable) is logged with its cause, as shownDirectory
+// + name: nothing else would tell that it was left behind.
+void RemoveMadeName(int directory, const std::string& name, const std::string& shownDirectory);
 // The prefix of the working names made from a file's name: name + tag, with
 // name shortened so that prefix and suffix fit within nameMax bytes.
 std::string WorkingPrefix(const std::string& name, const std::string& tag, long nameMax);

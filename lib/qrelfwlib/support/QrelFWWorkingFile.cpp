@@ -19,12 +19,22 @@ namespace QrelFirewall {
 WorkingFile::WorkingFile(const SaveTarget& target, const SafeSaveSteps& steps)
     : mTarget(target), mSteps(steps) {}
 
+namespace {
+
+// Why the serialiser gave up: the stream's reason where writing failed.
+std::string serialiserFailureCause(const std::ios& stream, const DescriptorOutputBuffer& buffer) {
+  if (buffer.failed() || stream.bad()) return StreamFailureCause(stream);
+  return "the content could not be serialised";
+}
+
+}  // namespace
+
 WorkingFile::~WorkingFile() {
-  if (hasName()) ::unlinkat(mTarget.directory(), mName.c_str(), 0);
+  if (hasName()) mTarget.removeMade(mName);
 }
 
 std::string WorkingFile::shown() const {
-  return mTarget.shown(hasName() ? mName : mTarget.workPrefix());
+  return hasName() ? mTarget.shown(mName) : "in " + mTarget.shownDirectory();
 }
 
 bool WorkingFile::create() {
@@ -49,22 +59,26 @@ bool WorkingFile::create() {
 
 bool WorkingFile::write(void* object, util_serialize_callback_t callback) {
   {
-    DescriptorOutputBuffer buffer(mFd.get());
+    DescriptorOutputBuffer buffer(mFd.get(), mSteps.write);
     std::fstream stream;
     static_cast<std::ios&>(stream).rdbuf(&buffer);
     if (callback(object, &stream) != UTIL_STATUS_SUCCESS) {
-      Log(LOG_WARNING, "[WARN] failed to write temporary file %s\n", shown().c_str());
+      Log(LOG_WARNING, "[WARN] failed to write temporary file %s: %s\n", shown().c_str(),
+          serialiserFailureCause(stream, buffer).c_str());
       return false;
     }
     // Buffered data goes out here: a full disk may show up only now.
     stream.flush();
     if (stream.fail() || buffer.failed()) {
-      Log(LOG_WARNING, "[WARN] failed to close temporary file %s\n", shown().c_str());
+      Log(LOG_WARNING, "[WARN] failed to close temporary file %s: %s\n", shown().c_str(),
+          StreamFailureCause(stream).c_str());
       return false;
     }
   }
-  if (::fsync(mFd.get()) != 0) {
-    Log(LOG_WARNING, "[WARN] failed to close temporary file %s\n", shown().c_str());
+  if (mSteps.sync(mFd.get()) != 0) {
+    const int error = errno;
+    Log(LOG_WARNING, "[WARN] failed to close temporary file %s: %s\n", shown().c_str(),
+        std::strerror(error));
     return false;
   }
   return true;
@@ -85,7 +99,8 @@ bool WorkingFile::nameUniquely() {
   mName.clear();
   std::string copy;
   if (::lseek(mFd.get(), 0, SEEK_SET) == 0 &&
-      CopyToUniqueFile(mFd.get(), mTarget.directory(), mTarget.workPrefix(), UINT64_MAX, copy)) {
+      CopyToUniqueFile(mFd.get(), mTarget.directory(), mTarget.workPrefix(), UINT64_MAX, copy,
+                       mTarget.shown(""))) {
     mName = copy;
     return true;
   }

@@ -3,7 +3,7 @@
 // while writing leaves nothing behind, and named only once whole; elsewhere
 // a new file under a unique working name.  The working name it holds is
 // removed when it goes: by then it has been moved into place, or it names
-// what the save no longer needs.
+// what the save no longer needs.  Every failure is logged with its cause.
 #pragma once
 
 #include <string>
@@ -35,7 +35,8 @@ class WorkingFile {
   bool nameUniquely();
   bool hasName() const { return !mName.empty(); }
   const std::string& name() const { return mName; }
-  // How the log names it: its name, or the prefix its name would take.
+  // How the log names it: its name, or, while it has none, "in" and its
+  // directory.
   std::string shown() const;
 
  private:

@@ -1,12 +1,18 @@
 // FW_SaveConfigFile: the safe save's files and modes, and its failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
+#include "../support/LogCapture.h"
 #include "CodecTest.h"
 #include "qrelfw/FWCodecs.h"
 
@@ -50,6 +56,46 @@ TEST(SaveConfigFile, FailuresGiveFiveOrThree) {
   EXPECT_EQ(FW_SaveConfigFile("x", 1, dir.path("missing/config.dat").c_str()), 5u);
   EXPECT_EQ(FW_SaveConfigFile(nullptr, 1, dir.path("a").c_str()), 3u);
   EXPECT_EQ(FW_SaveConfigFile("x", 1, nullptr), 3u);
+}
+
+TEST(SaveConfigFile, AFailedWriteLogsItsCause) {
+  // More bytes than the stream buffers, past the file-size limit: the
+  // writes themselves fail, in a child that keeps the limit to itself.
+  ScratchDir dir;
+  const std::string path = dir.path("config.dat");
+  const std::string data(300000, 'd');
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    QrelFirewall::testing::LogCapture log;
+    const FWStatus_t status =
+        FW_SaveConfigFile(data.data(), static_cast<uint32_t>(data.size()), path.c_str());
+    std::string text;
+    for (const std::string& line : log.lines()) text += line;
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(status == 5 ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string logged;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) logged.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(logged.find("[WARN] Failed to write data to file: File too large\n"), std::string::npos)
+      << logged;
+  EXPECT_TRUE(std::regex_search(
+      logged, std::regex("\\[WARN\\] failed to write temporary file [^\n]*: File too large\n")))
+      << logged;
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

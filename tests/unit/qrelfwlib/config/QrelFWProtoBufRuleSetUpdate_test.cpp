@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RuleSetEvalTestUtil.h"
@@ -202,6 +204,33 @@ TEST_F(RuleSetSave, WithoutUpdatesTheCompanionIsEmpty) {
   EXPECT_EQ(static_cast<const tarn::ContainerSet*>(companion.getObject())->container_size(), 0);
   CQrelFWProtoBufRuleSet again(path.c_str());
   EXPECT_EQ(again.l3Rules().size(), 1u);
+}
+
+TEST_F(RuleSetSave, TheRulesetAndItsCompanionAreReplacedTogether) {
+  // Either file whose name cannot take it leaves the other as it was too.
+  for (const char* blocked : {"rs.dat_update", "rs.dat"}) {
+    SCOPED_TRACE(std::string("a directory at ") + blocked);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / blocked / "inside");
+    for (const char* name : {"rs.dat", "rs.dat_update"}) {
+      if (std::string(name) != blocked) std::ofstream(dir / name) << "as it was";
+    }
+    auto rs = load(l3Rule(1, "fromAddress { addressIds: 'c1' }"));
+    ASSERT_EQ(rs->beginUpdate(containerSet("container { type: IPSET action: REPLACE id: 'c1' "
+                                           "generationNumber: 2 address: '10.9.0.1' }")
+                                  .get()),
+              FW_STATUS_OK);
+    EXPECT_EQ(rs->save((dir / "rs.dat").c_str()), FW_STATUS_CANNOT_SAVE_FILE);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / blocked / "inside"));
+    for (const char* name : {"rs.dat", "rs.dat_update"}) {
+      if (std::string(name) == blocked) continue;
+      std::ifstream in(dir / name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "as it was") << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include "../support/AnotherUser.h"
 #include "../support/LogCapture.h"
 #include "ServiceTest.h"
 #include "service/TarnKernelRecords.h"
@@ -302,6 +308,108 @@ TEST(TarnStore, SavedFilesLoadBackAsTheyWere) {
   // Loading the instance file twice: the duplicate fails, the first load stays.
   EXPECT_EQ(Code([&] { g.store.loadFile(1, (dir / "si.dat").c_str()); }), 2);
   EXPECT_EQ(g.store.instances().size(), 2u);
+}
+
+// A store holding a profile set of a dozen profiles: the profile file is
+// the larger of the two the save writes.
+void LoadDozenProfiles(StoreFixture& f) {
+  ASSERT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
+  std::string entries;
+  for (int i = 0; i < 12; ++i) entries += ProfileEntry("sp-" + std::to_string(i), "si-a", i);
+  ASSERT_EQ(LoadProfileSet(f.store, "set-1", entries), 0u);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename());
+  return names;
+}
+
+TEST(TarnStore, AProfileSetSaveReplacesBothFilesOrNeither) {
+  // The two files' sizes, for a file-size limit between them.
+  TempDir measure;
+  StoreFixture m(measure / "qrel_SP.dat");
+  LoadDozenProfiles(m);
+  ASSERT_EQ(m.store.save(TARN_CFG_SERVICE_PROFILE_SET, (measure / "sps.dat").c_str()),
+            TarnStatus::Ok);
+  const auto setsSize = std::filesystem::file_size(measure / "sps.dat");
+  const auto profilesSize = std::filesystem::file_size(measure / "qrel_SP.dat");
+  ASSERT_GT(profilesSize, setsSize + 1);
+  const rlim_t between = static_cast<rlim_t>((setsSize + profilesSize) / 2);
+
+  TempDir dir;
+  const std::string sets = dir / "sps.dat";
+  {
+    SCOPED_TRACE("the profile file's name holds a directory");
+    std::filesystem::create_directory(dir / "sp-dir");
+    WriteText(sets, "old sets");
+    StoreFixture f(dir / "sp-dir");
+    LoadDozenProfiles(f);
+    EXPECT_EQ(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, sets.c_str()), TarnStatus::SaveFailed);
+    EXPECT_EQ(ReadFile(sets), "old sets");
+    EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"sps.dat", "sp-dir"}));
+    std::filesystem::remove_all(dir / "sp-dir");
+  }
+  {
+    SCOPED_TRACE("writing the profile file fails: it would pass the file-size limit");
+    WriteText(dir / "qrel_SP.dat", "old profiles");
+    StoreFixture f(dir / "qrel_SP.dat");
+    LoadDozenProfiles(f);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{between, between};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::_exit(f.store.save(TARN_CFG_SERVICE_PROFILE_SET, sets.c_str()) == TarnStatus::SaveFailed
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "reported as saved";
+    EXPECT_EQ(ReadFile(sets), "old sets");
+    EXPECT_EQ(ReadFile(dir / "qrel_SP.dat"), "old profiles");
+    EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"sps.dat", "qrel_SP.dat"}));
+  }
+  if (!QrelFirewall::testing::canActAsAnotherUser()) return;
+  {
+    SCOPED_TRACE("naming the profile file fails: another user's, in a sticky directory");
+    // The sets in a directory the saving user may write, the profiles in a
+    // shared one, over a file they may write but not replace.
+    const std::string own = dir / "own";
+    const std::string shared = dir / "shared";
+    std::filesystem::create_directory(own);
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string ownSets = own + "/sps.dat";
+    const std::string profiles = shared + "/qrel_SP.dat";
+    WriteText(ownSets, "old sets");
+    WriteText(profiles, "old profiles");
+    ASSERT_EQ(::chmod(profiles.c_str(), 0666), 0);
+    StoreFixture f(profiles);
+    LoadDozenProfiles(f);
+    const auto run = QrelFirewall::testing::runAsAnotherUser([&] {
+      return f.store.save(TARN_CFG_SERVICE_PROFILE_SET, ownSets.c_str()) == TarnStatus::SaveFailed;
+    });
+    ASSERT_TRUE(run.ran);
+    EXPECT_TRUE(run.result) << "reported as saved";
+    EXPECT_EQ(ReadFile(ownSets), ReadFile(measure / "sps.dat"));
+    EXPECT_EQ(ReadFile(profiles), "old profiles");
+    EXPECT_NE(run.log.find("[WARN] files saved together: " + ownSets + " holds the new version, " +
+                           profiles + " is as it was\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(Listing(shared), std::set<std::string>{"qrel_SP.dat"});
+  }
 }
 
 TEST(TarnStore, FramedFilesEndOnlyAtACleanEnd) {

@@ -2,6 +2,8 @@
 // or with one of them failing: the system's own steps otherwise.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 
@@ -18,11 +20,26 @@ struct FileSystemPlan {
   bool hardLinks = true;
 };
 
-enum class FailingStep { None, OpenUnnamed, CreateNamed, Exchange, RenameToTarget, RenameToBackup };
+// Which step fails: with EACCES (making the file), ENOSPC (writing it: a
+// full disk) or EIO (the others).
+enum class FailingStep {
+  None,
+  OpenUnnamed,
+  CreateNamed,
+  Write,
+  SyncFile,
+  Exchange,
+  RenameToTarget,
+  RenameToBackup,
+  SyncDirectory
+};
 
 struct FakeState {
   FileSystemPlan plan{"the system's own"};
   FailingStep failing = FailingStep::None;
+  // Where set, a failing exchange or rename fails only when its target's
+  // name ends so.
+  std::string failingTarget;
 };
 
 inline FakeState& fakeState() {
@@ -37,6 +54,17 @@ inline int failWith(int error) {
 
 inline bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+inline bool failsFor(FailingStep step, const std::string& name) {
+  const FakeState& state = fakeState();
+  return state.failing == step &&
+         (state.failingTarget.empty() || endsWith(name, state.failingTarget));
+}
+
+inline bool isDirectory(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The steps, taking fakeState() as it is when each runs.
@@ -61,15 +89,24 @@ inline const SafeSaveSteps& fakeSteps() {
       },
       [](int directory, const char* first, const char* second) {
         if (!fakeState().plan.swapsNames) return failWith(EINVAL);
-        if (fakeState().failing == FailingStep::Exchange) return failWith(EIO);
+        if (failsFor(FailingStep::Exchange, second)) return failWith(EIO);
         return SystemSafeSaveSteps().exchange(directory, first, second);
       },
       [](int directory, const char* from, const char* to) {
         const bool toBackup = endsWith(to, ".old");
-        if (fakeState().failing ==
-            (toBackup ? FailingStep::RenameToBackup : FailingStep::RenameToTarget))
+        if (failsFor(toBackup ? FailingStep::RenameToBackup : FailingStep::RenameToTarget, to))
           return failWith(EIO);
         return SystemSafeSaveSteps().rename(directory, from, to);
+      },
+      [](int fd, const void* data, size_t size) -> ssize_t {
+        if (fakeState().failing == FailingStep::Write) return failWith(ENOSPC);
+        return SystemSafeSaveSteps().write(fd, data, size);
+      },
+      [](int fd) {
+        const FailingStep step =
+            isDirectory(fd) ? FailingStep::SyncDirectory : FailingStep::SyncFile;
+        if (fakeState().failing == step) return failWith(EIO);
+        return SystemSafeSaveSteps().sync(fd);
       },
   };
   return steps;
@@ -78,8 +115,9 @@ inline const SafeSaveSteps& fakeSteps() {
 // Sets the plan and the failing step for one scope.
 class ScopedFileSystem {
  public:
-  explicit ScopedFileSystem(const FileSystemPlan& plan, FailingStep failing = FailingStep::None) {
-    fakeState() = FakeState{plan, failing};
+  explicit ScopedFileSystem(const FileSystemPlan& plan, FailingStep failing = FailingStep::None,
+                            const std::string& failingTarget = "") {
+    fakeState() = FakeState{plan, failing, failingTarget};
   }
   ~ScopedFileSystem() { fakeState() = FakeState{}; }
   ScopedFileSystem(const ScopedFileSystem&) = delete;

@@ -89,11 +89,13 @@ TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
     off_t size;
     bool link;  // the target is a link to a file elsewhere
     bool copied;
+    const char* cause;  // why not, as the log says
   };
   const Case cases[] = {
-      {"a small file", 0, false, true},
-      {"one byte past the limit, sparse", static_cast<off_t>(kMaxConfigFileSize) + 1, false, false},
-      {"a link", 0, true, false},
+      {"a small file", 0, false, true, ""},
+      {"one byte past the limit, sparse", static_cast<off_t>(kMaxConfigFileSize) + 1, false, false,
+       "File too large"},
+      {"a link", 0, true, false, "only a regular file is copied"},
   };
   const fs::path elsewhereFile = dir.string() + ".named";
   for (const Case& c : cases) {
@@ -124,7 +126,7 @@ TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
                                  std::to_string(kMaxConfigFileSize) + " bytes\n"));
       }
       EXPECT_TRUE(log.contains("[WARN] failed to copy config file " + path.string() + " to " +
-                               old().string() + "\n"));
+                               old().string() + ": " + c.cause + "\n"));
     }
     if (c.link) {
       const struct stat after = statOf(elsewhereFile);

@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qrelfwlib/support/AnotherUser.h"
+#include "qrelfwlib/support/FakeSafeSaveSteps.h"
 #include "qrelfwlib/support/SafeSaveFixture.h"
 #include "support/QrelFWSafeSave.h"
 
@@ -180,6 +184,58 @@ TEST_F(SafeSave, NothingAnotherUserHoldsStopsASave) {
     EXPECT_EQ(slurp(path), "next");
     EXPECT_EQ(slurp(old()), "previous");
     EXPECT_EQ(listing(dir), targetAndBackup());
+  }
+}
+
+// The text to write, and the directory the serialiser closes to its owner
+// while it writes, as the owner of a directory may at any moment.
+struct ClosedMeanwhile {
+  std::string text;
+  fs::path directory;
+};
+
+UtilStatus_t closeDirectoryWhileWriting(void* object, void* output) {
+  const auto* c = static_cast<const ClosedMeanwhile*>(object);
+  *static_cast<std::fstream*>(output) << c->text;
+  return ::chmod(c->directory.c_str(), 0555) == 0 ? UTIL_STATUS_SUCCESS : 0;
+}
+
+TEST_F(SafeSave, ANameTheSaveCannotRemoveIsLogged) {
+  if (!canActAsAnotherUser()) GTEST_SKIP() << "needs root, to act as another user (uid 65534)";
+  static const std::regex leftOver(
+      "\\[WARN\\] failed to remove temporary file (.*\\.tmp\\.[0-9a-f]{16}): "
+      "Permission denied\n");
+  for (const FileSystemPlan& plan : {kFileSystems[0], kNoSwapNoUnnamed}) {
+    SCOPED_TRACE(plan.what);
+    clearDirectory();
+    spit(path, "previous");
+    spit(old(), "older");
+    // The other user's own directory, where the target is not theirs.
+    ASSERT_EQ(::chown(dir.c_str(), kAnotherUser, kAnotherUser), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ScopedFileSystem fileSystem(plan);
+    const AnotherUsersRun run = runAsAnotherUser([&] {
+      ClosedMeanwhile c{"next", dir};
+      return SafeSaveConfigFileWith(fakeSteps(), path.c_str(), &c, closeDirectoryWhileWriting);
+    });
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(run.ran);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(slurp(path), "previous");
+    EXPECT_EQ(slurp(old()), "older");
+    std::smatch found;
+    if (plan.unnamedFiles) {
+      // Never named, so nothing is left.
+      EXPECT_FALSE(std::regex_search(run.log, found, leftOver)) << run.log;
+      EXPECT_EQ(listing(dir), targetAndBackup());
+    } else {
+      // What is left is exactly what the log names.
+      ASSERT_TRUE(std::regex_search(run.log, found, leftOver)) << run.log;
+      const fs::path named = found[1].str();
+      EXPECT_EQ(named.parent_path(), dir);
+      EXPECT_EQ(listing(dir),
+                (std::set<std::string>{path.filename(), old().filename(), named.filename()}));
+    }
   }
 }
 

@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "qrelfwlib/support/AnotherUser.h"
 #include "qrelfwlib/support/FakeSafeSaveSteps.h"
 #include "qrelfwlib/support/LogCapture.h"
 #include "qrelfwlib/support/SafeSaveFixture.h"
@@ -103,39 +108,71 @@ TEST_F(SafeSave, AFailedStepLeavesTargetAndBackupAsTheyWere) {
     FailingStep stepWithoutUnnamed;
     bool failingSerialiser;
     const char* logged;  // the log line's start
+    // Saved by another user in a sticky directory, over a file that is not
+    // theirs but that they may write: the replace cannot succeed.
+    bool byAnotherUserInStickyDirectory = false;
   };
   const Failure failures[] = {
       {"making the working file", FailingStep::OpenUnnamed, FailingStep::CreateNamed, false,
        "[WARN] failed to open temporary file "},
       {"writing", FailingStep::None, FailingStep::None, true,
        "[WARN] failed to write temporary file "},
+      {"writing to a full disk", FailingStep::Write, FailingStep::Write, false,
+       "[WARN] failed to close temporary file "},
+      {"flushing the file to disk", FailingStep::SyncFile, FailingStep::SyncFile, false,
+       "[WARN] failed to close temporary file "},
       {"putting the new file in place", FailingStep::Exchange, FailingStep::RenameToTarget, false,
        "[WARN] failed to rename temporary file "},
+      {"replacing another user's file in a sticky directory", FailingStep::None, FailingStep::None,
+       false, "[WARN] failed to rename temporary file ", true},
   };
   for (const FileSystemPlan& plan : kFileSystems) {
     for (const Failure& failure : failures) {
       SCOPED_TRACE(std::string(plan.what) + ", failing at " + failure.what);
+      if (failure.byAnotherUserInStickyDirectory && !canActAsAnotherUser()) {
+        std::cout << "skipped without root: " << failure.what << "\n";
+        continue;
+      }
       clearDirectory();
       spit(path, "precious");
-      ::chmod(path.c_str(), 0644);
       spit(old(), "older");
+      // Writable by the other user, whose own the directory is not.
+      const unsigned targetMode = failure.byAnotherUserInStickyDirectory ? 0666 : 0644;
+      ASSERT_EQ(::chmod(path.c_str(), targetMode), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), failure.byAnotherUserInStickyDirectory ? 01777 : 0700), 0);
       const struct stat before = lstatOf(path);
       FailingStep step = plan.unnamedFiles ? failure.step : failure.stepWithoutUnnamed;
       if (step == FailingStep::Exchange && !plan.swapsNames) step = FailingStep::RenameToTarget;
       ScopedFileSystem fileSystem(plan, step);
       LogCapture log;
 
-      EXPECT_FALSE(save(path, {"next", failure.failingSerialiser}));
+      std::string logged;
+      if (failure.byAnotherUserInStickyDirectory) {
+        const AnotherUsersRun run = runAsAnotherUser([&] { return save(path, {"next"}); });
+        ASSERT_TRUE(run.ran);
+        EXPECT_FALSE(run.result);
+        logged = run.log;
+      } else {
+        EXPECT_FALSE(save(path, {"next", failure.failingSerialiser}));
+        for (const std::string& line : log.lines()) logged += line;
+      }
       EXPECT_EQ(slurp(path), "precious");
       EXPECT_EQ(lstatOf(path).st_ino, before.st_ino);
-      EXPECT_EQ(mode(path), 0644u);
+      EXPECT_EQ(lstatOf(path).st_nlink, 1u);  // no second name for it anywhere
+      EXPECT_EQ(mode(path), targetMode);
       EXPECT_EQ(slurp(old()), "older");
       EXPECT_EQ(listing(dir), targetAndBackup());  // no working file left
-      EXPECT_TRUE(log.contains(failure.logged)) << failure.logged;
+      EXPECT_NE(logged.find(failure.logged), std::string::npos) << failure.logged;
       if (step == FailingStep::OpenUnnamed || step == FailingStep::CreateNamed) {
-        EXPECT_TRUE(log.contains(std::string(": ") + std::strerror(EACCES)));
+        EXPECT_NE(logged.find(std::string(": ") + std::strerror(EACCES)), std::string::npos);
+      }
+      if (failure.byAnotherUserInStickyDirectory) {
+        EXPECT_NE(logged.find(" to " + path.string() + ": " + std::strerror(EPERM) + "\n"),
+                  std::string::npos)
+            << logged;
       }
     }
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
     // Moving the backup comes last: the save has succeeded, the log says
     // the backup was not kept, and the previous backup stays.
     SCOPED_TRACE(std::string(plan.what) + ", failing at moving the backup");
@@ -183,6 +220,106 @@ TEST_F(SafeSave, ANameOfAnyLengthSaves) {
                                  std::to_string(nameMax) + " bytes"));
       }
     }
+  }
+}
+
+// A serialiser that gives up without writing: no system error to tell.
+UtilStatus_t writeFailing(void*, void*) {
+  return 0;
+}
+
+// The log with each working name's random suffix shown as <hex>.
+std::vector<std::string> withSuffixesHidden(const std::vector<std::string>& lines) {
+  static const std::regex suffix("\\.tmp\\.[0-9a-f]{16}");
+  std::vector<std::string> hidden;
+  for (const std::string& line : lines)
+    hidden.push_back(std::regex_replace(line, suffix, ".tmp.<hex>"));
+  return hidden;
+}
+
+TEST_F(SafeSave, EveryFailedStepLogsItsCauseAndNamesOnlyWhatExists) {
+  const FileSystemPlan& unnamed = kFileSystems[0];
+  const FileSystemPlan& named = kNoSwapNoUnnamed;
+  const std::string d = dir.string() + "/";
+  const std::string p = path.string();
+  const std::string large(200000, 'l');  // more than the stream buffers
+  struct Row {
+    const char* what;
+    const FileSystemPlan& plan;
+    FailingStep step;
+    std::string text;
+    util_serialize_callback_t serialiser;
+    bool targetIsALink;
+    fs::path target;
+    bool saved;
+    std::string line;  // <hex>: a working name's suffix
+  };
+  const Row rows[] = {
+      {"a missing directory", unnamed, FailingStep::None, "next", writeFile, false,
+       dir / "nodir" / "x.dat", false,
+       "[WARN] failed to open temporary file in " + d + "nodir/: No such file or directory\n"},
+      {"making an unnamed file", unnamed, FailingStep::OpenUnnamed, "next", writeFile, false, path,
+       false, "[WARN] failed to open temporary file in " + d + ": Permission denied\n"},
+      {"making a named file", named, FailingStep::CreateNamed, "next", writeFile, false, path,
+       false, "[WARN] failed to open temporary file in " + d + ": Permission denied\n"},
+      {"a serialiser that gives up", unnamed, FailingStep::None, "next", writeFailing, false, path,
+       false,
+       "[WARN] failed to write temporary file in " + d + ": the content could not be serialised\n"},
+      {"writing an unnamed file to a full disk", unnamed, FailingStep::Write, large, writeChecked,
+       false, path, false,
+       "[WARN] failed to write temporary file in " + d + ": No space left on device\n"},
+      {"writing a named file to a full disk", named, FailingStep::Write, large, writeChecked, false,
+       path, false,
+       "[WARN] failed to write temporary file " + p + ".tmp.<hex>: No space left on device\n"},
+      {"flushing to a full disk", unnamed, FailingStep::Write, "next", writeChecked, false, path,
+       false, "[WARN] failed to close temporary file in " + d + ": No space left on device\n"},
+      {"syncing an unnamed file", unnamed, FailingStep::SyncFile, "next", writeFile, false, path,
+       false, "[WARN] failed to close temporary file in " + d + ": Input/output error\n"},
+      {"syncing a named file", named, FailingStep::SyncFile, "next", writeFile, false, path, false,
+       "[WARN] failed to close temporary file " + p + ".tmp.<hex>: Input/output error\n"},
+      {"swapping the names", unnamed, FailingStep::Exchange, "next", writeFile, false, path, false,
+       "[WARN] failed to rename temporary file " + p + ".tmp.<hex> to " + p +
+           ": Input/output error\n"},
+      {"renaming over the target", named, FailingStep::RenameToTarget, "next", writeFile, false,
+       path, false,
+       "[WARN] failed to rename temporary file " + p + ".tmp.<hex> to " + p +
+           ": Input/output error\n"},
+      {"moving the swapped backup", unnamed, FailingStep::RenameToBackup, "next", writeFile, false,
+       path, true,
+       "[WARN] backup of config file " + p + " not kept: failed to rename " + p + ".tmp.<hex> to " +
+           p + ".old: Input/output error\n"},
+      {"moving the staged backup", named, FailingStep::RenameToBackup, "next", writeFile, false,
+       path, true,
+       "[WARN] backup of config file " + p + " not kept: failed to rename " + p +
+           ".old.tmp.<hex> to " + p + ".old: Input/output error\n"},
+      {"copying a link where none can be linked", named, FailingStep::None, "next", writeFile, true,
+       path, true,
+       "[WARN] failed to copy config file " + p + " to " + p +
+           ".old: only a regular file is copied\n"},
+      {"syncing the directory", unnamed, FailingStep::SyncDirectory, "next", writeFile, false, path,
+       true, "[WARN] failed to sync the directory of config file " + p + ": Input/output error\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    clearDirectory();
+    if (row.targetIsALink) {
+      fs::create_symlink("elsewhere", path);
+    } else {
+      spit(path, "precious");
+    }
+    spit(old(), "older");
+    FileSystemPlan plan = row.plan;
+    if (row.targetIsALink) plan.hardLinks = false;
+    ScopedFileSystem fileSystem(plan, row.step);
+    LogCapture log;
+    Content content{row.text};
+    EXPECT_EQ(SafeSaveConfigFileWith(fakeSteps(), row.target.c_str(), &content, row.serialiser),
+              row.saved);
+    const std::vector<std::string> lines = withSuffixesHidden(log.lines());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end())
+        << "wanted: " << row.line << "logged:\n"
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(listing(dir), targetAndBackup());
   }
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,7 +39,7 @@ TEST_F(SafeSave, FirstSaveWritesTheFileWithoutBackup) {
   EXPECT_FALSE(fs::exists(tmp()));
   // Nothing to back up yet is no cause for a warning.
   EXPECT_FALSE(log.contains("[WARN]"));
-  EXPECT_TRUE(log.contains("[DEBUG(util)] wrote temporary file " + tmpPrefix()));
+  EXPECT_TRUE(log.contains("[DEBUG(util)] wrote temporary file " + workingFileShown()));
   EXPECT_TRUE(log.contains("[DEBUG(util)] wrote config file " + path.string() + "\n"));
   EXPECT_EQ(listing(dir), std::set<std::string>{path.filename()});
 }
@@ -67,7 +69,8 @@ TEST_F(SafeSave, FailingSerialiserLeavesTheFileIntact) {
   EXPECT_EQ(slurp(path), "precious");
   EXPECT_EQ(slurp(old()), "older");
   EXPECT_EQ(listing(dir), targetAndBackup());  // no temporary file left
-  EXPECT_TRUE(log.contains("[WARN] failed to write temporary file " + tmpPrefix()));
+  EXPECT_TRUE(log.contains("[WARN] failed to write temporary file " + workingFileShown()));
+  EXPECT_TRUE(log.contains(": the content could not be serialised\n"));
 }
 
 TEST_F(SafeSave, FailedCloseIsAFailure) {
@@ -83,7 +86,8 @@ TEST_F(SafeSave, FailedCloseIsAFailure) {
     testing::LogCapture log;
     Content c{std::string(4000, 'r')};
     bool saved = SafeSaveConfigFile(path.c_str(), &c, writeFile);
-    bool logged = log.contains("[WARN] failed to close temporary file " + tmpPrefix());
+    bool logged = log.contains("[WARN] failed to close temporary file " + workingFileShown()) &&
+                  log.contains(std::string(": ") + std::strerror(EFBIG) + "\n");
     ::_exit(!saved && logged ? 0 : 1);
   }
   int status = 0;
@@ -139,7 +143,8 @@ TEST_F(SafeSave, AnUnusableTemporaryNameIsAFailure) {
     testing::LogCapture log;
     Content lost{"lost"};
     bool saved = SafeSaveConfigFile(path.c_str(), &lost, writeFile);
-    bool logged = log.contains("[WARN] failed to open temporary file " + tmpPrefix());
+    bool logged = log.contains("[WARN] failed to open temporary file in " + dir.string() +
+                               "/: " + std::strerror(EMFILE) + "\n");
     ::_exit(!saved && logged ? 0 : 1);
   }
   int status = 0;
@@ -344,7 +349,10 @@ TEST_F(SafeSave, UnwritableDirectoryFailsBeforeTouchingAnything) {
   testing::LogCapture log;
   Content c{"x"};
   EXPECT_FALSE(SafeSaveConfigFile(missing.c_str(), &c, writeFile));
-  EXPECT_TRUE(log.contains("[WARN] failed to open temporary file " + missing.string() + ".tmp."));
+  // The directory is named, not a working name that was never made.
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[WARN] failed to open temporary file in " +
+                                                  (dir / "no" / "such").string() +
+                                                  "/: No such file or directory\n"});
 }
 
 TEST_F(SafeSave, KillDuringASaveNeverLosesTheTarget) {
@@ -454,6 +462,21 @@ TEST(SerializeToFilePointer, WritesAllOrReports) {
   ASSERT_NE(readOnly, nullptr);
   EXPECT_FALSE(SerializeToFilePointer(readOnly, &c, writeString));
   std::fclose(readOnly);
+
+  // Bytes the stream only buffered have not reached its file: a full disk
+  // shows when they are flushed, which the save does before it answers.
+  for (size_t size : {size_t{10}, size_t{100000}}) {
+    SCOPED_TRACE(size);
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    testing::LogCapture fullLog;
+    Content lost{std::string(size, 'f')};
+    EXPECT_FALSE(SerializeToFilePointer(full, &lost, writeString));
+    EXPECT_EQ(fullLog.lines(),
+              (std::vector<std::string>{"[WARN] failed to write to file pointer: No space left on "
+                                        "device\n"}));
+    std::fclose(full);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // serialisers that write, fail or die, and readers of the files left.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,6 +42,13 @@ inline UtilStatus_t writeFile(void* object, void* output) {
   }
   *stream << c->text;
   return UTIL_STATUS_SUCCESS;
+}
+
+// As a serialiser that checks its stream: a failed write is its failure.
+inline UtilStatus_t writeChecked(void* object, void* output) {
+  auto* stream = static_cast<std::fstream*>(output);
+  *stream << static_cast<Content*>(object)->text;
+  return stream->good() ? UTIL_STATUS_SUCCESS : 0;
 }
 
 inline UtilStatus_t writeString(void* object, void* output) {
@@ -100,9 +108,17 @@ class SafeSave : public ::testing::Test {
   }
   fs::path tmp() const { return path.string() + ".tmp"; }
   fs::path old() const { return path.string() + ".old"; }
-  // What a save's log names its temporary file by: the fixed part, before
-  // the save's own suffix.
+  // The fixed part of a working file's name, before the save's own suffix.
   std::string tmpPrefix() const { return path.string() + ".tmp."; }
+  // How the log shows the file a save writes in dir while it has no name:
+  // by the directory where the file system makes unnamed files, else by
+  // its working name (which starts so).
+  std::string workingFileShown() const {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return tmpPrefix();
+    ::close(fd);
+    return "in " + dir.string() + "/";
+  }
   // Empties dir, for the next case of a table.
   void clearDirectory() const {
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
