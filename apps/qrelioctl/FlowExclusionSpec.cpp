@@ -55,14 +55,11 @@ bool MacReadWhole(const std::string& text) {
   const char* t = text.c_str();
   int used = -1;
   if (text.find('/') != std::string::npos) {
-    std::sscanf(t, "%*hhx:%*hhx:%*hhx:%*hhx:%*hhx:%*hhx/%*hhx:%*hhx:%*hhx:%*hhx:%*hhx:%*hhx%n",
-                &used);
-    if (used < 0)
-      std::sscanf(t, "%*hhx-%*hhx-%*hhx-%*hhx-%*hhx-%*hhx/%*hhx-%*hhx-%*hhx-%*hhx-%*hhx-%*hhx%n",
-                  &used);
+    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x/%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
+    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x/%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
   } else {
-    std::sscanf(t, "%*hhx:%*hhx:%*hhx:%*hhx:%*hhx:%*hhx%n", &used);
-    if (used < 0) std::sscanf(t, "%*hhx-%*hhx-%*hhx-%*hhx-%*hhx-%*hhx%n", &used);
+    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
+    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
   }
   if (used < 0) return false;
   for (size_t at = static_cast<size_t>(used); at < text.size(); ++at)
