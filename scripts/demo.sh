@@ -37,6 +37,7 @@ show qrelioctl getinstances
 show qrelioctl getprofiles
 show qrelioctl getfiltertables -a ostrel-sfw
 show qrelioctl getexportversion -f nic-1002672-eth0-ostrel-sfw.2
+show qrelioctl getflows -f nic-1002672-eth0-ostrel-sfw.2
 '
 
 bash "$here/sim-env.sh" "$build_dir" "$here/../sim/hosts/demo.json" bash -c "$tour"
@@ -59,4 +60,5 @@ for host in demo.json rules.json; do
   printf '    %s\n' "$(quoted bash scripts/sim-env.sh \
     "$(realpath --relative-to="$root" "$build_dir")" "sim/hosts/$host")"
 done
-printf '\n'
+printf '\nOn demo.json, getflows lists a filter'"'"'s flows:\n\n'
+printf '    %s\n\n' "$(quoted qrelioctl getflows -f nic-1002672-eth0-ostrel-sfw.2)"

@@ -35,6 +35,48 @@ const char* const kFieldNames[kFieldCount] = {
 
 constexpr int kTcp = 6, kUdp = 17;
 
+bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether `text` holds at most one word, blanks around it aside.
+bool OneWord(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && !IsBlank(text[at])) ++at;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  return at == text.size();
+}
+
+// The MAC parser stops after the six bytes of an address (twelve with a
+// mask) and drops the rest: the same forms, in its order, show where it
+// stopped, and only blanks may follow.
+bool MacReadWhole(const std::string& text) {
+  const char* t = text.c_str();
+  int used = -1;
+  if (text.find('/') != std::string::npos) {
+    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x/%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
+    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x/%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
+  } else {
+    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
+    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
+  }
+  if (used < 0) return false;
+  for (size_t at = static_cast<size_t>(used); at < text.size(); ++at)
+    if (!IsBlank(text[at])) return false;
+  return true;
+}
+
+// An IP field is split where the address parsers split it (the first '-' of
+// a range, else the first '/'); each side must be one word, so that text
+// after an address is refused rather than dropped.
+bool OneWordEachSide(const std::string& text) {
+  size_t separator = text.find('-');
+  if (separator == std::string::npos) separator = text.find('/');
+  if (separator == std::string::npos) return OneWord(text);
+  return OneWord(text.substr(0, separator)) && OneWord(text.substr(separator + 1));
+}
+
 struct Field {
   std::string value;
   bool negated = false;
@@ -96,19 +138,29 @@ class SpecParser {
 
   bool mac(int i, uint32_t bit, size_t addressAt, size_t maskAt) {
     if (fields_[i].empty()) return true;
-    if (!QrelFirewall::string2macmask(fields_[i].value.c_str(), r_ + addressAt, r_ + maskAt))
+    if (!QrelFirewall::string2macmask(fields_[i].value.c_str(), r_ + addressAt, r_ + maskAt) ||
+        !MacReadWhole(fields_[i].value))
       return invalid(i);
     mark(i, bit);
     return true;
   }
 
+  // A list longer than the record holds is refused, not cut short: the
+  // parsers stop at their maximum, so they are given room for one more.
+  bool tooMany(int i, int count, int max, const char* items) const {
+    if (count <= max) return false;
+    std::fprintf(stderr, "ERROR: more than %d %s: %s\n", max, items, fields_[i].value.c_str());
+    return true;
+  }
+
   bool ethertypes() {
     if (fields_[kEthertype].empty()) return true;
-    uint16_t types[F::kMaxEthertypes] = {};
+    uint16_t types[F::kMaxEthertypes + 1] = {};
     int count = 0;
     if (!QrelFirewall::string2ethertypes(fields_[kEthertype].value.c_str(), types,
-                                         F::kMaxEthertypes, &count))
+                                         F::kMaxEthertypes + 1, &count))
       return invalid(kEthertype);
+    if (tooMany(kEthertype, count, F::kMaxEthertypes, "ethertypes")) return false;
     for (int k = 0; k < count; ++k)
       ByteOrder::BE::put16(r_, F::kEthertypesOffset + 2 * k, ntohs(types[k]));
     r_[F::kEthertypeCountOffset] = static_cast<uint8_t>(count);
@@ -120,6 +172,8 @@ class SpecParser {
           size_t v6SecondAt) {
     if (fields_[i].empty()) return true;
     const char* text = fields_[i].value.c_str();
+    // The address parsers read one word and ignore what follows it.
+    if (!OneWordEachSide(fields_[i].value)) return invalid(i);
     const bool v6 = std::strchr(text, ':') != nullptr;
     // One family bit serves both addresses: a mixed pair cannot be told.
     if (ipFamilySet_ && v6 != ipv6_) return invalid(i);
@@ -147,10 +201,13 @@ class SpecParser {
 
   bool protocols() {
     if (fields_[kProtocol].empty()) return true;
+    uint8_t protocols[F::kMaxProtocols + 1] = {};
     int count = 0;
-    if (!QrelFirewall::string2protocols(fields_[kProtocol].value.c_str(), r_ + F::kProtocolsOffset,
-                                        F::kMaxProtocols, &count))
+    if (!QrelFirewall::string2protocols(fields_[kProtocol].value.c_str(), protocols,
+                                        F::kMaxProtocols + 1, &count))
       return invalid(kProtocol);
+    if (tooMany(kProtocol, count, F::kMaxProtocols, "protocols")) return false;
+    std::memcpy(r_ + F::kProtocolsOffset, protocols, static_cast<size_t>(count));
     r_[F::kProtocolCountOffset] = static_cast<uint8_t>(count);
     mark(kProtocol, F::kProtocols);
     return true;

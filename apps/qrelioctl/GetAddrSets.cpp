@@ -7,6 +7,7 @@
 #include "AddrSetPrinters.h"
 #include "Commands.h"
 #include "EntryBuffer.h"
+#include "FieldText.h"
 #include "FilterLookup.h"
 #include "LibraryCommand.h"
 #include "qrelfw/FWAddrSets.h"
@@ -45,6 +46,30 @@ struct StatsOptions {
   }
 };
 
+// The kernel keeps no set statistics: each set says so, and no record is
+// made up for it.
+int printSetsWithoutStats(FWLibHandle_t lib, pyx_port_t* port, uint32_t count) {
+  ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
+  if (names == nullptr) {
+    std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
+    return 1;
+  }
+  uint32_t got = 0;
+  const FWStatus_t status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &got);
+  if (status != FW_STATUS_OK) {
+    std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
+                 FW_GetErrorString(status));
+    return 1;
+  }
+  for (uint32_t i = 0; i < got; ++i) {
+    const char* name =
+        reinterpret_cast<const char*>(names.get()) + size_t{i} * FWAddrSetID_t::kSize;
+    std::printf("there is no stats in addrset %s.\n",
+                FieldText(name, FWAddrSetID_t::kSize).c_str());
+  }
+  return 0;
+}
+
 // The statistics table of every set, or of the one set asked for followed
 // by its members.
 int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats,
@@ -76,22 +101,8 @@ int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const S
     return 1;
   }
 
-  uint32_t shown = got;
-  if (got == 0) {
-    // No statistics kept: a zero record per set.
-    ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
-    if (names == nullptr) {
-      std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
-      return 1;
-    }
-    status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &shown);
-    if (status != FW_STATUS_OK) {
-      std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
-                   FW_GetErrorString(status));
-      return 1;
-    }
-  }
-  for (uint32_t i = 0; i < shown; ++i) PrintAddrSetStat(&records[i]);
+  if (got == 0) return printSetsWithoutStats(lib, port, count);
+  for (uint32_t i = 0; i < got; ++i) PrintAddrSetStat(&records[i]);
   return 0;
 }
 
@@ -148,10 +159,18 @@ int GetAddrSets(const Command& row, int argc, char** argv) {
   pyx_port_t* port = command.port();
 
   uint32_t shared = 0;
-  if (FW_GetSharedAddrSet(lib, port, nullptr, &shared) == FW_STATUS_OK && shared != 0 &&
-      !keepOwnPort) {
-    std::printf("addrset is shared for this filter\n");
-    UseSharedAddrSetPort(port);
+  const FWStatus_t sharedStatus = FW_GetSharedAddrSet(lib, port, nullptr, &shared);
+  if (!keepOwnPort) {
+    // Without the answer the filter's own sets may not be the ones in force.
+    if (sharedStatus != FW_STATUS_OK) {
+      std::fprintf(stderr, "ERROR: failed to get shared addrset setting: %s\n",
+                   FW_GetErrorString(sharedStatus));
+      return 1;
+    }
+    if (shared != 0) {
+      std::printf("addrset is shared for this filter\n");
+      UseSharedAddrSetPort(port);
+    }
   }
 
   if (hasName && !stats.table)

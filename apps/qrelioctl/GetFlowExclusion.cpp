@@ -70,11 +70,23 @@ int GetFlowExclusion(const Command& row, int argc, char** argv) {
   SendOnlyRequest(kReqGetFlowConfig, block, kFlowConfigBlockSize);
 
   const uint32_t flags = ByteOrder::LE::get32(block, kFlags);
-  // The kernel's length may claim more than the room it was given.
-  size_t count = ByteOrder::LE::get32(block, kLength) / kRecordSize;
-  if (count > kMaxRecords) count = kMaxRecords;
+  const uint32_t length = ByteOrder::LE::get32(block, kLength);
+  if (length % kRecordSize != 0) {
+    std::fprintf(stderr, "ERROR: invalid flow exclusion length %u\n", length);
+    return 1;
+  }
+  // The kernel's length may claim more than the room it was given: the
+  // records beyond it are lost, and the listing (and a save) is not whole.
+  const size_t claimed = length / kRecordSize;
+  const size_t count = claimed < kMaxRecords ? claimed : kMaxRecords;
   if (filter[0] == '\0') PrintFlowCollection(flags);
   PrintFlowExclusions(records.get(), count, longFormat);
+  if (claimed > count) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: %zu flow exclusion records reported, only %zu read\n", claimed,
+                 count);
+    return 1;
+  }
   if (exportPath == nullptr) return 0;
   PrintFlowAggregation(flags);
   if (!SaveFlowConfig(exportPath, flags, reinterpret_cast<FWFlowExclusion_t*>(records.get()),

@@ -121,23 +121,21 @@ int ListDiscoveredIps(int fd, const char* filter, bool withStats) {
   return 0;
 }
 
-// setipdiscovery and cleardiscoveredips: -h and options they do not take
-// print the usage and succeed.
+// setipdiscovery and cleardiscoveredips: -h prints the usage and succeeds;
+// an option they do not take prints it and fails, sending nothing.
 int SendDiscoveryChange(const Command& row, int argc, char** argv, FirewallRequest request,
                         uint8_t operation) {
   using namespace DiscoveryRequest;
   FilterOption filter;
   uint32_t features = 0;
-  bool lookupFailed = false;
   OptionLoop options(row, argc, argv);
   const auto status = options.run([&](int option, const char* value) {
     if (option == 'd') features |= kDhcpSnooping;
     if (option == 'a') features |= kArpSnooping;
     if (option != 'f') return OptionVerdict::Taken;
-    lookupFailed = filter.take(value) != OptionVerdict::Taken;
-    return lookupFailed ? OptionVerdict::Failed : OptionVerdict::Taken;
+    return filter.take(value);
   });
-  if (status) return lookupFailed ? *status : 0;
+  if (status) return *status;
   if (!filter.given()) {
     std::fprintf(stderr, "ERROR: filter is missing.\n");
     return options.refuse();

@@ -85,12 +85,16 @@ int QrelFwCli(const Command& row, int argc, char** argv) {
   LibraryCommand command;
   std::vector<ConfigEntry> entries;
   entries.reserve(kMaxConfigs);
+  // Entries beyond the limit are reported and dropped, and the first ones
+  // still run; but a script that never ran fails the command.
+  bool dropped = false;
   OptionLoop options(row, argc, argv);
   const auto early = options.run([&](int option, const char* value) {
     if (option != 'c' && option != 'l')
       return command.take(option, value).value_or(OptionVerdict::Refused);
     if (entries.size() == kMaxConfigs) {
       std::fprintf(stderr, "ERROR: cannot accept more than %zu configs\n", kMaxConfigs);
+      dropped = true;
     } else {
       entries.push_back({option == 'l', value});
     }
@@ -102,7 +106,7 @@ int QrelFwCli(const Command& row, int argc, char** argv) {
   for (const ConfigEntry& entry : entries) {
     if (!RunEntry(command, entry)) return 1;
   }
-  return 0;
+  return dropped ? 1 : 0;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ void PrintTraceCommands();
 TraceMessage BuildTraceMessage(char code, int level, uint32_t component, bool feature);
 
 // Sends the message on a connected socket and copies the answer to standard
-// output until the peer closes: 1 when the send fails, else 0.
+// output until the peer closes: 1 when the send, a receive or a write
+// fails (what came before stays printed), else 0.
 int ExchangeTrace(int fd, const TraceMessage& message);
 
 }  // namespace Qrelioctl

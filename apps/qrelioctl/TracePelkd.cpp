@@ -78,21 +78,24 @@ int ExchangeTrace(int fd, const TraceMessage& message) {
     std::fprintf(stderr, "ERROR: failed to send trace ctrl command: %s\n", std::strerror(errno));
     return 1;
   }
+  // What arrived before a failure stays printed, but the answer is not
+  // whole: the command fails.
   char piece[1024];
   for (;;) {
     const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
-    if (n == 0) break;
+    if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "ERROR: failed to receive data: %s\n", std::strerror(errno));
-      break;
+      const int error = errno;
+      std::fflush(stdout);
+      std::fprintf(stderr, "ERROR: failed to receive data: %s\n", std::strerror(error));
+      return 1;
     }
     if (std::fwrite(piece, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) {
       std::fprintf(stderr, "ERROR: failed to print data: %d\n", std::ferror(stdout));
-      break;
+      return 1;
     }
   }
-  return 0;
 }
 
 namespace {

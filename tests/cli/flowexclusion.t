@@ -237,6 +237,44 @@ TCP or UDP, and one IPv4 with one IPv6 address (one family bit serves both).
   ERROR: invalid dest vnic/vm: 
   [1]
 
+What a record cannot hold is refused, not cut short, and nothing is sent:
+more than 8 protocols or 4 ethertypes, and text after an address or a MAC.
+Lists at their limit and blanks around an address still pass.
+
+  $ sent() { sim_journal | grep -c '^qrel 25 '; }
+  $ before=$(sent)
+  $ while IFS= read -r spec; do
+  >   qrelioctl setflowexclusion -F "$spec" || echo "exit $?"
+  > done <<'EOF'
+  > |||||tcp,udp,icmp,igmp,ggp,ipencap,st,7,8||||
+  > ||0x0800,0x86dd,0x0806,0x8100,0x88cc|||||||
+  > |||10.0.0.1 junk||||||
+  > ||||!10.0.0.0-10.0.0.9 x|||||
+  > |||2001:db8::1 junk||||||
+  > 00:50:56:00:00:01 junk|||||||||
+  > |00:50:56:00:00:01:02||||||||
+  > EOF
+  ERROR: more than 8 protocols: tcp,udp,icmp,igmp,ggp,ipencap,st,7,8
+  exit 1
+  ERROR: more than 4 ethertypes: 0x0800,0x86dd,0x0806,0x8100,0x88cc
+  exit 1
+  ERROR: invalid source ip: 10.0.0.1 junk
+  exit 1
+  ERROR: invalid dest ip: 10.0.0.0-10.0.0.9 x
+  exit 1
+  ERROR: invalid source ip: 2001:db8::1 junk
+  exit 1
+  ERROR: invalid source mac: 00:50:56:00:00:01 junk
+  exit 1
+  ERROR: invalid dest mac: 00:50:56:00:00:01:02
+  exit 1
+  $ test "$(sent)" = "$before" && echo "nothing sent"
+  nothing sent
+  $ qrelioctl setflowexclusion -f $F -F '00:50:56:00:00:01 ||0x0800,0x86dd,0x0806,0x8100| 10.0.0.0 - 10.0.0.9 ||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||'
+  $ qrelioctl getflowexclusion -f $F
+  Flow exclusion count        : 1
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff||0x0800,0x86dd,0x0806,0x8100|10.0.0.0-10.0.0.9||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||
+
 The 1025th record is ignored: 1024 travel.
 
   $ args=(); for i in $(seq 1025); do args+=(-F '00:50:56:00:00:01|||||||||'); done
@@ -249,10 +287,29 @@ The 1025th record is ignored: 1024 travel.
     0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
   1023: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
 
-A length the kernel claims beyond the room given counts 1024 records at most.
+A length the kernel claims beyond the room given loses records: the 1024
+read are printed, the loss is reported, the command fails and saves nothing.
+A length that is not a whole number of records is refused.
 
-  $ qrelsim fault 26 count 200000; qrelioctl getflowexclusion | sed -n '5p'
+  $ qrelsim fault 26 count 166050; qrelioctl getflowexclusion > rows; echo "exit $?"
+  ERROR: 1025 flow exclusion records reported, only 1024 read
+  exit 1
+  $ sed -n '5,6p;$p' rows
   Flow exclusion count        : 1024
+    0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
+  1023: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff|||||||||
+  $ qrelsim fault 26 count 166050; qrelioctl getflowexclusion -e lost.dat > /dev/null
+  ERROR: 1025 flow exclusion records reported, only 1024 read
+  [1]
+  $ test -e lost.dat
+  [1]
+  $ for length in 200000 161; do
+  >   qrelsim fault 26 count $length; qrelioctl getflowexclusion; echo "exit $?"
+  > done
+  ERROR: invalid flow exclusion length 200000
+  exit 1
+  ERROR: invalid flow exclusion length 161
+  exit 1
 
 The kernel's status word is not looked at (here the length it was sent
 stays, and counts the whole room); a failed request ends the command.

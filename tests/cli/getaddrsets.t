@@ -196,22 +196,37 @@ keeps its own.
   ip 10.0.2.1,
   }
 
-No address sets is a failure; without set statistics each set's record is
-zero.
+No address sets is a failure; without set statistics no record is printed,
+each set says it has none.
 
   $ qrelioctl getaddrsets -f nic-1002911-eth0-ostrel-sfw.2
   No address sets.
   [1]
   $ qrelioctl getaddrsets -f nic-1002911-eth0-tapwalk-agent.4 -s table
-  :
-      in+pass   :                0                 0
-      out+pass  :                0                 0
-      in+block  :                0                 0
-      out+block :                0                 0
-      match     :                0
-      nomatch   :                0
-      uptime    :                0
-  
+  there is no stats in addrset db-clients.
+
+Without the answer whether the filter shares its sets, the sets it would list
+might not be the ones in force: every form fails, unless -o asks for the
+filter's own.
+
+  $ for args in "" "-a shared-web" "-s table" "-o"; do
+  >   qrelsim fault --opcode 39 15 errno 5
+  >   qrelioctl getaddrsets -f nic-1002672-eth1-ostrel-sfw.2 $args; echo "exit $?"
+  > done
+  ERROR: failed to get shared addrset setting: ioctl failed
+  exit 1
+  ERROR: failed to get shared addrset setting: ioctl failed
+  exit 1
+  ERROR: failed to get shared addrset setting: ioctl failed
+  exit 1
+  addrset local-only {
+  ip 10.0.2.1,
+  }
+  exit 0
+  $ qrelsim fault --opcode 39 15 cmdstatus 22
+  $ qrelioctl getaddrsets -f nic-1002672-eth1-ostrel-sfw.2
+  ERROR: failed to get shared addrset setting: kernel unsupported
+  [1]
 
 Member statistics that do not match the members: fewer is an error and
 prints no member; none says so.

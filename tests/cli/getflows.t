@@ -185,11 +185,19 @@ before anything is fetched; a failing request ends the command.
   ERROR: ioctl cmd 22 failed on device N: Input/output error
 
 With -t the passes repeat until the command is stopped, each one printed as
-it ends; an empty pass waits 2 seconds.  Three passes are read and the
-reader leaves: the next pass's output ends the command by SIGPIPE, however
-fast or slow the machine (the timeout only guards against a hang).
+it ends; an empty pass waits 2 seconds.  Three passes are read, a line at a
+time as each comes (a reader that buffers its input would wait for dozens of
+passes), and the reader leaves: the next pass's output ends the command by
+SIGPIPE, however fast or slow the machine (the timeout only guards against a
+hang).
 
-  $ three() { awk '/^Count retrieved/ && ++n > 3 { exit } { print }'; }
+  $ three() {
+  >   local n=0 line
+  >   while IFS= read -r line; do
+  >     case $line in "Count retrieved"*) n=$((n + 1)); [ $n -le 3 ] || return 0 ;; esac
+  >     printf '%s\n' "$line"
+  >   done
+  > }
   $ timeout 300 qrelioctl getflows -f $F1 -t 1 | three > passes; echo "exit ${PIPESTATUS[0]}"
   exit 141
   $ grep -c '^Count retrieved' passes

@@ -68,8 +68,9 @@ Counts whose sum, or its room, does not fit 32 bits are refused.
   ERROR: invalid IP entry count: 165191050
   [1]
 
-setipdiscovery: -d and -a set DHCP and ARP snooping, neither sends 0; -h and
-options it does not take print the usage and succeed.
+setipdiscovery: -d and -a set DHCP and ARP snooping, neither sends 0; -h
+prints the usage and succeeds, an option it does not take prints it and
+fails, sending nothing.
 
   $ qrelioctl setipdiscovery -f $F; qrelsim received 30 > /dev/null; qrelsim received 31 | sed -n '10,11p'
   0050: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
@@ -81,7 +82,12 @@ options it does not take print the usage and succeed.
   0060: 00 00 00 00 05 00 00 00 00 00 00 00 00 03 00 00
   $ qrelioctl setipdiscovery -f $F -x > /dev/null; echo "exit $?"
   qrelioctl: invalid option -- 'x'
-  exit 0
+  exit 1
+  $ qrelioctl setipdiscovery -f > /dev/null; echo "exit $?"
+  qrelioctl: option requires an argument -- 'f'
+  exit 1
+  $ qrelsim journal | grep -c '^qrel 31 '
+  2
   $ qrelioctl setipdiscovery -d; echo "exit $?"
   ERROR: filter is missing.
   Set IP discovery related configuration of a filter.
@@ -113,7 +119,12 @@ sends only the count.
   1
   $ qrelioctl cleardiscoveredips -x > /dev/null; echo "exit $?"
   qrelioctl: invalid option -- 'x'
-  exit 0
+  exit 1
+  $ qrelioctl cleardiscoveredips -f $F -x > /dev/null; echo "exit $?"
+  qrelioctl: invalid option -- 'x'
+  exit 1
+  $ qrelsim journal | grep -c '^qrel 33 '
+  1
   $ qrelioctl cleardiscoveredips; echo "exit $?"
   ERROR: filter is missing.
   Clear discovered IPs of a filter.

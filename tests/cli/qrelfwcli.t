@@ -51,12 +51,13 @@ component must be known.
   [1]
 
 At most 256 entries are kept; each one more is reported and dropped, and the
-kept ones still run.
+kept ones still run, but the command fails: a script did not run.
 
   $ args=(); for i in $(seq 257); do args+=(-c "describe count of ruleset;"); done
   $ qrelioctl qrelfwcli -f $F "${args[@]}" --command "describe count of addrset;" > out
   ERROR: cannot accept more than 256 configs
   ERROR: cannot accept more than 256 configs
+  [1]
   $ sort out | uniq -c
       256 ruleset count : 0
   $ syslog_take | sort | uniq -c

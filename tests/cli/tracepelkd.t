@@ -114,11 +114,11 @@ A long answer arrives whole, in pieces of at most 1024 bytes.
   same
 
 A reset in the middle of the answer: what came is printed, then the receive
-error, and the command still ends with 0.
+error, and the command fails.
 
   $ qrelsim trace reset "$PWD/long"
   $ qrelioctl tracepelkd -s > part 2> err; echo "exit $?"
-  exit 0
+  exit 1
   $ cut -d: -f1-2 err; test $(wc -c < part) -lt 3000 && echo short
   ERROR: failed to receive data
   short

@@ -1,6 +1,7 @@
 // Writes the manual page qrelioctl(8): the page's fixed sections come from a
 // template, the COMMANDS section from the command table itself, each row with
-// the usage text its handler prints for -h and the status it exits with.
+// the usage text its handler prints for -h and the status it exits with,
+// followed by the template's note for that command, if any.
 // Built and run at build time, so the page cannot drift from the program.
 //
 // usage: qrelioctl-manpage TEMPLATE OUTPUT
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -21,6 +23,37 @@
 namespace {
 
 const char kMarker[] = "@COMMANDS@\n";
+
+// A note on one command, kept in the template as
+//   .\" @NOTE name
+//   roff lines
+//   .\" @END
+// and printed after that command's usage.
+const char kNoteStart[] = ".\\\" @NOTE ";
+const char kNoteEnd[] = ".\\\" @END\n";
+
+using Notes = std::map<std::string, std::string>;
+
+// Cuts every note out of `page`; false (after saying why) for a note without
+// its end, or a second note on one command.
+bool takeNotes(std::string& page, Notes& notes) {
+  for (std::size_t at; (at = page.find(kNoteStart)) != std::string::npos;) {
+    const std::size_t nameAt = at + sizeof kNoteStart - 1;
+    const std::size_t bodyAt = page.find('\n', nameAt);
+    const std::size_t endAt = bodyAt == std::string::npos ? bodyAt : page.find(kNoteEnd, bodyAt);
+    if (endAt == std::string::npos) {
+      std::cerr << "qrelioctl-manpage: a note without its end: " << page.substr(at, 40) << "\n";
+      return false;
+    }
+    const std::string name = page.substr(nameAt, bodyAt - nameAt);
+    if (!notes.emplace(name, page.substr(bodyAt + 1, endAt - bodyAt - 1)).second) {
+      std::cerr << "qrelioctl-manpage: two notes on " << name << "\n";
+      return false;
+    }
+    page.erase(at, endAt + sizeof kNoteEnd - 1 - at);
+  }
+  return true;
+}
 
 struct HelpRun {
   std::string output;
@@ -62,7 +95,7 @@ HelpRun runHelp(const Qrelioctl::Command& command) {
   return run;
 }
 
-bool commandsSection(std::ostream& out) {
+bool commandsSection(std::ostream& out, Notes& notes) {
   for (auto row = Qrelioctl::commandsBegin(); row != Qrelioctl::commandsEnd(); ++row) {
     const Qrelioctl::Command* c = *row;
     const HelpRun run = runHelp(*c);
@@ -75,8 +108,15 @@ bool commandsSection(std::ostream& out) {
         << ".PP\n.nf\n"
         << Qrelioctl::roffLiteral(run.output) << ".fi\n"
         << ".PP\n\\fB\\-h\\fR exits with status " << run.status << ".\n";
+    if (auto note = notes.find(c->name); note != notes.end()) {
+      out << ".PP\n" << note->second;
+      notes.erase(note);
+    }
   }
-  return true;
+  // A note on a command the table does not have would be lost.
+  for (const auto& [name, text] : notes)
+    std::cerr << "qrelioctl-manpage: a note on " << name << ", which is no command\n";
+  return notes.empty();
 }
 
 }  // namespace
@@ -87,7 +127,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1]);
-  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  std::string page((std::istreambuf_iterator<char>(in)), {});
+  Notes notes;
+  if (!takeNotes(page, notes)) return 1;
   const std::size_t at = page.find(kMarker);
   if (!in || at == std::string::npos) {
     std::cerr << "qrelioctl-manpage: " << argv[1] << ": no "
@@ -95,7 +137,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ostringstream commands;
-  if (!commandsSection(commands)) return 1;
+  if (!commandsSection(commands, notes)) return 1;
   std::ofstream out(argv[2], std::ios::trunc);
   out << page.substr(0, at) << commands.str() << page.substr(at + sizeof kMarker - 1);
   out.close();

@@ -115,4 +115,45 @@ TEST(FlowExclusionSpec, RefusalsNameTheField) {
   }
 }
 
+// The parsers stop at a list's maximum and after an address's last word:
+// what they would drop is refused instead.  Lists at their maximum and blanks
+// around a field or a range's ends still pass.
+TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
+  struct Case {
+    const char* text;
+    const char* err;  // null: taken
+  } cases[] = {
+      {"|||||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||", nullptr},
+      {"|||||tcp,udp,icmp,igmp,ggp,ipencap,st,7,8||||",
+       "ERROR: more than 8 protocols: tcp,udp,icmp,igmp,ggp,ipencap,st,7,8\n"},
+      {"|||||!1 2 3 4 5 6 7 8 9||||", "ERROR: more than 8 protocols: 1 2 3 4 5 6 7 8 9\n"},
+      {"||0x0800,0x86dd,0x0806,0x8100|||||||", nullptr},
+      {"||0x0800,0x86dd,0x0806,0x8100,0x88cc|||||||",
+       "ERROR: more than 4 ethertypes: 0x0800,0x86dd,0x0806,0x8100,0x88cc\n"},
+      {"||| 10.0.0.1 ||||||", nullptr},
+      {"|||10.0.0.0 - 10.0.0.9||||||", nullptr},
+      {"|||10.0.0.0 / 24||||||", nullptr},
+      {"|||10.0.0.1 junk||||||", "ERROR: invalid source ip: 10.0.0.1 junk\n"},
+      {"||||!10.0.0.0-10.0.0.9 x|||||", "ERROR: invalid dest ip: 10.0.0.0-10.0.0.9 x\n"},
+      {"||||10.0.0.0/255.0.0.0 x|||||", "ERROR: invalid dest ip: 10.0.0.0/255.0.0.0 x\n"},
+      {"||||10.0.0.1 x-10.0.0.9|||||", "ERROR: invalid dest ip: 10.0.0.1 x-10.0.0.9\n"},
+      {"|||2001:db8::1 junk||||||", "ERROR: invalid source ip: 2001:db8::1 junk\n"},
+      {"00:50:56:00:00:01 |||||||||", nullptr},
+      {"|00-50-56-00-00-00/ff-ff-ff-00-00-00||||||||", nullptr},
+      {"00:50:56:00:00:01 junk|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:01 junk\n"},
+      {"00:50:56:00:00:01:02|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:01:02\n"},
+      {"|!00:50:56:00:00:00/ff:ff:ff:00:00:00x||||||||",
+       "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:00x\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.text);
+    EXPECT_EQ(p.ok, c.err == nullptr) << c.text << ": " << p.err;
+    EXPECT_EQ(p.err, c.err == nullptr ? "" : c.err) << c.text;
+  }
+  const Parsed eight = parse("|||||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||");
+  EXPECT_EQ(eight.record.raw[8], 8);
+  EXPECT_EQ(eight.record.raw[17], 7);
+  EXPECT_EQ(eight.record.raw[18], 0) << "nothing past the protocols";
+}
+
 }  // namespace

@@ -139,22 +139,15 @@ TEST(GetAddrSets, TableValuesAreMatchedByTheirBeginning) {
   EXPECT_EQ(r.out, std::string(kWebTable) + kWebMembers);
 }
 
-TEST(GetAddrSets, TableWithoutStatisticsShowsZeroRecordPerSet) {
+// A kernel that keeps no set statistics sends none: no record is made up
+// for a set, each one says so.
+TEST(GetAddrSets, TableWithoutStatisticsPrintsNoRecord) {
   FakeFirewall k = twoSets();
   k.statsOff = true;
   LibraryOutcome r = getaddrsets(k, {"-s", "table"});
   EXPECT_EQ(r.rc, 0);
-  const std::string zero =
-      ":\n"
-      "    in+pass   :                0                 0\n"
-      "    out+pass  :                0                 0\n"
-      "    in+block  :                0                 0\n"
-      "    out+block :                0                 0\n"
-      "    match     :                0\n"
-      "    nomatch   :                0\n"
-      "    uptime    :                0\n"
-      "\n";
-  EXPECT_EQ(r.out, zero + zero);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "there is no stats in addrset web.\nthere is no stats in addrset empty.\n");
 }
 
 // Statistics are cleared only after they were read, and only when asked.
@@ -225,6 +218,28 @@ TEST(GetAddrSets, SharedStoreUnlessTheFilterIsKept) {
   EXPECT_EQ(r.out, kWebMembers);
   ASSERT_GE(r.portIds.size(), 2u);
   EXPECT_EQ(r.portIds[1], filters[0].vmUuid);
+}
+
+// Without the answer whether the filter shares its sets, the sets listed
+// might not be the ones in force: every form of the listing fails before
+// printing any, unless -o asked for the filter's own.
+TEST(GetAddrSets, SharedSettingThatCannotBeReadFailsTheListing) {
+  const std::vector<std::vector<std::string>> forms = {{}, {"-a", "web"}, {"-s", "table"}};
+  for (const auto& form : forms) {
+    FakeFirewall k = twoSets();
+    k.failOpcode[39] = FW_STATUS_KERNEL_UNSUPPORTED;
+    LibraryOutcome r = getaddrsets(k, form);
+    const std::string name = form.empty() ? "" : form[0];
+    EXPECT_EQ(r.rc, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, "ERROR: failed to get shared addrset setting: kernel unsupported\n") << name;
+
+    std::vector<std::string> kept = form;
+    kept.push_back("-o");
+    r = getaddrsets(k, kept);
+    EXPECT_EQ(r.rc, 0) << name;
+    EXPECT_EQ(r.err, "") << name;
+  }
 }
 
 // Counts no request could carry get no room, whatever the memory.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace Qrelioctl {
 namespace {
@@ -79,6 +81,30 @@ TEST(TraceCommands, TheAnswerIsCopiedUntilThePeerCloses) {
   EXPECT_EQ(::read(fds[1], sent, sizeof sent), 260);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A peer that goes away without reading the command resets the connection:
+// the part of the answer that came stays printed, and the exchange fails.
+TEST(TraceCommands, AReceiveErrorFailsAfterWhatCame) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  ASSERT_EQ(::write(fds[1], "part", 4), 4);
+  std::thread peer([fd = fds[1]] {
+    for (int queued = 0; queued < static_cast<int>(kTraceMessageSize);) {
+      ASSERT_EQ(::ioctl(fd, FIONREAD, &queued), 0);
+      if (queued < static_cast<int>(kTraceMessageSize)) ::usleep(1000);
+    }
+    ::close(fd);
+  });
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ExchangeTrace(fds[0], BuildTraceMessage('A', 0, 255, false)), 1);
+  peer.join();
+  std::fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "part");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ERROR: failed to receive data: Connection reset by peer\n");
+  ::close(fds[0]);
 }
 
 }  // namespace
