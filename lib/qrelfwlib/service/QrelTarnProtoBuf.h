@@ -132,7 +132,7 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   std::unique_ptr<std::set<std::string>, FreeNameSet> mChangedContainers;
 
   static CQrelTarnProtoBuf* mpInstance;
-  // Guards mpInstance; taken before mPortLock.
+  // Guards mpInstance; held only inside getInstance, never with mPortLock.
   static Locks::Mutex mInstanceLock;
 };
 
