@@ -71,7 +71,13 @@ HashTableEntry* loadHead(const HashTable* ht, uint32_t bucket) {
 }
 
 void loadFenceIfNeeded() {
-  if (AtomicUseFence) std::atomic_thread_fence(std::memory_order_acquire);
+  if (__atomic_load_n(&AtomicUseFence, __ATOMIC_RELAXED))
+    std::atomic_thread_fence(std::memory_order_acquire);
+}
+
+// Read as AtomicFenceInit publishes it: the switch is set once this is.
+bool fenceInitialized() {
+  return __atomic_load_n(&atomicFenceInitialized, __ATOMIC_ACQUIRE) != 0;
 }
 
 void freeEntry(HashTable* ht, HashTableEntry* e, bool freeValue) {
@@ -138,7 +144,7 @@ HashTable* HashTable_Alloc(uint32_t numEntries, int flags, HashTableFreeEntryFn 
   ht->freeEntryFn = fn;
   ht->buckets = static_cast<HashTableEntry**>(SafeCalloc(numEntries, sizeof(HashTableEntry*)));
   ht->numElements = 0;
-  if (ht->atomic && !atomicFenceInitialized) AtomicFenceInit();
+  if (ht->atomic && !fenceInitialized()) AtomicFenceInit();
   return ht;
 }
 
@@ -147,7 +153,7 @@ HashTable* HashTable_AllocOnce(HashTable** slot, uint32_t numEntries, int flags,
   HashTable* present = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
   if (present != nullptr) return present;
   HashTable* mine = HashTable_Alloc(numEntries, flags, fn);
-  if (!atomicFenceInitialized) AtomicFenceInit();
+  if (!fenceInitialized()) AtomicFenceInit();
   HashTable* expected = nullptr;
   if (__atomic_compare_exchange_n(slot, &expected, mine, false, __ATOMIC_ACQ_REL,
                                   __ATOMIC_ACQUIRE)) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -18,8 +19,10 @@ constexpr int kUnknown = -1;
 constexpr const char* kMockupMarker = "/etc/ostrel/corvd/mockupKobHost.txt";
 constexpr const char* kOsTypePath = "/proc/sys/kernel/ostype";
 
-int g_hostType = kUnknown;
-int g_mockup = kUnknown;
+// Cached at the first query.  Threads that ask first at the same time each
+// find the answer and store the same value.
+std::atomic<int> g_hostType{kUnknown};
+std::atomic<int> g_mockup{kUnknown};
 
 // The kernel's OS-type text (up to 128 bytes), empty when it cannot be read.
 void readOsType(char* text, size_t size) {
@@ -44,12 +47,14 @@ int HostType_FromOsText(const char* text) {
 }
 
 int HostType_Get() {
-  if (g_hostType == kUnknown) {
+  int type = g_hostType.load(std::memory_order_relaxed);
+  if (type == kUnknown) {
     char text[129];
     readOsType(text, sizeof text);
-    g_hostType = HostType_FromOsText(text);
+    type = HostType_FromOsText(text);
+    g_hostType.store(type, std::memory_order_relaxed);
   }
-  return g_hostType;
+  return type;
 }
 
 bool HostType_IsKernelFamily() {
@@ -67,8 +72,12 @@ bool HostType_Is64Bit() {
 }
 
 bool HostType_IsMockup() {
-  if (g_mockup == kUnknown) g_mockup = ::access(kMockupMarker, F_OK) == 0 ? 1 : 0;
-  return g_mockup == 1;
+  int mockup = g_mockup.load(std::memory_order_relaxed);
+  if (mockup == kUnknown) {
+    mockup = ::access(kMockupMarker, F_OK) == 0 ? 1 : 0;
+    g_mockup.store(mockup, std::memory_order_relaxed);
+  }
+  return mockup == 1;
 }
 
 bool AtomicFenceNeeded(const char vendor[12], uint32_t leaf1Eax) {
@@ -92,6 +101,8 @@ void AtomicFenceInit() {
     if (a >= 1 && __get_cpuid(1, &eax1, &b, &c, &d) != 0) needed = AtomicFenceNeeded(vendor, eax1);
   }
 #endif
-  AtomicUseFence = needed ? 1 : 0;
-  atomicFenceInitialized = 1;
+  // Threads that make their first atomic tables at once each store the same
+  // values; the switch is published before the flag that says it is set.
+  __atomic_store_n(&AtomicUseFence, needed ? 1 : 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&atomicFenceInitialized, 1, __ATOMIC_RELEASE);
 }

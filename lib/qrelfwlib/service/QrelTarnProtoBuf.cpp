@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "kernel/QrelFWLibOpen.h"
+#include "locks/ScopedLock.h"
 #include "platform/Platform.h"
 #include "service/TarnException.h"
 #include "services/QrelFWContainerServiceCalls.h"
@@ -12,6 +13,7 @@
 namespace QrelTarn {
 
 CQrelTarnProtoBuf* CQrelTarnProtoBuf::mpInstance = nullptr;
+Locks::Mutex CQrelTarnProtoBuf::mInstanceLock;
 Locks::Mutex CQrelTarnProtoBuf::mPortLock;
 
 namespace {
@@ -21,6 +23,10 @@ constexpr const char* kDevice = "/dev/qrel";
 }  // namespace
 
 CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
+  // Threads whose first calls meet wait for one make, so that no load lands
+  // in a store that is then lost.  A make that fails leaves no store, and
+  // the next call tries again.
+  Locks::ScopedLock lock(mInstanceLock);
   if (mpInstance != nullptr) return mpInstance;
   const int fd = Platform::deviceOpen(kDevice, O_RDWR);
   if (fd < 0) throw CCannotOpenDevException(kDevice, errno);
@@ -31,8 +37,20 @@ CQrelTarnProtoBuf* CQrelTarnProtoBuf::getInstance() {
     Platform::deviceClose(fd);
     throw CCannotInitLibException("Error initializing FW Lib");
   }
-  mpInstance = new CQrelTarnProtoBuf(fd, lib);
+  try {
+    mpInstance = new CQrelTarnProtoBuf(fd, lib);
+  } catch (...) {
+    Platform::deviceClose(fd);
+    QrelFirewall::CloseLibrary(lib);
+    throw;
+  }
   return mpInstance;
+}
+
+void CQrelTarnProtoBuf::forgetInstanceForTest() {
+  Locks::ScopedLock lock(mInstanceLock);
+  delete mpInstance;
+  mpInstance = nullptr;
 }
 
 CQrelTarnProtoBuf::CQrelTarnProtoBuf(int device, FWLibHandle_t lib, std::string profileFile)

@@ -26,9 +26,13 @@ namespace QrelTarn {
 
 class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
  public:
-  // The store, made on first use (not thread-safe: the first call must not
-  // race another).  Throws when the device or the library is unavailable.
+  // The store, made on first use: threads whose first calls meet get the
+  // one store.  Throws when the device or the library is unavailable, and
+  // then the next call tries again.
   static CQrelTarnProtoBuf* getInstance();
+  // Tests only, with no operation running: drops the store, so that the
+  // next call makes a new one.
+  static void forgetInstanceForTest();
 
   // A store of its own on an open device and library handle, which it then
   // owns; `profileFile` is where save type 2 writes the profiles.
@@ -128,6 +132,8 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   std::unique_ptr<std::set<std::string>, FreeNameSet> mChangedContainers;
 
   static CQrelTarnProtoBuf* mpInstance;
+  // Guards mpInstance; held only inside getInstance, never with mPortLock.
+  static Locks::Mutex mInstanceLock;
 };
 
 }  // namespace QrelTarn

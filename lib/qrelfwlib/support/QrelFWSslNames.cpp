@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 #include "support/QrelFWUtilNumbers.h"
@@ -241,8 +243,16 @@ const NameRow kCipherSuites[] = {
 
 static_assert(sizeof kCipherSuites / sizeof kCipherSuites[0] == 208, "208 cipher suites");
 
+// Every library initialisation fills the maps, from whichever thread the
+// host opens its handle on, while other threads render flow records from
+// them: the first fill is made once, under the lock, and a map already whole
+// is left as it stands, so that readers never meet a writer.
+std::mutex gFillMutex;
+
 template <size_t N>
 void fill(std::map<uint32_t, std::string>& map, const NameRow (&rows)[N]) {
+  std::lock_guard<std::mutex> lock(gFillMutex);
+  if (map.size() == std::size(rows)) return;
   for (const NameRow& row : rows) map.insert_or_assign(row.code, row.name);
 }
 

@@ -1,5 +1,6 @@
 // SSL/TLS version and cipher-suite names.  The two maps are the only state of
-// the support utilities; library initialisation fills them.
+// the support utilities; library initialisation fills them, once, whatever
+// threads initialise at the same time, and they are only read after that.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "misc/HostType.h"
 
 namespace {
 
@@ -185,6 +188,64 @@ TEST_F(HashTableTest, ParallelAtomicInsertionsLoseNothing) {
   HashTable_Free(slot);
   slot = nullptr;
 }
+
+// The first atomic tables of a process set the fence switch: two threads
+// make theirs at the same moment, with the switch not yet set (as in a
+// fresh process), round after round.  Both get the one table of the slot,
+// and the switch ends set, and set alike, whoever stored it.
+struct FirstTablePair {
+  const char* name;
+  bool firstOnce, secondOnce;  // HashTable_AllocOnce on the shared slot, else a table of its own
+};
+
+void PrintTo(const FirstTablePair& pair, std::ostream* os) {
+  *os << pair.name;
+}
+
+class FirstAtomicTables : public ::testing::TestWithParam<FirstTablePair> {};
+
+TEST_P(FirstAtomicTables, OneTableOneSwitch) {
+  constexpr int kRounds = 200;
+  const FirstTablePair& pair = GetParam();
+  AtomicFenceInit();
+  const uint8_t fence = AtomicUseFence;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    __atomic_store_n(&atomicFenceInitialized, 0, __ATOMIC_RELEASE);
+    HashTable* slot = nullptr;
+    const auto make = [&slot](bool once) {
+      constexpr int kFlags = HASH_INT_KEY | HASH_FLAG_ATOMIC;
+      return once ? HashTable_AllocOnce(&slot, 4, kFlags, nullptr)
+                  : HashTable_Alloc(4, kFlags, nullptr);
+    };
+    std::latch start(2);
+    HashTable* second = nullptr;
+    std::thread other([&] {
+      start.arrive_and_wait();
+      second = make(pair.secondOnce);
+    });
+    start.arrive_and_wait();
+    HashTable* first = make(pair.firstOnce);
+    other.join();
+    const bool oneTable = !pair.firstOnce || !pair.secondOnce || first == second;
+    if (!oneTable || atomicFenceInitialized != 1 || AtomicUseFence != fence) ++failed;
+    if (!pair.firstOnce) HashTable_Free(first);
+    if (!pair.secondOnce) HashTable_Free(second);
+    if (slot != nullptr) HashTable_Free(slot);
+  }
+  EXPECT_EQ(failed, 0) << failed << " of " << kRounds << " rounds";
+}
+
+const FirstTablePair kFirstTablePairs[] = {
+    {"AllocOnce_AllocOnce", true, true},
+    {"Alloc_AllocOnce", false, true},
+    {"Alloc_Alloc", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, FirstAtomicTables, ::testing::ValuesIn(kFirstTablePairs),
+                         [](const ::testing::TestParamInfo<FirstTablePair>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(HashTableDeathTest, BucketCountMustBeAPowerOfTwo) {
   EXPECT_DEATH(HashTable_Alloc(100, HASH_STRING_KEY, nullptr),

@@ -17,7 +17,8 @@ bool HostType_IsMockup();
 int HostType_FromOsText(const char* text);
 
 // Set to 1 when a load fence must follow each compare-and-swap (early
-// processors of one vendor's family 0xF).
+// processors of one vendor's family 0xF).  Both are read and written with
+// atomic operations: threads may make their first atomic tables at once.
 extern uint8_t AtomicUseFence;
 extern uint8_t atomicFenceInitialized;
 void AtomicFenceInit();

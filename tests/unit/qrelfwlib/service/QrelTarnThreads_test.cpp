@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -256,6 +258,204 @@ TEST_P(TarnStoreThreads, SideBySide) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TarnStoreThreads, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<Pair>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace QrelTarn::testing
+
+namespace QrelTarn::testing {
+namespace {
+
+// First calls: the process has no store yet, and two threads' first calls
+// into the interface meet.  Each row runs many rounds on a fresh store; both
+// threads wait for each other before their call, so that the two make the
+// store at the same moment as often as the machine allows.  Whatever the
+// order, both calls land in the one store.
+constexpr int kFirstCallRounds = 50;
+
+struct FirstCallScene {
+  FirstCallScene() {
+    std::ofstream(instanceFile, std::ios::binary) << Encoded<tarn::ServiceInstanceSet>(
+        "action: CREATE id: 'fsi' generationNumber: 1 " + InstanceEntry("si-f", 7));
+    std::ofstream(profileFile, std::ios::binary) << Framed(Encoded<tarn::ServiceProfileNormalized>(
+        "id: 'sp-f' name: 'n' generationNumber: 1 serviceInstanceId: 'si-f'"));
+    params.callback = [](const char*, int, const void*, int) { return 0; };
+  }
+  ~FirstCallScene() { std::filesystem::remove_all(dir); }
+
+  static std::string MakeDir() {
+    char name[] = "/tmp/tarn-first-XXXXXX";
+    return ::mkdtemp(name);
+  }
+
+  std::string dir = MakeDir();
+  std::string instanceFile = dir + "/si-file.dat", profileFile = dir + "/sp-file.dat";
+  std::string instanceSet = Encoded<tarn::ServiceInstanceSet>(
+      "action: CREATE id: 'siset' generationNumber: 1 " + InstanceEntry("si-a", 4));
+  std::string profileSets[2] = {Encoded<tarn::ServiceProfileSet>(ProfileSetText(
+                                    "set-a", ProfileEntry("sp-a", "si-a", 1, {Vnic(1)}))),
+                                Encoded<tarn::ServiceProfileSet>(ProfileSetText(
+                                    "set-b", ProfileEntry("sp-b", "si-a", 2, {Vnic(2)})))};
+  std::string containerSet = Encoded<tarn::ContainerSet>(
+      "action: REPLACE id: 'cs' container { type: IPSET action: REPLACE id: 'web' "
+      "generationNumber: 1 address: '10.0.0.1' }");
+  std::string filterRecord = FilterRecord("nic-1-eth0-si-a.4", "si-a");
+  std::string noFilters;
+  TarnFilterCfgParams_t params = FilterParams(noFilters);
+};
+
+using FirstCall = std::function<uint32_t(FirstCallScene&)>;
+
+uint32_t LoadData(int type, const std::string& bytes) {
+  return QrelTarn_LoadConfigData(type, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+const FirstCall kDataInstances = [](FirstCallScene& s) {
+  return LoadData(TARN_CFG_SERVICE_INSTANCE_SET, s.instanceSet);
+};
+const FirstCall kDataProfileSetA = [](FirstCallScene& s) {
+  return LoadData(TARN_CFG_SERVICE_PROFILE_SET, s.profileSets[0]);
+};
+const FirstCall kDataProfileSetB = [](FirstCallScene& s) {
+  return LoadData(TARN_CFG_SERVICE_PROFILE_SET, s.profileSets[1]);
+};
+const FirstCall kDataContainers = [](FirstCallScene& s) {
+  return LoadData(TARN_CFG_CONTAINER_SET, s.containerSet);
+};
+const FirstCall kFileInstances = [](FirstCallScene& s) {
+  return QrelTarn_LoadConfigFile(TARN_CFG_SERVICE_INSTANCE_SET, s.instanceFile.c_str());
+};
+const FirstCall kFileProfiles = [](FirstCallScene& s) {
+  return QrelTarn_LoadConfigFile(TARN_CFG_PROFILE_FILE, s.profileFile.c_str());
+};
+const FirstCall kPrintInstances = [](FirstCallScene&) {
+  std::string text;
+  return QrelTarn_PrintConfig(TARN_CFG_SERVICE_INSTANCE_SET, CollectText, &text);
+};
+const FirstCall kApplyProfileSets = [](FirstCallScene& s) {
+  return QrelTarn_ApplyConfig(TARN_CFG_SERVICE_PROFILE_SET, &s.params);
+};
+const FirstCall kFilterEventCall = [](FirstCallScene& s) {
+  return QrelTarn_HandleFilterEvent(s.filterRecord.data(), 0);
+};
+
+// What both calls left in the store: what is missing, or nothing.
+using StoreCheck = std::function<std::string(CQrelTarnProtoBuf&, FirstCallScene&)>;
+
+std::string Missing(bool present, const std::string& what) {
+  return present ? "" : what + " missing; ";
+}
+std::string HasInstance(CQrelTarnProtoBuf& store, const std::string& id) {
+  return Missing(store.instances().count(id) == 1, "instance " + id);
+}
+std::string HasProfile(CQrelTarnProtoBuf& store, const std::string& id) {
+  return Missing(store.profiles().count(id) == 1, "profile " + id);
+}
+std::string HasProfileSet(CQrelTarnProtoBuf& store, const std::string& id) {
+  return Missing(store.profileSets().count(id) == 1, "profile set " + id);
+}
+
+struct FirstCallPair {
+  const char* name;
+  FirstCall first, second;
+  StoreCheck check;
+  // No device: both makes fail, and the call after them makes the store.
+  bool noDevice = false;
+};
+
+void PrintTo(const FirstCallPair& pair, std::ostream* os) {
+  *os << pair.name;
+}
+
+const FirstCallPair kFirstCallPairs[] = {
+    {"DataLoad1_FileLoad5", kDataInstances, kFileProfiles,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       return HasInstance(store, "si-a") + HasProfile(store, "sp-f");
+     }},
+    {"DataLoad1_FileLoad1", kDataInstances, kFileInstances,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       return HasInstance(store, "si-a") + HasInstance(store, "si-f");
+     }},
+    {"DataLoad1_DataLoad2", kDataInstances, kDataProfileSetA,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       return HasInstance(store, "si-a") + HasProfileSet(store, "set-a");
+     }},
+    {"DataLoad2_DataLoad2", kDataProfileSetA, kDataProfileSetB,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       return HasProfileSet(store, "set-a") + HasProfileSet(store, "set-b");
+     }},
+    {"FileLoad1_FileLoad5", kFileInstances, kFileProfiles,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       return HasInstance(store, "si-f") + HasProfile(store, "sp-f");
+     }},
+    // The container set's changed names are held by the store that took
+    // them: apply 3 finds none held on any other.
+    {"DataLoad3_DataLoad1", kDataContainers, kDataInstances,
+     [](CQrelTarnProtoBuf& store, FirstCallScene& s) {
+       return HasInstance(store, "si-a") +
+              Missing(store.apply(TARN_CFG_CONTAINER_SET, &s.params) == TarnStatus::Ok,
+                      "held container names");
+     }},
+    {"Print1_DataLoad1", kPrintInstances, kDataInstances,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) { return HasInstance(store, "si-a"); }},
+    {"Apply2_DataLoad2", kApplyProfileSets, kDataProfileSetA,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) { return HasProfileSet(store, "set-a"); }},
+    {"FilterEvent_FileLoad1", kFilterEventCall, kFileInstances,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) { return HasInstance(store, "si-f"); }},
+    {"NoDevice_DataLoad1_FileLoad5", kDataInstances, kFileProfiles,
+     [](CQrelTarnProtoBuf& store, FirstCallScene&) {
+       const bool empty = store.instances().empty() && store.profiles().empty();
+       return std::string(empty ? "" : "a failed make kept a load; ");
+     },
+     true},
+};
+
+class TarnStoreFirstCalls : public ::testing::TestWithParam<FirstCallPair> {};
+
+TEST_P(TarnStoreFirstCalls, BothOnOneStore) {
+  const FirstCallPair& pair = GetParam();
+  QuietLog quiet;
+  FirstCallScene scene;
+  const uint32_t expected = pair.noDevice ? 12u : 0u;
+  // Every round is run, so that a failure shows how often it happens.
+  int failed = 0;
+  std::string firstFailure;
+  for (int round = 0; round < kFirstCallRounds; ++round) {
+    CQrelTarnProtoBuf::forgetInstanceForTest();
+    CQrelFWContainerService::getInstance()->resetForTest();
+    auto device = pair.noDevice ? nullptr : std::make_unique<RecordingDevice>();
+    std::latch start(2);
+    uint32_t second = 0;
+    std::thread other([&] {
+      start.arrive_and_wait();
+      second = pair.second(scene);
+    });
+    start.arrive_and_wait();
+    const uint32_t first = pair.first(scene);
+    other.join();
+    std::string wrong;
+    if (first != expected || second != expected)
+      wrong = "statuses " + std::to_string(first) + " and " + std::to_string(second) + "; ";
+    // A failed make left no store behind: the next call, with the device
+    // there, makes one.
+    if (pair.noDevice) device = std::make_unique<RecordingDevice>();
+    try {
+      wrong += pair.check(*CQrelTarnProtoBuf::getInstance(), scene);
+    } catch (const CQrelTarnException& e) {
+      wrong += std::string("no store: ") + e.what();
+    }
+    if (wrong.empty()) continue;
+    if (failed++ == 0) firstFailure = "round " + std::to_string(round) + ": " + wrong;
+  }
+  EXPECT_EQ(failed, 0) << failed << " of " << kFirstCallRounds << " rounds failed; first "
+                       << firstFailure;
+  CQrelTarnProtoBuf::forgetInstanceForTest();
+  CQrelFWContainerService::getInstance()->resetForTest();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TarnStoreFirstCalls, ::testing::ValuesIn(kFirstCallPairs),
+                         [](const ::testing::TestParamInfo<FirstCallPair>& info) {
                            return std::string(info.param.name);
                          });
 

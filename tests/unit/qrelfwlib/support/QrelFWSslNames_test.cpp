@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
 #include <string>
+#include <thread>
 
 namespace QrelFirewall {
 namespace {
@@ -73,6 +75,72 @@ TEST_F(SslNames, AttributeText) {
   EXPECT_FALSE(sslinfo2string("host,2:303", 10, out, 12));
   EXPECT_STREQ(out, "");
 }
+
+// Library initialisations fill the maps from whichever thread opens a
+// handle: two at the same moment on maps not yet filled, and one beside a
+// thread that renders a flow record's TLS text from maps already filled.
+// Both sides of a round start together; the maps are whole and the text
+// right after every round.
+struct SslNamesPair {
+  const char* name;
+  bool fresh;
+  bool rendersSecond;
+};
+
+void PrintTo(const SslNamesPair& pair, std::ostream* os) {
+  *os << pair.name;
+}
+
+class SslNamesThreads : public ::testing::TestWithParam<SslNamesPair> {};
+
+TEST_P(SslNamesThreads, FilledOnceWhateverMeets) {
+  constexpr int kRounds = 200;
+  const SslNamesPair& pair = GetParam();
+  const std::string data = "host,2:303,3:c02f";
+  const std::string expected = "host,TLSv1.2,TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256";
+  const auto initialise = [] {
+    InitSslVersionNames();
+    InitCipherSuiteNames();
+  };
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (pair.fresh) {
+      g_ssl_version_map.clear();
+      g_cipher_spec_map.clear();
+    } else {
+      initialise();
+    }
+    std::latch start(2);
+    std::string rendered;
+    std::thread other([&] {
+      start.arrive_and_wait();
+      if (!pair.rendersSecond) {
+        initialise();
+        return;
+      }
+      char out[128];
+      if (sslinfo2string(data.c_str(), static_cast<uint32_t>(data.size()), out, sizeof out))
+        rendered = out;
+    });
+    start.arrive_and_wait();
+    initialise();
+    other.join();
+    const bool whole = g_ssl_version_map.size() == 4 && g_cipher_spec_map.size() == 208 &&
+                       std::string(cipherspec2string(0xc03b)) == "TLS_ECDHE_PSK_WITH_NULL_SHA384";
+    if (!whole || (pair.rendersSecond && rendered != expected)) ++failed;
+  }
+  EXPECT_EQ(failed, 0) << failed << " of " << kRounds << " rounds";
+}
+
+const SslNamesPair kSslNamesPairs[] = {
+    {"FirstFillTwice", true, false},
+    {"FillAgain_Render", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SslNamesThreads, ::testing::ValuesIn(kSslNamesPairs),
+                         [](const ::testing::TestParamInfo<SslNamesPair>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace QrelFirewall
