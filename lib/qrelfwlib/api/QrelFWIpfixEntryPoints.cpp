@@ -43,8 +43,7 @@ FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
     return FW_STATUS_INVALID_ARGUMENT;
   }
   return guarded(kCaughtUnknown, [&](CQrelIpfixController& controller) {
-    controller.loadConfig(data, length);
-    controller.applyConfig();
+    controller.loadAndApplyConfig(data, length);
     return FW_STATUS_OK;
   });
 }

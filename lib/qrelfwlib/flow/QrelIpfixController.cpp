@@ -51,8 +51,18 @@ uint32_t CQrelIpfixController::printConfig(fw_pretty_printing_t printer, void* c
   return mConfig->print(printer, context);
 }
 
+void CQrelIpfixController::loadAndApplyConfig(const void* data, uint32_t length) {
+  Locks::ScopedLock lock(mIpfixLock);
+  mConfig->parse(data, length);
+  applyLocked();
+}
+
 void CQrelIpfixController::applyConfig() {
   Locks::ScopedLock lock(mIpfixLock);
+  applyLocked();
+}
+
+void CQrelIpfixController::applyLocked() {
   mConfig->apply();
   if (!mConfig->enabled()) {
     if (mModule && LogLevel(FW_LOG_IPFIX) > 0)

@@ -32,6 +32,9 @@ class CQrelIpfixController {
 
   void loadConfigFile(const char* path);
   void loadConfig(const void* data, uint32_t length);
+  // Parses and applies under one hold of the lock, so that no other call
+  // sees the message between the two.
+  void loadAndApplyConfig(const void* data, uint32_t length);
   uint32_t saveConfigFile(const char* path);
   uint32_t printConfig(fw_pretty_printing_t printer, void* context);
   void applyConfig();
@@ -44,6 +47,7 @@ class CQrelIpfixController {
 
  private:
   CQrelIpfixModule& requireModule();
+  void applyLocked();
 
   static CQrelIpfixController* mpInstance;
   static Locks::Mutex mInstanceLock;
