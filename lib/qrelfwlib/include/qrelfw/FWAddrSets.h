@@ -17,6 +17,8 @@
 struct pyx_port_t;
 
 // type 1 IP or 2 MAC; an IPv6 member marks the request (bit 3 of its flags).
+// A count of more records than one request can carry gives 17 before any
+// record is read.
 FWStatus_t FW_CreateAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,
                             FWAddrSetType_t type, uint32_t count, const FWAddress_t* addrs);
 FWStatus_t FW_GetAddrSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param,

@@ -62,7 +62,8 @@ FWStatus_t FW_CreateConnectionAttr(FWLibHandle_t lib, pyx_port_t* port, uint32_t
 // op 0 to 7 (a negative op is passed on).
 FWStatus_t FW_AddAttrUINT64(void* handle, uint32_t id, int op, uint64_t value);
 FWStatus_t FW_AddAttrINT64(void* handle, uint32_t id, int op, int64_t value);
-// length below 128; the text is stored up to its NUL.
+// length below 128: the text is the first length bytes of value, or fewer
+// up to a NUL among them; nothing past them is read.
 FWStatus_t FW_AddAttrSTR(void* handle, uint32_t id, const char* value, uint16_t length);
 // The port given here is not used: the handle keeps the one it was made with.
 FWStatus_t FW_SetConnectionAttr(FWLibHandle_t lib, pyx_port_t* port, void* param, void* handle,

@@ -13,7 +13,8 @@
 struct pyx_port_t;
 
 // rules null with count 0 makes an empty ruleset; the target shows only in
-// the command's text.
+// the command's text.  A count of more rules than one request can carry
+// gives 17 before any rule is read.
 FWStatus_t FW_CreateRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWRuleSetID_t name,
                             FWRuleSetID_t target, uint32_t count, const FWRule_t* rules);
 FWStatus_t FW_GetRootRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param,
