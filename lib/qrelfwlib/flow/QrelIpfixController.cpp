@@ -5,6 +5,7 @@
 #include "locks/ScopedLock.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWReentry.h"
 
 namespace QrelFirewall {
 
@@ -104,6 +105,8 @@ void CQrelIpfixController::sendRecords() {
 }
 
 FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const char* vnicText) {
+  if (CQrelIpfixController::lockHeldByCurrentThread())
+    return RefuseReentry("IpfixController_AddRecords");
   if (records == nullptr && count != 0) {
     LogError("[ERROR] AddRecords: no records\n");
     return FW_STATUS_INVALID_ARGUMENT;

@@ -23,6 +23,9 @@ FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const 
 class CQrelIpfixController {
  public:
   static CQrelIpfixController* getInstance();
+  // True on a thread that runs a caller's code under the controller's lock
+  // (the printing function): it must not lock again.
+  static bool lockHeldByCurrentThread() { return mIpfixLock.heldByCurrentThread(); }
 
   // The singleton's is the host's script; tests name a stand-in.
   explicit CQrelIpfixController(std::string firewallScript = kIpfixFirewallScript);
