@@ -55,6 +55,10 @@ FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
 }
 
 FWStatus_t IpfixController_SaveConfigFile(const char* path) {
+  if (path == nullptr) {
+    LogError("[ERROR] Filename not provided\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
   return guarded("IpfixController_SaveConfigFile", kCaughtUnknown,
                  [&](CQrelIpfixController& controller) { return controller.saveConfigFile(path); });
 }

@@ -1,6 +1,7 @@
 // The flat QrelTarn_* entry points: the store's failures become status codes.
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "qrelfw/FWContainerService.h"
@@ -55,6 +56,18 @@ uint32_t Guarded(const char* name, const char* unknownText, Operation operation,
   });
 }
 
+// The types a call takes are checked before the store is reached, so that
+// a bad one is told without a device too.
+bool oneOf(int type, std::initializer_list<int> types) {
+  for (int accepted : types)
+    if (type == accepted) return true;
+  return false;
+}
+
+// Loaded from data and applied.
+constexpr std::initializer_list<int> kDataTypes = {
+    TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_SERVICE_PROFILE_SET, TARN_CFG_CONTAINER_SET};
+
 constexpr const char* kCaught = "[ERROR] Caught exception\n";
 constexpr const char* kCaughtUnknown = "[ERROR] Caught unknown exception\n";
 
@@ -65,6 +78,9 @@ uint32_t QrelTarn_LoadConfigFile(int type, const char* path) {
     Log(LOG_ERR, "[ERROR] Filename not provided\n");
     return 1;
   }
+  if (!oneOf(type, {TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_CONTAINER_SET,
+                    TARN_CFG_PROFILE_SET_FILE, TARN_CFG_PROFILE_FILE}))
+    return TarnCode(TarnStatus::Unsupported);
   return Guarded("QrelTarn_LoadConfigFile", kCaught,
                  [&](CQrelTarnProtoBuf& store) { return store.loadFile(type, path); });
 }
@@ -86,15 +102,21 @@ uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context) 
     Log(LOG_ERR, "[ERROR] printf function is not defined\n");
     return 1;
   }
-  return Guarded("QrelTarn_PrintConfig", kCaught, [&](CQrelTarnProtoBuf& store) -> TarnStatus {
-    if (type == TARN_CFG_SERVICE_INSTANCE_SET) return store.printInstances(fn, context);
-    if (type == TARN_CFG_SERVICE_PROFILE_SET) return store.printProfileSets(fn, context);
+  if (!oneOf(type, {TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_SERVICE_PROFILE_SET})) {
     Log(LOG_ERR, "[ERROR] Unsupported cfg type: %d\n\n", type);
-    return TarnStatus::Unsupported;
+    return TarnCode(TarnStatus::Unsupported);
+  }
+  return Guarded("QrelTarn_PrintConfig", kCaught, [&](CQrelTarnProtoBuf& store) {
+    return type == TARN_CFG_SERVICE_INSTANCE_SET ? store.printInstances(fn, context)
+                                                 : store.printProfileSets(fn, context);
   });
 }
 
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n) {
+  if (filterRecord == nullptr) {
+    Log(LOG_ERR, "[ERROR] Invalid Filter data\n");
+    return 1;
+  }
   return Guarded(
       "QrelTarn_HandleFilterEvent", kCaught,
       [&](CQrelTarnProtoBuf& store) {
@@ -112,11 +134,13 @@ uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len) {
     Log(LOG_ERR, "[ERROR] Bad len\n");
     return 1;
   }
+  if (!oneOf(type, kDataTypes)) return TarnCode(TarnStatus::Unsupported);
   return Guarded("QrelTarn_LoadConfigData", kCaughtUnknown,
                  [&](CQrelTarnProtoBuf& store) { return store.loadData(type, data, len); });
 }
 
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params) {
+  if (!oneOf(type, kDataTypes)) return TarnCode(TarnStatus::Unsupported);
   return Guarded(
       "QrelTarn_ApplyConfig", kCaught,
       [&](CQrelTarnProtoBuf& store) { return store.apply(type, params); }, true);

@@ -111,6 +111,10 @@ FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const 
     LogError("[ERROR] AddRecords: no records\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }
+  if (vnicText == nullptr) {
+    LogError("[ERROR] AddRecords: no vnic\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
   return Guard(IpfixConvention{kIpfixCaughtException}, [&] {
     CQrelIpfixController::getInstance()->addRecords(records, count, vnicText);
     return FW_STATUS_OK;

@@ -6,6 +6,8 @@
 // array and the count sent to the kernel; *count receives the entries
 // returned, never more than max.  Arguments that fail their check give 3
 // before anything is sent; on any failure the outputs keep what they held.
+// A handle serves one thread at a time; from inside the printing hook every
+// call answers 7 before anything is sent (qrelfw/FWLib.h).
 #pragma once
 
 #include <cstdint>

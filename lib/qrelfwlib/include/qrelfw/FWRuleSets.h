@@ -1,7 +1,8 @@
 // Rulesets and rules through the library: one FW_* call per kernel command.
 //
-// Leading arguments, checks and outputs as in qrelfw/FWAddrSets.h.  Rule
-// types: 0 filter, 1 SNAT, 2 DNAT rules; 3 and above give 3.
+// Leading arguments, checks, outputs, threads and the printing hook as in
+// qrelfw/FWAddrSets.h.  Rule types: 0 filter, 1 SNAT, 2 DNAT rules; 3 and
+// above give 3.
 #pragma once
 
 #include <cstdint>

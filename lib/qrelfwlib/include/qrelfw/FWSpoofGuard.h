@@ -1,6 +1,7 @@
 // A port's spoofguard entry through the library: the MAC address and the IP
 // addresses (or one address-set reference) a vNIC may use, and its counters.
-// Leading arguments as in qrelfw/FWConnections.h.
+// Leading arguments, checks, threads and the printing hook as in
+// qrelfw/FWConnections.h.
 //
 //   FWSpoofGuardStat_t 56 bytes, seven u64: 0 layer-3 drops; 8 layer-2 drops;
 //                      16 invalid ARP; 24 unknown ARP; 32 bad-MAC ARP;
