@@ -17,6 +17,7 @@
 #include "kernel/QrelFWCmdGetAddressStatOfAddrSet.h"
 #include "kernel/QrelFWCmdGetSharedAddrSet.h"
 #include "qrelfw/FWAddrSets.h"
+#include "support/QrelFWException.h"
 #include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
@@ -47,6 +48,9 @@ FWStatus_t FW_CreateAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FW
   return RunCommandWrapper(
       "FW_CreateAddrSet", lib, param, [&] { return addrs != nullptr; },
       [&] {
+        // The message's limit comes before the records it counts are read.
+        if (!CmdBody::fits(count, Op::CreateAddrSet::kEntrySize, Op::CreateAddrSet::kAddresses))
+          throw CIntegerOverflowException("number of addresses", static_cast<int>(count));
         // Lists read from records keep their IPv6 mark, so the request says so.
         std::unique_ptr<CQrelFWAddressList> list(
             CQrelFWAddressList::newAddressList(type, id, addrs, count));

@@ -11,6 +11,8 @@
 #include "lang/LangParse.h"
 #include "qrelfw/FWConfigText.h"
 #include "support/QrelFWEntryPoint.h"
+#include "support/QrelFWPrettyPrinting.h"
+#include "support/QrelFWReentry.h"
 
 namespace QrelFirewall {
 
@@ -171,6 +173,7 @@ FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_por
   return RunPlainEntryPoint("FW_EvaluateConfigFile", [&]() -> FWStatus_t {
     if (lib == nullptr) return FW_STATUS_INVALID_LIB_HANDLE;
     if (cmds == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+    if (PrettyPrintingRunning()) return RefuseReentry("FW_EvaluateConfigFile");
     return cmds->list().eval(lib, port, param);
   });
 }

@@ -57,6 +57,7 @@ FWStatus_t FW_SetConnectionAttr(FWLibHandle_t lib, pyx_port_t*, void* param, voi
                                 uint32_t* result) {
   return RunEntryPoint("FW_SetConnectionAttr", lib, [&]() -> FWStatus_t {
     if (handle == nullptr || result == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+    if (PrettyPrintingRunning()) return RefuseReentry("FW_SetConnectionAttr");
     CQrelFWCmdSetConnectionAttr* cmd = command(handle);
     void* reply = nullptr;
     uint32_t size = 0;

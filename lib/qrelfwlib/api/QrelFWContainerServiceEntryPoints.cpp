@@ -1,23 +1,40 @@
 // Nothing thrown leaves the container service's entry points: running out of
-// memory is 8, any other foreign failure 5.
+// memory is 8, any other foreign failure 5.  A call that takes the service's
+// lock, made from code that runs under it (a printing function, a generic
+// channel's request), is refused with 7 before it does anything.
 #include "qrelfw/FWContainerService.h"
+#include "services/QrelFWContainerService.h"
 #include "services/QrelFWContainerServiceCalls.h"
 #include "support/QrelFWGuard.h"
+#include "support/QrelFWReentry.h"
 
 using namespace QrelFirewall;
 
+namespace {
+
+template <typename Work>
+FWStatus_t underServiceLock(const char* name, Work&& work) {
+  if (CQrelFWContainerService::lockHeldByCurrentThread()) return RefuseReentry(name);
+  return Guard(ClosedConvention{}, work);
+}
+
+}  // namespace
+
 FWStatus_t ContainerService_ApplyContainerSet(const tarn::ContainerSet* set,
                                               ContainerNameSet_t** changed) {
-  return Guard(ClosedConvention{}, [&] { return ApplyContainerSet(set, changed); });
+  return underServiceLock("ContainerService_ApplyContainerSet",
+                          [&] { return ApplyContainerSet(set, changed); });
 }
 
 FWStatus_t ContainerService_ApplyContainerSetData(const void* data, uint32_t length,
                                                   ContainerNameSet_t** changed) {
-  return Guard(ClosedConvention{}, [&] { return ApplyContainerSetData(data, length, changed); });
+  return underServiceLock("ContainerService_ApplyContainerSetData",
+                          [&] { return ApplyContainerSetData(data, length, changed); });
 }
 
 FWStatus_t ContainerService_LoadContainerSetFile(const char* path, ContainerNameSet_t** changed) {
-  return Guard(ClosedConvention{}, [&] { return LoadContainerSetFile(path, changed); });
+  return underServiceLock("ContainerService_LoadContainerSetFile",
+                          [&] { return LoadContainerSetFile(path, changed); });
 }
 
 FWStatus_t ContainerService_SetConfigPath(const char* path) {
@@ -25,7 +42,7 @@ FWStatus_t ContainerService_SetConfigPath(const char* path) {
 }
 
 FWStatus_t ContainerService_Print(fw_pretty_printing_t fn, void* ctx) {
-  return Guard(ClosedConvention{}, [&] { return PrintContainerService(fn, ctx); });
+  return underServiceLock("ContainerService_Print", [&] { return PrintContainerService(fn, ctx); });
 }
 
 FWStatus_t ContainerService_FreeNameSet(ContainerNameSet_t* changed) {

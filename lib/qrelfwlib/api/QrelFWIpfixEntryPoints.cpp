@@ -1,10 +1,13 @@
 // The flat IPFIX interface: every call reaches the controller singleton and
-// turns whatever it throws into a status.
+// turns whatever it throws into a status.  From the printing function of
+// IpfixController_PrintConfig, which runs under the controller's lock, every
+// call is refused with 7 before it does anything.
 #include "flow/QrelIpfixController.h"
 #include "flow/QrelIpfixGuard.h"
 #include "qrelfw/FWIpfix.h"
 #include "support/QrelFWGuard.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWReentry.h"
 
 namespace {
 
@@ -12,7 +15,8 @@ using QrelFirewall::CQrelIpfixController;
 using QrelFirewall::LogError;
 
 template <typename Work>
-FWStatus_t guarded(const char* otherMessage, Work&& work) {
+FWStatus_t guarded(const char* name, const char* otherMessage, Work&& work) {
+  if (CQrelIpfixController::lockHeldByCurrentThread()) return QrelFirewall::RefuseReentry(name);
   return QrelFirewall::Guard(QrelFirewall::IpfixConvention{otherMessage},
                              [&] { return work(*CQrelIpfixController::getInstance()); });
 }
@@ -27,10 +31,11 @@ FWStatus_t IpfixController_LoadConfigFile(const char* path) {
     LogError("[ERROR] Filename not provided\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }
-  return guarded(kCaughtException, [&](CQrelIpfixController& controller) {
-    controller.loadConfigFile(path);
-    return FW_STATUS_OK;
-  });
+  return guarded("IpfixController_LoadConfigFile", kCaughtException,
+                 [&](CQrelIpfixController& controller) {
+                   controller.loadConfigFile(path);
+                   return FW_STATUS_OK;
+                 });
 }
 
 FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
@@ -42,23 +47,28 @@ FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length) {
     LogError("[ERROR] Bad len\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }
-  return guarded(kCaughtUnknown, [&](CQrelIpfixController& controller) {
-    controller.loadConfig(data, length);
-    controller.applyConfig();
-    return FW_STATUS_OK;
-  });
+  return guarded("IpfixController_LoadConfig", kCaughtUnknown,
+                 [&](CQrelIpfixController& controller) {
+                   controller.loadAndApplyConfig(data, length);
+                   return FW_STATUS_OK;
+                 });
 }
 
 FWStatus_t IpfixController_SaveConfigFile(const char* path) {
-  return guarded(kCaughtUnknown,
+  if (path == nullptr) {
+    LogError("[ERROR] Filename not provided\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  return guarded("IpfixController_SaveConfigFile", kCaughtUnknown,
                  [&](CQrelIpfixController& controller) { return controller.saveConfigFile(path); });
 }
 
 FWStatus_t IpfixController_ApplyConfig() {
-  return guarded(kCaughtException, [](CQrelIpfixController& controller) {
-    controller.applyConfig();
-    return FW_STATUS_OK;
-  });
+  return guarded("IpfixController_ApplyConfig", kCaughtException,
+                 [](CQrelIpfixController& controller) {
+                   controller.applyConfig();
+                   return FW_STATUS_OK;
+                 });
 }
 
 FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t count,
@@ -67,10 +77,11 @@ FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t co
 }
 
 FWStatus_t IpfixController_SendRecords() {
-  return guarded(kCaughtException, [](CQrelIpfixController& controller) {
-    controller.sendRecords();
-    return FW_STATUS_OK;
-  });
+  return guarded("IpfixController_SendRecords", kCaughtException,
+                 [](CQrelIpfixController& controller) {
+                   controller.sendRecords();
+                   return FW_STATUS_OK;
+                 });
 }
 
 FWStatus_t IpfixController_PrintConfig(fw_pretty_printing_t printer, void* context) {
@@ -78,7 +89,7 @@ FWStatus_t IpfixController_PrintConfig(fw_pretty_printing_t printer, void* conte
     LogError("[ERROR] printf function is not defined\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }
-  return guarded(kCaughtException, [&](CQrelIpfixController& controller) {
-    return controller.printConfig(printer, context);
-  });
+  return guarded(
+      "IpfixController_PrintConfig", kCaughtException,
+      [&](CQrelIpfixController& controller) { return controller.printConfig(printer, context); });
 }

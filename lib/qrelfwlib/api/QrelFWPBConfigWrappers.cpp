@@ -5,6 +5,8 @@
 #include "api/QrelFWProtoBufEntryPoints.h"
 #include "qrelfw/FWProtoBufConfig.h"
 #include "support/QrelFWEntryPoint.h"
+#include "support/QrelFWPrettyPrinting.h"
+#include "support/QrelFWReentry.h"
 
 using namespace QrelFirewall;
 
@@ -77,6 +79,7 @@ FWStatus_t FW_LoadPBConfigFile(const char* path, FWCfgType_t type, FWPBHandle_t*
 FWStatus_t FW_EvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx) {
   return RunPlainEntryPoint("FW_EvaluatePBConfig", [&]() -> FWStatus_t {
     if (lib == nullptr || pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+    if (PrettyPrintingRunning()) return RefuseReentry("FW_EvaluatePBConfig");
     FWStatus_t status = checkEvalContext(ctx);
     return status != FW_STATUS_OK ? status : ProtoBuf_EvaluateConfig(lib, pb, ctx);
   });
@@ -85,6 +88,7 @@ FWStatus_t FW_EvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext
 FWStatus_t FW_PostEvaluatePBConfig(FWLibHandle_t lib, FWPBHandle_t pb, PBEvalContext_t* ctx) {
   return RunPlainEntryPoint("FW_PostEvaluatePBConfig", [&]() -> FWStatus_t {
     if (lib == nullptr || pb == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+    if (PrettyPrintingRunning()) return RefuseReentry("FW_PostEvaluatePBConfig");
     FWStatus_t status = checkEvalContext(ctx);
     return status != FW_STATUS_OK ? status : ProtoBuf_PostEvaluateConfig(lib, pb, ctx);
   });

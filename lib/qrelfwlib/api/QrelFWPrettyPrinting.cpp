@@ -2,7 +2,10 @@
 #include "support/QrelFWPrettyPrinting.h"
 
 #include "qrelfw/FWLib.h"
+#include "support/QrelFWReentry.h"
 
 void FW_SetLibPrettyPrinting(fw_pretty_printing_t function, void* context) {
-  QrelFirewall::SetPrettyPrinting(function, context);
+  // There is no status to return: the refusal is logged.
+  if (!QrelFirewall::SetPrettyPrinting(function, context))
+    QrelFirewall::RefuseReentry("FW_SetLibPrettyPrinting");
 }

@@ -1,10 +1,30 @@
 // Nothing thrown leaves the rule service's entry points: running out of
-// memory is 8, any other foreign failure 5.
+// memory is 8, any other foreign failure 5.  The calls that send through a
+// handle are refused (7) from inside the printing hook, and those that take
+// the container service's lock from code that runs under it, before they do
+// anything.
 #include "qrelfw/FWRuleService.h"
+#include "services/QrelFWContainerService.h"
 #include "services/QrelFWRuleServiceCalls.h"
 #include "support/QrelFWGuard.h"
+#include "support/QrelFWPrettyPrinting.h"
+#include "support/QrelFWReentry.h"
 
 using namespace QrelFirewall;
+
+namespace {
+
+enum Needs { kHandle = 1, kContainers = 2 };
+
+template <typename Work>
+FWStatus_t refusingReentry(const char* name, int needs, Work&& work) {
+  if (((needs & kHandle) && PrettyPrintingRunning()) ||
+      ((needs & kContainers) && CQrelFWContainerService::lockHeldByCurrentThread()))
+    return RefuseReentry(name);
+  return Guard(ClosedConvention{}, work);
+}
+
+}  // namespace
 
 FWStatus_t RuleService_New(const tarn::RuleSet* msg, CQrelFWRuleService** out) {
   return Guard(ClosedConvention{}, [&] { return NewRuleService(msg, out); });
@@ -27,20 +47,23 @@ FWStatus_t RuleService_GetRuleSet(const CQrelFWRuleService* service, tarn::RuleS
 }
 
 FWStatus_t RuleService_Apply(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service) {
-  return Guard(ClosedConvention{}, [&] { return ApplyRuleService(lib, port, service); });
+  return refusingReentry("RuleService_Apply", kHandle | kContainers,
+                         [&] { return ApplyRuleService(lib, port, service); });
 }
 
 FWStatus_t RuleService_UpdateContainers(FWLibHandle_t lib, pyx_port_t* port,
                                         CQrelFWRuleService* service,
                                         const std::set<std::string>* changed) {
-  return Guard(ClosedConvention{},
-               [&] { return UpdateRuleServiceContainers(lib, port, service, changed); });
+  return refusingReentry("RuleService_UpdateContainers", kHandle | kContainers,
+                         [&] { return UpdateRuleServiceContainers(lib, port, service, changed); });
 }
 
 FWStatus_t RuleService_CleanupKernelRuleSets(FWLibHandle_t lib, pyx_port_t* port) {
-  return Guard(ClosedConvention{}, [&] { return CleanupRuleServiceKernelRuleSets(lib, port); });
+  return refusingReentry("RuleService_CleanupKernelRuleSets", kHandle,
+                         [&] { return CleanupRuleServiceKernelRuleSets(lib, port); });
 }
 
 FWStatus_t RuleService_CleanupUnusedContainers(const std::vector<CQrelFWRuleService*>* services) {
-  return Guard(ClosedConvention{}, [&] { return CleanupUnusedContainers(services); });
+  return refusingReentry("RuleService_CleanupUnusedContainers", kContainers,
+                         [&] { return CleanupUnusedContainers(services); });
 }

@@ -19,6 +19,7 @@
 #include "kernel/QrelFWCmdSetRootRuleSet.h"
 #include "kernel/QrelFWCmdSetRuleSetJump.h"
 #include "qrelfw/FWRuleSets.h"
+#include "support/QrelFWException.h"
 #include "wire/OperationCatalogue.h"
 
 using namespace QrelFirewall;
@@ -37,6 +38,9 @@ FWStatus_t FW_CreateRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FW
   return RunCommandWrapper(
       "FW_CreateRuleSet", lib, param, [&] { return (rules != nullptr) == (count != 0); },
       [&] {
+        // The message's limit comes before the records it counts are read.
+        if (!CmdBody::fits(count, Op::CreateRuleSet::kEntrySize, Op::CreateRuleSet::kRules))
+          throw CIntegerOverflowException("number of rules", static_cast<int>(count));
         auto list = std::make_unique<CQrelFWRuleList>(name);
         for (uint32_t i = 0; i < count; ++i) list->addRule(CQrelFWRule::newFromMsgBuf(&rules[i]));
         auto* cmd = new CQrelFWCmdCreateRuleSet(port, name, target, list.get());

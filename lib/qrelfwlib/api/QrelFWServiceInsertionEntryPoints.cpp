@@ -1,6 +1,7 @@
 // The flat QrelTarn_* entry points: the store's failures become status codes.
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "qrelfw/FWContainerService.h"
@@ -9,6 +10,8 @@
 #include "service/TarnException.h"
 #include "service/TarnLog.h"
 #include "support/QrelFWGuard.h"
+#include "support/QrelFWPrettyPrinting.h"
+#include "support/QrelFWReentry.h"
 
 using QrelTarn::CQrelTarnProtoBuf;
 using QrelTarn::Log;
@@ -38,13 +41,32 @@ struct TarnConvention {
   }
 };
 
-// Runs `operation` on the store.
+// Runs `operation` on the store, unless the calling thread runs a callback
+// under the store's lock (a print function, the filter callback) or, for a
+// call that may send commands (`sends`), the printing hook: waiting there
+// would be forever, so such a call is refused at once.
 template <typename Operation>
-uint32_t Guarded(const char* unknownText, Operation operation) {
+uint32_t Guarded(const char* name, const char* unknownText, Operation operation,
+                 bool sends = false) {
+  if (CQrelTarnProtoBuf::mPortLock.heldByCurrentThread() ||
+      (sends && QrelFirewall::PrettyPrintingRunning()))
+    return QrelFirewall::RefuseReentry(name);
   return QrelFirewall::Guard(TarnConvention{unknownText}, [&] {
     return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
   });
 }
+
+// The types a call takes are checked before the store is reached, so that
+// a bad one is told without a device too.
+bool oneOf(int type, std::initializer_list<int> types) {
+  for (int accepted : types)
+    if (type == accepted) return true;
+  return false;
+}
+
+// Loaded from data and applied.
+constexpr std::initializer_list<int> kDataTypes = {
+    TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_SERVICE_PROFILE_SET, TARN_CFG_CONTAINER_SET};
 
 constexpr const char* kCaught = "[ERROR] Caught exception\n";
 constexpr const char* kCaughtUnknown = "[ERROR] Caught unknown exception\n";
@@ -56,7 +78,11 @@ uint32_t QrelTarn_LoadConfigFile(int type, const char* path) {
     Log(LOG_ERR, "[ERROR] Filename not provided\n");
     return 1;
   }
-  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) { return store.loadFile(type, path); });
+  if (!oneOf(type, {TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_CONTAINER_SET,
+                    TARN_CFG_PROFILE_SET_FILE, TARN_CFG_PROFILE_FILE}))
+    return TarnCode(TarnStatus::Unsupported);
+  return Guarded("QrelTarn_LoadConfigFile", kCaught,
+                 [&](CQrelTarnProtoBuf& store) { return store.loadFile(type, path); });
 }
 
 uint32_t QrelTarn_SaveConfig(int type) {
@@ -65,7 +91,7 @@ uint32_t QrelTarn_SaveConfig(int type) {
     Log(LOG_ERR, "[ERROR] Unsupported cfg type\n");
     return 7;
   }
-  return Guarded(kCaughtUnknown, [&](CQrelTarnProtoBuf& store) {
+  return Guarded("QrelTarn_SaveConfig", kCaughtUnknown, [&](CQrelTarnProtoBuf& store) {
     return store.save(
         type, type == TARN_CFG_SERVICE_INSTANCE_SET ? kTarnInstanceSetFile : kTarnProfileSetFile);
   });
@@ -76,18 +102,27 @@ uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context) 
     Log(LOG_ERR, "[ERROR] printf function is not defined\n");
     return 1;
   }
-  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) -> TarnStatus {
-    if (type == TARN_CFG_SERVICE_INSTANCE_SET) return store.printInstances(fn, context);
-    if (type == TARN_CFG_SERVICE_PROFILE_SET) return store.printProfileSets(fn, context);
+  if (!oneOf(type, {TARN_CFG_SERVICE_INSTANCE_SET, TARN_CFG_SERVICE_PROFILE_SET})) {
     Log(LOG_ERR, "[ERROR] Unsupported cfg type: %d\n\n", type);
-    return TarnStatus::Unsupported;
+    return TarnCode(TarnStatus::Unsupported);
+  }
+  return Guarded("QrelTarn_PrintConfig", kCaught, [&](CQrelTarnProtoBuf& store) {
+    return type == TARN_CFG_SERVICE_INSTANCE_SET ? store.printInstances(fn, context)
+                                                 : store.printProfileSets(fn, context);
   });
 }
 
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n) {
-  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) {
-    return store.handleFilterEvent(static_cast<const uint8_t*>(filterRecord), n);
-  });
+  if (filterRecord == nullptr) {
+    Log(LOG_ERR, "[ERROR] Invalid Filter data\n");
+    return 1;
+  }
+  return Guarded(
+      "QrelTarn_HandleFilterEvent", kCaught,
+      [&](CQrelTarnProtoBuf& store) {
+        return store.handleFilterEvent(static_cast<const uint8_t*>(filterRecord), n);
+      },
+      true);
 }
 
 uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len) {
@@ -99,12 +134,16 @@ uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len) {
     Log(LOG_ERR, "[ERROR] Bad len\n");
     return 1;
   }
-  return Guarded(kCaughtUnknown,
+  if (!oneOf(type, kDataTypes)) return TarnCode(TarnStatus::Unsupported);
+  return Guarded("QrelTarn_LoadConfigData", kCaughtUnknown,
                  [&](CQrelTarnProtoBuf& store) { return store.loadData(type, data, len); });
 }
 
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params) {
-  return Guarded(kCaught, [&](CQrelTarnProtoBuf& store) { return store.apply(type, params); });
+  if (!oneOf(type, kDataTypes)) return TarnCode(TarnStatus::Unsupported);
+  return Guarded(
+      "QrelTarn_ApplyConfig", kCaught,
+      [&](CQrelTarnProtoBuf& store) { return store.apply(type, params); }, true);
 }
 
 uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,

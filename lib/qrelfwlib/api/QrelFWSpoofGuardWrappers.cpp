@@ -18,10 +18,11 @@ using Entry = OperationCatalogue::CheckSpoofGuard;
 namespace {
 
 // An address list holds plain IPv4 and IPv6 addresses only; the first record
-// alone tells an address-set reference.
+// alone tells an address-set reference.  A count past the entry's limit is
+// refused by the limit, before any record it counts is read.
 bool spoofGuardRecordsOk(const FWAddress_t* ips, uint32_t count) {
   if (ips == nullptr) return false;
-  if (ips[0].type() == FW_ADDR_ADDRSET) return true;
+  if (ips[0].type() == FW_ADDR_ADDRSET || count > kFWSpoofGuardMaxAddresses) return true;
   for (uint32_t i = 0; i < count; ++i)
     if (ips[i].type() != FW_ADDR_IPV4 && ips[i].type() != FW_ADDR_IPV6) return false;
   return true;
@@ -29,6 +30,7 @@ bool spoofGuardRecordsOk(const FWAddress_t* ips, uint32_t count) {
 
 CQrelFWAddress* spoofGuardAddresses(const FWAddress_t* ips, uint32_t count) {
   if (ips[0].type() == FW_ADDR_ADDRSET) return CQrelFWAddress::newFromMsgBuf(&ips[0]);
+  CQrelFWCmdCreateSpoofGuard::checkAddressCount(count);
   auto list = std::make_unique<CQrelFWAddressList>();
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<CQrelFWAddress> member(CQrelFWAddress::newFromMsgBuf(&ips[i]));

@@ -19,7 +19,8 @@ constexpr int kSendBufferBytes = 0x100000;
 
 CQrelIpfixCollector::CQrelIpfixCollector(const char* address, uint32_t port, bool isV6)
     : mIsV6(isV6), mAddress(address ? address : ""), mPort(port) {
-  if (port > 65535) throw CInvalidL4PortException(port);
+  // Port 0 names no receiver: every datagram to it would be refused.
+  if (port == 0 || port > 65535) throw CInvalidL4PortException(port);
   std::memset(&mDestination, 0, sizeof mDestination);
   int family = isV6 ? AF_INET6 : AF_INET;
   void* target = isV6 ? static_cast<void*>(&mDestination.v6.sin6_addr)

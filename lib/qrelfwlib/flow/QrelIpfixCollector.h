@@ -13,8 +13,8 @@ namespace QrelFirewall {
 
 class CQrelIpfixCollector {
  public:
-  // CInvalidL4PortException, CInvalidAddressException or CSocketException when
-  // it cannot be built.
+  // CInvalidL4PortException (port 0 or above 65535), CInvalidAddressException
+  // or CSocketException when it cannot be built.
   CQrelIpfixCollector(const char* address, uint32_t port, bool isV6);
   ~CQrelIpfixCollector();
   CQrelIpfixCollector(const CQrelIpfixCollector&) = delete;

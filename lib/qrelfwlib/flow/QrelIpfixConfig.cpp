@@ -102,6 +102,18 @@ void CQrelIpfixConfig::dump() const {
 }
 
 void CQrelIpfixConfig::apply() {
+  try {
+    deploy();
+  } catch (const CInvalidInputDataException&) {
+    // Kept, it would be printed and saved, and the next start would load a
+    // configuration that cannot take effect.
+    mMessage.CopyFrom(mInForce);
+    throw;
+  }
+  mInForce.CopyFrom(mMessage);
+}
+
+void CQrelIpfixConfig::deploy() {
   dump();
   bool enable = mMessage.ipfixenable();
   if (enable) {

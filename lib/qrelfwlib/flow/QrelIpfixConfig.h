@@ -1,7 +1,9 @@
 // The IPFIX configuration: the message as last loaded or parsed, and the
 // state of the last successful apply (enabled, domain, timeout, collectors).
 // Loading changes only the message; nothing reaches the collectors, the host
-// firewall or the export switch before apply().
+// firewall or the export switch before apply().  A message that apply()
+// refuses as invalid is dropped again, so that printing and saving never
+// show a configuration that could not take effect.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,11 @@ class CQrelIpfixConfig : public IQrelProtoBufSerialize {
   uint32_t save(const char* path);
   uint32_t print(fw_pretty_printing_t printer, void* context) const;
   // Refuses (4) an enabled configuration without collectors or with a
-  // timeout outside 1 to 60 minutes; a failing port script throws 6 after
-  // the collectors were updated.  The applied state changes only on success.
+  // timeout outside 1 to 60 minutes, and one with a collector that cannot be
+  // built; the message is then the one in force again (that of the last
+  // successful apply, or the empty one).  A failing port script throws 6
+  // after the collectors were updated, and the message stays for a retry.
+  // The applied state changes only on success.
   void apply();
 
   bool enabled() const { return mEnabled != 0; }
@@ -46,8 +51,11 @@ class CQrelIpfixConfig : public IQrelProtoBufSerialize {
 
  private:
   void dump() const;
+  void deploy();
 
   tarn::IpfixConfiguration mMessage;
+  // The message of the last successful apply.
+  tarn::IpfixConfiguration mInForce;
   uint32_t mEnabled = 0;
   uint32_t mActiveFlowTimeout = kDefaultActiveFlowTimeout;
   uint32_t mObservationDomainId = 0;

@@ -5,6 +5,7 @@
 #include "locks/ScopedLock.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWReentry.h"
 
 namespace QrelFirewall {
 
@@ -51,8 +52,18 @@ uint32_t CQrelIpfixController::printConfig(fw_pretty_printing_t printer, void* c
   return mConfig->print(printer, context);
 }
 
+void CQrelIpfixController::loadAndApplyConfig(const void* data, uint32_t length) {
+  Locks::ScopedLock lock(mIpfixLock);
+  mConfig->parse(data, length);
+  applyLocked();
+}
+
 void CQrelIpfixController::applyConfig() {
   Locks::ScopedLock lock(mIpfixLock);
+  applyLocked();
+}
+
+void CQrelIpfixController::applyLocked() {
   mConfig->apply();
   if (!mConfig->enabled()) {
     if (mModule && LogLevel(FW_LOG_IPFIX) > 0)
@@ -94,8 +105,14 @@ void CQrelIpfixController::sendRecords() {
 }
 
 FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const char* vnicText) {
+  if (CQrelIpfixController::lockHeldByCurrentThread())
+    return RefuseReentry("IpfixController_AddRecords");
   if (records == nullptr && count != 0) {
     LogError("[ERROR] AddRecords: no records\n");
+    return FW_STATUS_INVALID_ARGUMENT;
+  }
+  if (vnicText == nullptr) {
+    LogError("[ERROR] AddRecords: no vnic\n");
     return FW_STATUS_INVALID_ARGUMENT;
   }
   return Guard(IpfixConvention{kIpfixCaughtException}, [&] {

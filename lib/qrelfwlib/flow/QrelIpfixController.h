@@ -23,6 +23,9 @@ FWStatus_t ExportFlowBatch(const FWFlowRecord_t* records, uint32_t count, const 
 class CQrelIpfixController {
  public:
   static CQrelIpfixController* getInstance();
+  // True on a thread that runs a caller's code under the controller's lock
+  // (the printing function): it must not lock again.
+  static bool lockHeldByCurrentThread() { return mIpfixLock.heldByCurrentThread(); }
 
   // The singleton's is the host's script; tests name a stand-in.
   explicit CQrelIpfixController(std::string firewallScript = kIpfixFirewallScript);
@@ -32,6 +35,9 @@ class CQrelIpfixController {
 
   void loadConfigFile(const char* path);
   void loadConfig(const void* data, uint32_t length);
+  // Parses and applies under one hold of the lock, so that no other call
+  // sees the message between the two.
+  void loadAndApplyConfig(const void* data, uint32_t length);
   uint32_t saveConfigFile(const char* path);
   uint32_t printConfig(fw_pretty_printing_t printer, void* context);
   void applyConfig();
@@ -44,6 +50,7 @@ class CQrelIpfixController {
 
  private:
   CQrelIpfixModule& requireModule();
+  void applyLocked();
 
   static CQrelIpfixController* mpInstance;
   static Locks::Mutex mInstanceLock;

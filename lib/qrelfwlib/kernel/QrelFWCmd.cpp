@@ -9,8 +9,10 @@
 #include "kernel/QrelFWCmdHeader.h"
 #include "kernel/QrelFWLibHandle.h"
 #include "kernel/QrelFWMsgBuf.h"
+#include "locks/LockException.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWReentry.h"
 #include "support/QrelFWStatusText.h"
 #include "support/QrelFWUtilUuid.h"
 #include "wire/OperationCatalogue.h"
@@ -161,6 +163,12 @@ FWStatus_t CQrelFWCmd::eval(FWLibHandle_t lib, void** reply, uint32_t* replySize
     *reply = nullptr;
     *replySize = 0;
     return e.getCode();
+  } catch (const Locks::ReentryException&) {
+    // The printing hook called back into a command that prints.
+    if (block) lib->releaseBuffer(block);
+    *reply = nullptr;
+    *replySize = 0;
+    return RefuseReentry(nullptr);
   } catch (...) {
     if (block) lib->releaseBuffer(block);
     *reply = nullptr;

@@ -16,15 +16,18 @@ CQrelFWAddress* checked(CQrelFWAddress* addresses) {
   const uint32_t type = addresses->getType();
   if (type != FW_OBJ_ADDRESS_LIST && type != FW_OBJ_ADDRSET_ID)
     throw CUnsupportedException("unsupported address type", type);
-  if (type == FW_OBJ_ADDRESS_LIST) {
-    const uint32_t count = static_cast<CQrelFWAddressList*>(addresses)->getCount();
-    if (count > kFWSpoofGuardMaxAddresses)
-      throw CUnsupportedException("too many spoofguard addresses: ", count);
-  }
+  if (type == FW_OBJ_ADDRESS_LIST)
+    CQrelFWCmdCreateSpoofGuard::checkAddressCount(
+        static_cast<CQrelFWAddressList*>(addresses)->getCount());
   return addresses;
 }
 
 }  // namespace
+
+void CQrelFWCmdCreateSpoofGuard::checkAddressCount(uint32_t count) {
+  if (count > kFWSpoofGuardMaxAddresses)
+    throw CUnsupportedException("too many spoofguard addresses: ", count);
+}
 
 CQrelFWCmdCreateSpoofGuard::CQrelFWCmdCreateSpoofGuard(const pyx_port_t* port,
                                                        CQrelFWAddress* addresses,

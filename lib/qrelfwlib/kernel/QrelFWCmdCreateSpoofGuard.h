@@ -19,6 +19,10 @@ class CQrelFWCmdCreateSpoofGuard : public CQrelFWCmdOf<OperationCatalogue::Creat
   CQrelFWCmdCreateSpoofGuard(const pyx_port_t* port, CQrelFWAddress* addresses,
                              CQrelFWAddressEther* mac);
 
+  // The entry's limit, for a caller that checks a count before reading the
+  // records it counts: more than 256 throws CUnsupportedException (7).
+  static void checkAddressCount(uint32_t count);
+
   uint32_t getMsgSize() const override;
   std::string toString() const override;
   bool writeBody(void* buf, uint32_t size, uint32_t* written, uint32_t flag) const override;

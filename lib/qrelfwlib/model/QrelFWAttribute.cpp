@@ -61,7 +61,8 @@ void CQrelFWAttribute::addSTR(uint32_t id, const char* text, uint16_t length) {
   if (text == nullptr || length > kMaxTextLength)
     throw CUnsupportedException("invalid attribute value and or type");
   std::vector<uint8_t> bytes(kTextSize, 0);
-  std::memcpy(bytes.data() + kTextOffset, text, strnlen(text, kTextSize - kTextOffset));
+  // The caller's text is `length` bytes: nothing past them is read.
+  std::memcpy(bytes.data() + kTextOffset, text, strnlen(text, length));
   add({id, kText, {std::move(bytes)}}, kHeaderSize + kTextSize);
 }
 

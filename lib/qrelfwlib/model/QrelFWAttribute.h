@@ -36,8 +36,8 @@ class CQrelFWAttribute : public IQrelFWObject {
 
   void addUINT64(uint32_t id, uint32_t op, uint64_t value);
   void addINT64(uint32_t id, uint32_t op, int64_t value);
-  // A length of 129 or more throws CUnsupportedException; the text itself
-  // is stored up to its NUL, at most 129 bytes.
+  // A length of 129 or more throws CUnsupportedException; the text stored is
+  // the first `length` bytes, or fewer up to a NUL among them.
   void addSTR(uint32_t id, const char* text, uint16_t length);
 
   uint32_t getCount() const { return static_cast<uint32_t>(m_attributes.size()); }

@@ -33,6 +33,9 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
   typedef QrelFirewall::UtilStatus_t UtilStatus_t;
 
   static CQrelFWContainerService* getInstance();
+  // True on a thread that runs a caller's code under containerLock (a
+  // printing function, a generic channel's request): it must not lock again.
+  static bool lockHeldByCurrentThread() { return containerLock.heldByCurrentThread(); }
 
   FWStatus_t applyContainerSet(const tarn::ContainerSet& set, NameSet** changed);
   FWStatus_t applyContainerSetData(const void* data, uint32_t length, NameSet** changed);

@@ -112,29 +112,29 @@ bool CQrelFWContainerService::dumpContainer(const std::string& name, const AddrS
 
 FWStatus_t CQrelFWContainerService::print(fw_pretty_printing_t fn, void* ctx) {
   const std::string setName = name();
+  // Every line under the lock, so that the function is called back from
+  // the same state however far the print has come.
+  Locks::ScopedLock lock(containerLock);
   fn(ctx, "ContainerSet %s {\n", setName.c_str());
-  {
-    Locks::ScopedLock lock(containerLock);
-    for (bool mac : {false, true}) {
-      for (const auto& [container, addrs] : mac ? m_mac_containers : m_ip_containers) {
-        fn(ctx, mac ? "  MAC Container %s {\n" : "  IP Container %s {\n", container.c_str());
-        for (const FWAddress_t& record : *addrs) {
-          char text[kTextSize] = {};
-          RenderAddresses(&record, 1, text, sizeof text);
-          fn(ctx, "    %s\n", text);
-        }
-        fn(ctx, "  } // Container %s\n", container.c_str());
-      }
-    }
-    for (const auto& [tag, vnics] : m_tags) {
-      fn(ctx, "  VNIC Container %s {\n", tag.c_str());
-      for (const FWVnicId_t& vnic : *vnics) {
+  for (bool mac : {false, true}) {
+    for (const auto& [container, addrs] : mac ? m_mac_containers : m_ip_containers) {
+      fn(ctx, mac ? "  MAC Container %s {\n" : "  IP Container %s {\n", container.c_str());
+      for (const FWAddress_t& record : *addrs) {
         char text[kTextSize] = {};
-        vnicid2string(vnic.uuid, vnic.index, text, sizeof text);
+        RenderAddresses(&record, 1, text, sizeof text);
         fn(ctx, "    %s\n", text);
       }
-      fn(ctx, "  } // Container %s\n", tag.c_str());
+      fn(ctx, "  } // Container %s\n", container.c_str());
     }
+  }
+  for (const auto& [tag, vnics] : m_tags) {
+    fn(ctx, "  VNIC Container %s {\n", tag.c_str());
+    for (const FWVnicId_t& vnic : *vnics) {
+      char text[kTextSize] = {};
+      vnicid2string(vnic.uuid, vnic.index, text, sizeof text);
+      fn(ctx, "    %s\n", text);
+    }
+    fn(ctx, "  } // Container %s\n", tag.c_str());
   }
   fn(ctx, "} // ContainerSet %s\n", setName.c_str());
   return FW_STATUS_OK;

@@ -2,7 +2,9 @@
 //
 // A convention names its return type (Code) and the family whose exceptions
 // carry their own code (Own), and says what that code becomes; foreign(e) gives the code for
-// anything else (e null for an object that is no std::exception).  A convention whose
+// anything else (e null for an object that is no std::exception).  A lock
+// that its own thread asked for again (a callback calling back in) is 7,
+// whatever the convention.  A convention whose
 // kPassesForeign is true lets anything else through, for the internal calls
 // whose callers inside the library see foreign exceptions today; the entry
 // points wrapping them close that path with a convention of their own.
@@ -11,9 +13,11 @@
 #include <exception>
 #include <new>
 
+#include "locks/LockException.h"
 #include "qrelfw/FWStatus.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWLog.h"
+#include "support/QrelFWReentry.h"
 
 namespace QrelFirewall {
 
@@ -30,6 +34,8 @@ typename Convention::Code Guard(const Convention& convention, Work&& work) {
       return work();
     } catch (const typename Convention::Own& e) {
       return convention.own(e);
+    } catch (const Locks::ReentryException&) {
+      return static_cast<typename Convention::Code>(RefuseReentry(nullptr));
     } catch (const std::exception& e) {
       return convention.foreign(&e);
     } catch (...) {

@@ -12,7 +12,14 @@ extern fw_pretty_printing_t g_qrelfw_pretty_printing;
 extern void* g_qrelfw_pretty_printing_context;
 extern Locks::Mutex g_qrelfw_pretty_printing_mutex;
 
-// Installs function and context together, under the printers' lock.
-void SetPrettyPrinting(fw_pretty_printing_t function, void* context);
+// Installs function and context together, under the printers' lock.  From
+// inside the hook itself it changes nothing and gives false.
+bool SetPrettyPrinting(fw_pretty_printing_t function, void* context);
+
+// True on the thread whose printing hook is running: it holds the printers'
+// lock, which every printer takes.
+inline bool PrettyPrintingRunning() {
+  return g_qrelfw_pretty_printing_mutex.heldByCurrentThread();
+}
 
 }  // namespace QrelFirewall

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -53,6 +54,46 @@ TEST(ScopedLock, SerialisesThreadsAndReleasesOnException) {
   });
   other.join();
   EXPECT_TRUE(reacquired);
+}
+
+// A thread that locks what it holds is told at once, and only that thread:
+// another one waits until the holder lets go.
+TEST(Mutex, LockingItAgainOnTheSameThreadThrowsAtOnce) {
+  Locks::Mutex mutex;
+  EXPECT_FALSE(mutex.heldByCurrentThread());
+  Locks::ScopedLock lock(mutex);
+  EXPECT_TRUE(mutex.heldByCurrentThread());
+  EXPECT_THROW(mutex.lock(), Locks::ReentryException);
+  try {
+    Locks::ScopedLock again(mutex);
+    FAIL() << "locked twice";
+  } catch (const Locks::LockException& e) {
+    EXPECT_EQ(e.getError(), EDEADLK);
+  }
+  EXPECT_TRUE(mutex.heldByCurrentThread()) << "the refused lock released nothing";
+
+  bool heldThere = true;
+  std::thread other([&] { heldThere = mutex.heldByCurrentThread(); });
+  other.join();
+  EXPECT_FALSE(heldThere);
+}
+
+TEST(Mutex, AnotherThreadWaitsForTheHolder) {
+  Locks::Mutex mutex;
+  std::atomic<bool> otherHolds{false};
+  std::thread other;
+  {
+    Locks::ScopedLock lock(mutex);
+    other = std::thread([&] {
+      Locks::ScopedLock lock(mutex);
+      otherHolds = mutex.heldByCurrentThread();
+    });
+    // Still ours, whatever the other thread has reached.
+    EXPECT_TRUE(mutex.heldByCurrentThread());
+  }
+  other.join();
+  EXPECT_TRUE(otherHolds);
+  EXPECT_FALSE(mutex.heldByCurrentThread());
 }
 
 }  // namespace

@@ -20,4 +20,12 @@ class LockException : public std::exception {
   std::string mMessage;
 };
 
+// A thread locking a mutex it already holds: it would wait for itself
+// forever, so it is told at once (EDEADLK).  This happens when code run
+// under the lock, a caller's callback say, calls back into what holds it.
+class ReentryException : public LockException {
+ public:
+  ReentryException();
+};
+
 }  // namespace Locks

@@ -6,6 +6,8 @@
 // array and the count sent to the kernel; *count receives the entries
 // returned, never more than max.  Arguments that fail their check give 3
 // before anything is sent; on any failure the outputs keep what they held.
+// A handle serves one thread at a time; from inside the printing hook every
+// call answers 7 before anything is sent (qrelfw/FWLib.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 struct pyx_port_t;
 
 // type 1 IP or 2 MAC; an IPv6 member marks the request (bit 3 of its flags).
+// A count of more records than one request can carry gives 17 before any
+// record is read.
 FWStatus_t FW_CreateAddrSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWAddrSetID_t id,
                             FWAddrSetType_t type, uint32_t count, const FWAddress_t* addrs);
 FWStatus_t FW_GetAddrSetCount(FWLibHandle_t lib, pyx_port_t* port, void* param,

@@ -2,7 +2,8 @@
 // fixed structures the kernel and the front end use: global switches,
 // thresholds and the flow-filter configuration.  Every file is written
 // through the safe save: the old file kept as ".old", the new one written to
-// ".tmp" with mode 0600 and renamed over the target.
+// ".tmp" with mode 0600 and renamed over the target.  A null argument gives
+// 3.  The codecs keep no state: any thread may call them.
 #pragma once
 
 #include <cstddef>
@@ -97,7 +98,7 @@ FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config);
 // Thresholds.  Loading fills only the slots the message carries: the rest
 // of *out keeps what it held.  Saving and encoding refuse a message type
 // other than 0 and 1 with 16; encoding into fewer bytes than the message
-// takes gives 9 and writes nothing.
+// takes (a size of 0 included) gives 9 and writes nothing.
 FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out);
 FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out);
 FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds);

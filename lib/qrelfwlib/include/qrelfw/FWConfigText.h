@@ -12,6 +12,10 @@
 // frees it with FW_FreeConfigFile.  On failure FW_LoadConfigString leaves
 // *cmds as it was, while FW_LoadConfigFile2 and FW_LoadConfigFile clear it
 // first and leave it null.
+//
+// Texts may be loaded on several threads at once; a list is used by one
+// thread at a time and freed by FW_FreeConfigFile, a handle a "config"
+// clause opened by FW_Exit.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +41,8 @@ FWStatus_t FW_LoadConfigFile(const char* path, FWLibHandle_t* lib, FWFileHandle_
 // Runs the commands in order, each given `port` when it is not null; stops
 // at the first failure except "switch port not found" (21) without a port.
 // The status of the last command run, 0 for an empty list; 2 for a null
-// handle, 3 for a null list.
+// handle, 3 for a null list; 7 from inside the printing hook, before any
+// command is sent (qrelfw/FWLib.h).
 FWStatus_t FW_EvaluateConfigFile(FWLibHandle_t lib, FWFileHandle_t cmds, pyx_port_t* port,
                                  uint32_t param);
 // Deletes the list and its commands; 3 for null.

@@ -5,7 +5,8 @@
 // the port the request is about (null: none) and the request parameter
 // handed to the IO channel (null: the handle's default).  Arguments that fail
 // their check give 3 before anything is sent; on any failure the outputs keep
-// what they held.
+// what they held.  A handle serves one thread at a time; from inside the
+// printing hook every call that sends answers 7 (qrelfw/FWLib.h).
 //
 //   FWConnectionFilter_t  80 bytes, passed to the kernel unchanged
 //   FWConnectionStat_t   246 bytes, one kernel connection record: 0 u64 id
@@ -55,14 +56,16 @@ FWStatus_t FW_GetConnectionStat(FWLibHandle_t lib, pyx_port_t* port, void* param
 
 // Connection attributes: a handle made by FW_CreateConnectionAttr, filled by
 // the FW_AddAttr* calls, sent by FW_SetConnectionAttr as often as wanted and
-// deleted by FW_ReleaseConnectionAttr (the caller's copy is not cleared).
-// word goes ahead of the connection record in the request.
+// deleted by FW_ReleaseConnectionAttr (the caller's copy is not cleared); one
+// thread at a time uses it.  A null attribute handle gives 3.  word goes
+// ahead of the connection record in the request.
 FWStatus_t FW_CreateConnectionAttr(FWLibHandle_t lib, pyx_port_t* port, uint32_t word,
                                    const FWConnection_t* conn, void** handle);
 // op 0 to 7 (a negative op is passed on).
 FWStatus_t FW_AddAttrUINT64(void* handle, uint32_t id, int op, uint64_t value);
 FWStatus_t FW_AddAttrINT64(void* handle, uint32_t id, int op, int64_t value);
-// length below 128; the text is stored up to its NUL.
+// length below 128: the text is the first length bytes of value, or fewer
+// up to a NUL among them; nothing past them is read.
 FWStatus_t FW_AddAttrSTR(void* handle, uint32_t id, const char* value, uint16_t length);
 // The port given here is not used: the handle keeps the one it was made with.
 FWStatus_t FW_SetConnectionAttr(FWLibHandle_t lib, pyx_port_t* port, void* param, void* handle,

@@ -3,6 +3,13 @@
 // the names it created or replaced in a set the caller frees with
 // ContainerService_FreeNameSet.  A missing argument answers 3; a library
 // failure its status; running out of memory 8 and any other failure 5.
+//
+// The calls may come from several threads; the tables are changed one call
+// at a time.  The print function runs under the service's lock, as do the
+// generic channel's operations when the service sends through one (from
+// RuleService_Apply say): from inside them the calls that take that lock
+// (applying, loading, printing, and the RuleService_* calls that reach the
+// containers) answer 7 at once, on that thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Daemon events: built here, serialised for the daemon's channel.  An event
 // lives from FW_CreateEvent to FW_DestroyEvent; the bytes FW_GetEventBytes
-// hands out belong to the event and stay valid until its next call.  Running
-// out of memory answers 8.
+// hands out belong to the event and stay valid until its next call.  A null
+// argument answers 3, running out of memory 8.  Any thread may build events;
+// one event is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

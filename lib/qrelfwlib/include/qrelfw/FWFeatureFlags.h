@@ -1,5 +1,6 @@
 // The library's two feature switches and their push into the kernel's flow
-// configuration.  A switch counts as on only when it holds exactly 1.
+// configuration.  A switch counts as on only when it holds exactly 1.  Any
+// thread may call these; each access to the switches takes their lock.
 #pragma once
 
 #include <cstdint>

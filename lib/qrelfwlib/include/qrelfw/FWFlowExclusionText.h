@@ -1,7 +1,8 @@
 // Flow-exclusion records as text: the parsers of the items a record holds
 // and its two printers.  Parsers return true when the whole text parsed and
-// write through pointers (partial results may be left on failure); addresses
-// and ports come out in network order.
+// write through pointers (partial results may be left on failure; a null
+// text is false); addresses and ports come out in network order.  Any thread
+// may call them.
 #pragma once
 
 #include <netinet/in.h>
@@ -29,6 +30,7 @@ bool string2ethertypes(const char* text, uint16_t* out, int max, int* count);
 bool string2protocols(const char* text, uint8_t* out, int max, int* count);
 typedef int (*fw_context_printf_t)(void* context, const char* format, ...);
 typedef int (*fw_file_printf_t)(FILE* stream, const char* format, ...);
+// A null function or record prints nothing.
 void PrintFlowExclusion(fw_context_printf_t print, void* context, const FWFlowExclusion_t* record);
 void PrintFlowExclusionLong(fw_file_printf_t print, FILE* stream, const FWFlowExclusion_t* record);
 

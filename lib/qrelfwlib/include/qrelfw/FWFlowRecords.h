@@ -7,6 +7,11 @@
 // *nextStart is not 0.  A page's count is the number of records from its
 // start to the end of the snapshot.  The bytes stay valid until the next
 // page or error-message request on the handle, or its release.
+//
+// A null argument gives 3.  A snapshot handle is the caller's until
+// FW_ClearFlowRecords (FW_ClearRealTimeFlowRecords for a live one) and is
+// used by one thread at a time; the filter calls and the snapshots may run
+// on several threads at once (the filter and flow tables take their locks).
 #pragma once
 
 #include <cstdint>

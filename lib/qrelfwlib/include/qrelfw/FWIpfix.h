@@ -3,6 +3,17 @@
 // of kernel flow records that the flow tables hand over.  Every call returns
 // an FWStatus_t; 3 for a missing argument, 6 for a failure outside the
 // library's own.
+//
+// The calls may come from several threads; they run one at a time.  The
+// printing function of IpfixController_PrintConfig runs while the others
+// wait: a call from inside it answers 7 at once, on that thread only.
+//
+// Printing and saving show the configuration held: the last one loaded or
+// applied.  One that an apply refuses as invalid (4: enabled without a
+// collector or with a timeout outside 1 to 60 minutes, a collector that
+// cannot be built, on port 0 say) is dropped again, and the one in force
+// (the last applied, or none) is held.  One whose apply failed for another
+// cause (6, the port script) stays held for the next apply.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +22,19 @@
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWStatus.h"
 
-// Reads the file into the configuration without applying it.
+// Reads the file into the configuration without applying it: 12 when it
+// cannot be read, 4 when it holds no configuration.
 FWStatus_t IpfixController_LoadConfigFile(const char* path);
-// Parses the bytes into the configuration and applies it.
+// Parses the bytes into the configuration and applies it; 3 for null data or
+// a length of 0.
 FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length);
+// 3 for a null path, 5 when the file cannot be written.
 FWStatus_t IpfixController_SaveConfigFile(const char* path);
 FWStatus_t IpfixController_ApplyConfig();
-// count kernel flow records of 246 bytes each, back to back, of one vNIC.
+// count kernel flow records of 246 bytes each, back to back, of one vNIC;
+// 3 for null records with a count, or a null vNIC text.
 FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t count,
                                       const char* vnicText);
 FWStatus_t IpfixController_SendRecords();
+// 3 for a null printer.
 FWStatus_t IpfixController_PrintConfig(fw_pretty_printing_t printer, void* context);

@@ -14,6 +14,22 @@
 //                [, FWIOGenericIOInitArg init argument
 //                 [, FWIOGenericIOContext address of a void* receiving the channel handle]]
 // Values that are addresses travel as the option's pointer itself.
+//
+// Threads: a handle serves one thread at a time (its channel holds one
+// conversation); separate handles may be used on separate threads.  The
+// printing hook, the log levels, FW_Log and FW_RegisterComponent may be used
+// from any thread; FW_GetErrorString's text for an unknown code lives in one
+// buffer that the next such call overwrites.
+//
+// Callbacks must not call back into what called them.  The printing
+// function runs under the printers' lock: from inside it, every call that
+// sends through a library handle (the FW_* commands, FW_EvaluateConfigFile,
+// FW_EvaluatePBConfig, FW_PostEvaluatePBConfig, the RuleService_* calls that
+// take a handle, QrelTarn_ApplyConfig and QrelTarn_HandleFilterEvent) and
+// FW_Exit answer 7 at once, and FW_SetLibPrettyPrinting changes nothing and
+// logs why; other threads wait for the printer as before.  A generic
+// channel's operations run inside the call that sends: they must not close
+// the handle they serve.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +72,12 @@ inline constexpr uint32_t FW_LIB_VERSION = 0x10000;
 // FW_LIB_VERSION and is not examined.  `token` is any non-null pointer the
 // caller chooses (its name as text will do, e.g. "myapp"): the library reads
 // nothing through it, but a null token is refused with 3, a "[WARN]" log line
-// and *out left as it was.  On any other failure *out is null.
+// and *out left as it was; a null out is 3 too.  Options that do not match
+// the table give 10.  On any other failure *out is null.  The handle is the
+// caller's until FW_Exit.
 FWStatus_t FW_Initialize(uint32_t version, const void* token, uint32_t ioType, uint32_t count,
                          const char** options, FWLibHandle_t* out);
+// Closes the handle with its channel; 3 for null.
 FWStatus_t FW_Exit(FWLibHandle_t lib);
 
 const char* FW_GetErrorString(FWStatus_t status);
@@ -66,12 +85,21 @@ const char* FW_GetErrorString(FWStatus_t status);
 // A null function removes the hook; printers then print nothing.
 void FW_SetLibPrettyPrinting(fw_pretty_printing_t function, void* context);
 
+// 3 for a null name or id or a name over 15 characters; 54 with 64
+// components in use.
 FWStatus_t FW_RegisterComponent(const char* name, uint32_t* id);
+// Components are never removed: always 7.
 FWStatus_t FW_UnregisterComponent(uint32_t id);
+// "all" for 255, "unknown" for an id not in use.
 const char* FW_GetComponentName(uint32_t id);
+// 64 when no component has the name (any case), or for null.
 uint32_t FW_GetComponentId(const char* name);
 uint32_t FW_GetMaxComponent();
+// 255 sets every component; an unknown one changes nothing.
 void FW_SetVerboseLevel(uint32_t component, uint32_t level);
+// 53 for an unknown component, 3 for a null level.
 FWStatus_t FW_GetVerboseLevel(uint32_t component, uint32_t* level);
+// 3 for a null format, a priority other than 7, 6, 4 and 3, or an unknown
+// component.
 FWStatus_t FW_Log(uint32_t priority, uint32_t component, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -80,8 +80,12 @@ struct PBUpdate_t {
 };
 static_assert(sizeof(PBUpdate_t) == 12);
 
-// Loaders clear *out first and set it only on success.  Every call answers 3
-// for a missing argument (a null library handle included).
+// Loaders clear *out first and set it only on success; the object is the
+// caller's until FW_FreePBConfig, and one thread at a time uses it.  Every
+// call answers 3 for a missing argument (a null library handle included).
+// The functions given to FW_PrintPBConfig and FW_DumpPBConfig must not call
+// back into the object they print.  The evaluations answer 7 from inside
+// the printing hook, before anything is sent (qrelfw/FWLib.h).
 FWStatus_t FW_LoadPBConfig(const void* data, uint32_t length, FWCfgType_t type, FWPBHandle_t* out);
 FWStatus_t FW_LoadPBConfigFile(const char* path, FWCfgType_t type, FWPBHandle_t* out);
 // ctx may be null (host-wide); else its version must be 1 and its host id

@@ -1,8 +1,13 @@
 // A service profile's ruleset deployed on filters through the rule service:
 // a layer-2 ruleset "<id>_L2", a layer-3 ruleset "<id>" and the filter's root
 // jumping to both; the containers its rules name come from the container
-// service.  A missing argument answers 3; a library failure its status;
-// running out of memory 8 and any other failure 5.
+// service.  A missing argument answers 3 (a null library handle too); a
+// library failure its status; running out of memory 8 and any other
+// failure 5.  A service is the caller's until RuleService_Free and is used
+// by one thread at a time; the handle as in qrelfw/FWLib.h.  The calls that
+// send through the handle answer 7 from inside the printing hook, and those
+// that reach the container service from inside its callbacks
+// (qrelfw/FWContainerService.h), before they do anything.
 #pragma once
 
 #include <cstdint>

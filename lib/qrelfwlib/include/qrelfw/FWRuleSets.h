@@ -1,7 +1,8 @@
 // Rulesets and rules through the library: one FW_* call per kernel command.
 //
-// Leading arguments, checks and outputs as in qrelfw/FWAddrSets.h.  Rule
-// types: 0 filter, 1 SNAT, 2 DNAT rules; 3 and above give 3.
+// Leading arguments, checks, outputs, threads and the printing hook as in
+// qrelfw/FWAddrSets.h.  Rule types: 0 filter, 1 SNAT, 2 DNAT rules; 3 and
+// above give 3.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 struct pyx_port_t;
 
 // rules null with count 0 makes an empty ruleset; the target shows only in
-// the command's text.
+// the command's text.  A count of more rules than one request can carry
+// gives 17 before any rule is read.
 FWStatus_t FW_CreateRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param, FWRuleSetID_t name,
                             FWRuleSetID_t target, uint32_t count, const FWRule_t* rules);
 FWStatus_t FW_GetRootRuleSet(FWLibHandle_t lib, pyx_port_t* port, void* param,

@@ -5,7 +5,15 @@
 //
 // Every entry returns 0 on success, else 1 (missing argument), 2 (invalid
 // input), 3 (unexpected failure), 6 (serialisation or save failure),
-// 7 (unsupported type) or 12 (device, file or library unavailable).
+// 7 (unsupported type, or a call back, see below) or 12 (device, file or
+// library unavailable).  Missing arguments and unsupported types are
+// answered before anything else, without a device too.
+//
+// The calls may come from several threads; those that reach the store run
+// one at a time.  The print function of QrelTarn_PrintConfig and the filter
+// callback of QrelTarn_ApplyConfig run while the others wait: from inside
+// them every call that reaches the store answers 7 at once, on that thread
+// only (QrelTarn_ContextToBinary and QrelTarn_SetConfigPath do not reach it).
 #pragma once
 
 #include <cstdint>
@@ -25,9 +33,11 @@ enum TarnCfgType_t : int {
 // slot; `params` is the filter-parameter block.  A negative result fails.
 typedef int (*TarnFilterCallback_t)(const char* vnicId, int slot, const void* params, int add);
 
+// Apply types 1 and 2 read it when a vNIC's filters are reconciled (1 when
+// it is null then); type 3 does not.
 struct TarnFilterCfgParams_t {
   const void* records;  // the vNIC's 642-byte filter records, back to back
-  uint32_t length;      // their total length in bytes
+  uint32_t length;      // their total length in bytes (whole records read)
   TarnFilterCallback_t callback;
   char ownAgent[100];  // filters of this agent are not service filters
 };
@@ -37,11 +47,17 @@ inline constexpr const char* kTarnProfileSetFile =
     "/etc/ostrel/qrel_tarn/qrel_SPset_normalized.dat";
 inline constexpr const char* kTarnProfileFile = "/etc/ostrel/qrel_tarn/qrel_SP.dat";
 
+// Types 1, 3, 4 and 5; 1 for a null path.
 uint32_t QrelTarn_LoadConfigFile(int type, const char* path);
+// Types 1 and 2 write their files; type 3 is 0 at once.
 uint32_t QrelTarn_SaveConfig(int type);
+// Types 1 and 2; 1 for a null function.
 uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context);
+// One 642-byte filter record; 1 for null.
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n);
+// Types 1, 2 and 3; 1 for null data or a length of 0.
 uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len);
+// Types 1, 2 and 3.
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
 // The tarn.Response of a context of type 9, 10 or 3: 1 for a bad argument or
 // type, 6 when it does not serialise, 4 with *length the size needed when it
@@ -49,5 +65,5 @@ uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
 uint32_t QrelTarn_ContextToBinary(const PBContext_t* context, void* buffer, uint32_t size,
                                   uint32_t* length);
 // Where the container service auto-saves (type 3 only; any other type 7);
-// 3 when it refuses the path.
+// 3 when it refuses the path, a null one included.
 uint32_t QrelTarn_SetConfigPath(int type, const char* path);

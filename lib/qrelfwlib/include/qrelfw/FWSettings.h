@@ -1,7 +1,7 @@
 // A port's kernel-interface counters and flags and the firewall's settings:
 // the kernel's log level, TCP strict mode, state timeouts, address-set
-// statistics and valid flags, and shared address sets.  Leading arguments as
-// in qrelfw/FWConnections.h.
+// statistics and valid flags, and shared address sets.  Leading arguments,
+// checks, threads and the printing hook as in qrelfw/FWConnections.h.
 //
 //   FWKifStat_t   136 bytes, seventeen u64: 0..56 packets [v4 in pass],
 //                 [v4 in other], [v4 out pass], [v4 out other], then v6;

@@ -16,7 +16,8 @@ bool string2logcomponent(const char* text, uint32_t* id);
 // The names are those FW_Initialize loads.
 bool sslinfo2string(const char* data, uint32_t length, char* out, uint32_t outSize);
 
-// The index 0 to 19 of a timeout name (any case), or 21 for an unknown name.
+// The index 0 to 19 of a timeout name (any case), or 21 for an unknown name
+// or null.
 int timeoutname2index(const char* name);
 
 }  // namespace QrelFirewall

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "IpfixTestSupport.h"
 #include "flow/QrelIpfixPacket.h"
@@ -141,7 +142,9 @@ TEST_F(IpfixApply, CollectorThatCannotBeBuiltIsRefusedAndTheOthersStay) {
   ASSERT_EQ(apply(ipfixConfig(true, 8, {{"127.0.0.1", 4739}})), 0u);
   script.takeCalls();
   for (auto bad : {CollectorSpec{"127.0.0.300", 1}, CollectorSpec{"127.0.0.1", 65536},
-                   CollectorSpec{"::1", 1, false}, CollectorSpec{"127.0.0.1", 1, true}}) {
+                   CollectorSpec{"::1", 1, false}, CollectorSpec{"127.0.0.1", 1, true},
+                   CollectorSpec{"127.0.0.1", 0}, CollectorSpec{"127.0.0.1", -1},
+                   CollectorSpec{"127.0.0.1", 70000}}) {
     SCOPED_TRACE(bad.address);
     EXPECT_EQ(apply(ipfixConfig(true, 9, {{"127.0.0.1", 4740}, bad})),
               FW_STATUS_INVALID_INPUT_BUFFER);
@@ -149,6 +152,70 @@ TEST_F(IpfixApply, CollectorThatCannotBeBuiltIsRefusedAndTheOthersStay) {
     EXPECT_EQ(applied(), std::make_tuple(true, 8u, 5u, 1u));
   }
   EXPECT_TRUE(script.takeCalls().empty());
+}
+
+// A configuration that apply refuses as invalid, however it came in, leaves
+// the one in force to be printed and saved; the next start must not load it.
+TEST_F(IpfixApply, ARefusedConfigurationLeavesTheOneInForceToPrintAndSave) {
+  char pattern[] = "/tmp/ipfix-refused.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string incoming = (dir / "incoming.dat").string();
+  const std::string saved = (dir / "saved.dat").string();
+  const auto inForce = ipfixConfig(true, 8, {{"127.0.0.1", 4739}}, 20);
+  const auto printed = [&] {
+    std::string text;
+    config.print(printInto, &text);
+    return text;
+  };
+  const auto savedBytes = [&] {
+    EXPECT_EQ(config.save(saved.c_str()), 0u);
+    std::ifstream file(saved, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ASSERT_EQ(apply(inForce), 0u);
+  const std::string printedInForce = printed();
+
+  enum class Way { Message, Bytes, File };
+  const struct {
+    const char* what;
+    tarn::IpfixConfiguration refused;
+  } configurations[] = {
+      {"no collector", ipfixConfig(true, 9, {}, 10)},
+      {"timeout 0", ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 0)},
+      {"timeout 61", ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 61)},
+      {"port 0", ipfixConfig(true, 9, {{"127.0.0.1", 0}}, 10)},
+      {"port -1", ipfixConfig(false, 9, {{"127.0.0.1", -1}})},
+      {"port 70000", ipfixConfig(true, 9, {{"127.0.0.1", 70000}}, 10)},
+      {"address", ipfixConfig(true, 9, {{"127.0.0.300", 4740}}, 10)},
+  };
+  for (Way way : {Way::Message, Way::Bytes, Way::File}) {
+    for (const auto& c : configurations) {
+      SCOPED_TRACE(std::string(c.what) + " way " + std::to_string(static_cast<int>(way)));
+      const std::string bytes = c.refused.SerializeAsString();
+      if (way == Way::Message) config.message() = c.refused;
+      if (way == Way::Bytes)
+        ASSERT_EQ(
+            statusOf([&] { config.parse(bytes.data(), static_cast<uint32_t>(bytes.size())); }), 0u);
+      if (way == Way::File) {
+        std::ofstream(incoming, std::ios::binary) << bytes;
+        ASSERT_EQ(statusOf([&] { config.load(incoming.c_str()); }), 0u);
+      }
+      EXPECT_EQ(statusOf([&] { config.apply(); }), FW_STATUS_INVALID_INPUT_BUFFER);
+      EXPECT_EQ(printed(), printedInForce);
+      EXPECT_EQ(savedBytes(), inForce.SerializeAsString());
+      EXPECT_EQ(applied(), std::make_tuple(true, 8u, 20u, 1u));
+    }
+  }
+  // A configuration that could not be deployed for a cause outside it (the
+  // port script) stays, so that applying it again can succeed.
+  script.exitWith(3);
+  const auto retried = ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 10);
+  EXPECT_EQ(apply(retried), FW_STATUS_INTERNAL_ERROR);
+  EXPECT_EQ(savedBytes(), retried.SerializeAsString());
+  script.exitWith(0);
+  EXPECT_EQ(statusOf([&] { config.apply(); }), 0u);
+  EXPECT_EQ(applied(), std::make_tuple(true, 9u, 10u, 1u));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(IpfixConfigText, PrintsEveryCollector) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "IpfixTestSupport.h"
 #include "flow/FlowBatchHandOff.h"
 #include "qrelfw/FWFeatureFlags.h"
@@ -63,6 +67,47 @@ TEST(IpfixEntryPoints, LibraryErrorsBecomeTheirStatus) {
   std::string text;
   EXPECT_EQ(IpfixController_PrintConfig(printInto, &text), FW_STATUS_OK);
   EXPECT_EQ(text.rfind("  ipfix enabled : 0\n", 0), 0u);
+}
+
+// Through the entry points: neither the data that LoadConfig refuses nor a
+// file whose apply is refused becomes what printing shows and saving writes.
+TEST(IpfixEntryPoints, ARefusedConfigurationIsNeitherPrintedNorSaved) {
+  char pattern[] = "/tmp/ipfix-entry.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string saved = (dir / "saved.dat").string();
+  const std::string incoming = (dir / "incoming.dat").string();
+  const auto printed = [] {
+    std::string text;
+    EXPECT_EQ(IpfixController_PrintConfig(printInto, &text), FW_STATUS_OK);
+    return text;
+  };
+  const auto savedBytes = [&] {
+    EXPECT_EQ(IpfixController_SaveConfigFile(saved.c_str()), FW_STATUS_OK);
+    std::ifstream file(saved, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  // Disabled, so that the singleton's port script is only asked to close.
+  const std::string inForce = ipfixConfig(false, 77, {{"127.0.0.1", 4739}}).SerializeAsString();
+  ASSERT_EQ(IpfixController_LoadConfig(inForce.data(), static_cast<uint32_t>(inForce.size())),
+            FW_STATUS_OK);
+  const std::string before = printed();
+  ASSERT_NE(before.find("observation domain id : 77"), std::string::npos);
+
+  for (const auto& refused : {ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 0),
+                              ipfixConfig(true, 9, {{"127.0.0.1", 0}}, 10)}) {
+    const std::string bytes = refused.SerializeAsString();
+    EXPECT_EQ(IpfixController_LoadConfig(bytes.data(), static_cast<uint32_t>(bytes.size())),
+              FW_STATUS_INVALID_INPUT_BUFFER);
+    EXPECT_EQ(printed(), before);
+    EXPECT_EQ(savedBytes(), inForce);
+
+    std::ofstream(incoming, std::ios::binary) << bytes;
+    ASSERT_EQ(IpfixController_LoadConfigFile(incoming.c_str()), FW_STATUS_OK);
+    EXPECT_EQ(IpfixController_ApplyConfig(), FW_STATUS_INVALID_INPUT_BUFFER);
+    EXPECT_EQ(printed(), before);
+    EXPECT_EQ(savedBytes(), inForce);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -195,9 +195,11 @@ TEST(IpfixLoopbackDecode, CollectorsOnBothLoopbacksDecodeEveryRecord) {
   ASSERT_GT(collector.v4Port(), 0) << "python3-ipfix collector did not start";
   StandInScript script;
   CQrelIpfixController controller(script.path());
-  controller.config()->message() = ipfixConfig(
-      true, 4242,
-      {{"127.0.0.1", collector.v4Port()}, {"127.0.0.1", 0}, {"::1", collector.v6Port(), true}});
+  // The broadcast address without SO_BROADCAST: every send to it is refused.
+  controller.config()->message() = ipfixConfig(true, 4242,
+                                               {{"127.0.0.1", collector.v4Port()},
+                                                {"255.255.255.255", 9},
+                                                {"::1", collector.v6Port(), true}});
   controller.applyConfig();
 
   std::vector<KernelFlow> flows;
@@ -216,7 +218,7 @@ TEST(IpfixLoopbackDecode, CollectorsOnBothLoopbacksDecodeEveryRecord) {
   FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
   ASSERT_FALSE(received.is_discarded());
 
-  EXPECT_TRUE(log.contains("[WARN] error 11: "));  // the port-0 collector, skipped
+  EXPECT_TRUE(log.contains("[WARN] error 11: "));  // the broadcast collector, skipped
   std::vector<uint32_t> sequences;
   for (const auto& [id, c] : controller.getCollectorManager()->collectors())
     sequences.push_back(c->sequence(4242));

@@ -213,7 +213,9 @@ TEST_F(IpfixExport, MessagesKeepEachTemplatesRecordsInOneSetWithSequenceNumbers)
 }
 
 TEST_F(IpfixExport, CollectorThatRefusesIsSkippedAndKeepsItsSequence) {
-  manager.update(ipfixConfig(true, 77, {{"127.0.0.1", 0}, {receiver.address(), receiver.port()}}));
+  // The broadcast address without SO_BROADCAST: every send to it is refused.
+  manager.update(
+      ipfixConfig(true, 77, {{"255.255.255.255", 9}, {receiver.address(), receiver.port()}}));
   add({flow(1, 2, 1, 1), flow(2, 2, 1, 1)});
   EXPECT_EQ(records(send(6)).size(), 2u);
   add({flow(3, 2, 1, 1)});
@@ -223,7 +225,7 @@ TEST_F(IpfixExport, CollectorThatRefusesIsSkippedAndKeepsItsSequence) {
   std::vector<std::pair<uint32_t, uint32_t>> sequences;
   for (const auto& [id, collector] : manager.collectors())
     sequences.emplace_back(collector->port(), collector->sequence(77));
-  EXPECT_EQ(sequences, (std::vector<std::pair<uint32_t, uint32_t>>{{receiver.port(), 3}, {0, 0}}));
+  EXPECT_EQ(sequences, (std::vector<std::pair<uint32_t, uint32_t>>{{receiver.port(), 3}, {9, 0}}));
 }
 
 }  // namespace

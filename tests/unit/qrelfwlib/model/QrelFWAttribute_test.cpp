@@ -49,13 +49,17 @@ TEST(Attribute, NewestFirstOnTheWireAndInText) {
             "{ ID:3 Num:1 abc , ID:2 Num:1  OP:3 Val:-5, ID:1 Num:1  OP:2 Val:1432778632}");
 }
 
-TEST(Attribute, TextIsStoredUpToItsNulAndAtMost129Bytes) {
+TEST(Attribute, TextIsItsFirstLengthBytesUpToANul) {
   const std::string long_(200, 'y');
   const struct {
     const char* text;
     uint16_t length;
     size_t stored;
-  } cases[] = {{"ab\0cd", 5, 2}, {long_.c_str(), 128, 129}, {"", 0, 0}, {"STRING2", 3, 7}};
+  } cases[] = {{"ab\0cd", 5, 2},
+               {long_.c_str(), 128, 128},
+               {"", 0, 0},
+               {"STRING2", 3, 3},
+               {"STRING2", 0, 0}};
   for (const auto& c : cases) {
     CQrelFWAttribute set;
     set.addSTR(9, c.text, c.length);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "LogCapture.h"
+#include "locks/LockException.h"
 
 using namespace QrelFirewall;
 using QrelFirewall::testing::LogCapture;
@@ -19,8 +20,9 @@ const std::function<void()> kThrows[] = {
     [] { throw std::bad_alloc(); },
     [] { throw std::runtime_error("broken"); },
     [] { throw 7; },
+    [] { throw Locks::ReentryException(); },
 };
-enum Thrown { kLibrary, kBadAlloc, kStd, kOther };
+enum Thrown { kLibrary, kBadAlloc, kStd, kOther, kReentry };
 
 template <typename Convention>
 FWStatus_t run(const Convention& convention, Thrown thrown) {
@@ -49,6 +51,11 @@ TEST(Guard, EachConventionMapsEachKindOfException) {
       {"closed", kBadAlloc, FW_STATUS_OUT_OF_MEMORY, nullptr},
       {"closed", kStd, FW_STATUS_UNKNOWN_ERROR, nullptr},
       {"closed", kOther, FW_STATUS_UNKNOWN_ERROR, nullptr},
+      // A lock its own thread asked for again: a callback called back in.
+      {"library", kReentry, FW_STATUS_NOT_SUPPORTED,
+       "[ERROR] refused a call back from a callback of its own interface\n"},
+      {"closed", kReentry, FW_STATUS_NOT_SUPPORTED,
+       "[ERROR] refused a call back from a callback of its own interface\n"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -76,6 +83,7 @@ TEST(Guard, TheFamilyOnlyConventionLetsEverythingElseThrough) {
   EXPECT_THROW(run(LibraryFamilyConvention{}, kBadAlloc), std::bad_alloc);
   EXPECT_THROW(run(LibraryFamilyConvention{}, kStd), std::runtime_error);
   EXPECT_THROW(run(LibraryFamilyConvention{}, kOther), int);
+  EXPECT_THROW(run(LibraryFamilyConvention{}, kReentry), Locks::ReentryException);
 }
 
 TEST(Guard, NothingThrownGivesTheWorksOwnStatus) {
