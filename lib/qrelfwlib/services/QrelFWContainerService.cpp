@@ -137,6 +137,11 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       }
       const int type = c.type();
       const bool known = type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET;
+      if (c.action() != tarn::DELETE && c.action() != tarn::REPLACE) {
+        // Skipped, the rest of the set would be applied without it.
+        Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
+        return FW_STATUS_PARSING_ERROR;
+      }
       if (c.action() == tarn::DELETE) {
         if (!known) {
           Log(LOG_WARNING, "[WARN] cannot delete container with type %d\n", type);
@@ -157,13 +162,16 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
           Log(LOG_WARNING, "[WARN] cannot update container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
+        // One id names one container: its kernel set cannot be of two kinds.
+        for (int other : {tarn::IPSET, tarn::MACSET, tarn::VNICSET}) {
+          if (other != type && exists(other, c.id()))
+            CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), other, type);
+        }
         Staged entry{type, false, c.id(), nullptr, nullptr};
         if (type == tarn::IPSET) CQrelFWProtoBuf::PrepareContainer(c);
         if (!buildContainer(c, entry)) return FW_STATUS_PARSING_ERROR;
         present[{type, c.id()}] = true;
         staged.push_back(std::move(entry));
-      } else {
-        Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
       }
     }
   } catch (const CQrelFWException& e) {

@@ -69,13 +69,54 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        0,
        {"web"},
        "  IP Container web {\n    ip 10.0.0.0/30\n  } // Container web\n"},
-      {"ADD skipped, rest applied",
-       "action: REPLACE id: \"a\" container { type: IPSET action: ADD id: \"web\" "
-       "generationNumber: 0 address: \"9.9.9.9\" } container { type: MACSET action: DELETE "
-       "id: \"macs\" generationNumber: 0 }",
-       0,
+      // A container action the service does not handle refuses the set, as
+      // an invalid set action does: skipped, the rest would apply without it.
+      {"ADD refused, nothing changed",
+       "action: REPLACE id: \"a\" container { type: MACSET action: DELETE "
+       "id: \"macs\" generationNumber: 0 } container { type: IPSET action: ADD id: \"web\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
        {},
-       "macs-deleted"},
+       ""},
+      {"UPDATE of a container refused",
+       "action: REPLACE id: \"a\" container { type: IPSET action: UPDATE id: \"web\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
+       {},
+       ""},
+      {"CREATE of a container refused",
+       "action: UPDATE id: \"a\" container { type: IPSET action: CREATE id: \"new\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
+       {},
+       ""},
+      // One id names one container: its kernel set cannot be of two kinds.
+      {"a MAC container under an IP container's id",
+       "action: REPLACE id: \"t\" container { type: MACSET action: REPLACE id: \"web\" "
+       "generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       16,
+       {},
+       ""},
+      {"an IP and a MAC container of one new id",
+       "action: REPLACE id: \"t\" container { type: IPSET action: REPLACE id: \"x\" "
+       "generationNumber: 0 address: \"10.0.0.9\" } container { type: MACSET action: "
+       "REPLACE id: \"x\" generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       16,
+       {},
+       ""},
+      {"a tag under a MAC container's id",
+       "action: REPLACE id: \"t\" container { type: VNICSET action: REPLACE id: \"macs\" "
+       "generationNumber: 0 }",
+       16,
+       {},
+       ""},
+      {"deleted, then made again as another type",
+       "action: REPLACE id: \"t\" container { type: IPSET action: DELETE id: \"web\" "
+       "generationNumber: 0 } container { type: MACSET action: REPLACE id: \"web\" "
+       "generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       0,
+       {"web"},
+       "  MAC Container web {\n    mac 00:11:22:33:44:99\n  } // Container web\n"},
       {"DELETE of a missing container",
        "action: REPLACE id: \"d\" container { type: IPSET "
        "action: DELETE id: \"nope\" generationNumber: 0 }",
