@@ -76,13 +76,15 @@ FWStatus_t CQrelFWContainerService::applyPrepared(tarn::ContainerSet& set, NameS
   }
   PB_DEBUG(0, "container list is updated\n");
   if (!autoSave) return FW_STATUS_OK;
-  // A failed save leaves the set applied; the writer said why.
-  if (!path.empty())
-    save(path.c_str());
-  else
+  if (path.empty()) {
     Log(LOG_WARNING,
         "[WARN] Could not auto-save container set because config path is not defined\n");
-  return FW_STATUS_OK;
+    return FW_STATUS_OK;
+  }
+  // A failed save leaves the set applied (the writer said why), and the names
+  // handed out so that the change still reaches the filters; the caller learns
+  // that the next start would load the set before it.
+  return save(path.c_str());
 }
 
 FWStatus_t CQrelFWContainerService::applyContainerSet(const tarn::ContainerSet& set,

@@ -134,13 +134,23 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
     Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
     return FW_STATUS_NAME_TOO_LONG;
   }
+  // Every container the rules name must be held, before anything is sent: a
+  // rule naming one the container service no longer holds would otherwise
+  // match an empty set in its place.
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  PBStringSet_t ipNames = mUsedIP, macNames = mUsedMAC;
+  for (const auto& [name, composite] : mComposites) {
+    if (composite->name != composite->compId) continue;
+    (composite->layer2 ? macNames : ipNames)
+        .insert(composite->members.begin(), composite->members.end());
+  }
+  service->requireContainers(ipNames, macNames);
   if (!mCommands) {
     FWStatus_t status = buildCommands();
     if (status != FW_STATUS_OK) return status;
   }
   // The create commands serve every port; what is stale is each port's own.
   std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
-  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
   for (const std::string& name : mUsedIP) {
     PB_DEBUG(0, "deploying ip container %s\n", name.c_str());
     if (FWStatus_t status = service->deployContainer(lib, port, name, false)) return status;
