@@ -28,6 +28,15 @@ constexpr int kUnknownHostSet = 2310;
                               ("consistency check failed at " + std::to_string(where)).c_str());
 }
 
+// The container as an update takes it: a deleted one is an empty one, so its
+// set and the composites that hold it are sent again without its members.
+const tarn::Container& asUpdated(const tarn::Container& c, tarn::Container& scratch) {
+  if (c.action() != tarn::DELETE) return c;
+  scratch = c;
+  scratch.clear_address();
+  return scratch;
+}
+
 // Replaces one named set of a tag or host-set map when its members changed.
 template <typename Set, typename Same, typename Build>
 void replaceChanged(const tarn::ContainerSet& set, tarn::ContainerType type,
@@ -35,7 +44,9 @@ void replaceChanged(const tarn::ContainerSet& set, tarn::ContainerType type,
                     PBStringSet_t& pending, int notOfType, int unknown, Same same, Build build,
                     const char* unchangedLine) {
   pending.clear();
-  for (const tarn::Container& c : set.container()) {
+  tarn::Container scratch;
+  for (const tarn::Container& given : set.container()) {
+    const tarn::Container& c = asUpdated(given, scratch);
     if (c.type() != type) inconsistent(notOfType);
     auto found = map.find(c.id());
     if (found == map.end()) inconsistent(unknown);
@@ -92,7 +103,8 @@ FWStatus_t CQrelFWProtoBufRuleSet::beginUpdate(CQrelFWProtoBuf* src) {
   const auto& set = *static_cast<const tarn::ContainerSet*>(src->getObject());
   if (set.container_size() == 0) return FW_STATUS_INVALID_ARGUMENT;
   const tarn::Container& first = set.container(0);
-  if (first.action() != tarn::REPLACE && first.action() != tarn::UPDATE)
+  if (first.action() != tarn::REPLACE && first.action() != tarn::UPDATE &&
+      first.action() != tarn::DELETE)
     Log(LOG_WARNING, "[WARN] container %s has unsupported action %d\n", first.id().c_str(),
         static_cast<int>(first.action()));
   switch (first.type()) {
@@ -116,7 +128,9 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
   try {
     // Nothing changes when one of them would change a container's type.
     refuseTypeChanges(set);
-    for (const tarn::Container& c : set.container()) {
+    tarn::Container scratch;
+    for (const tarn::Container& given : set.container()) {
+      const tarn::Container& c = asUpdated(given, scratch);
       const std::string& id = c.id();
       if (auto ip = m_ip_containers.find(id); ip != m_ip_containers.end()) {
         ip->second = IPContainer2Set(c);

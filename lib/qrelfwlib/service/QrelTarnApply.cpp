@@ -1,4 +1,5 @@
 // Pushing the store to the kernel and dropping what nothing references.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,12 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
     TarnStatus status = TarnStatus::Ok;
+    std::set<std::string> reconciled;
     for (const auto& [vnicId, pending] : mPendingPorts) {
       auto it = mPorts.find(vnicId);
       if (it == mPorts.end()) continue;
       NoteVnicFailure(status, it->second->reconcile(params), "applying profile sets", vnicId);
+      reconciled.insert(vnicId);
       if (it->second->profileCount() == 0) {
         if (debug)
           Log(LOG_DEBUG, "[DEBUG(%s)] Remove VNIC %s as it has no more profiles on it\n",
@@ -95,6 +98,16 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     std::vector<const CQrelTarnSpPB*> profiles;
     for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
     CQrelTarnSpPB::cleanupUnusedContainers(profiles);
+    // The containers the sets' messages changed reach the filters of every
+    // other vNIC whose rules use them; a reconciled vNIC got them whole.
+    if (!mProfileSetContainers.empty()) {
+      for (auto& [id, vnic] : mPorts) {
+        if (reconciled.count(id)) continue;
+        NoteVnicFailure(status, vnic->applyContainerConfig(mProfileSetContainers),
+                        "applying container config", id);
+      }
+      mProfileSetContainers.clear();
+    }
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

@@ -125,6 +125,9 @@ TarnStatus CQrelTarnProtoBuf::loadProfileSetData(const std::string& bytes) {
       if (changed == nullptr)
         throw CInvalidInputDataException(
             "Error importing container set in ProfileSet Message for profile " + mProfileSet->id());
+      // The next apply takes them to every filter whose rules use them, not
+      // only to the vNICs of this set.
+      mProfileSetContainers.insert(changed->begin(), changed->end());
       QrelFirewall::FreeContainerNameSet(changed);
     }
     importProfileSet(std::move(prepared));

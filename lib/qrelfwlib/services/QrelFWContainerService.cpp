@@ -181,7 +181,10 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
     warnException(e);
     return e.getCode();
   }
+  // A deleted name is a changed one too: the filters whose rules name it
+  // must lose its addresses as they would lose those of an emptied one.
   for (Staged& entry : staged) {
+    changed.insert(entry.id);
     if (entry.remove) {
       if (entry.type == tarn::VNICSET)
         deleteTag(entry.id);
@@ -195,7 +198,6 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       m_tags[entry.id] = std::move(entry.vnics);
     else
       installAddrContainer(entry.id, std::move(entry.addrs), entry.type == tarn::MACSET);
-    changed.insert(entry.id);
   }
   Log(LOG_INFO, "[INFO] IP containers %u, MAC containers %u, Tags %u, Cmd %u\n",
       static_cast<unsigned>(m_ip_containers.size()), static_cast<unsigned>(m_mac_containers.size()),

@@ -181,11 +181,15 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
 FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_port_t* port,
                                                 const NameSet& changed) {
   CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  // A changed name the service no longer holds was deleted: the port's set
+  // of it, and the composites holding it, are sent without its addresses.
+  const auto deleted = CQrelFWContainerService::WhenMissing::SendEmpty;
   PBStringSet_t noted;
   for (const std::string& name : changed) {
     const bool ip = mUsedIP.count(name) != 0, mac = mUsedMAC.count(name) != 0;
     if (ip || mac) {
-      if (FWStatus_t status = service->deployContainer(lib, port, name, mac)) return status;
+      if (FWStatus_t status = service->deployContainer(lib, port, name, mac, deleted))
+        return status;
     }
     for (const auto& [composite, record] : mComposites) {
       if (record->name != record->compId || record->members.count(name) == 0) continue;
@@ -196,8 +200,9 @@ FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_por
   }
   for (const std::string& name : noted) {
     const PBCompositeContainer_t& record = *mComposites.at(name);
-    if (FWStatus_t status = service->deployCompositeContainer(
-            lib, port, record.compId, record.addresses, record.members, record.layer2 != 0))
+    if (FWStatus_t status =
+            service->deployCompositeContainer(lib, port, record.compId, record.addresses,
+                                              record.members, record.layer2 != 0, deleted))
       return status;
   }
   return FW_STATUS_OK;

@@ -1,11 +1,11 @@
 // The process-wide container service: named IP, MAC and vNIC-tag containers
 // that service-profile rulesets refer to; one id names one container.
-// Applying a container set reports the names it created or replaced in a set
-// the caller frees with ContainerService_FreeNameSet.  A set that is refused
-// (16 for a container action other than REPLACE or DELETE, or an id given to
-// a second type) changes nothing and hands out no set; a set applied whose
-// auto-save failed answers the save's status (5) and still hands out its
-// names.  A missing argument answers 3; a library failure its status;
+// Applying a container set reports the names it created, replaced or deleted
+// in a set the caller frees with ContainerService_FreeNameSet.  A set that is
+// refused (16 for a container action other than REPLACE or DELETE, or an id
+// given to a second type) changes nothing and hands out no set; a set applied
+// whose auto-save failed answers the save's status (5) and still hands out
+// its names.  A missing argument answers 3; a library failure its status;
 // running out of memory 8 and any other failure 5.
 #pragma once
 

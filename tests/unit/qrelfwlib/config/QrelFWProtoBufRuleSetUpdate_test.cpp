@@ -101,6 +101,11 @@ TEST(RuleSetUpdate, KindsOfUpdate) {
        "container { type: IPSET action: REPLACE id: 'c1' generationNumber: 2 "
        "address: '10.7.0.9' }",
        FW_STATUS_UNKNOWN_ERROR, FW_STATUS_OK, "1 10.1"},
+      // A deleted container is an empty one, whatever addresses the entry carries.
+      {"deleted ip container",
+       "container { type: IPSET action: DELETE id: 'c1' generationNumber: 2 "
+       "address: '10.7.0.9' }",
+       FW_STATUS_OK, FW_STATUS_OK, ""},
       // One id names one container: an update may not change its type, and
       // then changes nothing at all.
       {"ip container updated as an empty mac set",

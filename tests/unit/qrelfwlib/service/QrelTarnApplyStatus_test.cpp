@@ -1,6 +1,7 @@
 // What an apply answers when it did not deploy all it was given: every vNIC
 // is still walked, the first failure is the result and each is logged with
-// its vNIC.
+// its vNIC; the containers a message changes reach every vNIC using them;
+// and what loading a container set answers when it is refused or not saved.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -162,6 +163,93 @@ TEST(TarnApplyStatus, AContainerSetSaysWhichVnicsFailed) {
     ASSERT_EQ(s.loadContainers(Web("10.9.9.9")), 0u);
     EXPECT_EQ(s.apply(TARN_CFG_CONTAINER_SET), c.status);
     EXPECT_EQ(s.deployer.updated, (std::vector<std::string>{"rs-a@0", "rs-a@1"}));
+  }
+}
+
+// The containers a profile-set message changes, or deletes, reach the
+// filters of every vNIC whose rules use them, not only those it binds.
+TEST(TarnApplyStatus, AProfileSetsContainersReachEveryVnic) {
+  Scene s;
+  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-1", Profile("sp-a", "rs-a", {kVnic0})), 0u);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-2", Profile("sp-b", "rs-b", {kVnic1})), 0u);
+  s.records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
+              FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-b");
+  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+  const struct {
+    const char* what;
+    std::string containers;
+  } steps[] = {{"replaced", Web("10.9.9.9")}, {"deleted", Web("10.9.9.9", "DELETE")}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    s.deployer.applied.clear();
+    s.deployer.updated.clear();
+    ASSERT_EQ(LoadProfileSet(s.f.store, "set-1",
+                             Profile("sp-a", "rs-a", {kVnic0}) + InMessage(step.containers)),
+              0u);
+    EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+    // The set's own vNIC is applied whole; the other one's filter is updated.
+    EXPECT_EQ(s.deployer.applied, (std::vector<std::string>{"si-a:rs-a"}));
+    EXPECT_EQ(s.deployer.updated, (std::vector<std::string>{"rs-b@1"}));
+    // Taken once: the next apply carries no container change.
+    s.deployer.updated.clear();
+    s.apply(TARN_CFG_SERVICE_PROFILE_SET);
+    EXPECT_TRUE(s.deployer.updated.empty());
+  }
+}
+
+// Loading a container set, alone or in a profile-set message: a refused one
+// changes nothing and holds nothing to apply; an applied one whose auto-save
+// fails still reaches the filters, and the load says it was not saved (6).
+TEST(TarnApplyStatus, ContainerSetsRefusedOrNotSaved) {
+  const std::string dir = "/tmp/tarn-nosave-" + std::to_string(::getpid());
+  const struct {
+    const char* what;
+    std::string path;
+    std::string containers;
+    uint32_t status;
+    bool applied;
+  } cases[] = {
+      {"applied, no save path", "", Web("10.9.9.9"), 0, true},
+      {"not saved", dir + "/missing/containers.dat", Web("10.9.9.9"), 6, true},
+      {"an action the service does not handle", "", Web("10.9.9.9", "ADD"), 2, false},
+      {"a container's type changed", "",
+       "container { type: MACSET action: REPLACE id: 'web' generationNumber: 2 "
+       "address: '00:11:22:33:44:55' }",
+       2, false},
+      {"two types under one id", "",
+       "container { type: IPSET action: REPLACE id: 'x' generationNumber: 2 "
+       "address: '10.9.9.9' } container { type: MACSET action: REPLACE id: 'x' "
+       "generationNumber: 2 address: '00:11:22:33:44:55' }",
+       2, false},
+  };
+  for (const auto& c : cases) {
+    for (bool inProfileSet : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (inProfileSet ? " in a profile set" : " alone"));
+      Scene s;
+      ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+      ASSERT_EQ(CQrelFWContainerService::getInstance()->setConfigPath(c.path.c_str()), 0);
+      s.deployer.updated.clear();
+      if (inProfileSet) {
+        // A refused message is thrown; the entry point answers its code.
+        uint32_t status = 0;
+        try {
+          status = LoadProfileSet(s.f.store, "set-2",
+                                  Profile("sp-b", "rs-b", {}) + InMessage(c.containers));
+        } catch (const CQrelTarnException& e) {
+          status = static_cast<uint32_t>(e.getCode());
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+      } else {
+        EXPECT_EQ(s.loadContainers(c.containers), c.status);
+        EXPECT_EQ(s.apply(TARN_CFG_CONTAINER_SET), c.applied ? TarnStatus::Ok : TarnStatus::Failed);
+      }
+      EXPECT_EQ(s.deployer.updated.size(), c.applied ? 2u : 0u);
+      const std::string printed = s.containerService();
+      EXPECT_EQ(printed.find("10.9.9.9") != std::string::npos, c.applied) << printed;
+      EXPECT_EQ(printed.find("MAC"), std::string::npos) << printed;
+    }
   }
 }
 

@@ -91,6 +91,13 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        16,
        {},
        ""},
+      // A deleted name is a changed one: the filters using it must empty it.
+      {"DELETE names the container",
+       "action: REPLACE id: \"dl\" container { type: MACSET action: DELETE "
+       "id: \"macs\" generationNumber: 0 }",
+       0,
+       {"macs"},
+       "macs-deleted"},
       // One id names one container: its kernel set cannot be of two kinds.
       {"a MAC container under an IP container's id",
        "action: REPLACE id: \"t\" container { type: MACSET action: REPLACE id: \"web\" "

@@ -599,5 +599,50 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
   }
 }
 
+// A container change reaches every port the service is applied to: a
+// replaced container with its new addresses, a deleted one empty, and the
+// composites holding either rebuilt from what their members now hold.
+TEST_F(RuleServiceOnSimHost, ChangedAndDeletedContainersReachEveryPort) {
+  ASSERT_EQ(
+      containers(ipSet("web", "10.0.0.1") + ipSet("db", "10.0.0.2") + ipSet("app", "10.0.0.3")), 0);
+  CQrelFWRuleService* service =
+      newService("action: REPLACE id: 'rs' name: 'n' generationNumber: 1 " +
+                 ruleOf(1, "LAYER3", "addressIds: 'web'") +
+                 ruleOf(2, "LAYER3", "addressIds: 'web' addressIds: 'db'") +
+                 ruleOf(3, "LAYER3", "addressIds: 'app'"));
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(RuleService_Apply(lib, &first, service), 0);
+  ASSERT_EQ(RuleService_Apply(lib, &second, service), 0);
+  const struct {
+    const char* what;
+    std::string change;
+    std::set<std::string> changed;
+    std::string kernel;
+  } steps[] = {
+      {"replaced",
+       ipSet("web", "10.9.9.9"),
+       {"web"},
+       "ruleset rs_L2; ruleset rs; app { ip 10.0.0.3 } web { ip 10.9.9.9 } "
+       "src2 { ip 10.0.0.2 ip 10.9.9.9 } "},
+      {"deleted",
+       "container { type: IPSET action: DELETE id: 'web' generationNumber: 3 }",
+       {"web"},
+       "ruleset rs_L2; ruleset rs; app { ip 10.0.0.3 } web { } src2 { ip 10.0.0.2 } "},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::set<std::string> changed;
+    ASSERT_EQ(containers(step.change, &changed), 0);
+    EXPECT_EQ(changed, step.changed);
+    for (pyx_port_t* port : {&first, &second})
+      ASSERT_EQ(RuleService_UpdateContainers(lib, port, service, &changed), 0);
+    EXPECT_EQ(kernelOf(sim.host, 0), step.kernel);
+    EXPECT_EQ(kernelOf(sim.host, 1), step.kernel);
+  }
+  // Applied again, the rule naming the deleted container refuses the apply.
+  EXPECT_EQ(RuleService_Apply(lib, &first, service), FW_STATUS_PARSING_ERROR);
+  RuleService_Free(service);
+}
+
 }  // namespace
 }  // namespace QrelFirewall
