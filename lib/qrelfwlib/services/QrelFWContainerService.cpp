@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/PBLog.h"
+#include "config/PBNameTables.h"
 #include "config/QrelFWProtoBuf.h"
 #include "kernel/QrelFWCmdCreateAddrSet.h"
 #include "lib/qrelfwlib/tarn.pb.h"
@@ -61,7 +62,7 @@ FWStatus_t CQrelFWContainerService::applyPrepared(tarn::ContainerSet& set, NameS
   FWStatus_t status;
   {
     Locks::ScopedLock lock(containerLock);
-    status = prepareContainerSet(set, *names);
+    status = prepareContainerSet(set, *names, !autoSave);
   }
   if (status != FW_STATUS_OK) {
     Log(LOG_WARNING, "%s", failure);
@@ -116,7 +117,8 @@ FWStatus_t CQrelFWContainerService::loadContainerSetFile(const char* path, NameS
 // Every entry is checked, and every new address set built, before any table
 // changes: a refused set changes nothing, so no two filters can end up
 // enforcing different contents for one container.
-FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set, NameSet& changed) {
+FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set, NameSet& changed,
+                                                        bool savedFile) {
   if (set.action() != tarn::REPLACE && set.action() != tarn::UPDATE) {
     Log(LOG_WARNING, "[WARN] invalid containerset action: %d\n", static_cast<int>(set.action()));
     return FW_STATUS_PARSING_ERROR;
@@ -165,9 +167,20 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
           return FW_STATUS_PARSING_ERROR;
         }
         // One id names one container: its kernel set cannot be of two kinds.
+        int held = -1;
         for (int other : {tarn::IPSET, tarn::MACSET, tarn::VNICSET}) {
-          if (other != type && exists(other, c.id()))
-            CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), other, type);
+          if (other != type && exists(other, c.id())) held = other;
+        }
+        if (held >= 0 && !savedFile) CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), held, type);
+        if (held >= 0) {
+          // An earlier build saved both: the first stays, so that the rest of
+          // the file is not lost; rules naming the other kind are refused.
+          Log(LOG_WARNING,
+              "[WARN] container %s is defined twice with other types: %s and %s; keeping the "
+              "%s container\n",
+              c.id().c_str(), PBContainerTypeName(held), PBContainerTypeName(type),
+              PBContainerTypeName(held));
+          continue;
         }
         Staged entry{type, false, c.id(), nullptr, nullptr};
         if (type == tarn::IPSET) CQrelFWProtoBuf::PrepareContainer(c);

@@ -79,8 +79,9 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
   FWStatus_t applyPrepared(tarn::ContainerSet& set, NameSet** changed, bool autoSave,
                            const char* failure);
 
-  // With containerLock held.
-  FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed);
+  // With containerLock held.  `savedFile`: the set is a file the service
+  // saved, where an earlier build may have left one id with two types.
+  FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed, bool savedFile);
   // One entry of a container set, checked and built before anything changes.
   struct Staged {
     int type;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "../support/LogCapture.h"
 #include "ContainerServiceTestUtil.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"
@@ -312,6 +314,36 @@ TEST_F(ContainerSetApply, AFailedAutoSaveIsReportedAndTheSetStaysApplied) {
     EXPECT_NE(printedService().find("ContainerSet seed {\n  IP Container web"), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+  std::filesystem::remove_all(dir);
+}
+
+// A file an earlier build saved may give one id two types: the first of them
+// is kept, with a warning, and the rest of the file still loads.
+TEST_F(ContainerSetApply, ASavedFileWithOneIdOfTwoTypesKeepsTheFirst) {
+  const std::string dir = makeScratchDirectory("consvc-twotypes");
+  const std::string path = dir + "/containers.dat";
+  const tarn::ContainerSet saved = messageOf<tarn::ContainerSet>(
+      "action: REPLACE id: \"tarn_container_set\" "
+      "container { type: IPSET action: REPLACE id: \"x\" generationNumber: 0 "
+      "address: \"10.0.0.1\" } "
+      "container { type: IPSET action: REPLACE id: \"web\" generationNumber: 0 "
+      "address: \"10.0.0.2\" } "
+      "container { type: MACSET action: REPLACE id: \"x\" generationNumber: 0 "
+      "address: \"00:11:22:33:44:55\" }");
+  std::ofstream(path, std::ios::binary) << saved.SerializeAsString();
+  LogCapture log;
+  ContainerNameSet_t* names = nullptr;
+  ASSERT_EQ(ContainerService_LoadContainerSetFile(path.c_str(), &names), FW_STATUS_OK);
+  EXPECT_EQ(*names, (Names{"web", "x"}));
+  ContainerService_FreeNameSet(names);
+  EXPECT_TRUE(
+      log.contains("[WARN] container x is defined twice with other types: ip and mac; "
+                   "keeping the ip container\n"));
+  EXPECT_EQ(printedService(),
+            "ContainerSet tarn_container_set {\n"
+            "  IP Container web {\n    ip 10.0.0.2\n  } // Container web\n"
+            "  IP Container x {\n    ip 10.0.0.1\n  } // Container x\n"
+            "} // ContainerSet tarn_container_set\n");
   std::filesystem::remove_all(dir);
 }
 
