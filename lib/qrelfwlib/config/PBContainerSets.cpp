@@ -1,9 +1,11 @@
 // Containers and address specs of the daemon's messages as ordered sets.
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "config/PBIPText.h"
 #include "config/PBLog.h"
+#include "config/PBNameTables.h"
 #include "config/QrelFWProtoBuf.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "model/QrelFWAddressRecordText.h"
@@ -98,6 +100,19 @@ std::unique_ptr<PBStringSet_t> CQrelFWProtoBuf::HostContainer2Set(const tarn::Co
   PB_DEBUG(0, "  prepared host set %s with %d hosts\n", c.id().c_str(),
            static_cast<int>(set->size()));
   return set;
+}
+
+void CQrelFWProtoBuf::RefuseUndefinedContainer(const std::string& id) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Container %s is used but not defined!", id.c_str());
+  throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
+}
+
+void CQrelFWProtoBuf::RefuseContainerTypeClash(const std::string& id, int heldType, int otherType) {
+  char text[128];
+  std::snprintf(text, sizeof text, "container %s is defined twice with other types: %s and %s",
+                id.c_str(), PBContainerTypeName(heldType), PBContainerTypeName(otherType));
+  throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
 }
 
 bool CQrelFWProtoBuf::IsSameVnicSet(const tarn::Container& c, const PBVnicSet_t& vnics) {

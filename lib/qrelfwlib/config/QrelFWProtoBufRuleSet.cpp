@@ -1,6 +1,7 @@
 #include "config/QrelFWProtoBufRuleSet.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "byteorder/ByteOrder.h"
@@ -42,6 +43,12 @@ bool needsPreparation(const tarn::AddressSpec& spec) {
 
 void prepareSide(tarn::AddressSpec* spec) {
   if (needsPreparation(*spec)) CQrelFWProtoBuf::PrepareAddressSpec(*spec);
+}
+
+// The container types a ruleset keeps; any other is passed over.
+bool isKnownContainerType(int type) {
+  return type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET ||
+         type == tarn::HOSTSET;
 }
 
 template <typename Map, typename Value>
@@ -97,9 +104,17 @@ void CQrelFWProtoBufRuleSet::load() {
 }
 
 void CQrelFWProtoBufRuleSet::prepareContainers(tarn::RuleSet* rset) {
+  // The type each id was first given: one id names one container, whose
+  // kernel set an IP and a MAC container of that id would both be.
+  std::map<std::string, int> types;
   for (tarn::Container& c : *rset->mutable_container()) {
     shortenContainerId(c);
     const std::string& id = c.id();
+    if (isKnownContainerType(c.type())) {
+      auto [first, inserted] = types.try_emplace(id, c.type());
+      if (!inserted && first->second != c.type())
+        RefuseContainerTypeClash(id, first->second, c.type());
+    }
     switch (c.type()) {
       case tarn::VNICSET:
         if (auto set = VnicContainer2Set(c)) replaceEntry(m_tags, id, std::move(set));
@@ -188,10 +203,30 @@ bool CQrelFWProtoBufRuleSet::convertRule(const tarn::Rule* rule, PBRule_t* pbr) 
   }
 }
 
+int CQrelFWProtoBufRuleSet::heldContainerType(const std::string& id) const {
+  if (m_ip_containers.count(id)) return tarn::IPSET;
+  if (m_mac_containers.count(id)) return tarn::MACSET;
+  if (m_tags.count(id)) return tarn::VNICSET;
+  if (m_hosts.count(id)) return tarn::HOSTSET;
+  return -1;
+}
+
+void CQrelFWProtoBufRuleSet::refuseTypeChanges(const tarn::ContainerSet& set) const {
+  // Ids new here take the type their first container gives them.
+  std::map<std::string, int> added;
+  for (const tarn::Container& c : set.container()) {
+    int held = heldContainerType(c.id());
+    if (held < 0) held = added.try_emplace(c.id(), c.type()).first->second;
+    if (held != c.type()) RefuseContainerTypeClash(c.id(), held, c.type());
+  }
+}
+
 void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
   try {
     CQrelFWProtoBufAddrSet updates(path);
     const auto* set = static_cast<const tarn::ContainerSet*>(updates.getObject());
+    // A companion that would change a container's type is not taken at all.
+    refuseTypeChanges(*set);
     // The address-set loader shortened the ids and split the IP ranges already.
     for (const tarn::Container& c : set->container()) {
       const std::string& id = c.id();

@@ -98,6 +98,10 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   uint8_t& checkedContainer(const std::string& id, bool isMac);
   bool linkContainer(const std::string& name, PBCompositeContainer_t* record);
   void loadUpdatedAddrSets(const char* path);
+  // The type of the container the id names here, or -1 when none does.
+  int heldContainerType(const std::string& id) const;
+  // Throws status 16 for a container of the set held here under another type.
+  void refuseTypeChanges(const tarn::ContainerSet& set) const;
   void rebuildCachesAfterUpdate();
   void cleanup();
 

@@ -68,6 +68,14 @@ std::string CompositeKey(const PBCompositeContainer_t& record) {
   return key;
 }
 
+// A local or composite container is a kernel set of its kind: a message
+// container of the other kind under its name would be the same set.
+void refuseOtherKind(const PBContainerMap_t& otherKind, const std::string& name, bool isLayer2) {
+  if (otherKind.count(name) == 0) return;
+  CQrelFWProtoBuf::RefuseContainerTypeClash(name, isLayer2 ? tarn::IPSET : tarn::MACSET,
+                                            isLayer2 ? tarn::MACSET : tarn::IPSET);
+}
+
 void putSetName(FWAddress_t* out, const std::string& name) {
   out->setType(FW_ADDR_ADDRSET);
   ByteOrder::LE::putText(out->raw, FWAddress_t::kPayloadOffset, FWAddress_t::kPayloadSize, name);
@@ -84,6 +92,7 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
   if (ips >= 2 || (ips == 1 && ids > 0)) {
     if (isLayer2) inconsistent(kLocalIpOnLayer2);
     local = sideName("r", isSrc, ruleId);
+    refuseOtherKind(m_mac_containers, local, false);
     std::unique_ptr<PBAddrSet_t> set = IPAddressSpec2Set(*spec, local.c_str());
     auto [it, created] = m_ip_containers.try_emplace(local);
     if (created) {
@@ -100,6 +109,7 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
   if (macs >= 2 || (macs == 1 && ids > 0)) {
     if (!isLayer2) inconsistent(kLocalMacOnLayer3);
     local = sideName("r", isSrc, ruleId);
+    refuseOtherKind(m_ip_containers, local, true);
     std::unique_ptr<PBAddrSet_t> set = MACAddressSpec2Set(*spec, local.c_str());
     auto [it, created] = m_mac_containers.try_emplace(local);
     if (created) {
@@ -138,6 +148,7 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
   }
   // A message container of the composite's name becomes the same kernel set.
   const PBContainerMap_t& kind = isLayer2 ? m_mac_containers : m_ip_containers;
+  refuseOtherKind(isLayer2 ? m_ip_containers : m_mac_containers, name, isLayer2);
   if (auto same = kind.find(name); same != kind.end()) {
     PBAddrSet_t all;
     for (const std::string& member : record->members) {
@@ -252,9 +263,7 @@ uint8_t& CQrelFWProtoBufRuleSet::checkedContainer(const std::string& id, bool is
 bool CQrelFWProtoBufRuleSet::verifyContainer(const std::string& id, bool isMac) const {
   const PBContainerMap_t& map = isMac ? m_mac_containers : m_ip_containers;
   if (map.count(id)) return true;
-  char text[64];
-  std::snprintf(text, sizeof text, "Container %s is used but not defined!", id.c_str());
-  throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
+  RefuseUndefinedContainer(id);
 }
 
 }  // namespace QrelFirewall

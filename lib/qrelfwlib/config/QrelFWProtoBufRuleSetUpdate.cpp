@@ -28,6 +28,15 @@ constexpr int kUnknownHostSet = 2310;
                               ("consistency check failed at " + std::to_string(where)).c_str());
 }
 
+// The container as an update takes it: a deleted one is an empty one, so its
+// set and the composites that hold it are sent again without its members.
+const tarn::Container& asUpdated(const tarn::Container& c, tarn::Container& scratch) {
+  if (c.action() != tarn::DELETE) return c;
+  scratch = c;
+  scratch.clear_address();
+  return scratch;
+}
+
 // Replaces one named set of a tag or host-set map when its members changed.
 template <typename Set, typename Same, typename Build>
 void replaceChanged(const tarn::ContainerSet& set, tarn::ContainerType type,
@@ -35,7 +44,9 @@ void replaceChanged(const tarn::ContainerSet& set, tarn::ContainerType type,
                     PBStringSet_t& pending, int notOfType, int unknown, Same same, Build build,
                     const char* unchangedLine) {
   pending.clear();
-  for (const tarn::Container& c : set.container()) {
+  tarn::Container scratch;
+  for (const tarn::Container& given : set.container()) {
+    const tarn::Container& c = asUpdated(given, scratch);
     if (c.type() != type) inconsistent(notOfType);
     auto found = map.find(c.id());
     if (found == map.end()) inconsistent(unknown);
@@ -92,7 +103,8 @@ FWStatus_t CQrelFWProtoBufRuleSet::beginUpdate(CQrelFWProtoBuf* src) {
   const auto& set = *static_cast<const tarn::ContainerSet*>(src->getObject());
   if (set.container_size() == 0) return FW_STATUS_INVALID_ARGUMENT;
   const tarn::Container& first = set.container(0);
-  if (first.action() != tarn::REPLACE && first.action() != tarn::UPDATE)
+  if (first.action() != tarn::REPLACE && first.action() != tarn::UPDATE &&
+      first.action() != tarn::DELETE)
     Log(LOG_WARNING, "[WARN] container %s has unsupported action %d\n", first.id().c_str(),
         static_cast<int>(first.action()));
   switch (first.type()) {
@@ -114,7 +126,11 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
   bool replaced = false;
   FWStatus_t status = FW_STATUS_OK;
   try {
-    for (const tarn::Container& c : set.container()) {
+    // Nothing changes when one of them would change a container's type.
+    refuseTypeChanges(set);
+    tarn::Container scratch;
+    for (const tarn::Container& given : set.container()) {
+      const tarn::Container& c = asUpdated(given, scratch);
       const std::string& id = c.id();
       if (auto ip = m_ip_containers.find(id); ip != m_ip_containers.end()) {
         ip->second = IPContainer2Set(c);
@@ -143,6 +159,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
 
 FWStatus_t CQrelFWProtoBufRuleSet::updateTags(const tarn::ContainerSet& set) {
   try {
+    refuseTypeChanges(set);
     replaceChanged(set, tarn::VNICSET, m_tags, m_new_tags, m_pending_tags, kNotATag, kUnknownTag,
                    IsSameVnicSet, VnicContainer2Set, "[DEBUG(%s)] tag %s has not changed\n");
     return FW_STATUS_OK;
@@ -155,6 +172,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateTags(const tarn::ContainerSet& set) {
 
 FWStatus_t CQrelFWProtoBufRuleSet::updateHosts(const tarn::ContainerSet& set) {
   try {
+    refuseTypeChanges(set);
     replaceChanged(set, tarn::HOSTSET, m_hosts, m_new_hosts, m_pending_hosts, kNotAHostSet,
                    kUnknownHostSet, IsSameHostSet, HostContainer2Set,
                    "[DEBUG(%s)] hostset %s has not changed\n");

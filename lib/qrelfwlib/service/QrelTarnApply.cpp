@@ -1,4 +1,6 @@
 // Pushing the store to the kernel and dropping what nothing references.
+#include <set>
+#include <string>
 #include <vector>
 
 #include "locks/ScopedLock.h"
@@ -6,6 +8,20 @@
 #include "service/TarnLog.h"
 
 namespace QrelTarn {
+
+namespace {
+
+// Every vNIC is walked whatever the ones before answered; the first failure
+// is the walk's result, and each one is logged with its vNIC.
+void NoteVnicFailure(TarnStatus& first, TarnStatus status, const char* what,
+                     const std::string& vnicId) {
+  if (status == TarnStatus::Ok) return;
+  Log(LOG_ERR, "[ERROR] Error %s on VNIC %s: %u (%s)\n", what, vnicId.c_str(), TarnCode(status),
+      TarnStatusText(status));
+  KeepFirstFailure(first, status);
+}
+
+}  // namespace
 
 TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
   const bool debug = TarnDebugOn();
@@ -39,17 +55,24 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     bool slotChanged = false;
     for (const auto& [id, instance] : mInstances)
       slotChanged = slotChanged || instance->slotChanged;
+    // A failed instance keeps its own status; else the first vNIC failure.
+    TarnStatus reconciled = TarnStatus::Ok;
     if (slotChanged) {
-      for (auto& [id, vnic] : mPorts) vnic->reconcile(params);
+      for (auto& [id, vnic] : mPorts)
+        NoteVnicFailure(reconciled, vnic->reconcile(params), "reconciling slots", id);
     }
+    KeepFirstFailure(status, reconciled);
     Log(LOG_INFO, "[INFO] Done applying all SI Set Config\n");
     return status;
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
+    TarnStatus status = TarnStatus::Ok;
+    std::set<std::string> reconciled;
     for (const auto& [vnicId, pending] : mPendingPorts) {
       auto it = mPorts.find(vnicId);
       if (it == mPorts.end()) continue;
-      it->second->reconcile(params);
+      NoteVnicFailure(status, it->second->reconcile(params), "applying profile sets", vnicId);
+      reconciled.insert(vnicId);
       if (it->second->profileCount() == 0) {
         if (debug)
           Log(LOG_DEBUG, "[DEBUG(%s)] Remove VNIC %s as it has no more profiles on it\n",
@@ -75,20 +98,33 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     std::vector<const CQrelTarnSpPB*> profiles;
     for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
     CQrelTarnSpPB::cleanupUnusedContainers(profiles);
+    // The containers the sets' messages changed reach the filters of every
+    // other vNIC whose rules use them; a reconciled vNIC got them whole.
+    if (!mProfileSetContainers.empty()) {
+      for (auto& [id, vnic] : mPorts) {
+        if (reconciled.count(id)) continue;
+        NoteVnicFailure(status, vnic->applyContainerConfig(mProfileSetContainers),
+                        "applying container config", id);
+      }
+      mProfileSetContainers.clear();
+    }
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");
-    return TarnStatus::Ok;
+    return status;
   }
   if (type == TARN_CFG_CONTAINER_SET) {
     if (!mChangedContainers) {
       Log(LOG_ERR, "[ERROR] Invalid container set handle\n");
       return TarnStatus::Failed;
     }
-    for (auto& [id, vnic] : mPorts) vnic->applyContainerConfig(*mChangedContainers);
+    TarnStatus status = TarnStatus::Ok;
+    for (auto& [id, vnic] : mPorts)
+      NoteVnicFailure(status, vnic->applyContainerConfig(*mChangedContainers),
+                      "applying container config", id);
     holdChangedContainers(nullptr);
     Log(LOG_INFO, "[INFO] Done applying all Container Set Config\n");
-    return TarnStatus::Ok;
+    return status;
   }
   return TarnStatus::Unsupported;
 }

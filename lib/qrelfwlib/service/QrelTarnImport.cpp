@@ -62,11 +62,17 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
     Locks::ScopedLock lock(mPortLock);
     holdChangedContainers(nullptr);
     std::set<std::string>* changed = nullptr;
-    if (QrelFirewall::ApplyContainerSetData(data, len, &changed) != 0) {
+    const FWStatus_t status = QrelFirewall::ApplyContainerSetData(data, len, &changed);
+    if (changed == nullptr) {
       Log(LOG_ERR, "[ERROR] Error importing Container Set message\n");
       return TarnStatus::InvalidInput;
     }
+    // Applied: the next apply takes the change to the filters, saved or not.
     holdChangedContainers(changed);
+    if (status != FW_STATUS_OK) {
+      Log(LOG_ERR, "[ERROR] Container Set message applied but not saved: %u\n", status);
+      return TarnStatus::SaveFailed;
+    }
     return TarnStatus::Ok;
   }
   return TarnStatus::Unsupported;
@@ -106,6 +112,7 @@ TarnStatus CQrelTarnProtoBuf::loadProfileSetData(const std::string& bytes) {
     prepared = prepareProfiles(*message);
   });
   Locks::ScopedLock lock(mPortLock);
+  FWStatus_t saved = FW_STATUS_OK;
   DropHeldOnFailure(mProfileSet, [&] {
     if (failure) std::rethrow_exception(failure);
     mProfileSet = std::move(message);
@@ -114,13 +121,24 @@ TarnStatus CQrelTarnProtoBuf::loadProfileSetData(const std::string& bytes) {
     // for its action).
     if (mProfileSet->has_containerset()) {
       std::set<std::string>* changed = nullptr;
-      if (QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed) != 0)
+      saved = QrelFirewall::ApplyContainerSet(&mProfileSet->containerset(), &changed);
+      if (changed == nullptr)
         throw CInvalidInputDataException(
             "Error importing container set in ProfileSet Message for profile " + mProfileSet->id());
+      // The next apply takes them to every filter whose rules use them, not
+      // only to the vNICs of this set.
+      mProfileSetContainers.insert(changed->begin(), changed->end());
       QrelFirewall::FreeContainerNameSet(changed);
     }
     importProfileSet(std::move(prepared));
   });
+  if (saved != FW_STATUS_OK) {
+    // The set and its containers are in force; the next start would load
+    // the containers saved before.
+    Log(LOG_ERR, "[ERROR] Container set in ProfileSet Message %s applied but not saved: %u\n",
+        mProfileSet->id().c_str(), saved);
+    return TarnStatus::SaveFailed;
+  }
   return TarnStatus::Ok;
 }
 

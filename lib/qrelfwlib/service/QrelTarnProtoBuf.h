@@ -130,6 +130,9 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
     void operator()(std::set<std::string>* names) const;
   };
   std::unique_ptr<std::set<std::string>, FreeNameSet> mChangedContainers;
+  // The containers that profile-set messages changed since the last apply of
+  // type 2, which takes them to every port's filters.
+  std::set<std::string> mProfileSetContainers;
 
   static CQrelTarnProtoBuf* mpInstance;
   // Guards mpInstance; held only inside getInstance, never with mPortLock.

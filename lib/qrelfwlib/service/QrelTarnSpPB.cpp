@@ -328,24 +328,30 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
     Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
     return rc;
   }
-  sendFilterFlags(filter);
+  // Filter flags the kernel refused do not stop the rulesets, but the apply
+  // says so (the request's own line names the filter): the first failure is
+  // the result.
+  TarnStatus result = sendFilterFlags(filter);
 
   Locks::ScopedLock lock(mRuleSetLock);
   ITarnRuleDeployer& deployer = TarnRuleDeployer();
   if (mRuleSets.empty() || undeployFirst) {
     if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
-    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != FW_STATUS_OK)
-      return TarnStatus::Failed;
+    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != FW_STATUS_OK) {
+      KeepFirstFailure(result, TarnStatus::Failed);
+      return result;
+    }
   }
   // At most one ruleset: a profile with more is refused when it is made.
   for (const auto& [id, entry] : mRuleSets) {
     if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
-      return TarnStatus::InvalidInput;
+      KeepFirstFailure(result, TarnStatus::InvalidInput);
+      return result;
     }
   }
-  return TarnStatus::Ok;
+  return result;
 }
 
 FWStatus_t CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,

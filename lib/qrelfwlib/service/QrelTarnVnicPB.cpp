@@ -155,13 +155,16 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
+// Every profile's filter gets the change, whatever the ones before answered.
 TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
   if (mPortId.empty() || mProfiles.empty()) return TarnStatus::Ok;
+  TarnStatus first = TarnStatus::Ok;
   for (const auto& [id, entry] : mProfiles) {
     const CQrelTarnSpPB* profile = mStore->getProfile(id);
     if (profile == nullptr) {
       Log(LOG_ERR, "[ERROR] No SP config for ID %s\n", id.c_str());
-      return TarnStatus::NotFound;
+      KeepFirstFailure(first, TarnStatus::NotFound);
+      continue;
     }
     Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
         mPortIndex, profile->serviceInstanceId().c_str());
@@ -174,10 +177,10 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
     if (profile->applyContainerConfig(port, changed) != FW_STATUS_OK) {
       Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
           id.c_str(), mPortId.c_str(), mPortIndex);
-      return TarnStatus::Failed;
+      KeepFirstFailure(first, TarnStatus::Failed);
     }
   }
-  return TarnStatus::Ok;
+  return first;
 }
 
 pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
@@ -276,7 +279,7 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
           FilterProfile(reinterpret_cast<const uint8_t*>(filter->second.data())) == it->first) {
         filters.erase(filter);
       }
-      result = profile->configureFilter(mVnicId, slot, callback, 1);
+      KeepFirstFailure(result, profile->configureFilter(mVnicId, slot, callback, 1));
     }
     it = mProfiles.erase(it);
   }
@@ -305,7 +308,7 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
             "instance %s\n",
             TarnLogName(), mVnicId.c_str(), currentProfile->serviceInstanceId().c_str(),
             preferred->serviceInstanceId().c_str());
-      result = currentProfile->configureFilter(mVnicId, it->first, callback, 1);
+      KeepFirstFailure(result, currentProfile->configureFilter(mVnicId, it->first, callback, 1));
       it = filters.erase(it);
       continue;
     }
@@ -352,13 +355,17 @@ TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
       return rc;
     }
   }
+  // A filter the host did not make cannot carry its profile: the slots go on,
+  // the first refusal is the result.
+  TarnStatus asked = TarnStatus::Ok;
   for (const auto& [id, entry] : mProfiles) {
     if (entry.slot == 0 || handled.count(entry.slot)) continue;
     const CQrelTarnSpPB* preferred = getPreferredProfile(entry.slot);
-    if (preferred != nullptr) preferred->configureFilter(mVnicId, entry.slot, params->callback, 0);
+    if (preferred != nullptr)
+      KeepFirstFailure(asked, preferred->configureFilter(mVnicId, entry.slot, params->callback, 0));
     handled.insert(entry.slot);
   }
-  return TarnStatus::Ok;
+  return asked;
 }
 
 void CQrelTarnVnicPB::dump(fw_pretty_printing_t fn, void* ctx) const {

@@ -27,4 +27,40 @@ constexpr uint32_t TarnCode(TarnStatus status) {
   return static_cast<uint32_t>(status);
 }
 
+// What a status means, for the lines that report one.
+constexpr const char* TarnStatusText(TarnStatus status) {
+  switch (status) {
+    case TarnStatus::Ok:
+      return "ok";
+    case TarnStatus::MissingArgument:
+      return "missing argument";
+    case TarnStatus::InvalidInput:
+      return "invalid input";
+    case TarnStatus::Failed:
+      return "failed";
+    case TarnStatus::BufferTooSmall:
+      return "buffer too small";
+    case TarnStatus::Unknown:
+      return "unknown error";
+    case TarnStatus::SaveFailed:
+      return "save failed";
+    case TarnStatus::Unsupported:
+      return "unsupported";
+    case TarnStatus::KernelRefused:
+      return "kernel request failed";
+    case TarnStatus::NotFound:
+      return "profile or filter not found";
+    case TarnStatus::FilterRefused:
+      return "filter callback failed";
+    case TarnStatus::Unavailable:
+      return "unavailable";
+  }
+  return "unknown error";
+}
+
+// The first failure of a walk that goes on after one.
+inline void KeepFirstFailure(TarnStatus& first, TarnStatus status) {
+  if (first == TarnStatus::Ok) first = status;
+}
+
 }  // namespace QrelTarn

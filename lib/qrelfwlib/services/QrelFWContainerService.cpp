@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/PBLog.h"
+#include "config/PBNameTables.h"
 #include "config/QrelFWProtoBuf.h"
 #include "kernel/QrelFWCmdCreateAddrSet.h"
 #include "lib/qrelfwlib/tarn.pb.h"
@@ -61,7 +62,7 @@ FWStatus_t CQrelFWContainerService::applyPrepared(tarn::ContainerSet& set, NameS
   FWStatus_t status;
   {
     Locks::ScopedLock lock(containerLock);
-    status = prepareContainerSet(set, *names);
+    status = prepareContainerSet(set, *names, !autoSave);
   }
   if (status != FW_STATUS_OK) {
     Log(LOG_WARNING, "%s", failure);
@@ -76,13 +77,15 @@ FWStatus_t CQrelFWContainerService::applyPrepared(tarn::ContainerSet& set, NameS
   }
   PB_DEBUG(0, "container list is updated\n");
   if (!autoSave) return FW_STATUS_OK;
-  // A failed save leaves the set applied; the writer said why.
-  if (!path.empty())
-    save(path.c_str());
-  else
+  if (path.empty()) {
     Log(LOG_WARNING,
         "[WARN] Could not auto-save container set because config path is not defined\n");
-  return FW_STATUS_OK;
+    return FW_STATUS_OK;
+  }
+  // A failed save leaves the set applied (the writer said why), and the names
+  // handed out so that the change still reaches the filters; the caller learns
+  // that the next start would load the set before it.
+  return save(path.c_str());
 }
 
 FWStatus_t CQrelFWContainerService::applyContainerSet(const tarn::ContainerSet& set,
@@ -114,7 +117,8 @@ FWStatus_t CQrelFWContainerService::loadContainerSetFile(const char* path, NameS
 // Every entry is checked, and every new address set built, before any table
 // changes: a refused set changes nothing, so no two filters can end up
 // enforcing different contents for one container.
-FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set, NameSet& changed) {
+FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set, NameSet& changed,
+                                                        bool savedFile) {
   if (set.action() != tarn::REPLACE && set.action() != tarn::UPDATE) {
     Log(LOG_WARNING, "[WARN] invalid containerset action: %d\n", static_cast<int>(set.action()));
     return FW_STATUS_PARSING_ERROR;
@@ -137,6 +141,11 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       }
       const int type = c.type();
       const bool known = type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET;
+      if (c.action() != tarn::DELETE && c.action() != tarn::REPLACE) {
+        // Skipped, the rest of the set would be applied without it.
+        Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
+        return FW_STATUS_PARSING_ERROR;
+      }
       if (c.action() == tarn::DELETE) {
         if (!known) {
           Log(LOG_WARNING, "[WARN] cannot delete container with type %d\n", type);
@@ -157,13 +166,27 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
           Log(LOG_WARNING, "[WARN] cannot update container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
+        // One id names one container: its kernel set cannot be of two kinds.
+        int held = -1;
+        for (int other : {tarn::IPSET, tarn::MACSET, tarn::VNICSET}) {
+          if (other != type && exists(other, c.id())) held = other;
+        }
+        if (held >= 0 && !savedFile) CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), held, type);
+        if (held >= 0) {
+          // An earlier build saved both: the first stays, so that the rest of
+          // the file is not lost; rules naming the other kind are refused.
+          Log(LOG_WARNING,
+              "[WARN] container %s is defined twice with other types: %s and %s; keeping the "
+              "%s container\n",
+              c.id().c_str(), PBContainerTypeName(held), PBContainerTypeName(type),
+              PBContainerTypeName(held));
+          continue;
+        }
         Staged entry{type, false, c.id(), nullptr, nullptr};
         if (type == tarn::IPSET) CQrelFWProtoBuf::PrepareContainer(c);
         if (!buildContainer(c, entry)) return FW_STATUS_PARSING_ERROR;
         present[{type, c.id()}] = true;
         staged.push_back(std::move(entry));
-      } else {
-        Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
       }
     }
   } catch (const CQrelFWException& e) {
@@ -171,7 +194,10 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
     warnException(e);
     return e.getCode();
   }
+  // A deleted name is a changed one too: the filters whose rules name it
+  // must lose its addresses as they would lose those of an emptied one.
   for (Staged& entry : staged) {
+    changed.insert(entry.id);
     if (entry.remove) {
       if (entry.type == tarn::VNICSET)
         deleteTag(entry.id);
@@ -185,7 +211,6 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       m_tags[entry.id] = std::move(entry.vnics);
     else
       installAddrContainer(entry.id, std::move(entry.addrs), entry.type == tarn::MACSET);
-    changed.insert(entry.id);
   }
   Log(LOG_INFO, "[INFO] IP containers %u, MAC containers %u, Tags %u, Cmd %u\n",
       static_cast<unsigned>(m_ip_containers.size()), static_cast<unsigned>(m_mac_containers.size()),

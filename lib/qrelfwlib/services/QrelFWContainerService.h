@@ -47,12 +47,19 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
   UtilStatus_t serialize(std::string* output) const override;
   FWStatus_t dumpContainerSetFile(const char* path);
 
-  // Kernel side.
+  // Kernel side.  A container the service does not hold, of the kind asked,
+  // is refused (16, "Container %s is used but not defined!", nothing sent)
+  // rather than sent as an empty set; an update sends the containers it
+  // deleted (and composites with them as members) as empty ones instead.
+  enum class WhenMissing { Refuse, SendEmpty };
   FWStatus_t deployContainer(FWLibHandle_t lib, const pyx_port_t* port, const std::string& name,
-                             bool mac);
+                             bool mac, WhenMissing missing = WhenMissing::Refuse);
   FWStatus_t deployCompositeContainer(FWLibHandle_t lib, const pyx_port_t* port,
                                       const std::string& name, const AddrSet& local,
-                                      const NameSet& members, bool mac);
+                                      const NameSet& members, bool mac,
+                                      WhenMissing missing = WhenMissing::Refuse);
+  // Throws status 16 for the first name that no container of its kind holds.
+  void requireContainers(const NameSet& ip, const NameSet& mac) const;
   FWStatus_t getKernelContainers(FWLibHandle_t lib, const pyx_port_t* port, NameSet& out);
   FWStatus_t destroyKernelAddrSet(FWLibHandle_t lib, const pyx_port_t* port,
                                   const std::string& name);
@@ -75,8 +82,9 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
   FWStatus_t applyPrepared(tarn::ContainerSet& set, NameSet** changed, bool autoSave,
                            const char* failure);
 
-  // With containerLock held.
-  FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed);
+  // With containerLock held.  `savedFile`: the set is a file the service
+  // saved, where an earlier build may have left one id with two types.
+  FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed, bool savedFile);
   // One entry of a container set, checked and built before anything changes.
   struct Staged {
     int type;
@@ -98,10 +106,11 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
                      tarn::Container& out) const;
   FWStatus_t deployContainerCmd(FWLibHandle_t lib, const pyx_port_t* port, const std::string& name,
                                 const AddrSet& addrs, bool mac);
-  std::unique_ptr<QrelFirewall::CQrelFWCmdCreateAddrSet> newCompositeCmd(const std::string& name,
-                                                                         const AddrSet& local,
-                                                                         const NameSet& members,
-                                                                         bool mac) const;
+  // Null when a member is missing and `missing` refuses it, or a record gives
+  // no address; `refused` tells which.
+  std::unique_ptr<QrelFirewall::CQrelFWCmdCreateAddrSet> newCompositeCmd(
+      const std::string& name, const AddrSet& local, const NameSet& members, bool mac,
+      WhenMissing missing, bool& refused) const;
   void clear();
 
   static FWStatus_t readContainerSetFile(const char* path, tarn::ContainerSet& set);

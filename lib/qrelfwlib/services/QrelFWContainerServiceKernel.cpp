@@ -59,6 +59,16 @@ bool nameTooLong(const std::string& name) {
   return true;
 }
 
+// The refusal of a name no container of its kind holds, as a status.
+FWStatus_t undefined(const std::string& name) {
+  try {
+    CQrelFWProtoBuf::RefuseUndefinedContainer(name);
+  } catch (const CQrelFWException& e) {
+    Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+    return e.getCode();
+  }
+}
+
 }  // namespace
 
 FWStatus_t CQrelFWContainerService::evalCmd(FWLibHandle_t lib, const pyx_port_t* port,
@@ -79,14 +89,36 @@ FWStatus_t CQrelFWContainerService::evalCmd(FWLibHandle_t lib, const pyx_port_t*
   }
 }
 
+void CQrelFWContainerService::requireContainers(const NameSet& ip, const NameSet& mac) const {
+  Locks::ScopedLock lock(containerLock);
+  for (bool isMac : {false, true}) {
+    const AddrTable& table = isMac ? m_mac_containers : m_ip_containers;
+    for (const std::string& name : isMac ? mac : ip) {
+      if (table.count(name) == 0) CQrelFWProtoBuf::RefuseUndefinedContainer(name);
+    }
+  }
+}
+
 FWStatus_t CQrelFWContainerService::deployContainer(FWLibHandle_t lib, const pyx_port_t* port,
-                                                    const std::string& name, bool mac) {
+                                                    const std::string& name, bool mac,
+                                                    WhenMissing missing) {
   Locks::ScopedLock lock(containerLock);
   if (nameTooLong(name)) return FW_STATUS_INVALID_ARGUMENT;
-  AddrTable& table = mac ? m_mac_containers : m_ip_containers;
+  const AddrTable& table = mac ? m_mac_containers : m_ip_containers;
   auto found = table.find(name);
-  if (found == table.end()) found = table.emplace(name, std::make_unique<AddrSet>()).first;
-  return deployContainerCmd(lib, port, name, *found->second, mac);
+  if (found != table.end()) return deployContainerCmd(lib, port, name, *found->second, mac);
+  if (missing == WhenMissing::Refuse) return undefined(name);
+  // Deleted: the port's set of that name empties, and nothing is cached, so
+  // that a later container of the name is built from its own addresses.
+  auto cmd = newAddrSetCmd(name, mac, std::make_unique<CQrelFWAddressList>());
+  FWStatus_t status = evalCmd(lib, port, *cmd);
+  if (status != FW_STATUS_OK) {
+    Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
+        static_cast<int>(status));
+    return status;
+  }
+  PB_DEBUG(0, "replaced kernel addrset %s with 0 addresses\n", name.c_str());
+  return FW_STATUS_OK;
 }
 
 FWStatus_t CQrelFWContainerService::deployContainerCmd(FWLibHandle_t lib, const pyx_port_t* port,
@@ -113,15 +145,14 @@ FWStatus_t CQrelFWContainerService::deployContainerCmd(FWLibHandle_t lib, const 
   return FW_STATUS_OK;
 }
 
-FWStatus_t CQrelFWContainerService::deployCompositeContainer(FWLibHandle_t lib,
-                                                             const pyx_port_t* port,
-                                                             const std::string& name,
-                                                             const AddrSet& local,
-                                                             const NameSet& members, bool mac) {
+FWStatus_t CQrelFWContainerService::deployCompositeContainer(
+    FWLibHandle_t lib, const pyx_port_t* port, const std::string& name, const AddrSet& local,
+    const NameSet& members, bool mac, WhenMissing missing) {
   Locks::ScopedLock lock(containerLock);
   if (nameTooLong(name)) return FW_STATUS_INVALID_ARGUMENT;
-  auto cmd = newCompositeCmd(name, local, members, mac);
-  if (!cmd) return FW_STATUS_OUT_OF_MEMORY;
+  bool refused = false;
+  auto cmd = newCompositeCmd(name, local, members, mac, missing, refused);
+  if (!cmd) return refused ? FW_STATUS_PARSING_ERROR : FW_STATUS_OUT_OF_MEMORY;
   FWStatus_t status = evalCmd(lib, port, *cmd);
   if (status != FW_STATUS_OK) {
     Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
@@ -133,7 +164,8 @@ FWStatus_t CQrelFWContainerService::deployCompositeContainer(FWLibHandle_t lib,
 }
 
 std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWContainerService::newCompositeCmd(
-    const std::string& name, const AddrSet& local, const NameSet& members, bool mac) const {
+    const std::string& name, const AddrSet& local, const NameSet& members, bool mac,
+    WhenMissing missing, bool& refused) const {
   auto list = std::make_unique<CQrelFWAddressList>();
   if (!addRecords(*list, local, nullptr)) return nullptr;
   const AddrTable& table = mac ? m_mac_containers : m_ip_containers;
@@ -144,6 +176,11 @@ std::unique_ptr<CQrelFWCmdCreateAddrSet> CQrelFWContainerService::newCompositeCm
           mac ? "[WARN] missing member mac container %s\n"
               : "[WARN] missing member ip container %s\n",
           member.c_str());
+      // A member an update deleted adds nothing; otherwise the composite
+      // would name fewer addresses than its rule does.
+      if (missing == WhenMissing::SendEmpty) continue;
+      refused = true;
+      undefined(member);
       return nullptr;
     }
     if (!addRecords(*list, *found->second, member.c_str())) return nullptr;

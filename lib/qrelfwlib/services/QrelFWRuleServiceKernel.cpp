@@ -134,13 +134,23 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
     Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
     return FW_STATUS_NAME_TOO_LONG;
   }
+  // Every container the rules name must be held, before anything is sent: a
+  // rule naming one the container service no longer holds would otherwise
+  // match an empty set in its place.
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  PBStringSet_t ipNames = mUsedIP, macNames = mUsedMAC;
+  for (const auto& [name, composite] : mComposites) {
+    if (composite->name != composite->compId) continue;
+    (composite->layer2 ? macNames : ipNames)
+        .insert(composite->members.begin(), composite->members.end());
+  }
+  service->requireContainers(ipNames, macNames);
   if (!mCommands) {
     FWStatus_t status = buildCommands();
     if (status != FW_STATUS_OK) return status;
   }
   // The create commands serve every port; what is stale is each port's own.
   std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
-  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
   for (const std::string& name : mUsedIP) {
     PB_DEBUG(0, "deploying ip container %s\n", name.c_str());
     if (FWStatus_t status = service->deployContainer(lib, port, name, false)) return status;
@@ -171,11 +181,15 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
 FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_port_t* port,
                                                 const NameSet& changed) {
   CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  // A changed name the service no longer holds was deleted: the port's set
+  // of it, and the composites holding it, are sent without its addresses.
+  const auto deleted = CQrelFWContainerService::WhenMissing::SendEmpty;
   PBStringSet_t noted;
   for (const std::string& name : changed) {
     const bool ip = mUsedIP.count(name) != 0, mac = mUsedMAC.count(name) != 0;
     if (ip || mac) {
-      if (FWStatus_t status = service->deployContainer(lib, port, name, mac)) return status;
+      if (FWStatus_t status = service->deployContainer(lib, port, name, mac, deleted))
+        return status;
     }
     for (const auto& [composite, record] : mComposites) {
       if (record->name != record->compId || record->members.count(name) == 0) continue;
@@ -186,8 +200,9 @@ FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_por
   }
   for (const std::string& name : noted) {
     const PBCompositeContainer_t& record = *mComposites.at(name);
-    if (FWStatus_t status = service->deployCompositeContainer(
-            lib, port, record.compId, record.addresses, record.members, record.layer2 != 0))
+    if (FWStatus_t status =
+            service->deployCompositeContainer(lib, port, record.compId, record.addresses,
+                                              record.members, record.layer2 != 0, deleted))
       return status;
   }
   return FW_STATUS_OK;

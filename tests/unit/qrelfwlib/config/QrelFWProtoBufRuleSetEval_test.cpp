@@ -191,6 +191,22 @@ std::map<std::string, std::vector<std::string>> sentSets(const CannedPeer& peer)
   return sets;
 }
 
+// A container the update deletes reaches the vNIC as an empty one would: its
+// set empty, and the composites holding it without its addresses.
+TEST(RuleSetEval, ADeletedContainerIsSentEmptyWithItsComposites) {
+  auto rs = load(l3Rule(1, "fromAddress { addressIds: 'c1' addressIds: 'c2' }") +
+                 l3Rule(2, "toAddress { addressIds: 'c1' }"));
+  auto update = containerSet(
+      "container { type: IPSET action: DELETE id: 'c1' generationNumber: 2 "
+      "address: '10.9.0.1' }");
+  ASSERT_EQ(rs->beginUpdate(update.get()), FW_STATUS_OK);
+  CannedPeer peer = kernel();
+  PBEvalContext_t ctx = contextFor();
+  ASSERT_EQ(rs->eval(peer.lib(), &ctx), FW_STATUS_OK);
+  EXPECT_EQ(sentSets(peer),
+            (std::map<std::string, std::vector<std::string>>{{"c1", {}}, {"src1", {"10.0.0.2"}}}));
+}
+
 // Composites share a set only with equal member lists (joined without a
 // separator, {a, bc} and {ab, c} read alike); each holds its members'
 // records member by member, repeats included.

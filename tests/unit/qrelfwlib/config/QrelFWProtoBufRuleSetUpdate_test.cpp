@@ -103,6 +103,28 @@ TEST(RuleSetUpdate, KindsOfUpdate) {
        "container { type: IPSET action: REPLACE id: 'c1' generationNumber: 2 "
        "address: '10.7.0.9' }",
        FW_STATUS_UNKNOWN_ERROR, FW_STATUS_OK, "1 10.1"},
+      // A deleted container is an empty one, whatever addresses the entry carries.
+      {"deleted ip container",
+       "container { type: IPSET action: DELETE id: 'c1' generationNumber: 2 "
+       "address: '10.7.0.9' }",
+       FW_STATUS_OK, FW_STATUS_OK, ""},
+      // One id names one container: an update may not change its type, and
+      // then changes nothing at all.
+      {"ip container updated as an empty mac set",
+       "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 }",
+       FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
+      {"ip container updated as a mac set",
+       "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 "
+       "address: '00:11:22:33:44:66' }",
+       FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
+      {"ip container replaced before another's type changes",
+       "container { type: IPSET action: REPLACE id: 'c1' generationNumber: 2 "
+       "address: '10.7.0.9' } container { type: MACSET action: REPLACE id: 'c2' "
+       "generationNumber: 2 }",
+       FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
+      {"tag update naming an ip container",
+       "container { type: VNICSET action: REPLACE id: 'c1' generationNumber: 2 }",
+       FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
   };
   for (const auto& c : cases) {
     auto rs = load(l3Rule(1, "fromAddress { addressIds: 'c1' }"));

@@ -192,6 +192,57 @@ TEST(RuleSetSides, OneNameNeverStandsForTwoAddressLists) {
   EXPECT_EQ(source(*same, false, 1), "set rsrc5");
 }
 
+// One id names one container, whose kernel set a container of another type
+// under the same id would be too: such a ruleset is refused, naming the id
+// and both types.
+TEST(RuleSetSides, OneIdNamesOneContainer) {
+  auto container = [](const char* type, const char* id, const char* address = nullptr) {
+    std::string text = std::string("container { type: ") + type + " action: REPLACE id: '" + id +
+                       "' generationNumber: 1 ";
+    if (address) text += std::string("address: '") + address + "' ";
+    return text + "} ";
+  };
+  auto cause = [](const char* id, const char* held, const char* other) {
+    return std::string("[ERROR] prepare ruleset error 16: container ") + id +
+           " is defined twice with other types: " + held + " and " + other + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string rules;
+    std::string cause;
+  } table[] = {
+      {"an IP and a MAC set, named by a layer-3 and a layer-2 rule",
+       container("IPSET", "x", "10.0.0.1") + container("MACSET", "x", "00:00:00:00:00:01") +
+           rule(5, "LAYER3", "addressIds: 'x'") + rule(6, "LAYER2", "addressIds: 'x'"),
+       cause("x", "ip", "mac")},
+      {"a MAC set under an IP set's id, named by no rule", container("MACSET", "c1"),
+       cause("c1", "ip", "mac")},
+      {"a tag under a MAC set's id", container("VNICSET", "m1"), cause("m1", "mac", "vnic")},
+      {"a host set under a tag's id", container("VNICSET", "t") + container("HOSTSET", "t"),
+       cause("t", "vnic", "host")},
+      {"a MAC set named like a layer-3 rule's local set",
+       container("MACSET", "rsrc5", "00:00:00:00:00:01") +
+           rule(5, "LAYER3", "ipAddress: '10.1.0.1' ipAddress: '10.1.0.2'"),
+       cause("rsrc5", "mac", "ip")},
+      {"an IP set named like a layer-2 rule's composite",
+       container("IPSET", "src5", "10.0.0.1") +
+           rule(5, "LAYER2", "addressIds: 'm1' addressIds: 'm2'"),
+       cause("src5", "ip", "mac")},
+      {"one rule id's local sets of both layers",
+       rule(5, "LAYER3", "ipAddress: '10.1.0.1' ipAddress: '10.1.0.2'") +
+           rule(5, "LAYER2", "macAddress: '00:00:00:00:00:01' macAddress: '00:00:00:00:00:02'"),
+       cause("rsrc5", "ip", "mac")},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(refusedBecause(row.rules), row.cause);
+  }
+  // The same type twice keeps the last, as before.
+  auto rs = load(container("IPSET", "c1", "10.9.9.9") + rule(5, "LAYER3", "addressIds: 'c1'"));
+  EXPECT_EQ(rs->ipContainers().at("c1")->size(), 1u);
+  EXPECT_EQ(rs->macContainers().count("c1"), 0u);
+}
+
 TEST(RuleSetSides, LongIdsAreShortenedAlikeInContainersAndRules) {
   const std::string longId = "ip-00112233-4455-6677-8899-aabbccddeeff.001";
   const std::string shortId = "00112233445566778899aabbccddeeffi01";
@@ -330,6 +381,43 @@ TEST_F(RuleSetFiles, TheCompanionReplacesContainersAndThePrintShowsThem) {
   EXPECT_NE(dump.find("New IP Container Count: 2\nnew ip containers {\n    c1, c9}\n"),
             std::string::npos)
       << dump;
+}
+
+// A companion that would change a container's type is not taken: the
+// ruleset keeps the containers it was saved with.
+TEST_F(RuleSetFiles, ACompanionChangingAContainersTypeIsNotTaken) {
+  std::string path = write(
+      "rs.dat", encode(std::string(kHead) + kContainers + rule(5, "LAYER3", "addressIds: 'c1'")));
+  const struct {
+    const char* what;
+    const char* containers;
+    const char* cause;
+  } cases[] = {
+      {"an IP set updated as a MAC set",
+       "container { type: IPSET action: REPLACE id: 'c2' generationNumber: 2 address: '10.9.0.2' } "
+       "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 "
+       "  address: '00:11:22:33:44:99' }",
+       "container c1 is defined twice with other types: ip and mac"},
+      {"a new id given two types",
+       "container { type: IPSET action: REPLACE id: 'n' generationNumber: 2 address: '10.9.0.2' } "
+       "container { type: MACSET action: REPLACE id: 'n' generationNumber: 2 }",
+       "container n is defined twice with other types: ip and mac"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tarn::ContainerSet update;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+        std::string("action: REPLACE id: 'UpdatedAddrSets' ") + c.containers, &update));
+    write("rs.dat_update", update.SerializeAsString());
+    ModelTest::LogCapture log;
+    CQrelFWProtoBufRuleSet rs(path.c_str());
+    const std::string line =
+        std::string("[ERROR] failed to load updated containers 16: ") + c.cause + "\n";
+    EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), line), log.lines().end());
+    EXPECT_EQ(rs.ipContainers().size(), 2u);
+    EXPECT_EQ(rs.macContainers().size(), 2u);
+    EXPECT_EQ(ByteOrder::BE::get32(rs.ipContainers().at("c2")->begin()->raw, 4), 0x0A000002u);
+  }
 }
 
 TEST_F(RuleSetFiles, ABrokenOrMissingCompanionOnlyLogs) {

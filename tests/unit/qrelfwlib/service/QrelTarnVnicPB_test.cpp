@@ -170,10 +170,9 @@ TEST_F(TarnReconcile, FailuresAndFilterEvents) {
   EXPECT_EQ(vnic().handleFilterEvent(nullptr), TarnStatus::MissingArgument);
 }
 
-// A vNIC whose rulesets refuse new containers fails on its own (the rule
-// service's status does not pass for the store's); the store's answer to the
-// container set stays what it was.
-TEST_F(TarnReconcile, AContainerSetIsAppliedWhateverAVnicsDeployerAnswers) {
+// A vNIC whose rulesets refuse new containers fails (the rule service's
+// status does not pass for the store's), and the store's apply says so.
+TEST_F(TarnReconcile, AContainerSetSaysWhenAVnicsDeployerRefusesIt) {
   CQrelFWContainerService::getInstance()->resetForTest();
   ASSERT_EQ(LoadProfileSet(f.store, "set-r",
                            "serviceProfiles { id: 'sp-r' name: 'r' generationNumber: 1 "
@@ -204,7 +203,7 @@ TEST_F(TarnReconcile, AContainerSetIsAppliedWhateverAVnicsDeployerAnswers) {
     ASSERT_EQ(
         f.store.loadData(TARN_CFG_CONTAINER_SET, set.data(), static_cast<uint32_t>(set.size())),
         TarnStatus::Ok);
-    EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), TarnStatus::Ok);
+    EXPECT_EQ(f.store.apply(TARN_CFG_CONTAINER_SET, nullptr), c.vnicStatus);
   }
   SetTarnRuleDeployer(&deployer);
   CQrelFWContainerService::getInstance()->resetForTest();

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,8 @@ struct StoreFixture {
   CQrelTarnProtoBuf store;
 };
 
-// Records what it is asked to deploy; a ruleset made root replaces the one before.
+// Records what it is asked to deploy; a ruleset made root replaces the one
+// before.  Ports whose index is in `failing` refuse applies and updates.
 class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
@@ -101,21 +103,22 @@ class RecordingDeployer : public ITarnRuleDeployer {
   FWStatus_t apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
     applied.push_back(port.agent() + ":" + service->id());
     root = service->id();
-    return failApply ? 5 : 0;
+    return failApply || failing.count(port.index()) ? 5 : 0;
   }
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
     root.clear();
     return failCleanup ? 5 : 0;
   }
-  FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t&, CQrelFWRuleService* service,
+  FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service,
                               const std::set<std::string>&) override {
-    updated.push_back(service->id());
-    return 0;
+    updated.push_back(service->id() + "@" + std::to_string(port.index()));
+    return failing.count(port.index()) ? 5 : 0;
   }
   std::vector<std::string> applied, cleanups, updated;
   std::string root;
   bool failApply = false, failCleanup = false;
+  std::set<uint32_t> failing;
 };
 
 // What the filter callback was asked: "add" or "remove", vNIC, slot.

@@ -32,6 +32,17 @@ TEST_F(ContainerServiceThreads, ApplySavePrintAndDeployTogether) {
   const std::string dir = makeScratchDirectory("consvc-threads");
   const std::string paths[] = {dir + "/a.dat", dir + "/b.dat"};
   ASSERT_EQ(ContainerService_SetConfigPath(paths[0].c_str()), FW_STATUS_OK);
+  // The containers the deploying threads send exist from the start: a name
+  // no container holds is refused, not sent empty.
+  const tarn::ContainerSet seed = messageOf<tarn::ContainerSet>(
+      "action: REPLACE id: \"seed\" "
+      "container { type: IPSET action: REPLACE id: \"c0\" generationNumber: 0 } "
+      "container { type: IPSET action: REPLACE id: \"c1\" generationNumber: 0 } "
+      "container { type: IPSET action: REPLACE id: \"c2\" generationNumber: 0 } "
+      "container { type: IPSET action: REPLACE id: \"c3\" generationNumber: 0 }");
+  ContainerNameSet_t* seeded = nullptr;
+  ASSERT_EQ(ContainerService_ApplyContainerSet(&seed, &seeded), FW_STATUS_OK);
+  ContainerService_FreeNameSet(seeded);
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([t] {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../kernel/CannedPeer.h"
+#include "../support/LogCapture.h"
 #include "ContainerServiceTestUtil.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "qrelfw/FWContainerService.h"
@@ -69,13 +72,61 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        0,
        {"web"},
        "  IP Container web {\n    ip 10.0.0.0/30\n  } // Container web\n"},
-      {"ADD skipped, rest applied",
-       "action: REPLACE id: \"a\" container { type: IPSET action: ADD id: \"web\" "
-       "generationNumber: 0 address: \"9.9.9.9\" } container { type: MACSET action: DELETE "
+      // A container action the service does not handle refuses the set, as
+      // an invalid set action does: skipped, the rest would apply without it.
+      {"ADD refused, nothing changed",
+       "action: REPLACE id: \"a\" container { type: MACSET action: DELETE "
+       "id: \"macs\" generationNumber: 0 } container { type: IPSET action: ADD id: \"web\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
+       {},
+       ""},
+      {"UPDATE of a container refused",
+       "action: REPLACE id: \"a\" container { type: IPSET action: UPDATE id: \"web\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
+       {},
+       ""},
+      {"CREATE of a container refused",
+       "action: UPDATE id: \"a\" container { type: IPSET action: CREATE id: \"new\" "
+       "generationNumber: 0 address: \"9.9.9.9\" }",
+       16,
+       {},
+       ""},
+      // A deleted name is a changed one: the filters using it must empty it.
+      {"DELETE names the container",
+       "action: REPLACE id: \"dl\" container { type: MACSET action: DELETE "
        "id: \"macs\" generationNumber: 0 }",
        0,
-       {},
+       {"macs"},
        "macs-deleted"},
+      // One id names one container: its kernel set cannot be of two kinds.
+      {"a MAC container under an IP container's id",
+       "action: REPLACE id: \"t\" container { type: MACSET action: REPLACE id: \"web\" "
+       "generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       16,
+       {},
+       ""},
+      {"an IP and a MAC container of one new id",
+       "action: REPLACE id: \"t\" container { type: IPSET action: REPLACE id: \"x\" "
+       "generationNumber: 0 address: \"10.0.0.9\" } container { type: MACSET action: "
+       "REPLACE id: \"x\" generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       16,
+       {},
+       ""},
+      {"a tag under a MAC container's id",
+       "action: REPLACE id: \"t\" container { type: VNICSET action: REPLACE id: \"macs\" "
+       "generationNumber: 0 }",
+       16,
+       {},
+       ""},
+      {"deleted, then made again as another type",
+       "action: REPLACE id: \"t\" container { type: IPSET action: DELETE id: \"web\" "
+       "generationNumber: 0 } container { type: MACSET action: REPLACE id: \"web\" "
+       "generationNumber: 0 address: \"00:11:22:33:44:99\" }",
+       0,
+       {"web"},
+       "  MAC Container web {\n    mac 00:11:22:33:44:99\n  } // Container web\n"},
       {"DELETE of a missing container",
        "action: REPLACE id: \"d\" container { type: IPSET "
        "action: DELETE id: \"nope\" generationNumber: 0 }",
@@ -231,6 +282,71 @@ TEST_F(ContainerSetApply, AutoSaveAndReloadKeepIPAndMACContainers) {
   std::filesystem::remove_all(dir);
 }
 
+// A set whose auto-save fails stays applied, as the names it hands out let
+// the filters follow; the call answers the save's failure, since the next
+// start would load the set saved before.
+TEST_F(ContainerSetApply, AFailedAutoSaveIsReportedAndTheSetStaysApplied) {
+  const std::string dir = makeScratchDirectory("consvc-nosave");
+  ASSERT_EQ(ContainerService_SetConfigPath((dir + "/missing/containers.dat").c_str()), 0);
+  const tarn::ContainerSet seed = messageOf<tarn::ContainerSet>(kSeed);
+  const std::string bytes = seed.SerializeAsString();
+  const struct {
+    const char* what;
+    std::function<FWStatus_t(ContainerNameSet_t**)> apply;
+  } ways[] = {
+      {"message",
+       [&](ContainerNameSet_t** n) { return ContainerService_ApplyContainerSet(&seed, n); }},
+      {"bytes",
+       [&](ContainerNameSet_t** n) {
+         return ContainerService_ApplyContainerSetData(bytes.data(),
+                                                       static_cast<uint32_t>(bytes.size()), n);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    CQrelFWContainerService::getInstance()->resetForTest();
+    ASSERT_EQ(ContainerService_SetConfigPath((dir + "/missing/containers.dat").c_str()), 0);
+    ContainerNameSet_t* names = nullptr;
+    EXPECT_EQ(way.apply(&names), FW_STATUS_UNKNOWN_ERROR);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(*names, (Names{"macs", "tag1", "web"}));
+    ContainerService_FreeNameSet(names);
+    EXPECT_NE(printedService().find("ContainerSet seed {\n  IP Container web"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+  std::filesystem::remove_all(dir);
+}
+
+// A file an earlier build saved may give one id two types: the first of them
+// is kept, with a warning, and the rest of the file still loads.
+TEST_F(ContainerSetApply, ASavedFileWithOneIdOfTwoTypesKeepsTheFirst) {
+  const std::string dir = makeScratchDirectory("consvc-twotypes");
+  const std::string path = dir + "/containers.dat";
+  const tarn::ContainerSet saved = messageOf<tarn::ContainerSet>(
+      "action: REPLACE id: \"tarn_container_set\" "
+      "container { type: IPSET action: REPLACE id: \"x\" generationNumber: 0 "
+      "address: \"10.0.0.1\" } "
+      "container { type: IPSET action: REPLACE id: \"web\" generationNumber: 0 "
+      "address: \"10.0.0.2\" } "
+      "container { type: MACSET action: REPLACE id: \"x\" generationNumber: 0 "
+      "address: \"00:11:22:33:44:55\" }");
+  std::ofstream(path, std::ios::binary) << saved.SerializeAsString();
+  LogCapture log;
+  ContainerNameSet_t* names = nullptr;
+  ASSERT_EQ(ContainerService_LoadContainerSetFile(path.c_str(), &names), FW_STATUS_OK);
+  EXPECT_EQ(*names, (Names{"web", "x"}));
+  ContainerService_FreeNameSet(names);
+  EXPECT_TRUE(
+      log.contains("[WARN] container x is defined twice with other types: ip and mac; "
+                   "keeping the ip container\n"));
+  EXPECT_EQ(printedService(),
+            "ContainerSet tarn_container_set {\n"
+            "  IP Container web {\n    ip 10.0.0.2\n  } // Container web\n"
+            "  IP Container x {\n    ip 10.0.0.1\n  } // Container x\n"
+            "} // ContainerSet tarn_container_set\n");
+  std::filesystem::remove_all(dir);
+}
+
 typedef ContainerServiceTest ContainerDeploy;
 
 constexpr uint16_t kCreateAddrSet = 12;
@@ -290,12 +406,26 @@ TEST_F(ContainerDeploy, DeleteDropsTheCachedCommand) {
   ASSERT_EQ(applySet("action: REPLACE id: \"d\" container { type: IPSET action: DELETE id: "
                      "\"web\" generationNumber: 0 }"),
             0);
-  // Deployed again under the same name, the container is the new, empty one.
-  ASSERT_EQ(service->deployContainer(peer.lib(), &a, "web", false), 0);
-  const std::vector<CreatedSet> sets = createdSets(peer);
+  // A deleted container is not deployed again; an update sends it empty,
+  // never with the command cached before.
+  EXPECT_EQ(service->deployContainer(peer.lib(), &a, "web", false), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(createdSets(peer).size(), 1u);
+  ASSERT_EQ(service->deployContainer(peer.lib(), &a, "web", false,
+                                     CQrelFWContainerService::WhenMissing::SendEmpty),
+            0);
+  std::vector<CreatedSet> sets = createdSets(peer);
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[1].name, "web");
   EXPECT_TRUE(sets[1].records.empty());
+  // Made again, it is sent with its own addresses.
+  ASSERT_EQ(applySet("action: REPLACE id: \"r\" container { type: IPSET action: REPLACE id: "
+                     "\"web\" generationNumber: 0 address: \"10.9.9.9\" }"),
+            0);
+  ASSERT_EQ(service->deployContainer(peer.lib(), &a, "web", false), 0);
+  sets = createdSets(peer);
+  ASSERT_EQ(sets.size(), 3u);
+  ASSERT_EQ(sets[2].records.size(), 1u);
+  EXPECT_EQ(ByteOrder::BE::get32(sets[2].records[0].data(), 4), 0x0A090909u);
 }
 
 TEST_F(ContainerDeploy, UnknownNamesCompositesAndCleanup) {
@@ -305,9 +435,12 @@ TEST_F(ContainerDeploy, UnknownNamesCompositesAndCleanup) {
   ASSERT_EQ(applySet(kSeed), FW_STATUS_OK);
   EXPECT_EQ(service->deployContainer(peer.lib(), &a, std::string(36, 'n'), false), 3);
   EXPECT_TRUE(peer.bodies.empty());
-  ASSERT_EQ(service->deployContainer(peer.lib(), &a, "unknown", true), 0);
-  EXPECT_EQ(createdSets(peer).back().name, "unknown");
-  EXPECT_TRUE(createdSets(peer).back().records.empty());
+  // A name no container of its kind holds is refused, never sent empty.
+  EXPECT_EQ(service->deployContainer(peer.lib(), &a, "unknown", true), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(service->deployContainer(peer.lib(), &a, "web", true), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(service->deployContainer(peer.lib(), &a, "macs", false), FW_STATUS_PARSING_ERROR);
+  EXPECT_TRUE(peer.bodies.empty());
+  EXPECT_EQ(printedService().find("unknown"), std::string::npos) << "nothing made for it";
 
   PBAddrSet_t local;
   FWAddress_t extra{};
@@ -315,8 +448,15 @@ TEST_F(ContainerDeploy, UnknownNamesCompositesAndCleanup) {
   ByteOrder::BE::put32(extra.payload(), 0, 0x01020304);
   local.insert(extra);
   EXPECT_EQ(
-      service->deployCompositeContainer(peer.lib(), &a, "src7", local, {"web", "gone"}, false), 8);
-  EXPECT_EQ(createdSets(peer).size(), 1u) << "a composite with a missing member sends nothing";
+      service->deployCompositeContainer(peer.lib(), &a, "src7", local, {"web", "gone"}, false),
+      FW_STATUS_PARSING_ERROR);
+  EXPECT_TRUE(createdSets(peer).empty()) << "a composite with a missing member sends nothing";
+  // An update sends it without the member it deleted.
+  ASSERT_EQ(service->deployCompositeContainer(peer.lib(), &a, "src7", local, {"web", "gone"}, false,
+                                              CQrelFWContainerService::WhenMissing::SendEmpty),
+            0);
+  EXPECT_EQ(createdSets(peer).back().name, "src7");
+  EXPECT_EQ(createdSets(peer).back().records.size(), 3u);
   ASSERT_EQ(service->deployCompositeContainer(peer.lib(), &a, "src7", local, {"web"}, false), 0);
   EXPECT_EQ(createdSets(peer).back().name, "src7");
   EXPECT_EQ(createdSets(peer).back().records.size(), 3u);

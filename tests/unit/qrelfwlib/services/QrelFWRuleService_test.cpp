@@ -17,6 +17,7 @@
 #include "ContainerServiceTestUtil.h"
 #include "kernel/QrelFWKernelLists.h"
 #include "lib/qrelfwlib/tarn.pb.h"
+#include "model/AddressText.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWRuleService.h"
 #include "qrelfwlib/config/ConfigFixtures_testutil.h"
@@ -467,6 +468,180 @@ TEST(RuleServicePorts, StaleRuleSetsAreEachPortsOwnInEitherOrder) {
     RuleService_Free(service);
     FW_Exit(lib);
   }
+}
+
+}  // namespace
+}  // namespace QrelFirewall
+
+namespace QrelFirewall {
+namespace {
+
+using namespace testing;
+
+// Two vNICs of one VM, a filter on each.
+constexpr const char* kTwoFilterHost = R"({"vms": [{"worldId": 7,
+  "uuid": "00112233-4455-6677-8899-aabbccddeeff", "vnics": [
+    {"index": 1, "filters": [{"agent": "ostrel-sfw"}]},
+    {"index": 2, "filters": [{"agent": "ostrel-sfw"}]}]}]})";
+
+// A filter's kernel state: its rulesets, then each set with its addresses.
+std::string kernelOf(Sim::SimHost& host, size_t filter) {
+  const Sim::SimFirewall& fw = host.state().filters.at(filter).firewall;
+  std::string text;
+  for (const Sim::SimRuleSet& set : fw.ruleSets) text += "ruleset " + set.name + "; ";
+  for (const Sim::SimAddrSet& set : fw.addrSets) {
+    text += set.name + " {";
+    for (const Sim::SimAddress& a : set.addresses) text += " " + Sim::addressToText(a.record);
+    text += " } ";
+  }
+  return text;
+}
+
+// Applies the containers, then the rule service to the first filter.
+class RuleServiceOnSimHost : public ::testing::Test {
+ public:
+  void SetUp() override {
+    CQrelFWContainerService::getInstance()->resetForTest();
+    sim.host.load(nlohmann::json::parse(kTwoFilterHost));
+    ASSERT_EQ(FW_Initialize(0x10000, "token", 1, 0, nullptr, &lib), FW_STATUS_OK);
+  }
+  void TearDown() override {
+    FW_Exit(lib);
+    CQrelFWContainerService::getInstance()->resetForTest();
+  }
+  FWStatus_t containers(const std::string& text, std::set<std::string>* changed = nullptr) {
+    const tarn::ContainerSet set =
+        messageOf<tarn::ContainerSet>("action: REPLACE id: 'cs' " + text);
+    ContainerNameSet_t* names = nullptr;
+    const FWStatus_t status = ContainerService_ApplyContainerSet(&set, &names);
+    if (names != nullptr && changed != nullptr) *changed = *names;
+    if (names != nullptr) ContainerService_FreeNameSet(names);
+    return status;
+  }
+  InProcessHost sim;
+  FWLibHandle_t lib = nullptr;
+  pyx_port_t first = vnicPort(1), second = vnicPort(2);
+};
+
+std::string ipSet(const char* id, const char* address) {
+  return std::string("container { type: IPSET action: REPLACE id: '") + id +
+         "' generationNumber: 1 address: '" + address + "' } ";
+}
+std::string macSet(const char* id, const char* address) {
+  return std::string("container { type: MACSET action: REPLACE id: '") + id +
+         "' generationNumber: 1 address: '" + address + "' } ";
+}
+std::string ruleOf(int id, const char* layer, const char* side) {
+  return "rule { id: " + std::to_string(id) + " direction: IN action: DROP ruleLayer: " + layer +
+         " fromAddress { " + side + " } } ";
+}
+
+// One id names one container, and every container the rules name must be
+// held when the service is applied: otherwise nothing is sent, where a set of
+// the other kind, or an empty one, would stand in for it.
+TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
+  const struct {
+    const char* what;
+    std::string containers;
+    FWStatus_t containerStatus;
+    std::function<void(RuleServiceOnSimHost&)> then;
+    std::string rules;
+    FWStatus_t applyStatus;
+    std::string kernel;
+  } cases[] = {
+      {"every container held", ipSet("web", "10.0.0.1") + macSet("macs", "00:11:22:33:44:55"), 0,
+       nullptr,
+       ruleOf(1, "LAYER3", "addressIds: 'web'") + ruleOf(2, "LAYER2", "addressIds: 'macs'"), 0,
+       "ruleset rs_L2; ruleset rs; web { ip 10.0.0.1 } macs { mac 00:11:22:33:44:55 } "},
+      {"an IP and a MAC container of one id, named by both layers",
+       ipSet("x", "10.0.0.1") + macSet("x", "00:11:22:33:44:55"), FW_STATUS_PARSING_ERROR, nullptr,
+       ruleOf(1, "LAYER3", "addressIds: 'x'") + ruleOf(2, "LAYER2", "addressIds: 'x'"),
+       FW_STATUS_PARSING_ERROR, ""},
+      {"a layer-2 rule naming an IP container", ipSet("x", "10.0.0.1"), 0, nullptr,
+       ruleOf(2, "LAYER2", "addressIds: 'x'"), FW_STATUS_PARSING_ERROR, ""},
+      {"a container never defined", "", 0, nullptr, ruleOf(1, "LAYER3", "addressIds: 'nowhere'"),
+       FW_STATUS_PARSING_ERROR, ""},
+      {"a composite member never defined", ipSet("a", "10.0.0.1"), 0, nullptr,
+       ruleOf(1, "LAYER3", "addressIds: 'a' addressIds: 'b'"), FW_STATUS_PARSING_ERROR, ""},
+      {"a container deleted", ipSet("web", "10.0.0.1"), 0,
+       [](RuleServiceOnSimHost& t) {
+         ASSERT_EQ(t.containers("container { type: IPSET action: DELETE id: 'web' "
+                                "generationNumber: 2 }"),
+                   0);
+       },
+       ruleOf(1, "LAYER3", "addressIds: 'web'"), FW_STATUS_PARSING_ERROR, ""},
+      {"a container dropped as unused", ipSet("web", "10.0.0.1"), 0,
+       [](RuleServiceOnSimHost&) {
+         const std::vector<CQrelFWRuleService*> none;
+         ASSERT_EQ(RuleService_CleanupUnusedContainers(&none), 0);
+       },
+       ruleOf(1, "LAYER3", "addressIds: 'web'"), FW_STATUS_PARSING_ERROR, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQrelFWContainerService::getInstance()->resetForTest();
+    sim.host.load(nlohmann::json::parse(kTwoFilterHost));
+    EXPECT_EQ(containers(c.containers), c.containerStatus);
+    if (c.then) c.then(*this);
+    CQrelFWRuleService* service =
+        newService("action: REPLACE id: 'rs' name: 'n' generationNumber: 1 " + c.rules);
+    ASSERT_NE(service, nullptr);
+    LogCapture log;
+    EXPECT_EQ(RuleService_Apply(lib, &first, service), c.applyStatus);
+    EXPECT_EQ(kernelOf(sim.host, 0), c.kernel);
+    if (c.applyStatus != 0) {
+      EXPECT_TRUE(log.contains(" is used but not defined!\n"));
+      std::string journal;
+      sim.host.control({"port-journal"}, journal);
+      EXPECT_EQ(journal, "") << "nothing sent, nothing read";
+    }
+    RuleService_Free(service);
+  }
+}
+
+// A container change reaches every port the service is applied to: a
+// replaced container with its new addresses, a deleted one empty, and the
+// composites holding either rebuilt from what their members now hold.
+TEST_F(RuleServiceOnSimHost, ChangedAndDeletedContainersReachEveryPort) {
+  ASSERT_EQ(
+      containers(ipSet("web", "10.0.0.1") + ipSet("db", "10.0.0.2") + ipSet("app", "10.0.0.3")), 0);
+  CQrelFWRuleService* service =
+      newService("action: REPLACE id: 'rs' name: 'n' generationNumber: 1 " +
+                 ruleOf(1, "LAYER3", "addressIds: 'web'") +
+                 ruleOf(2, "LAYER3", "addressIds: 'web' addressIds: 'db'") +
+                 ruleOf(3, "LAYER3", "addressIds: 'app'"));
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(RuleService_Apply(lib, &first, service), 0);
+  ASSERT_EQ(RuleService_Apply(lib, &second, service), 0);
+  const struct {
+    const char* what;
+    std::string change;
+    std::set<std::string> changed;
+    std::string kernel;
+  } steps[] = {
+      {"replaced",
+       ipSet("web", "10.9.9.9"),
+       {"web"},
+       "ruleset rs_L2; ruleset rs; app { ip 10.0.0.3 } web { ip 10.9.9.9 } "
+       "src2 { ip 10.0.0.2 ip 10.9.9.9 } "},
+      {"deleted",
+       "container { type: IPSET action: DELETE id: 'web' generationNumber: 3 }",
+       {"web"},
+       "ruleset rs_L2; ruleset rs; app { ip 10.0.0.3 } web { } src2 { ip 10.0.0.2 } "},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::set<std::string> changed;
+    ASSERT_EQ(containers(step.change, &changed), 0);
+    EXPECT_EQ(changed, step.changed);
+    for (pyx_port_t* port : {&first, &second})
+      ASSERT_EQ(RuleService_UpdateContainers(lib, port, service, &changed), 0);
+    EXPECT_EQ(kernelOf(sim.host, 0), step.kernel);
+    EXPECT_EQ(kernelOf(sim.host, 1), step.kernel);
+  }
+  // Applied again, the rule naming the deleted container refuses the apply.
+  EXPECT_EQ(RuleService_Apply(lib, &first, service), FW_STATUS_PARSING_ERROR);
+  RuleService_Free(service);
 }
 
 }  // namespace

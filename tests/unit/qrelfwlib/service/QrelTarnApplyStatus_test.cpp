@@ -1,0 +1,257 @@
+// What an apply answers when it did not deploy all it was given: every vNIC
+// is still walked, the first failure is the result and each is logged with
+// its vNIC; the containers a message changes reach every vNIC using them;
+// and what loading a container set answers when it is refused or not saved.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/LogCapture.h"
+#include "ServiceTest.h"
+#include "qrelfw/FWServiceInsertion.h"
+#include "service/TarnKernelRecords.h"
+#include "services/QrelFWContainerService.h"
+
+namespace QrelTarn::testing {
+namespace {
+
+constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
+
+// A profile of si-a on slot 2 whose one rule names container web.
+std::string Profile(const std::string& id, const std::string& ruleSet,
+                    const std::vector<std::string>& vnics) {
+  std::string binding;
+  for (const auto& v : vnics) binding += "switchPort { vnicUuid: '" + v + "' } ";
+  return "serviceProfiles { id: '" + id +
+         "' name: 'n' generationNumber: 1 serviceInstanceId: 'si-a' slotNum: 2 priority: 1 "
+         "binding { " +
+         binding + "} ruleSets { action: REPLACE id: '" + ruleSet +
+         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP "
+         "ruleLayer: LAYER3 fromAddress { addressIds: 'web' } } } }";
+}
+
+std::string Web(const char* address, const char* action = "REPLACE") {
+  return std::string("container { type: IPSET action: ") + action +
+         " id: 'web' generationNumber: 1 address: '" + address + "' } ";
+}
+
+std::string InMessage(const std::string& containers) {
+  return "containerSet { action: REPLACE id: 'cs' " + containers + "}";
+}
+
+// Two vNICs carrying the slot-2 filter of si-a; one profile set binds both.
+struct Scene {
+  Scene() {
+    CQrelFWContainerService::getInstance()->resetForTest();
+    gCallbackLog = &callbacks;
+    EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
+    EXPECT_EQ(
+        LoadProfileSet(f.store, "set-1",
+                       Profile("sp-a", "rs-a", {kVnic0, kVnic1}) + InMessage(Web("10.0.0.1"))),
+        0u);
+  }
+  ~Scene() {
+    gCallbackLog = nullptr;
+    CQrelFWContainerService::getInstance()->resetForTest();
+  }
+  TarnStatus apply(int type) {
+    const TarnFilterCfgParams_t params = FilterParams(records);
+    return f.store.apply(type, &params);
+  }
+  uint32_t loadContainers(const std::string& containers) {
+    const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
+    return TarnCode(f.store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(),
+                                     static_cast<uint32_t>(bytes.size())));
+  }
+  std::string containerService() const {
+    std::string printed;
+    CQrelFWContainerService::getInstance()->print(CollectText, &printed);
+    return printed;
+  }
+
+  std::string records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
+                        FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-a");
+  StoreFixture f;
+  RecordingDeployer deployer;
+  CallbackLog callbacks;
+};
+
+std::string FailedOn(const char* what, const char* vnic, const char* status) {
+  return std::string("[ERROR] Error ") + what + " on VNIC " + vnic + ": " + status + "\n";
+}
+
+TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
+  const std::string both = "si-a:rs-a";
+  const struct {
+    const char* what;
+    std::function<void(Scene&)> arrange;
+    TarnStatus status;
+    std::vector<std::string> applied;
+    std::string logged;
+  } cases[] = {
+      {"every filter deployed", nullptr, TarnStatus::Ok, {both, both}, ""},
+      {"the first vNIC's ruleset refused",
+       [](Scene& s) { s.deployer.failing = {0}; },
+       TarnStatus::InvalidInput,
+       {both, both},
+       FailedOn("applying profile sets", kVnic0, "2 (invalid input)")},
+      {"the second vNIC's ruleset refused",
+       [](Scene& s) { s.deployer.failing = {1}; },
+       TarnStatus::InvalidInput,
+       {both, both},
+       FailedOn("applying profile sets", kVnic1, "2 (invalid input)")},
+      {"filter flags refused by the kernel",
+       [](Scene& s) {
+         s.f.device.refuse = [](const Platform::DeviceCall& c) {
+           return c.request == kReqFilterFlags;
+         };
+       },
+       TarnStatus::KernelRefused,
+       {both, both},
+       FailedOn("applying profile sets", kVnic0, "8 (kernel request failed)")},
+      {"a missing filter the host does not make",
+       [](Scene& s) {
+         s.records = FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-a");
+         s.callbacks.answer = -1;
+       },
+       TarnStatus::FilterRefused,
+       {both},
+       FailedOn("applying profile sets", kVnic0, "11 (filter callback failed)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    if (c.arrange) c.arrange(s);
+    QrelFirewall::testing::LogCapture log;
+    EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), c.status);
+    EXPECT_EQ(s.deployer.applied, c.applied);
+    if (!c.logged.empty()) EXPECT_TRUE(log.contains(c.logged));
+  }
+}
+
+// A slot change reconciles every vNIC again; the vNICs that fail no longer
+// pass for success, and a failed instance keeps its own status.
+TEST(TarnApplyStatus, ASlotChangeSaysWhichVnicsFailed) {
+  Scene s;
+  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+  ASSERT_EQ(LoadInstances(s.f.store, InstanceEntry("si-a", 3)), 0u);
+  s.callbacks.answer = -1;
+  QrelFirewall::testing::LogCapture log;
+  EXPECT_EQ(s.apply(TARN_CFG_SERVICE_INSTANCE_SET), TarnStatus::FilterRefused);
+  EXPECT_EQ(s.callbacks.calls, (std::vector<std::string>{std::string("add ") + kVnic0 + " 3",
+                                                         std::string("add ") + kVnic1 + " 3"}));
+  EXPECT_TRUE(log.contains(FailedOn("reconciling slots", kVnic1, "11 (filter callback failed)")));
+  s.f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqApplyInstance; };
+  EXPECT_EQ(s.apply(TARN_CFG_SERVICE_INSTANCE_SET), TarnStatus::KernelRefused);
+}
+
+// A container set reaches every vNIC whatever the ones before answered.
+TEST(TarnApplyStatus, AContainerSetSaysWhichVnicsFailed) {
+  const struct {
+    std::set<uint32_t> failing;
+    TarnStatus status;
+  } cases[] = {{{}, TarnStatus::Ok}, {{0}, TarnStatus::Failed}, {{1}, TarnStatus::Failed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing.empty() ? -1 : static_cast<int>(*c.failing.begin()));
+    Scene s;
+    ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+    s.deployer.failing = c.failing;
+    ASSERT_EQ(s.loadContainers(Web("10.9.9.9")), 0u);
+    EXPECT_EQ(s.apply(TARN_CFG_CONTAINER_SET), c.status);
+    EXPECT_EQ(s.deployer.updated, (std::vector<std::string>{"rs-a@0", "rs-a@1"}));
+  }
+}
+
+// The containers a profile-set message changes, or deletes, reach the
+// filters of every vNIC whose rules use them, not only those it binds.
+TEST(TarnApplyStatus, AProfileSetsContainersReachEveryVnic) {
+  Scene s;
+  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-1", Profile("sp-a", "rs-a", {kVnic0})), 0u);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-2", Profile("sp-b", "rs-b", {kVnic1})), 0u);
+  s.records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
+              FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-b");
+  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+  const struct {
+    const char* what;
+    std::string containers;
+  } steps[] = {{"replaced", Web("10.9.9.9")}, {"deleted", Web("10.9.9.9", "DELETE")}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    s.deployer.applied.clear();
+    s.deployer.updated.clear();
+    ASSERT_EQ(LoadProfileSet(s.f.store, "set-1",
+                             Profile("sp-a", "rs-a", {kVnic0}) + InMessage(step.containers)),
+              0u);
+    EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+    // The set's own vNIC is applied whole; the other one's filter is updated.
+    EXPECT_EQ(s.deployer.applied, (std::vector<std::string>{"si-a:rs-a"}));
+    EXPECT_EQ(s.deployer.updated, (std::vector<std::string>{"rs-b@1"}));
+    // Taken once: the next apply carries no container change.
+    s.deployer.updated.clear();
+    s.apply(TARN_CFG_SERVICE_PROFILE_SET);
+    EXPECT_TRUE(s.deployer.updated.empty());
+  }
+}
+
+// Loading a container set, alone or in a profile-set message: a refused one
+// changes nothing and holds nothing to apply; an applied one whose auto-save
+// fails still reaches the filters, and the load says it was not saved (6).
+TEST(TarnApplyStatus, ContainerSetsRefusedOrNotSaved) {
+  const std::string dir = "/tmp/tarn-nosave-" + std::to_string(::getpid());
+  const struct {
+    const char* what;
+    std::string path;
+    std::string containers;
+    uint32_t status;
+    bool applied;
+  } cases[] = {
+      {"applied, no save path", "", Web("10.9.9.9"), 0, true},
+      {"not saved", dir + "/missing/containers.dat", Web("10.9.9.9"), 6, true},
+      {"an action the service does not handle", "", Web("10.9.9.9", "ADD"), 2, false},
+      {"a container's type changed", "",
+       "container { type: MACSET action: REPLACE id: 'web' generationNumber: 2 "
+       "address: '00:11:22:33:44:55' }",
+       2, false},
+      {"two types under one id", "",
+       "container { type: IPSET action: REPLACE id: 'x' generationNumber: 2 "
+       "address: '10.9.9.9' } container { type: MACSET action: REPLACE id: 'x' "
+       "generationNumber: 2 address: '00:11:22:33:44:55' }",
+       2, false},
+  };
+  for (const auto& c : cases) {
+    for (bool inProfileSet : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (inProfileSet ? " in a profile set" : " alone"));
+      Scene s;
+      ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+      ASSERT_EQ(CQrelFWContainerService::getInstance()->setConfigPath(c.path.c_str()), 0);
+      s.deployer.updated.clear();
+      if (inProfileSet) {
+        // A refused message is thrown; the entry point answers its code.
+        uint32_t status = 0;
+        try {
+          status = LoadProfileSet(s.f.store, "set-2",
+                                  Profile("sp-b", "rs-b", {}) + InMessage(c.containers));
+        } catch (const CQrelTarnException& e) {
+          status = static_cast<uint32_t>(e.getCode());
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+      } else {
+        EXPECT_EQ(s.loadContainers(c.containers), c.status);
+        EXPECT_EQ(s.apply(TARN_CFG_CONTAINER_SET), c.applied ? TarnStatus::Ok : TarnStatus::Failed);
+      }
+      EXPECT_EQ(s.deployer.updated.size(), c.applied ? 2u : 0u);
+      const std::string printed = s.containerService();
+      EXPECT_EQ(printed.find("10.9.9.9") != std::string::npos, c.applied) << printed;
+      EXPECT_EQ(printed.find("MAC"), std::string::npos) << printed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing
