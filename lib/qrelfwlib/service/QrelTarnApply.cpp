@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWStatus.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
 
@@ -97,7 +98,12 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
           TarnLogName());
     std::vector<const CQrelTarnSpPB*> profiles;
     for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
-    CQrelTarnSpPB::cleanupUnusedContainers(profiles);
+    if (FWStatus_t saved = CQrelTarnSpPB::cleanupUnusedContainers(profiles)) {
+      // Dropped all the same (the writer said why the save failed); the next
+      // start would load them again.
+      Log(LOG_ERR, "[ERROR] Unused containers dropped but not saved: %u\n", saved);
+      KeepFirstFailure(status, TarnStatus::SaveFailed);
+    }
     // The containers the sets' messages changed reach the filters of every
     // other vNIC whose rules use them; a reconciled vNIC got them whole.
     if (!mProfileSetContainers.empty()) {

@@ -86,6 +86,15 @@ std::string FailedOn(const char* what, const char* vnic, const char* status) {
 
 TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
   const std::string both = "si-a:rs-a";
+  // A container no rule names, then an auto-save path that cannot be written.
+  const auto dropSpareUnsaved = [](Scene& s) {
+    ASSERT_EQ(s.loadContainers("container { type: IPSET action: REPLACE id: 'spare' "
+                               "generationNumber: 1 address: '10.7.7.7' }"),
+              0u);
+    ASSERT_EQ(CQrelFWContainerService::getInstance()->setConfigPath(
+                  ("/tmp/tarn-nosave-" + std::to_string(::getpid()) + "/missing/c.dat").c_str()),
+              0);
+  };
   const struct {
     const char* what;
     std::function<void(Scene&)> arrange;
@@ -121,6 +130,20 @@ TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
        TarnStatus::FilterRefused,
        {both},
        FailedOn("applying profile sets", kVnic0, "11 (filter callback failed)")},
+      // The containers no profile uses any more are dropped all the same.
+      {"the unused containers dropped but not saved",
+       dropSpareUnsaved,
+       TarnStatus::SaveFailed,
+       {both, both},
+       "[ERROR] Unused containers dropped but not saved: 5\n"},
+      {"a ruleset refused, then the unused containers not saved",
+       [&](Scene& s) {
+         dropSpareUnsaved(s);
+         s.deployer.failing = {1};
+       },
+       TarnStatus::InvalidInput,
+       {both, both},
+       FailedOn("applying profile sets", kVnic1, "2 (invalid input)")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +153,7 @@ TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
     EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), c.status);
     EXPECT_EQ(s.deployer.applied, c.applied);
     if (!c.logged.empty()) EXPECT_TRUE(log.contains(c.logged));
+    EXPECT_EQ(s.containerService().find("spare"), std::string::npos) << "dropped as unused";
   }
 }
 

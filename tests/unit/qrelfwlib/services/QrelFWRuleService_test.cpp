@@ -377,19 +377,38 @@ TEST_F(RuleService, CleanupNeedsTheKernelRulesetList) {
   EXPECT_EQ(RuleService_CleanupKernelRuleSets(nullptr, &a), 3);
 }
 
+// Containers no service uses are dropped and the saved file follows; when
+// that save fails they are dropped all the same, and the call says so.
 TEST_F(RuleService, UnusedContainersDropped) {
-  applyContainers(kContainers);
-  CQrelFWRuleService* service = newService(kRuleSet);
-  const std::vector<CQrelFWRuleService*> services{service};
-  ASSERT_EQ(RuleService_CleanupUnusedContainers(&services), 0);
-  const std::string printed = printedService();
-  for (const char* kept :
-       {"IP Container web", "IP Container db", "IP Container pool", "MAC Container macs"})
-    EXPECT_NE(printed.find(kept), std::string::npos) << kept;
-  const std::vector<CQrelFWRuleService*> none;
-  ASSERT_EQ(RuleService_CleanupUnusedContainers(&none), 0);
-  EXPECT_EQ(printedService().find("Container web"), std::string::npos);
-  RuleService_Free(service);
+  const std::string dir = makeScratchDirectory("rulesvc-unused");
+  const struct {
+    const char* what;
+    std::string path;
+    FWStatus_t dropped;
+  } cases[] = {
+      {"saved", dir + "/containers.dat", FW_STATUS_OK},
+      {"not saved", dir + "/missing/containers.dat", FW_STATUS_UNKNOWN_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQrelFWContainerService::getInstance()->resetForTest();
+    applyContainers(kContainers);
+    ASSERT_EQ(ContainerService_SetConfigPath(c.path.c_str()), 0);
+    CQrelFWRuleService* service = newService(kRuleSet);
+    const std::vector<CQrelFWRuleService*> services{service};
+    ASSERT_EQ(RuleService_CleanupUnusedContainers(&services), 0);
+    const std::string printed = printedService();
+    for (const char* kept :
+         {"IP Container web", "IP Container db", "IP Container pool", "MAC Container macs"})
+      EXPECT_NE(printed.find(kept), std::string::npos) << kept;
+    EXPECT_FALSE(std::filesystem::exists(c.path)) << "nothing dropped, nothing saved";
+    const std::vector<CQrelFWRuleService*> none;
+    EXPECT_EQ(RuleService_CleanupUnusedContainers(&none), c.dropped);
+    EXPECT_EQ(printedService().find("Container web"), std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(c.path), c.dropped == FW_STATUS_OK);
+    RuleService_Free(service);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
