@@ -115,6 +115,13 @@ void CQrelFWProtoBuf::RefuseContainerTypeClash(const std::string& id, int heldTy
   throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
 }
 
+void CQrelFWProtoBuf::RefuseContainerAddressClash(const std::string& id) {
+  char text[128];
+  std::snprintf(text, sizeof text, "container %s is defined twice with other addresses",
+                id.c_str());
+  throw CUnsupportedException(FW_STATUS_PARSING_ERROR, text);
+}
+
 bool CQrelFWProtoBuf::IsSameVnicSet(const tarn::Container& c, const PBVnicSet_t& vnics) {
   if (static_cast<size_t>(c.address_size()) != vnics.size()) return false;
   for (const std::string& text : c.address()) {

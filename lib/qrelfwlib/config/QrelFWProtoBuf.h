@@ -76,13 +76,15 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static void PrepareContainer(tarn::Container& c);
   static void PrepareAddressSpec(tarn::AddressSpec& spec);
 
-  // One id names one container.  Both throw status 16: a rule naming an id
+  // One id names one container.  All throw status 16: a rule naming an id
   // that no container of its kind holds ("Container %s is used but not
-  // defined!"), and a second container of another type under an id, or an
-  // update that would change a container's type.
+  // defined!"), a second container of another type under an id, or an
+  // update that would change a container's type, and a second address list
+  // under a name already taken.
   [[noreturn]] static void RefuseUndefinedContainer(const std::string& id);
   [[noreturn]] static void RefuseContainerTypeClash(const std::string& id, int heldType,
                                                     int otherType);
+  [[noreturn]] static void RefuseContainerAddressClash(const std::string& id);
 
   static bool IsSameVnicSet(const tarn::Container& c, const PBVnicSet_t& vnics);
   static bool IsSameHostSet(const tarn::Container& c, const PBStringSet_t& hosts);

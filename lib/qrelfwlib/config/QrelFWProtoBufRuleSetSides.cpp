@@ -54,8 +54,7 @@ bool sameAddresses(const PBAddrSet_t& a, const PBAddrSet_t& b) {
 // One name may stand for one address list only: a second list under a name
 // already taken is refused unless it holds the same addresses.
 [[noreturn]] void nameTaken(const std::string& name) {
-  RuleSetRefuse(FW_STATUS_PARSING_ERROR, "container %s is defined twice with other addresses",
-                name.c_str());
+  CQrelFWProtoBuf::RefuseContainerAddressClash(name);
 }
 
 // Equal composites share a kernel set: same kind, same member names in

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "locks/ScopedLock.h"
+#include "qrelfw/FWStatus.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/TarnLog.h"
 
@@ -35,8 +36,9 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
       if (it->second->deleted) {
         if (TarnStatus rc = it->second->sendToKernel(1); rc != TarnStatus::Ok) {
           // Kept marked: the next apply tries the delete again.
-          Log(LOG_ERR, "[ERROR] Error deleting SI config for id %s\n", id.c_str());
-          status = rc;
+          Log(LOG_ERR, "[ERROR] Error deleting SI config for id %s: %u (%s)\n", id.c_str(),
+              TarnCode(rc), TarnStatusText(rc));
+          KeepFirstFailure(status, rc);
           ++it;
           continue;
         }
@@ -45,8 +47,9 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
         continue;
       }
       if (TarnStatus rc = it->second->sendToKernel(0); rc != TarnStatus::Ok) {
-        Log(LOG_ERR, "[ERROR] Error applying SI config for id %s\n", id.c_str());
-        status = rc;
+        Log(LOG_ERR, "[ERROR] Error applying SI config for id %s: %u (%s)\n", id.c_str(),
+            TarnCode(rc), TarnStatusText(rc));
+        KeepFirstFailure(status, rc);
       } else if (debug) {
         Log(LOG_DEBUG, "[DEBUG(%s)] Applied SI config for %s\n", TarnLogName(), id.c_str());
       }
@@ -55,7 +58,8 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     bool slotChanged = false;
     for (const auto& [id, instance] : mInstances)
       slotChanged = slotChanged || instance->slotChanged;
-    // A failed instance keeps its own status; else the first vNIC failure.
+    // The instances went first: the first of their failures, else the first
+    // vNIC's.
     TarnStatus reconciled = TarnStatus::Ok;
     if (slotChanged) {
       for (auto& [id, vnic] : mPorts)
@@ -97,7 +101,12 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
           TarnLogName());
     std::vector<const CQrelTarnSpPB*> profiles;
     for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
-    CQrelTarnSpPB::cleanupUnusedContainers(profiles);
+    if (FWStatus_t saved = CQrelTarnSpPB::cleanupUnusedContainers(profiles)) {
+      // Dropped all the same (the writer said why the save failed); the next
+      // start would load them again.
+      Log(LOG_ERR, "[ERROR] Unused containers dropped but not saved: %u\n", saved);
+      KeepFirstFailure(status, TarnStatus::SaveFailed);
+    }
     // The containers the sets' messages changed reach the filters of every
     // other vNIC whose rules use them; a reconciled vNIC got them whole.
     if (!mProfileSetContainers.empty()) {

@@ -238,12 +238,14 @@ FWStatus_t CQrelFWContainerService::cleanupUnusedContainers(const NameSet& ipInU
     }
   }
   // The saved file follows, so that a restart does not bring them back.  The
-  // save takes containerLock itself; a failed one leaves the old file.
+  // save takes containerLock itself; a failed one leaves the old file and the
+  // containers dropped all the same: the caller learns that the next start
+  // would bring them back.
   std::string path;
   {
     Locks::ScopedLock lock(mSettingsLock);
     path = m_configPath;
   }
-  if (removed && !path.empty()) save(path.c_str());
+  if (removed && !path.empty()) return save(path.c_str());
   return FW_STATUS_OK;
 }

@@ -103,6 +103,7 @@ bool CQrelFWRuleService::prepareRuleSet() {
       PB_DEBUG(0, "added %s rule %d into rules cache\n", layer2 ? "layer2" : "layer3", rule.id());
       mRules.push_back(std::move(pbr));
     }
+    refuseContainersNamedLikeComposites();
   } catch (const CQrelFWException& e) {
     // prepare() answers yes/no; its caller picks the code of a refusal.
     warnException(e);
@@ -142,8 +143,33 @@ void CQrelFWRuleService::collectContainers(const tarn::AddressSpec& spec, int32_
     composite->addresses.insert(
         PBAddressRecord(layer2 ? FW_ADDRSET_TYPE_MAC : FW_ADDRSET_TYPE_IP, text));
   }
+  // One name stands for one address list: a rule id given twice shares its
+  // composite only for the same kind, members and inline addresses.
+  if (auto held = mComposites.find(name); held != mComposites.end()) {
+    const PBCompositeContainer_t& first = *held->second;
+    if (first.layer2 != composite->layer2 || first.members != composite->members ||
+        !equalAddressSets(first.addresses, composite->addresses))
+      CQrelFWProtoBuf::RefuseContainerAddressClash(name);
+    PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
+    return;
+  }
   shareCompositeContainer(name, *composite);
   mComposites[name] = std::move(composite);
+}
+
+// A composite is a kernel set under its own name, and so would be a
+// container that the rules name under it: whichever was sent last would
+// stand for both.  The container's addresses are the container service's,
+// and change apart from the composite's, so the name itself is refused.
+void CQrelFWRuleService::refuseContainersNamedLikeComposites() const {
+  for (const auto& [name, composite] : mComposites) {
+    const bool mac = composite->layer2 != 0;
+    if ((mac ? mUsedMAC : mUsedIP).count(name) != 0)
+      CQrelFWProtoBuf::RefuseContainerAddressClash(name);
+    if ((mac ? mUsedIP : mUsedMAC).count(name) != 0)
+      CQrelFWProtoBuf::RefuseContainerTypeClash(name, mac ? tarn::IPSET : tarn::MACSET,
+                                                mac ? tarn::MACSET : tarn::IPSET);
+  }
 }
 
 void CQrelFWRuleService::shareCompositeContainer(const std::string& name,

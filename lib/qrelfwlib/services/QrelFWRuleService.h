@@ -64,6 +64,8 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   bool prepareRuleSet();
   void collectContainers(const tarn::AddressSpec& spec, int32_t ruleId, bool layer2, bool source);
   void shareCompositeContainer(const std::string& name, QrelFirewall::PBCompositeContainer_t& c);
+  // Throws status 16 for a container the rules name like one of the composites.
+  void refuseContainersNamedLikeComposites() const;
   bool convertRule(const tarn::Rule& rule, QrelFirewall::PBRule_t& pbr);
   void convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t& out, int32_t ruleId,
                           bool layer2, bool source);

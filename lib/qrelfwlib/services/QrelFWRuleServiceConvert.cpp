@@ -39,7 +39,8 @@ bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
   options.lenientPorts = true;
   options.skipEmptySides = true;
   options.serviceActions = true;
-  options.poolSets = &mUsedIP;
+  PBStringSet_t pools;
+  options.poolSets = &pools;
   try {
     ConvertRuleRecord(r, sides, &pbr, options);
   } catch (const CQrelFWException& e) {
@@ -47,6 +48,12 @@ bool CQrelFWRuleService::convertRule(const tarn::Rule& r, PBRule_t& pbr) {
     Log(LOG_WARNING, "[WARN] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
     return false;
   }
+  // A pool over several containers is the rule's own composite, deployed as
+  // one; only a pool of one container names a container.
+  const tarn::AddressSpec& to = r.toaddress();
+  const bool layer2 = r.rulelayer() == tarn::LAYER2;
+  if (to.addressids_size() + (layer2 ? to.macaddress_size() : to.ipaddress_size()) <= 1)
+    mUsedIP.insert(pools.begin(), pools.end());
   return true;
 }
 

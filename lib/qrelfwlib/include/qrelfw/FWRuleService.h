@@ -24,16 +24,25 @@ class RuleSet;
 }
 class CQrelFWRuleService;
 
+// A ruleset refused answers 16 and makes nothing: among them one whose rules
+// name a container like one of the service's own composite sets
+// ("src<rule id>", "dst<rule id>"), or give one rule id composites of other
+// addresses or kinds.
 FWStatus_t RuleService_New(const tarn::RuleSet* msg, CQrelFWRuleService** out);
 FWStatus_t RuleService_NewFromFile(const char* path, CQrelFWRuleService** out);
 FWStatus_t RuleService_NewFromBuffer(const void* data, uint32_t size, CQrelFWRuleService** out);
 FWStatus_t RuleService_Free(CQrelFWRuleService* service);
 FWStatus_t RuleService_GetRuleSet(const CQrelFWRuleService* service, tarn::RuleSet* out);
+// 16, with nothing sent, when a container the rules name is not held by the
+// container service (qrelfw/FWContainerService.h) in the kind they name it.
 FWStatus_t RuleService_Apply(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service);
+// A changed container the service no longer holds is sent empty.
 FWStatus_t RuleService_UpdateContainers(FWLibHandle_t lib, pyx_port_t* port,
                                         CQrelFWRuleService* service,
                                         const std::set<std::string>* changed);
 // Every kernel ruleset and address set of the port.
 FWStatus_t RuleService_CleanupKernelRuleSets(FWLibHandle_t lib, pyx_port_t* port);
-// Drops from the container service every container none of the services uses.
+// Drops from the container service every container none of the services
+// uses; when it dropped any and has an auto-save path, its file is saved: a
+// save that fails leaves them dropped and answers its status (5).
 FWStatus_t RuleService_CleanupUnusedContainers(const std::vector<CQrelFWRuleService*>* services);

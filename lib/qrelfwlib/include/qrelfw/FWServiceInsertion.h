@@ -4,10 +4,18 @@
 // device and reacting to filter events.
 //
 // Every entry returns 0 on success, else 1 (missing argument), 2 (invalid
-// input), 3 (unexpected failure), 6 (serialisation or save failure),
-// 7 (unsupported type, or a call back, see below) or 12 (device, file or
-// library unavailable).  Missing arguments and unsupported types are
-// answered before anything else, without a device too.
+// input, or a configuration refused), 3 (unexpected failure), 6 (serialisation
+// or save failure), 7 (unsupported type, or a call back, see below), 8 (the
+// device refused a request), 10 (no profile for a filter's slot, or a profile
+// missing), 11 (the filter callback failed) or 12 (device, file or library
+// unavailable).  Missing arguments and unsupported types are answered before
+// anything else, without a device too.
+//
+// An apply goes on through every instance and vNIC whatever the ones before
+// answered; its result is the first failure, each logged with its instance
+// or vNIC and the cause.  A change that is in force but could not be saved
+// (a container set's auto-save, the unused containers an apply of profile
+// sets drops) answers 6.
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter
@@ -47,17 +55,29 @@ inline constexpr const char* kTarnProfileSetFile =
     "/etc/ostrel/qrel_tarn/qrel_SPset_normalized.dat";
 inline constexpr const char* kTarnProfileFile = "/etc/ostrel/qrel_tarn/qrel_SP.dat";
 
-// Types 1, 3, 4 and 5; 1 for a null path.
+// Types 1, 3, 4 and 5; 1 for a null path; 2 for a file that does not parse
+// or is refused (a container set's file too when it cannot be read), 12 for
+// another that cannot be read.
 uint32_t QrelTarn_LoadConfigFile(int type, const char* path);
-// Types 1 and 2 write their files; type 3 is 0 at once.
+// Types 1 and 2 write their files; type 3 is 0 at once.  6 when a file
+// could not be written whole, or type 1 has loaded nothing since its last
+// save.
 uint32_t QrelTarn_SaveConfig(int type);
 // Types 1 and 2; 1 for a null function.
 uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context);
-// One 642-byte filter record; 1 for null.
+// One 642-byte filter record; 1 for null; 0 for a vNIC the store does not
+// hold; 1 for a filter name without a slot; 10 when no profile of the
+// filter's instance is preferred on its slot; else what applying the profile
+// to the filter answers (2, 3 or 8).
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n);
-// Types 1, 2 and 3; 1 for null data or a length of 0.
+// Types 1, 2 and 3; 1 for null data or a length of 0; 2 for bytes that do
+// not parse or a configuration refused, which changes nothing; 6 for a
+// container set applied whose auto-save failed.
 uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len);
-// Types 1, 2 and 3.
+// Types 1, 2 and 3: the first failure (2, 3, 8, 10 or 11; 1 when a vNIC's
+// filters need the parameters or their callback and there are none), or 6
+// when type 2 dropped unused containers without saving them.  Type 3 with
+// no container set loaded since its last apply answers 3.
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
 // The tarn.Response of a context of type 9, 10 or 3: 1 for a bad argument or
 // type, 6 when it does not serialise, 4 with *length the size needed when it

@@ -86,6 +86,15 @@ std::string FailedOn(const char* what, const char* vnic, const char* status) {
 
 TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
   const std::string both = "si-a:rs-a";
+  // A container no rule names, then an auto-save path that cannot be written.
+  const auto dropSpareUnsaved = [](Scene& s) {
+    ASSERT_EQ(s.loadContainers("container { type: IPSET action: REPLACE id: 'spare' "
+                               "generationNumber: 1 address: '10.7.7.7' }"),
+              0u);
+    ASSERT_EQ(CQrelFWContainerService::getInstance()->setConfigPath(
+                  ("/tmp/tarn-nosave-" + std::to_string(::getpid()) + "/missing/c.dat").c_str()),
+              0);
+  };
   const struct {
     const char* what;
     std::function<void(Scene&)> arrange;
@@ -121,6 +130,20 @@ TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
        TarnStatus::FilterRefused,
        {both},
        FailedOn("applying profile sets", kVnic0, "11 (filter callback failed)")},
+      // The containers no profile uses any more are dropped all the same.
+      {"the unused containers dropped but not saved",
+       dropSpareUnsaved,
+       TarnStatus::SaveFailed,
+       {both, both},
+       "[ERROR] Unused containers dropped but not saved: 5\n"},
+      {"a ruleset refused, then the unused containers not saved",
+       [&](Scene& s) {
+         dropSpareUnsaved(s);
+         s.deployer.failing = {1};
+       },
+       TarnStatus::InvalidInput,
+       {both, both},
+       FailedOn("applying profile sets", kVnic1, "2 (invalid input)")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,23 +153,73 @@ TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
     EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), c.status);
     EXPECT_EQ(s.deployer.applied, c.applied);
     if (!c.logged.empty()) EXPECT_TRUE(log.contains(c.logged));
+    EXPECT_EQ(s.containerService().find("spare"), std::string::npos) << "dropped as unused";
   }
 }
 
 // A slot change reconciles every vNIC again; the vNICs that fail no longer
-// pass for success, and a failed instance keeps its own status.
+// pass for success.  Every instance record is sent whatever the ones before
+// answered, and the first failure, instance or vNIC, is the result.
 TEST(TarnApplyStatus, ASlotChangeSaysWhichVnicsFailed) {
-  Scene s;
-  ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
-  ASSERT_EQ(LoadInstances(s.f.store, InstanceEntry("si-a", 3)), 0u);
-  s.callbacks.answer = -1;
-  QrelFirewall::testing::LogCapture log;
-  EXPECT_EQ(s.apply(TARN_CFG_SERVICE_INSTANCE_SET), TarnStatus::FilterRefused);
-  EXPECT_EQ(s.callbacks.calls, (std::vector<std::string>{std::string("add ") + kVnic0 + " 3",
-                                                         std::string("add ") + kVnic1 + " 3"}));
-  EXPECT_TRUE(log.contains(FailedOn("reconciling slots", kVnic1, "11 (filter callback failed)")));
-  s.f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqApplyInstance; };
-  EXPECT_EQ(s.apply(TARN_CFG_SERVICE_INSTANCE_SET), TarnStatus::KernelRefused);
+  const std::string longBefore(32, 'a'), longAfter(32, 's');  // ids that do not fit
+  const auto kernelRefusesInstances = [](Scene& s) {
+    s.f.device.refuse = [](const Platform::DeviceCall& c) {
+      return c.request == kReqApplyInstance;
+    };
+  };
+  const struct {
+    const char* what;
+    std::string instances;
+    std::function<void(Scene&)> arrange;
+    TarnStatus status;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"the host makes no filter for the new slot",
+       InstanceEntry("si-a", 3),
+       [](Scene& s) { s.callbacks.answer = -1; },
+       TarnStatus::FilterRefused,
+       {FailedOn("reconciling slots", kVnic0, "11 (filter callback failed)"),
+        FailedOn("reconciling slots", kVnic1, "11 (filter callback failed)")}},
+      {"the kernel refuses the instance",
+       InstanceEntry("si-a", 3),
+       kernelRefusesInstances,
+       TarnStatus::KernelRefused,
+       {"[ERROR] Error applying SI config for id si-a: 8 (kernel request failed)\n"}},
+      {"a refused instance, then one that does not fit",
+       InstanceEntry("si-a", 3) + InstanceEntry(longAfter, 1),
+       kernelRefusesInstances,
+       TarnStatus::KernelRefused,
+       {"[ERROR] Error applying SI config for id si-a: 8 (kernel request failed)\n",
+        "[ERROR] Error applying SI config for id " + longAfter + ": 2 (invalid input)\n"}},
+      {"one that does not fit, then a refused instance",
+       InstanceEntry(longBefore, 1) + InstanceEntry("si-a", 3),
+       kernelRefusesInstances,
+       TarnStatus::InvalidInput,
+       {"[ERROR] Error applying SI config for id " + longBefore + ": 2 (invalid input)\n",
+        "[ERROR] Error applying SI config for id si-a: 8 (kernel request failed)\n"}},
+      {"a failed instance before a failed vNIC",
+       InstanceEntry("si-a", 3),
+       [&](Scene& s) {
+         kernelRefusesInstances(s);
+         s.callbacks.answer = -1;
+       },
+       TarnStatus::KernelRefused,
+       {FailedOn("reconciling slots", kVnic0, "11 (filter callback failed)")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
+    ASSERT_EQ(LoadInstances(s.f.store, c.instances), 0u);
+    c.arrange(s);
+    s.callbacks.calls.clear();
+    QrelFirewall::testing::LogCapture log;
+    EXPECT_EQ(s.apply(TARN_CFG_SERVICE_INSTANCE_SET), c.status);
+    // Every vNIC is asked for the new slot's filter.
+    EXPECT_EQ(s.callbacks.calls, (std::vector<std::string>{std::string("add ") + kVnic0 + " 3",
+                                                           std::string("add ") + kVnic1 + " 3"}));
+    for (const std::string& line : c.logged) EXPECT_TRUE(log.contains(line)) << line;
+  }
 }
 
 // A container set reaches every vNIC whatever the ones before answered.

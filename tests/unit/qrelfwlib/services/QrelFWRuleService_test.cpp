@@ -377,19 +377,38 @@ TEST_F(RuleService, CleanupNeedsTheKernelRulesetList) {
   EXPECT_EQ(RuleService_CleanupKernelRuleSets(nullptr, &a), 3);
 }
 
+// Containers no service uses are dropped and the saved file follows; when
+// that save fails they are dropped all the same, and the call says so.
 TEST_F(RuleService, UnusedContainersDropped) {
-  applyContainers(kContainers);
-  CQrelFWRuleService* service = newService(kRuleSet);
-  const std::vector<CQrelFWRuleService*> services{service};
-  ASSERT_EQ(RuleService_CleanupUnusedContainers(&services), 0);
-  const std::string printed = printedService();
-  for (const char* kept :
-       {"IP Container web", "IP Container db", "IP Container pool", "MAC Container macs"})
-    EXPECT_NE(printed.find(kept), std::string::npos) << kept;
-  const std::vector<CQrelFWRuleService*> none;
-  ASSERT_EQ(RuleService_CleanupUnusedContainers(&none), 0);
-  EXPECT_EQ(printedService().find("Container web"), std::string::npos);
-  RuleService_Free(service);
+  const std::string dir = makeScratchDirectory("rulesvc-unused");
+  const struct {
+    const char* what;
+    std::string path;
+    FWStatus_t dropped;
+  } cases[] = {
+      {"saved", dir + "/containers.dat", FW_STATUS_OK},
+      {"not saved", dir + "/missing/containers.dat", FW_STATUS_UNKNOWN_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQrelFWContainerService::getInstance()->resetForTest();
+    applyContainers(kContainers);
+    ASSERT_EQ(ContainerService_SetConfigPath(c.path.c_str()), 0);
+    CQrelFWRuleService* service = newService(kRuleSet);
+    const std::vector<CQrelFWRuleService*> services{service};
+    ASSERT_EQ(RuleService_CleanupUnusedContainers(&services), 0);
+    const std::string printed = printedService();
+    for (const char* kept :
+         {"IP Container web", "IP Container db", "IP Container pool", "MAC Container macs"})
+      EXPECT_NE(printed.find(kept), std::string::npos) << kept;
+    EXPECT_FALSE(std::filesystem::exists(c.path)) << "nothing dropped, nothing saved";
+    const std::vector<CQrelFWRuleService*> none;
+    EXPECT_EQ(RuleService_CleanupUnusedContainers(&none), c.dropped);
+    EXPECT_EQ(printedService().find("Container web"), std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(c.path), c.dropped == FW_STATUS_OK);
+    RuleService_Free(service);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -536,10 +555,23 @@ std::string ruleOf(int id, const char* layer, const char* side) {
          " fromAddress { " + side + " } } ";
 }
 
+// A balanced DNAT rule of the given id over the given destination.
+std::string balancedOver(int id, const char* side) {
+  return "rule { id: " + std::to_string(id) +
+         " direction: IN action: DNAT_BALANCE actionTarget: '10.1.1.1' ruleLayer: LAYER3 "
+         "toAddress { " +
+         side + " } } ";
+}
+
 // One id names one container, and every container the rules name must be
 // held when the service is applied: otherwise nothing is sent, where a set of
-// the other kind, or an empty one, would stand in for it.
+// the other kind, or an empty one, would stand in for it.  A composite the
+// service makes ("src<rule id>") is a kernel set of its own: a container the
+// rules name under its name, or another composite of that rule id, would be
+// the same set, and such a ruleset is refused when the service is made.
 TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
+  const std::string members = ipSet("a", "10.0.0.1") + ipSet("b", "10.0.0.2");
+  const std::string aAndB = ruleOf(1, "LAYER3", "addressIds: 'a' addressIds: 'b'");
   const struct {
     const char* what;
     std::string containers;
@@ -548,6 +580,8 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
     std::string rules;
     FWStatus_t applyStatus;
     std::string kernel;
+    // The cause a ruleset is refused for when the service is made.
+    std::string refused = "";
   } cases[] = {
       {"every container held", ipSet("web", "10.0.0.1") + macSet("macs", "00:11:22:33:44:55"), 0,
        nullptr,
@@ -576,6 +610,42 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
          ASSERT_EQ(RuleService_CleanupUnusedContainers(&none), 0);
        },
        ruleOf(1, "LAYER3", "addressIds: 'web'"), FW_STATUS_PARSING_ERROR, ""},
+      {"a container named like another rule's composite", members + ipSet("src1", "10.0.0.9"), 0,
+       nullptr, aAndB + ruleOf(2, "LAYER3", "addressIds: 'src1'"), FW_STATUS_PARSING_ERROR, "",
+       "container src1 is defined twice with other addresses"},
+      {"a container named like a composite of inline addresses", ipSet("src1", "10.0.0.9"), 0,
+       nullptr,
+       ruleOf(2, "LAYER3", "addressIds: 'src1'") +
+           ruleOf(1, "LAYER3", "ipAddress: '10.0.0.1' ipAddress: '10.0.0.2'"),
+       FW_STATUS_PARSING_ERROR, "", "container src1 is defined twice with other addresses"},
+      {"a container named like a composite's member list, holding its addresses",
+       members + "container { type: IPSET action: REPLACE id: 'src1' generationNumber: 1 "
+                 "address: '10.0.0.1' address: '10.0.0.2' } ",
+       0, nullptr, aAndB + ruleOf(2, "LAYER3", "addressIds: 'src1'"), FW_STATUS_PARSING_ERROR, "",
+       "container src1 is defined twice with other addresses"},
+      {"a MAC container named like a layer-3 composite",
+       members + macSet("src1", "00:11:22:33:44:55"), 0, nullptr,
+       aAndB + ruleOf(2, "LAYER2", "addressIds: 'src1'"), FW_STATUS_PARSING_ERROR, "",
+       "container src1 is defined twice with other types: mac and ip"},
+      {"one rule id's composites of other members", members, 0, nullptr,
+       aAndB + ruleOf(1, "LAYER3", "addressIds: 'a' ipAddress: '10.0.0.3'"),
+       FW_STATUS_PARSING_ERROR, "", "container src1 is defined twice with other addresses"},
+      {"one rule id's composites of both layers",
+       members + macSet("m", "00:11:22:33:44:55") + macSet("n", "00:11:22:33:44:66"), 0, nullptr,
+       aAndB + ruleOf(1, "LAYER2", "addressIds: 'm' addressIds: 'n'"), FW_STATUS_PARSING_ERROR, "",
+       "container src1 is defined twice with other addresses"},
+      {"one rule id's equal composites share the set", members, 0, nullptr,
+       aAndB + ruleOf(1, "LAYER3", "addressIds: 'b' addressIds: 'a'"), 0,
+       "ruleset rs_L2; ruleset rs; src1 { ip 10.0.0.1 ip 10.0.0.2 } "},
+      // The pool of a balanced DNAT over several containers is the rule's own
+      // composite, no container of that name.
+      {"a balanced pool over two containers", members, 0, nullptr,
+       balancedOver(5, "addressIds: 'a' addressIds: 'b'"), 0,
+       "ruleset rs_L2; ruleset rs; dst5 { ip 10.0.0.1 ip 10.0.0.2 } "},
+      {"a balanced pool over a container named like a composite",
+       members + ipSet("dst5", "10.0.0.9"), 0, nullptr,
+       balancedOver(7, "addressIds: 'dst5'") + balancedOver(5, "addressIds: 'a' addressIds: 'b'"),
+       FW_STATUS_PARSING_ERROR, "", "container dst5 is defined twice with other addresses"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -583,14 +653,21 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
     sim.host.load(nlohmann::json::parse(kTwoFilterHost));
     EXPECT_EQ(containers(c.containers), c.containerStatus);
     if (c.then) c.then(*this);
-    CQrelFWRuleService* service =
-        newService("action: REPLACE id: 'rs' name: 'n' generationNumber: 1 " + c.rules);
-    ASSERT_NE(service, nullptr);
+    const tarn::RuleSet message = messageOf<tarn::RuleSet>(
+        "action: REPLACE id: 'rs' name: 'n' generationNumber: 1 " + c.rules);
     LogCapture log;
-    EXPECT_EQ(RuleService_Apply(lib, &first, service), c.applyStatus);
+    CQrelFWRuleService* service = nullptr;
+    if (!c.refused.empty()) {
+      EXPECT_EQ(RuleService_New(&message, &service), c.applyStatus);
+      EXPECT_EQ(service, nullptr);
+      EXPECT_TRUE(log.contains("[WARN] error 16: " + c.refused + "\n"));
+    } else {
+      ASSERT_EQ(RuleService_New(&message, &service), 0);
+      EXPECT_EQ(RuleService_Apply(lib, &first, service), c.applyStatus);
+      if (c.applyStatus != 0) EXPECT_TRUE(log.contains(" is used but not defined!\n"));
+    }
     EXPECT_EQ(kernelOf(sim.host, 0), c.kernel);
     if (c.applyStatus != 0) {
-      EXPECT_TRUE(log.contains(" is used but not defined!\n"));
       std::string journal;
       sim.host.control({"port-journal"}, journal);
       EXPECT_EQ(journal, "") << "nothing sent, nothing read";
