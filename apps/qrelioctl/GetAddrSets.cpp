@@ -46,21 +46,30 @@ struct StatsOptions {
   }
 };
 
-// The kernel keeps no set statistics: each set says so, and no record is
-// made up for it.
-int printSetsWithoutStats(FWLibHandle_t lib, pyx_port_t* port, uint32_t count) {
+// The names of the filter's sets, `count` at most; null after printing the
+// reason when they cannot be had.
+ZeroedBuffer fetchSetNames(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, uint32_t* got) {
   ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
   if (names == nullptr) {
     std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
-    return 1;
+    return nullptr;
   }
-  uint32_t got = 0;
-  const FWStatus_t status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &got);
+  *got = 0;
+  const FWStatus_t status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), got);
   if (status != FW_STATUS_OK) {
     std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
                  FW_GetErrorString(status));
-    return 1;
+    return nullptr;
   }
+  return names;
+}
+
+// The kernel keeps no set statistics: each set says so, and no record is
+// made up for it.
+int printSetsWithoutStats(FWLibHandle_t lib, pyx_port_t* port, uint32_t count) {
+  uint32_t got = 0;
+  const ZeroedBuffer names = fetchSetNames(lib, port, count, &got);
+  if (names == nullptr) return 1;
   for (uint32_t i = 0; i < got; ++i) {
     const char* name =
         reinterpret_cast<const char*>(names.get()) + size_t{i} * FWAddrSetID_t::kSize;
@@ -107,18 +116,9 @@ int printStatsTable(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const S
 }
 
 int printAllSets(FWLibHandle_t lib, pyx_port_t* port, uint32_t count, const StatsOptions& stats) {
-  ZeroedBuffer names = AllocateEntries(count, FWAddrSetID_t::kSize);
-  if (names == nullptr) {
-    std::fprintf(stderr, "ERROR: no memory for getting %d addrsets\n", static_cast<int>(count));
-    return 1;
-  }
   uint32_t got = 0;
-  const FWStatus_t status = FW_GetAddrSetList(lib, port, nullptr, 0, count, 0, names.get(), &got);
-  if (status != FW_STATUS_OK) {
-    std::fprintf(stderr, "ERROR: failed to get %d address sets: %s\n", static_cast<int>(count),
-                 FW_GetErrorString(status));
-    return 1;
-  }
+  const ZeroedBuffer names = fetchSetNames(lib, port, count, &got);
+  if (names == nullptr) return 1;
   // A set that could not be printed does not stop the others, but the
   // command fails: a caller must not take the listing for complete.
   int result = 0;
