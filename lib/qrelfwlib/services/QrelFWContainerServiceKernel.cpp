@@ -28,6 +28,14 @@ FWAddrSetID_t addrSetId(const std::string& name) {
   return id;
 }
 
+// A refused replace is logged with the set's name; the caller answers it.
+FWStatus_t warnIfNotReplaced(FWStatus_t status, const std::string& name) {
+  if (status != FW_STATUS_OK)
+    Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
+        static_cast<int>(status));
+  return status;
+}
+
 // Adds an address object per record; false when a record gives none.
 bool addRecords(CQrelFWAddressList& list, const PBAddrSet_t& records, const char* member) {
   for (const FWAddress_t& record : records) {
@@ -111,12 +119,8 @@ FWStatus_t CQrelFWContainerService::deployContainer(FWLibHandle_t lib, const pyx
   // Deleted: the port's set of that name empties, and nothing is cached, so
   // that a later container of the name is built from its own addresses.
   auto cmd = newAddrSetCmd(name, mac, std::make_unique<CQrelFWAddressList>());
-  FWStatus_t status = evalCmd(lib, port, *cmd);
-  if (status != FW_STATUS_OK) {
-    Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
-        static_cast<int>(status));
-    return status;
-  }
+  const FWStatus_t status = warnIfNotReplaced(evalCmd(lib, port, *cmd), name);
+  if (status != FW_STATUS_OK) return status;
   PB_DEBUG(0, "replaced kernel addrset %s with 0 addresses\n", name.c_str());
   return FW_STATUS_OK;
 }
@@ -133,12 +137,8 @@ FWStatus_t CQrelFWContainerService::deployContainerCmd(FWLibHandle_t lib, const 
   auto cmd = newAddrSetCmd(name, mac, std::move(list));
   // Nothing is cached for a failed first send, so the next deploy builds
   // and sends again; the caller learns of the failure.
-  FWStatus_t status = evalCmd(lib, port, *cmd);
-  if (status != FW_STATUS_OK) {
-    Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
-        static_cast<int>(status));
-    return status;
-  }
+  const FWStatus_t status = warnIfNotReplaced(evalCmd(lib, port, *cmd), name);
+  if (status != FW_STATUS_OK) return status;
   setContainerCmd(name, std::move(cmd));
   PB_DEBUG(0, "replaced kernel addrset %s with %d addresses\n", name.c_str(),
            static_cast<int>(addrs.size()));
@@ -153,12 +153,8 @@ FWStatus_t CQrelFWContainerService::deployCompositeContainer(
   bool refused = false;
   auto cmd = newCompositeCmd(name, local, members, mac, missing, refused);
   if (!cmd) return refused ? FW_STATUS_PARSING_ERROR : FW_STATUS_OUT_OF_MEMORY;
-  FWStatus_t status = evalCmd(lib, port, *cmd);
-  if (status != FW_STATUS_OK) {
-    Log(LOG_WARNING, "[WARN] failed to replace kernel addrset %s: %d\n", name.c_str(),
-        static_cast<int>(status));
-    return status;
-  }
+  const FWStatus_t status = warnIfNotReplaced(evalCmd(lib, port, *cmd), name);
+  if (status != FW_STATUS_OK) return status;
   PB_DEBUG(0, "replaced kernel addrset %s\n", name.c_str());
   return FW_STATUS_OK;
 }
