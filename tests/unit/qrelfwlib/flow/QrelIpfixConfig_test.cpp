@@ -193,9 +193,10 @@ TEST_F(IpfixApply, ARefusedConfigurationLeavesTheOneInForceToPrintAndSave) {
       SCOPED_TRACE(std::string(c.what) + " way " + std::to_string(static_cast<int>(way)));
       const std::string bytes = c.refused.SerializeAsString();
       if (way == Way::Message) config.message() = c.refused;
-      if (way == Way::Bytes)
+      if (way == Way::Bytes) {
         ASSERT_EQ(
             statusOf([&] { config.parse(bytes.data(), static_cast<uint32_t>(bytes.size())); }), 0u);
+      }
       if (way == Way::File) {
         std::ofstream(incoming, std::ios::binary) << bytes;
         ASSERT_EQ(statusOf([&] { config.load(incoming.c_str()); }), 0u);

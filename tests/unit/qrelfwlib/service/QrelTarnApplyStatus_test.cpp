@@ -152,7 +152,9 @@ TEST(TarnApplyStatus, EveryVnicIsWalkedAndTheFirstFailureIsTheResult) {
     QrelFirewall::testing::LogCapture log;
     EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), c.status);
     EXPECT_EQ(s.deployer.applied, c.applied);
-    if (!c.logged.empty()) EXPECT_TRUE(log.contains(c.logged));
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(log.contains(c.logged));
+    }
     EXPECT_EQ(s.containerService().find("spare"), std::string::npos) << "dropped as unused";
   }
 }

@@ -15,6 +15,7 @@
 #include "../kernel/KernelTest.h"
 #include "../support/LogCapture.h"
 #include "ContainerServiceTestUtil.h"
+#include "StringConcatWarning.h"
 #include "kernel/QrelFWKernelLists.h"
 #include "lib/qrelfwlib/tarn.pb.h"
 #include "model/AddressText.h"
@@ -664,7 +665,9 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
     } else {
       ASSERT_EQ(RuleService_New(&message, &service), 0);
       EXPECT_EQ(RuleService_Apply(lib, &first, service), c.applyStatus);
-      if (c.applyStatus != 0) EXPECT_TRUE(log.contains(" is used but not defined!\n"));
+      if (c.applyStatus != 0) {
+        EXPECT_TRUE(log.contains(" is used but not defined!\n"));
+      }
     }
     EXPECT_EQ(kernelOf(sim.host, 0), c.kernel);
     if (c.applyStatus != 0) {
