@@ -15,22 +15,20 @@
 #include "services/QrelFWContainerServiceCalls.h"
 #include "support/QrelFWFileRead.h"
 #include "support/QrelFWPreparedSave.h"
-#include "support/QrelFWSafeSave.h"
 
 namespace QrelTarn {
 
 namespace {
 
-bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
-  QrelFirewall::IQrelProtoBufSerialize* object = store;
-  return QrelFirewall::SafeSaveConfigFile(path.c_str(), object,
-                                          QrelFirewall::ProtoBufSerializeFileCallback);
-}
-
 bool PrepareStore(QrelFirewall::PreparedSave& save, CQrelTarnProtoBuf* store,
                   const std::string& path) {
   QrelFirewall::IQrelProtoBufSerialize* object = store;
   return save.prepare(path.c_str(), object, QrelFirewall::ProtoBufSerializeFileCallback);
+}
+
+bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
+  QrelFirewall::PreparedSave save;
+  return PrepareStore(save, store, path) && save.commit();
 }
 
 }  // namespace
