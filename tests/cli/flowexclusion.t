@@ -310,11 +310,13 @@ spaced forms, a canonical VM and blanks after an id still pass.
   Flow exclusion count        : 1
     0: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.002|!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
 
-The 1025th record is ignored: 1024 travel.
+The 1025th record is reported and dropped: the first 1024 travel, and the
+command fails.
 
   $ args=(); for i in $(seq 1025); do args+=(-F '00:50:56:00:00:01|||||||||'); done
   $ qrelioctl setflowexclusion "${args[@]}"
   maximal number of flow exclusion reached
+  [1]
   $ qrelsim received 25 | sed -n '11p' | cut -c1-41
   0060: 00 00 00 00 00 00 00 00 00 88 02 00
   $ qrelioctl getflowexclusion | sed -n '5,6p;1029,$p'
