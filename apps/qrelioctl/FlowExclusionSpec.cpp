@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "WholeField.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWFlowExclusionText.h"
 
@@ -34,38 +35,6 @@ const char* const kFieldNames[kFieldCount] = {
     "protocol",   "source port", "dest port", "source vnic/vm", "dest vnic/vm"};
 
 constexpr int kTcp = 6, kUdp = 17;
-
-bool IsBlank(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Whether `text` holds at most one word, blanks around it aside.
-bool OneWord(const std::string& text) {
-  size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  while (at < text.size() && !IsBlank(text[at])) ++at;
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  return at == text.size();
-}
-
-// The MAC parser stops after the six bytes of an address (twelve with a
-// mask) and drops the rest: the same forms, in its order, show where it
-// stopped, and only blanks may follow.
-bool MacReadWhole(const std::string& text) {
-  const char* t = text.c_str();
-  int used = -1;
-  if (text.find('/') != std::string::npos) {
-    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x/%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
-    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x/%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
-  } else {
-    std::sscanf(t, "%*x:%*x:%*x:%*x:%*x:%*x%n", &used);
-    if (used < 0) std::sscanf(t, "%*x-%*x-%*x-%*x-%*x-%*x%n", &used);
-  }
-  if (used < 0) return false;
-  for (size_t at = static_cast<size_t>(used); at < text.size(); ++at)
-    if (!IsBlank(text[at])) return false;
-  return true;
-}
 
 // An IP field is split where the address parsers split it (the first '-' of
 // a range, else the first '/'); each side must be one word, so that text
@@ -139,7 +108,7 @@ class SpecParser {
   bool mac(int i, uint32_t bit, size_t addressAt, size_t maskAt) {
     if (fields_[i].empty()) return true;
     if (!QrelFirewall::string2macmask(fields_[i].value.c_str(), r_ + addressAt, r_ + maskAt) ||
-        !MacReadWhole(fields_[i].value))
+        !MacMaskReadWhole(fields_[i].value))
       return invalid(i);
     mark(i, bit);
     return true;
@@ -243,7 +212,8 @@ class SpecParser {
   bool vnic(int i, uint32_t vnicBit, uint32_t vmBit, size_t uuidAt, size_t indexAt) {
     if (fields_[i].empty()) return true;
     int index = 0, hasIndex = 0;
-    if (!QrelFirewall::string2vnicorvm(fields_[i].value.c_str(), r_ + uuidAt, &index, &hasIndex))
+    if (!QrelFirewall::string2vnicorvm(fields_[i].value.c_str(), r_ + uuidAt, &index, &hasIndex) ||
+        !VnicOrVmReadWhole(fields_[i].value))
       return invalid(i);
     ByteOrder::LE::put32(r_, indexAt, static_cast<uint32_t>(index));
     mark(i, hasIndex ? vnicBit : vmBit);

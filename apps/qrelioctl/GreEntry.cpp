@@ -9,6 +9,7 @@
 #include "DeviceAccess.h"
 #include "Options.h"
 #include "Requests.h"
+#include "WholeField.h"
 #include "ZeroedBuffer.h"
 #include "byteorder/ByteOrder.h"
 #include "qrelfw/FWFlowExclusionText.h"
@@ -37,8 +38,9 @@ const char kUsage[] =
     "    -g <string> : guest ip address, e.g., 172.16.1.1\n\n"
     "    -h          : this help message\n";
 
+// inet_aton stops at a blank and ignores the rest: only blanks may follow.
 bool ReadAddress(const char* text, const char* invalid, in_addr* address) {
-  if (inet_aton(text, address) != 0) return true;
+  if (inet_aton(text, address) != 0 && OneWord(text)) return true;
   std::fprintf(stderr, invalid, text);
   return false;
 }
@@ -49,12 +51,17 @@ bool ReadHex(const char* text, const char* invalid, int* value) {
   return false;
 }
 
+// Six groups, then only blanks: a seventh group or text after the sixth is
+// refused rather than dropped.
 bool ReadMac(const char* text, uint8_t mac[6]) {
-  if (std::sscanf(text, "%2hhx:%2hhx:%2hhx:%2hhx:%2hhx:%2hhx", &mac[0], &mac[1], &mac[2], &mac[3],
-                  &mac[4], &mac[5]) == 6 ||
-      std::sscanf(text, "%2hhx-%2hhx-%2hhx-%2hhx-%2hhx-%2hhx", &mac[0], &mac[1], &mac[2], &mac[3],
-                  &mac[4], &mac[5]) == 6)
-    return true;
+  int end = -1;
+  if (std::sscanf(text, "%2hhx:%2hhx:%2hhx:%2hhx:%2hhx:%2hhx%n", &mac[0], &mac[1], &mac[2], &mac[3],
+                  &mac[4], &mac[5], &end) != 6) {
+    end = -1;
+    std::sscanf(text, "%2hhx-%2hhx-%2hhx-%2hhx-%2hhx-%2hhx%n", &mac[0], &mac[1], &mac[2], &mac[3],
+                &mac[4], &mac[5], &end);
+  }
+  if (OnlyBlanksFrom(text, end)) return true;
   std::fprintf(stderr, "ERROR: invalid MAC address %s\n", text);
   return false;
 }

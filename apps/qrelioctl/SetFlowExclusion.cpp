@@ -138,11 +138,15 @@ class FlowConfigOptions {
   uint32_t flags = 0;
   bool globalGiven = false;
   size_t count = 0;
+  // Records beyond the limit are reported and dropped, and the first ones
+  // are still sent; but a record that never travelled fails the command.
+  bool dropped = false;
 
  private:
   OptionVerdict addRecord(const char* spec) {
     if (count == kMaxRecords) {
       std::puts("maximal number of flow exclusion reached");
+      dropped = true;
       return OptionVerdict::Taken;
     }
     auto* record = reinterpret_cast<FWFlowExclusion_t*>(records_ + count * kRecordSize);
@@ -182,7 +186,7 @@ int SetFlowExclusion(const Command& row, int argc, char** argv) {
       !SaveFlowConfig(config.exportPath, config.flags,
                       reinterpret_cast<FWFlowExclusion_t*>(records.get()), config.count))
     return 1;
-  return 0;
+  return config.dropped ? 1 : 0;
 }
 
 }  // namespace

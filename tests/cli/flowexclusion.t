@@ -275,11 +275,48 @@ Lists at their limit and blanks around an address still pass.
   Flow exclusion count        : 1
     0: 00:50:56:00:00:01/ff:ff:ff:ff:ff:ff||0x0800,0x86dd,0x0806,0x8100|10.0.0.0-10.0.0.9||tcp,udp,icmp,igmp,ggp,ipencap,st,7||||
 
-The 1025th record is ignored: 1024 travel.
+A vNIC id or a VM uuid is read whole as well, and so is each group of a
+MAC: an index of four digits, text after an index or a uuid, a seventeenth
+group and a group beyond a byte are refused, and nothing is sent.  The
+spaced forms, a canonical VM and blanks after an id still pass.
+
+  $ before=$(sent)
+  $ while IFS= read -r spec; do
+  >   qrelioctl setflowexclusion -F "$spec" || echo "exit $?"
+  > done <<EOF
+  > ||||||||${VNIC}1|
+  > ||||||||$VNIC junk|
+  > |||||||||!${VNIC}x
+  > |||||||||$VM junk
+  > ||||||||$VM 99|
+  > 00:50:56:00:00:100|||||||||
+  > EOF
+  ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.0001
+  exit 1
+  ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000 junk
+  exit 1
+  ERROR: invalid dest vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000x
+  exit 1
+  ERROR: invalid dest vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f junk
+  exit 1
+  ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f 99
+  exit 1
+  ERROR: invalid source mac: 00:50:56:00:00:100
+  exit 1
+  $ test "$(sent)" = "$before" && echo "nothing sent"
+  nothing sent
+  $ qrelioctl setflowexclusion -f $F -F "||||||||$VM:002 |!${VNIC%.000}"
+  $ qrelioctl getflowexclusion -f $F
+  Flow exclusion count        : 1
+    0: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.002|!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
+
+The 1025th record is reported and dropped: the first 1024 travel, and the
+command fails.
 
   $ args=(); for i in $(seq 1025); do args+=(-F '00:50:56:00:00:01|||||||||'); done
   $ qrelioctl setflowexclusion "${args[@]}"
   maximal number of flow exclusion reached
+  [1]
   $ qrelsim received 25 | sed -n '11p' | cut -c1-41
   0060: 00 00 00 00 00 00 00 00 00 88 02 00
   $ qrelioctl getflowexclusion | sed -n '5,6p;1029,$p'

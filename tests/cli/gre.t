@@ -79,8 +79,39 @@ Each option's failure; -e above 0xffff; a missing required option.
   
       -h          : this help message
   [1]
+
+Text after an address or a MAC, and a seventh group, are refused rather than
+dropped; nothing is sent (the count of requests stays at the three above).
+
+  $ while IFS='|' read -r a m g; do
+  >   qrelioctl gre -a "$a" -k 1 -f 0 -m "$m" -g "$g" || echo "exit $?"
+  > done <<'EOF'
+  > 10.0.0.1 junk|00:0c:29:38:c8:69|172.16.1.3
+  > 10.0.0.1|00:0c:29:38:c8:69|172.16.1.3 junk
+  > 10.0.0.1|00:0c:29:38:c8:69:01|172.16.1.3
+  > 10.0.0.1|00:0c:29:38:c8:69 junk|172.16.1.3
+  > 10.0.0.1|00-0c-29-38-c8-691|172.16.1.3
+  > EOF
+  ERROR: invalid ip address 10.0.0.1 junk
+  exit 1
+  ERROR: invalid guest ip address 172.16.1.3 junk
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8:69:01
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8:69 junk
+  exit 1
+  ERROR: invalid MAC address 00-0c-29-38-c8-691
+  exit 1
   $ qrelsim journal | grep -c '^qrel 16 '
   3
+
+The short dotted forms of the address reader stay, and so do blanks after a
+value.
+
+  $ qrelioctl gre -a 10.1.2 -k 1 -f 0 -m '00:0c:29:38:c8:6a ' -g '172.16.1.4 '
+  $ qrelsim received 16 | sed -n '5,6p'
+  0000: 0a 01 00 02 01 00 00 00 00 00 00 00 00 00 00 00
+  0010: 00 00 00 00 00 0c 29 38 c8 6a ac 10 01 04
 
 The status word is not looked at; a failed request ends the command.
 

@@ -144,6 +144,13 @@ TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
       {"00:50:56:00:00:01:02|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:01:02\n"},
       {"|!00:50:56:00:00:00/ff:ff:ff:00:00:00x||||||||",
        "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:00x\n"},
+      // A group keeps its whole number: one above a byte is not cut to its
+      // low byte, a sign does not wrap, leading zeros still read.
+      {"00:50:56:00:00:001|||||||||", nullptr},
+      {"00:50:56:00:00:100|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:100\n"},
+      {"|00-50-56-00-00-00/ff-ff-ff-00-00-1ff||||||||",
+       "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00-1ff\n"},
+      {"-1:50:56:00:00:01|||||||||", "ERROR: invalid source mac: -1:50:56:00:00:01\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.text);
@@ -154,6 +161,56 @@ TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
   EXPECT_EQ(eight.record.raw[8], 8);
   EXPECT_EQ(eight.record.raw[17], 7);
   EXPECT_EQ(eight.record.raw[18], 0) << "nothing past the protocols";
+}
+
+// A vNIC id or a VM uuid is read whole, in each form the parser knows: an
+// index of more than three digits, text after an index or a uuid, and a
+// seventeenth group are refused, not read as the id they start with.
+TEST(FlowExclusionSpec, VnicAndVmIdsAreReadWhole) {
+  const std::string canonical = "421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f";
+  const std::string spaced = "42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f";
+  struct Case {
+    std::string id;
+    bool taken;
+    int index;  // -1: a VM
+  } cases[] = {
+      {canonical + ".001", true, 1},
+      {canonical + ".7", true, 7},
+      {canonical + ".999 ", true, 999},
+      {canonical, true, -1},
+      {spaced, true, -1},
+      {spaced + ":002", true, 2},
+      {spaced + ".003", true, 3},
+      {spaced + "\t", true, -1},
+      {canonical + ".0001", false, 0},
+      {canonical + ".000 junk", false, 0},
+      {canonical + ".000x", false, 0},
+      {canonical + ".-01", false, 0},
+      {canonical + "0", false, 0},
+      {canonical + " junk", false, 0},
+      {spaced + " 99", false, 0},
+      {spaced + " junk", false, 0},
+      {spaced + ":0011", false, 0},
+      {spaced + ".001.002", false, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool source : {true, false}) {
+      const std::string text = source ? "||||||||" + c.id + "|" : "|||||||||!" + c.id;
+      const Parsed p = parse(text);
+      const std::string field = source ? "source" : "dest";
+      EXPECT_EQ(p.ok, c.taken) << text << ": " << p.err;
+      if (!c.taken) {
+        EXPECT_EQ(p.err, "ERROR: invalid " + field + " vnic/vm: " + c.id + "\n");
+        continue;
+      }
+      const size_t uuidAt = source ? 122 : 142;
+      EXPECT_EQ(p.record.raw[uuidAt], 0x42) << text;
+      EXPECT_EQ(p.record.raw[uuidAt + 15], 0x1f) << text;
+      const uint32_t vnicBit = source ? 0x400u : 0x800u, vmBit = source ? 0x1000u : 0x2000u;
+      EXPECT_EQ(p.present(), c.index < 0 ? vmBit : vnicBit) << text;
+      EXPECT_EQ(LE::get32(p.record.raw, uuidAt + 16), c.index < 0 ? 0u : uint32_t(c.index)) << text;
+    }
+  }
 }
 
 }  // namespace

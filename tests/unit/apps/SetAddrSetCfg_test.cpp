@@ -65,4 +65,20 @@ TEST(SetAddrSetCfg, GetValidOfAnEmptyOrUnknownSet) {
   EXPECT_EQ(r.err, "ERROR: failed to get size of addrset nosuch: no addrset\n");
 }
 
+// The address of setvalid and clearvalid is read whole and in its full
+// form, and a refused one asks nothing.
+TEST(SetAddrSetCfg, AddressIsReadWhole) {
+  for (const char* address : {"10.0.0.1 junk", "10.0.0.1x", "10.0.0", "2001:db8::1 x"}) {
+    for (const char* op : {"setvalid", "clearvalid"}) {
+      FakeFirewall k = threeMembers();
+      LibraryOutcome r = runAgainst(
+          k, kSetAddrSetCfgRow,
+          {"qrelioctl", "setaddrsetcfg", "-f", kTestFilter, "-a", "web", "-i", address, op});
+      EXPECT_EQ(r.rc, 1) << address << " " << op;
+      EXPECT_EQ(r.err, "ERROR: invalid ip address.\n");
+      EXPECT_TRUE(r.opcodes.empty());
+    }
+  }
+}
+
 }  // namespace

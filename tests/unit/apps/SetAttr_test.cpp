@@ -95,4 +95,23 @@ TEST(SetAttr, AddressesOfTwoFamiliesAreRefused) {
   EXPECT_TRUE(r.opcodes.empty());
 }
 
+// Each address is read whole and in its full form: text after it, a short
+// dotted form and a fifth group are refused, and nothing is asked.
+TEST(SetAttr, AddressesAreReadWhole) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-S", "10.0.0.1 junk", "-D", "10.0.0.2"},
+      {"-S", "10.0.0.1", "-D", "10.0.0.2x"},
+      {"-S", "10.0.0", "-D", "10.0.0.2"},
+      {"-S", "10.0.0.1", "-D", "10.0.0.2.3"},
+      {"-S", "2001:db8::1", "-D", "2001:db8::2 junk"},
+  };
+  for (const auto& options : cases) {
+    FakeFirewall k;
+    LibraryOutcome r = setattr(k, options);
+    EXPECT_EQ(r.rc, 1) << options[1] << " " << options[3];
+    EXPECT_EQ(r.err, "ERROR: Invalid SRC/DST Address\n");
+    EXPECT_TRUE(r.opcodes.empty());
+  }
+}
+
 }  // namespace

@@ -1,0 +1,106 @@
+#include "WholeField.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Qrelioctl {
+
+namespace {
+
+// The groups of a MAC as string2macmask scans them, with where each ends.
+#define MAC_GROUPS(sep) "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n"
+#define GROUP_ENDS(e) &e[0], &e[1], &e[2], &e[3], &e[4], &e[5]
+
+// The uuid forms of string2vnicorvm, scanned without storing.
+#define UUID_SPACED \
+  "%*2x %*2x %*2x %*2x %*2x %*2x %*2x %*2x-%*2x %*2x %*2x %*2x %*2x %*2x %*2x %*2x"
+#define UUID_CANONICAL "%*2x%*2x%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x%*2x%*2x%*2x%*2x"
+
+constexpr int kMacGroups = 6;
+
+// Where each group ends, in the parser's order of separators; the last end
+// stays -1 when neither form reads every group.
+void ScanMacGroups(const char* t, bool masked, int ends[2 * kMacGroups]) {
+  for (const bool colon : {true, false}) {
+    for (int i = 0; i < 2 * kMacGroups; ++i) ends[i] = -1;
+    int* mask = ends + kMacGroups;
+    if (masked && colon)
+      std::sscanf(t, MAC_GROUPS(":") "/" MAC_GROUPS(":"), GROUP_ENDS(ends), GROUP_ENDS(mask));
+    else if (masked)
+      std::sscanf(t, MAC_GROUPS("-") "/" MAC_GROUPS("-"), GROUP_ENDS(ends), GROUP_ENDS(mask));
+    else if (colon)
+      std::sscanf(t, MAC_GROUPS(":"), GROUP_ENDS(ends));
+    else
+      std::sscanf(t, MAC_GROUPS("-"), GROUP_ENDS(ends));
+    if (ends[(masked ? 2 * kMacGroups : kMacGroups) - 1] >= 0) return;
+  }
+}
+
+// The parser keeps the low byte of a longer group: its number, read on its
+// own from where the group starts, must end where the scan ended it and fit.
+bool GroupsFitBytes(const char* t, const int* ends, int count) {
+  int start = 0;
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(t + start, &end, 16);
+    if (errno != 0 || end != t + ends[i] || value > 0xff) return false;
+    start = ends[i] + 1;  // past the separator
+  }
+  return true;
+}
+
+// Where string2vnicorvm stops: after the index of the vNIC-id form it takes
+// (a negative index is not taken), else after the uuid of a VM; -1 when it
+// takes nothing.
+int VnicOrVmEnd(const char* t) {
+  int index = -1, end = -1;
+  if (std::sscanf(t, UUID_CANONICAL ".%3d%n", &index, &end) == 1) {
+    if (index >= 0) return end;
+  } else if (std::sscanf(t, UUID_SPACED ":%3d%n", &index, &end) == 1) {
+    if (index >= 0) return end;
+  } else if (std::sscanf(t, UUID_SPACED ".%3d%n", &index, &end) == 1 && index >= 0) {
+    return end;
+  }
+  end = -1;
+  std::sscanf(t, UUID_SPACED "%n", &end);
+  if (end >= 0) return end;
+  std::sscanf(t, UUID_CANONICAL "%n", &end);
+  return end;
+}
+
+}  // namespace
+
+bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool OneWord(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && !IsBlank(text[at])) ++at;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  return at == text.size();
+}
+
+bool OnlyBlanksFrom(const std::string& text, int at) {
+  if (at < 0) return false;
+  for (size_t i = static_cast<size_t>(at); i < text.size(); ++i)
+    if (!IsBlank(text[i])) return false;
+  return true;
+}
+
+bool MacMaskReadWhole(const std::string& text) {
+  const bool masked = text.find('/') != std::string::npos;
+  const int count = masked ? 2 * kMacGroups : kMacGroups;
+  int ends[2 * kMacGroups];
+  ScanMacGroups(text.c_str(), masked, ends);
+  return OnlyBlanksFrom(text, ends[count - 1]) && GroupsFitBytes(text.c_str(), ends, count);
+}
+
+bool VnicOrVmReadWhole(const std::string& text) {
+  return OnlyBlanksFrom(text, VnicOrVmEnd(text.c_str()));
+}
+
+}  // namespace Qrelioctl

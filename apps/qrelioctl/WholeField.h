@@ -1,0 +1,28 @@
+// Whether an option's address, MAC or id was read whole.  The shared parsers
+// read the longest form they know from the start of a text and ignore what
+// follows it; these checks find where such a parser stopped, so that a
+// command refuses text after a value instead of dropping it.  Blanks after
+// a value are not text.
+#pragma once
+
+#include <string>
+
+namespace Qrelioctl {
+
+bool IsBlank(char c);
+
+// At most one word, blanks around it aside (an address parser reads one word).
+bool OneWord(const std::string& text);
+
+// Only blanks from `at` on; false when a scan never got there (`at` < 0).
+bool OnlyBlanksFrom(const std::string& text, int at);
+
+// A MAC with an optional mask as string2macmask reads it: every group is
+// read, each group's value fits its byte, and only blanks follow.
+bool MacMaskReadWhole(const std::string& text);
+
+// A vNIC id or a VM uuid as string2vnicorvm reads it, in its forms and its
+// order: the form it takes ends the text, blanks aside.
+bool VnicOrVmReadWhole(const std::string& text);
+
+}  // namespace Qrelioctl
