@@ -163,13 +163,34 @@ bool PreparedSave::commit() {
   return true;
 }
 
+bool PreparedSave::mayCommit() const {
+  if (!mWork || mCommitted) return false;
+  struct stat standing {};
+  // Nothing there (or nothing we can see): commit gives the name, or fails
+  // and says why.
+  if (::fstatat(mTarget->directory(), mTarget->name().c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0)
+    return true;
+  if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode)) {
+    Log(LOG_WARNING, "[WARN] config file %s is not a regular file\n", mPath.c_str());
+    return false;
+  }
+  if (mTarget->othersHoldTheName(standing)) {
+    errno = EPERM;
+    logRenameFailed(*mWork, *mTarget);
+    return false;
+  }
+  return true;
+}
+
 bool CommitTogether(std::initializer_list<PreparedSave*> saves) {
+  // Each name is checked before any is given: a name that is bound to
+  // refuse its file would otherwise leave the files before it replaced.
+  // Every refusal is logged.
   bool all = true;
+  for (const PreparedSave* save : saves) all = save->mayCommit() && all;
   for (PreparedSave* save : saves) {
-    if (!save->commit()) {
-      all = false;
-      break;
-    }
+    if (!all) break;
+    all = save->commit();
   }
   if (all) return true;
   std::string held;

@@ -33,6 +33,11 @@ class PreparedSave {
   // be; path and path.old are then as they were.  Once, after a prepare
   // that succeeded.
   bool commit();
+  // Whether commit may replace what stands at path now, as far as can be
+  // told before anything is named: false, logged as commit would log it,
+  // where something other than a file or a link stands there, or where
+  // another user holds the name in a sticky directory.  Names nothing.
+  bool mayCommit() const;
   bool committed() const { return mCommitted; }
   const std::string& path() const { return mPath; }
 
@@ -46,10 +51,12 @@ class PreparedSave {
   bool mCommitted = false;
 };
 
-// Commits the prepared saves in order, as long as each succeeds: with every
-// file written whole beforehand, only a failure to name one can part them.
-// Then the log says which file holds the new version and which is as it
-// was, and the result is false.
+// Commits the prepared saves in order, as long as each succeeds, once every
+// one of them may be committed (mayCommit): with every file written whole
+// beforehand and every name checked, only a failure to name one that could
+// not be told in advance can part them.  On any failure the log says which
+// file holds the new version and which is as it was, and the result is
+// false.
 bool CommitTogether(std::initializer_list<PreparedSave*> saves);
 
 }  // namespace QrelFirewall

@@ -21,13 +21,16 @@
 // working name, then the new file is renamed over path, and the backup moved
 // to path.old after that; a kill between those steps may leave a working
 // file (path.tmp.<suffix> or path.old.tmp.<suffix>) that no save removes.
+// Where what stands at path can be neither linked nor copied, the save goes
+// on without a backup, and the log says that none was kept.
 // In a sticky directory where neither the directory nor what stands at path
 // is ours, the rename cannot succeed and nothing is linked: a second name for
 // another user's file is one we could not remove again.
 //
 // A save is made of two halves (QrelFWPreparedSave.h): writing the new file
 // whole, and naming it.  Callers that replace several files as one write
-// each whole before they name any, so only a failed naming can part them.
+// each whole and check every name they will replace before they name any,
+// so only a naming that fails for a cause not seen beforehand can part them.
 //
 // Every failure is logged with its cause.  A file that has no name is shown
 // by its directory ("in d/"), never by a name it was never given; a name the

@@ -37,9 +37,11 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Said as every other save without a backup says it: name.old was never
+// made, so the line names only the target.
 void logNotStaged(const SaveTarget& target, const std::string& cause) {
-  Log(LOG_WARNING, "[WARN] failed to copy config file %s to %s: %s\n", target.path().c_str(),
-      target.shown(target.backupName()).c_str(), cause.c_str());
+  Log(LOG_WARNING, "[WARN] backup of config file %s not kept: %s\n", target.path().c_str(),
+      cause.c_str());
 }
 
 // For when no link can be made (a file system without them, or one that
@@ -125,10 +127,11 @@ bool StageBackup(const SaveTarget& target, const SafeSaveSteps& steps, const str
   stage.clear();
   // Nothing to keep: the target went meanwhile.
   if (errno == ENOENT) return false;
+  const std::string linkCause = std::strerror(errno);
   std::string cause;
   if (stageCopy(target, seen, stage, cause)) return true;
   stage.clear();
-  logNotStaged(target, cause);
+  logNotStaged(target, "failed to link it: " + linkCause + ", failed to copy it: " + cause);
   return false;
 }
 

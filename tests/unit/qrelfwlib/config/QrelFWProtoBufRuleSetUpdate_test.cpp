@@ -1,13 +1,17 @@
 // Changing a loaded ruleset: the optimisation and TCP-strict switches,
 // address-set and tag updates, and the companion file that saving writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "../support/AnotherUser.h"
 #include "RuleSetEvalTestUtil.h"
 #include "byteorder/ByteOrder.h"
 #include "model/QrelFWAddressRecordText.h"
@@ -229,23 +233,59 @@ TEST_F(RuleSetSave, WithoutUpdatesTheCompanionIsEmpty) {
 }
 
 TEST_F(RuleSetSave, TheRulesetAndItsCompanionAreReplacedTogether) {
-  // Either file whose name cannot take it leaves the other as it was too.
-  for (const char* blocked : {"rs.dat_update", "rs.dat"}) {
-    SCOPED_TRACE(std::string("a directory at ") + blocked);
+  // Either file whose name cannot take it leaves the other as it was too:
+  // a directory there, or another user's file in a sticky directory, which
+  // that user may write but the saving user may not replace.
+  struct Row {
+    const char* blocked;
+    bool byAnotherUser;
+  };
+  const Row rows[] = {
+      {"rs.dat_update", false},
+      {"rs.dat", false},
+      {"rs.dat_update", true},
+      {"rs.dat", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.byAnotherUser ? "another user's " : "a directory at ") +
+                 row.blocked);
+    if (row.byAnotherUser && !testing::canActAsAnotherUser()) continue;
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / blocked / "inside");
+    std::filesystem::create_directories(row.byAnotherUser ? dir : dir / row.blocked / "inside");
     for (const char* name : {"rs.dat", "rs.dat_update"}) {
-      if (std::string(name) != blocked) std::ofstream(dir / name) << "as it was";
+      if (row.byAnotherUser || std::string(name) != row.blocked)
+        std::ofstream(dir / name) << "as it was";
     }
     auto rs = load(l3Rule(1, "fromAddress { addressIds: 'c1' }"));
     ASSERT_EQ(rs->beginUpdate(containerSet("container { type: IPSET action: REPLACE id: 'c1' "
                                            "generationNumber: 2 address: '10.9.0.1' }")
                                   .get()),
               FW_STATUS_OK);
-    EXPECT_EQ(rs->save((dir / "rs.dat").c_str()), FW_STATUS_CANNOT_SAVE_FILE);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / blocked / "inside"));
+    const std::string path = (dir / "rs.dat").string();
+    if (row.byAnotherUser) {
+      for (const char* name : {"rs.dat", "rs.dat_update"}) {
+        const std::string file = (dir / name).string();
+        if (std::string(name) == row.blocked) {
+          ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        } else {
+          ASSERT_EQ(::chown(file.c_str(), testing::kAnotherUser, testing::kAnotherUser), 0);
+        }
+      }
+      ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+      const testing::AnotherUsersRun run = testing::runAsAnotherUser(
+          [&] { return rs->save(path.c_str()) == FW_STATUS_CANNOT_SAVE_FILE; });
+      ASSERT_TRUE(run.ran);
+      EXPECT_TRUE(run.result) << "reported as saved";
+      EXPECT_NE(
+          run.log.find(" to " + (dir / row.blocked).string() + ": " + std::strerror(EPERM) + "\n"),
+          std::string::npos)
+          << run.log;
+    } else {
+      EXPECT_EQ(rs->save(path.c_str()), FW_STATUS_CANNOT_SAVE_FILE);
+      EXPECT_TRUE(std::filesystem::is_directory(dir / row.blocked / "inside"));
+    }
     for (const char* name : {"rs.dat", "rs.dat_update"}) {
-      if (std::string(name) == blocked) continue;
+      if (!row.byAnotherUser && std::string(name) == row.blocked) continue;
       std::ifstream in(dir / name);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "as it was") << name;
     }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -379,36 +381,44 @@ TEST(TarnStore, AProfileSetSaveReplacesBothFilesOrNeither) {
     EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"sps.dat", "qrel_SP.dat"}));
   }
   if (!QrelFirewall::testing::canActAsAnotherUser()) return;
-  {
-    SCOPED_TRACE("naming the profile file fails: another user's, in a sticky directory");
-    // The sets in a directory the saving user may write, the profiles in a
-    // shared one, over a file they may write but not replace.
+  // One file in a directory the saving user may write, the other in a
+  // shared one, over a file they may write but not replace: whichever it
+  // is, neither is replaced.
+  for (const bool setsShared : {false, true}) {
+    SCOPED_TRACE(setsShared ? "another user's profile-set file, in a sticky directory"
+                            : "another user's profile file, in a sticky directory");
     const std::string own = dir / "own";
     const std::string shared = dir / "shared";
+    std::filesystem::remove_all(own);
+    std::filesystem::remove_all(shared);
     std::filesystem::create_directory(own);
     std::filesystem::create_directory(shared);
     ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const std::string ownSets = own + "/sps.dat";
-    const std::string profiles = shared + "/qrel_SP.dat";
-    WriteText(ownSets, "old sets");
+    const std::string setsPath = (setsShared ? shared : own) + "/sps.dat";
+    const std::string profiles = (setsShared ? own : shared) + "/qrel_SP.dat";
+    const std::string others = setsShared ? setsPath : profiles;
+    WriteText(setsPath, "old sets");
     WriteText(profiles, "old profiles");
-    ASSERT_EQ(::chmod(profiles.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0666), 0);
     StoreFixture f(profiles);
     LoadDozenProfiles(f);
     const auto run = QrelFirewall::testing::runAsAnotherUser([&] {
-      return f.store.save(TARN_CFG_SERVICE_PROFILE_SET, ownSets.c_str()) == TarnStatus::SaveFailed;
+      return f.store.save(TARN_CFG_SERVICE_PROFILE_SET, setsPath.c_str()) == TarnStatus::SaveFailed;
     });
     ASSERT_TRUE(run.ran);
     EXPECT_TRUE(run.result) << "reported as saved";
-    EXPECT_EQ(ReadFile(ownSets), ReadFile(measure / "sps.dat"));
+    EXPECT_EQ(ReadFile(setsPath), "old sets");
     EXPECT_EQ(ReadFile(profiles), "old profiles");
-    EXPECT_NE(run.log.find("[WARN] files saved together: " + ownSets + " holds the new version, " +
+    EXPECT_NE(run.log.find(" to " + others + ": " + std::strerror(EPERM) + "\n"), std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("[WARN] files saved together: " + setsPath + " is as it was, " +
                            profiles + " is as it was\n"),
               std::string::npos)
         << run.log;
-    EXPECT_EQ(Listing(shared), std::set<std::string>{"qrel_SP.dat"});
+    EXPECT_EQ(Listing(shared), std::set<std::string>{setsShared ? "sps.dat" : "qrel_SP.dat"});
+    EXPECT_EQ(Listing(own), std::set<std::string>{setsShared ? "qrel_SP.dat" : "sps.dat"});
   }
 }
 

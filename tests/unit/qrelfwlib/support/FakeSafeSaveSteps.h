@@ -2,7 +2,9 @@
 // or with one of them failing: the system's own steps otherwise.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -21,7 +23,9 @@ struct FileSystemPlan {
 };
 
 // Which step fails: with EACCES (making the file), ENOSPC (writing it: a
-// full disk) or EIO (the others).
+// full disk) or EIO (the others).  ReplacedWhileLinking fails nothing: a
+// new file takes the linked name just before the link is made, as another
+// writer may put one there at any moment.
 enum class FailingStep {
   None,
   OpenUnnamed,
@@ -31,7 +35,8 @@ enum class FailingStep {
   Exchange,
   RenameToTarget,
   RenameToBackup,
-  SyncDirectory
+  SyncDirectory,
+  ReplacedWhileLinking
 };
 
 struct FakeState {
@@ -62,6 +67,14 @@ inline bool failsFor(FailingStep step, const std::string& name) {
          (state.failingTarget.empty() || endsWith(name, state.failingTarget));
 }
 
+// Puts a new empty file at name in directory.
+inline void replaceWithNewFile(int directory, const char* name) {
+  const std::string fresh = std::string(name) + ".new";
+  const int fd = ::openat(directory, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  ::renameat(directory, fresh.c_str(), directory, name);
+}
+
 inline bool isDirectory(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
@@ -85,6 +98,8 @@ inline const SafeSaveSteps& fakeSteps() {
       },
       [](int directory, const char* from, const char* to) {
         if (!fakeState().plan.hardLinks) return failWith(EPERM);
+        if (fakeState().failing == FailingStep::ReplacedWhileLinking)
+          replaceWithNewFile(directory, from);
         return SystemSafeSaveSteps().link(directory, from, to);
       },
       [](int directory, const char* first, const char* second) {

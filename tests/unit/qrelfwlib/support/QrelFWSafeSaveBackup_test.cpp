@@ -125,8 +125,10 @@ TEST_F(SafeSave, ABackupThatCannotBeLinkedIsCopiedWithinTheConfigurationLimit) {
         EXPECT_TRUE(log.contains("[WARN] file " + path.string() + " is larger than " +
                                  std::to_string(kMaxConfigFileSize) + " bytes\n"));
       }
-      EXPECT_TRUE(log.contains("[WARN] failed to copy config file " + path.string() + " to " +
-                               old().string() + ": " + c.cause + "\n"));
+      EXPECT_TRUE(log.contains("[WARN] backup of config file " + path.string() +
+                               " not kept: failed to link it: Operation not permitted, failed to "
+                               "copy it: " +
+                               c.cause + "\n"));
     }
     if (c.link) {
       const struct stat after = statOf(elsewhereFile);

@@ -294,8 +294,12 @@ TEST_F(SafeSave, EveryFailedStepLogsItsCauseAndNamesOnlyWhatExists) {
            ".old.tmp.<hex> to " + p + ".old: Input/output error\n"},
       {"copying a link where none can be linked", named, FailingStep::None, "next", writeFile, true,
        path, true,
-       "[WARN] failed to copy config file " + p + " to " + p +
-           ".old: only a regular file is copied\n"},
+       "[WARN] backup of config file " + p +
+           " not kept: failed to link it: Operation not permitted, failed to copy it: only a "
+           "regular file is copied\n"},
+      {"the target replaced as its backup is linked", named, FailingStep::ReplacedWhileLinking,
+       "next", writeFile, false, path, true,
+       "[WARN] backup of config file " + p + " not kept: it was replaced meanwhile\n"},
       {"syncing the directory", unnamed, FailingStep::SyncDirectory, "next", writeFile, false, path,
        true, "[WARN] failed to sync the directory of config file " + p + ": Input/output error\n"},
   };
