@@ -166,10 +166,13 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
           Log(LOG_WARNING, "[WARN] cannot update container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
-        // One id names one container: its kernel set cannot be of two kinds.
+        // An IP and a MAC container of one id would be one kernel set of two
+        // kinds.  A tag only selects vNICs, in a table of its own, and may
+        // share its id with either.
         int held = -1;
-        for (int other : {tarn::IPSET, tarn::MACSET, tarn::VNICSET}) {
-          if (other != type && exists(other, c.id())) held = other;
+        if (type != tarn::VNICSET) {
+          const int other = type == tarn::IPSET ? tarn::MACSET : tarn::IPSET;
+          if (exists(other, c.id())) held = other;
         }
         if (held >= 0 && !savedFile) CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), held, type);
         if (held >= 0) {

@@ -114,12 +114,14 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        16,
        {},
        ""},
+      // A tag only selects vNICs: it may share an IP or MAC container's id.
       {"a tag under a MAC container's id",
        "action: REPLACE id: \"t\" container { type: VNICSET action: REPLACE id: \"macs\" "
        "generationNumber: 0 }",
-       16,
-       {},
-       ""},
+       0,
+       {"macs"},
+       "  MAC Container macs {\n    mac 00:11:22:33:44:55\n  } // Container macs\n"
+       "  VNIC Container macs {\n  } // Container macs\n"},
       {"deleted, then made again as another type",
        "action: REPLACE id: \"t\" container { type: IPSET action: DELETE id: \"web\" "
        "generationNumber: 0 } container { type: MACSET action: REPLACE id: \"web\" "
