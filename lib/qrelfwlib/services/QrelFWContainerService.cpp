@@ -142,9 +142,11 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       const int type = c.type();
       const bool known = type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET;
       if (c.action() != tarn::DELETE && c.action() != tarn::REPLACE) {
-        // Skipped, the rest of the set would be applied without it.
         Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
-        return FW_STATUS_PARSING_ERROR;
+        // A message is refused: skipped, the rest of the set would be applied
+        // without it.  A stored file is what a start has: it loads all it can.
+        if (!savedFile) return FW_STATUS_PARSING_ERROR;
+        continue;
       }
       if (c.action() == tarn::DELETE) {
         if (!known) {

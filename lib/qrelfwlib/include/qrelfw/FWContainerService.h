@@ -37,7 +37,8 @@ FWStatus_t ContainerService_ApplyContainerSet(const tarn::ContainerSet* set,
 FWStatus_t ContainerService_ApplyContainerSetData(const void* data, uint32_t length,
                                                   ContainerNameSet_t** changed);
 // Loading never auto-saves.  A file giving one id an IP and a MAC container,
-// as an earlier build could save, keeps the first of them with a warning.
+// as an earlier build could save, keeps the first of them with a warning; a
+// container of another action than REPLACE or DELETE is skipped with one.
 FWStatus_t ContainerService_LoadContainerSetFile(const char* path, ContainerNameSet_t** changed);
 // Where every later successful apply saves the IP and MAC containers.
 FWStatus_t ContainerService_SetConfigPath(const char* path);

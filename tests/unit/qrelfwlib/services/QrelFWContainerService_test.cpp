@@ -349,6 +349,34 @@ TEST_F(ContainerSetApply, ASavedFileWithOneIdOfTwoTypesKeepsTheFirst) {
   std::filesystem::remove_all(dir);
 }
 
+// A container of another action than REPLACE or DELETE refuses a set given
+// as a message; in a stored file it is skipped with its warning, and the
+// rest of the file loads.
+TEST_F(ContainerSetApply, ASavedFileSkipsAContainerOfAnotherAction) {
+  const std::string dir = makeScratchDirectory("consvc-action");
+  const std::string path = dir + "/containers.dat";
+  const std::string text =
+      "action: REPLACE id: \"tarn_container_set\" "
+      "container { type: IPSET action: ADD id: \"x\" generationNumber: 0 "
+      "address: \"10.0.0.1\" } "
+      "container { type: IPSET action: REPLACE id: \"web\" generationNumber: 0 "
+      "address: \"10.0.0.2\" }";
+  std::ofstream(path, std::ios::binary) << messageOf<tarn::ContainerSet>(text).SerializeAsString();
+  EXPECT_EQ(applySet(text), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(printedService(), "ContainerSet  {\n} // ContainerSet \n");
+  LogCapture log;
+  ContainerNameSet_t* names = nullptr;
+  ASSERT_EQ(ContainerService_LoadContainerSetFile(path.c_str(), &names), FW_STATUS_OK);
+  EXPECT_EQ(*names, (Names{"web"}));
+  ContainerService_FreeNameSet(names);
+  EXPECT_TRUE(log.contains("[WARN] invalid container action 1\n"));
+  EXPECT_EQ(printedService(),
+            "ContainerSet tarn_container_set {\n"
+            "  IP Container web {\n    ip 10.0.0.2\n  } // Container web\n"
+            "} // ContainerSet tarn_container_set\n");
+  std::filesystem::remove_all(dir);
+}
+
 typedef ContainerServiceTest ContainerDeploy;
 
 constexpr uint16_t kCreateAddrSet = 12;
