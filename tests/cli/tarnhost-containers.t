@@ -107,6 +107,29 @@ store keep web as it was, as a filter set up again afterwards shows.
     rule 4 at 4 in protocol any from any to addrset web drop;
   addrset web {ip 10.1.0.1,}
 
+A tag only selects vNICs, and may share web's id: a profile set carrying a
+tag web beside the IP container web, and then a container set changing that
+tag, both load and apply (0), and both filters keep web's addresses.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ T='container { type: VNICSET action: REPLACE id: "web" generationNumber: 2 address: "00112233-4455-6677-8899-aabbccddeeff.000" }'
+  $ sed "s/^containerSet {/&\n  $T/" $S/profile-set-rules.txtpb | encode ServiceProfileSet > sp-tag.bin
+  $ sed "s/^container .*/$T/; s/\.000/.001/" $S/containers-retype-web.txtpb | encode ContainerSet > tag.bin
+  $ "$TARNHOST" si=si.bin apply-si sp=sp-tag.bin apply-sp cs=tag.bin apply-cs event=$B
+  si: 0
+  apply-si: 0
+  sp: 0
+  apply-sp: 0
+  cs: 0
+  apply-cs: 0
+  event: 0
+  $ enforced $A | grep web
+    rule 4 at 4 in protocol any from any to addrset web drop;
+  addrset web {ip 10.1.0.1,}
+  $ enforced $B | grep web
+    rule 4 at 4 in protocol any from any to addrset web drop;
+  addrset web {ip 10.1.0.1,}
+
 A container change reaches every filter whose rules use it.  Two profile
 sets share web, one on each vNIC; b's rules also hold it in a composite
 with db.  Set a is sent again with web changed: its apply sets a's filter up

@@ -76,11 +76,11 @@ class CQrelFWProtoBuf : public IQrelProtoBufSerialize {
   static void PrepareContainer(tarn::Container& c);
   static void PrepareAddressSpec(tarn::AddressSpec& spec);
 
-  // One id names one container.  All throw status 16: a rule naming an id
-  // that no container of its kind holds ("Container %s is used but not
-  // defined!"), a second container of another type under an id, or an
-  // update that would change a container's type, and a second address list
-  // under a name already taken.
+  // One id names one kernel address set.  All throw status 16: a rule
+  // naming an id that no container of its kind holds ("Container %s is used
+  // but not defined!"), an IP and a MAC container under one id, or an update
+  // that would change an address container's type, and a second address
+  // list under a name already taken.
   [[noreturn]] static void RefuseUndefinedContainer(const std::string& id);
   [[noreturn]] static void RefuseContainerTypeClash(const std::string& id, int heldType,
                                                     int otherType);

@@ -45,10 +45,16 @@ void prepareSide(tarn::AddressSpec* spec) {
   if (needsPreparation(*spec)) CQrelFWProtoBuf::PrepareAddressSpec(*spec);
 }
 
-// The container types a ruleset keeps; any other is passed over.
-bool isKnownContainerType(int type) {
-  return type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET ||
-         type == tarn::HOSTSET;
+// The containers that become kernel address sets under their ids.  Tags and
+// host sets only select vNICs and hosts, each kind in a map of its own, so an
+// id of theirs may also name an address container.
+bool isAddressType(int type) {
+  return type == tarn::IPSET || type == tarn::MACSET;
+}
+
+void logCompanionFailure(const CQrelFWException& e) {
+  Log(LOG_ERR, "[ERROR] failed to load updated containers %d: %s\n", static_cast<int>(e.getCode()),
+      e.what());
 }
 
 template <typename Map, typename Value>
@@ -104,13 +110,13 @@ void CQrelFWProtoBufRuleSet::load() {
 }
 
 void CQrelFWProtoBufRuleSet::prepareContainers(tarn::RuleSet* rset) {
-  // The type each id was first given: one id names one container, whose
-  // kernel set an IP and a MAC container of that id would both be.
+  // The address type each id was first given: an IP and a MAC container of
+  // one id would both be its one kernel set.
   std::map<std::string, int> types;
   for (tarn::Container& c : *rset->mutable_container()) {
     shortenContainerId(c);
     const std::string& id = c.id();
-    if (isKnownContainerType(c.type())) {
+    if (isAddressType(c.type())) {
       auto [first, inserted] = types.try_emplace(id, c.type());
       if (!inserted && first->second != c.type())
         RefuseContainerTypeClash(id, first->second, c.type());
@@ -203,33 +209,32 @@ bool CQrelFWProtoBufRuleSet::convertRule(const tarn::Rule* rule, PBRule_t* pbr) 
   }
 }
 
-int CQrelFWProtoBufRuleSet::heldContainerType(const std::string& id) const {
+int CQrelFWProtoBufRuleSet::heldAddressType(const std::string& id) const {
   if (m_ip_containers.count(id)) return tarn::IPSET;
   if (m_mac_containers.count(id)) return tarn::MACSET;
-  if (m_tags.count(id)) return tarn::VNICSET;
-  if (m_hosts.count(id)) return tarn::HOSTSET;
   return -1;
 }
 
-void CQrelFWProtoBufRuleSet::refuseTypeChanges(const tarn::ContainerSet& set) const {
-  // Ids new here take the type their first container gives them.
-  std::map<std::string, int> added;
-  for (const tarn::Container& c : set.container()) {
-    int held = heldContainerType(c.id());
-    if (held < 0) held = added.try_emplace(c.id(), c.type()).first->second;
-    if (held != c.type()) RefuseContainerTypeClash(c.id(), held, c.type());
-  }
+void CQrelFWProtoBufRuleSet::refuseTypeChange(const tarn::Container& c) const {
+  const int held = heldAddressType(c.id());
+  if (held >= 0 && held != c.type()) RefuseContainerTypeClash(c.id(), held, c.type());
 }
 
 void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
   try {
     CQrelFWProtoBufAddrSet updates(path);
     const auto* set = static_cast<const tarn::ContainerSet*>(updates.getObject());
-    // A companion that would change a container's type is not taken at all.
-    refuseTypeChanges(*set);
     // The address-set loader shortened the ids and split the IP ranges already.
     for (const tarn::Container& c : set->container()) {
       const std::string& id = c.id();
+      try {
+        if (isAddressType(c.type())) refuseTypeChange(c);
+      } catch (const CQrelFWException& e) {
+        // An address container that would change another's type, as an
+        // earlier build could save, is left out alone: the rest still loads.
+        logCompanionFailure(e);
+        continue;
+      }
       const char* kind = nullptr;
       bool replaced = false;
       switch (c.type()) {
@@ -276,8 +281,7 @@ void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
     }
   } catch (const CQrelFWException& e) {
     // The companion file only adds updates: a broken one is logged and loading goes on.
-    Log(LOG_ERR, "[ERROR] failed to load updated containers %d: %s\n",
-        static_cast<int>(e.getCode()), e.what());
+    logCompanionFailure(e);
   }
 }
 

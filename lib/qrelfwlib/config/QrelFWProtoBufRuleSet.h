@@ -98,10 +98,12 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   uint8_t& checkedContainer(const std::string& id, bool isMac);
   bool linkContainer(const std::string& name, PBCompositeContainer_t* record);
   void loadUpdatedAddrSets(const char* path);
-  // The type of the container the id names here, or -1 when none does.
-  int heldContainerType(const std::string& id) const;
-  // Throws status 16 for a container of the set held here under another type.
-  void refuseTypeChanges(const tarn::ContainerSet& set) const;
+  // IPSET or MACSET for the address container the id names here, else -1.
+  int heldAddressType(const std::string& id) const;
+  // Throws status 16 when the container's id names an address container of
+  // another type here, which it would replace: one kernel set cannot be of
+  // two kinds.
+  void refuseTypeChange(const tarn::Container& c) const;
   void rebuildCachesAfterUpdate();
   void cleanup();
 

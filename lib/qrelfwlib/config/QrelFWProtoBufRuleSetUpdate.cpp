@@ -127,7 +127,7 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
   FWStatus_t status = FW_STATUS_OK;
   try {
     // Nothing changes when one of them would change a container's type.
-    refuseTypeChanges(set);
+    for (const tarn::Container& c : set.container()) refuseTypeChange(c);
     tarn::Container scratch;
     for (const tarn::Container& given : set.container()) {
       const tarn::Container& c = asUpdated(given, scratch);
@@ -159,7 +159,6 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set)
 
 FWStatus_t CQrelFWProtoBufRuleSet::updateTags(const tarn::ContainerSet& set) {
   try {
-    refuseTypeChanges(set);
     replaceChanged(set, tarn::VNICSET, m_tags, m_new_tags, m_pending_tags, kNotATag, kUnknownTag,
                    IsSameVnicSet, VnicContainer2Set, "[DEBUG(%s)] tag %s has not changed\n");
     return FW_STATUS_OK;
@@ -172,7 +171,6 @@ FWStatus_t CQrelFWProtoBufRuleSet::updateTags(const tarn::ContainerSet& set) {
 
 FWStatus_t CQrelFWProtoBufRuleSet::updateHosts(const tarn::ContainerSet& set) {
   try {
-    refuseTypeChanges(set);
     replaceChanged(set, tarn::HOSTSET, m_hosts, m_new_hosts, m_pending_hosts, kNotAHostSet,
                    kUnknownHostSet, IsSameHostSet, HostContainer2Set,
                    "[DEBUG(%s)] hostset %s has not changed\n");

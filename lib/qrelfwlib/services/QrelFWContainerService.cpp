@@ -142,9 +142,11 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
       const int type = c.type();
       const bool known = type == tarn::IPSET || type == tarn::MACSET || type == tarn::VNICSET;
       if (c.action() != tarn::DELETE && c.action() != tarn::REPLACE) {
-        // Skipped, the rest of the set would be applied without it.
         Log(LOG_WARNING, "[WARN] invalid container action %d\n", static_cast<int>(c.action()));
-        return FW_STATUS_PARSING_ERROR;
+        // A message is refused: skipped, the rest of the set would be applied
+        // without it.  A stored file is what a start has: it loads all it can.
+        if (!savedFile) return FW_STATUS_PARSING_ERROR;
+        continue;
       }
       if (c.action() == tarn::DELETE) {
         if (!known) {
@@ -166,10 +168,13 @@ FWStatus_t CQrelFWContainerService::prepareContainerSet(tarn::ContainerSet& set,
           Log(LOG_WARNING, "[WARN] cannot update container with type %d\n", type);
           return FW_STATUS_PARSING_ERROR;
         }
-        // One id names one container: its kernel set cannot be of two kinds.
+        // An IP and a MAC container of one id would be one kernel set of two
+        // kinds.  A tag only selects vNICs, in a table of its own, and may
+        // share its id with either.
         int held = -1;
-        for (int other : {tarn::IPSET, tarn::MACSET, tarn::VNICSET}) {
-          if (other != type && exists(other, c.id())) held = other;
+        if (type != tarn::VNICSET) {
+          const int other = type == tarn::IPSET ? tarn::MACSET : tarn::IPSET;
+          if (exists(other, c.id())) held = other;
         }
         if (held >= 0 && !savedFile) CQrelFWProtoBuf::RefuseContainerTypeClash(c.id(), held, type);
         if (held >= 0) {

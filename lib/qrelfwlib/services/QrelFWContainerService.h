@@ -83,7 +83,8 @@ class CQrelFWContainerService : public QrelFirewall::IQrelProtoBufSerialize {
                            const char* failure);
 
   // With containerLock held.  `savedFile`: the set is a file the service
-  // saved, where an earlier build may have left one id with two types.
+  // saved, where an earlier build may have left an IP and a MAC container
+  // of one id.
   FWStatus_t prepareContainerSet(tarn::ContainerSet& set, NameSet& changed, bool savedFile);
   // One entry of a container set, checked and built before anything changes.
   struct Staged {

@@ -1,12 +1,15 @@
 // The process-wide container service: named IP, MAC and vNIC-tag containers
-// that service-profile rulesets refer to; one id names one container.
+// that service-profile rulesets refer to.  An IP and a MAC container never
+// share an id, since both would be the one kernel address set of that name;
+// a tag, which only selects vNICs, may share its id with either.
 // Applying a container set reports the names it created, replaced or deleted
 // in a set the caller frees with ContainerService_FreeNameSet.  A set that is
-// refused (16 for a container action other than REPLACE or DELETE, or an id
-// given to a second type) changes nothing and hands out no set; a set applied
-// whose auto-save failed answers the save's status (5) and still hands out
-// its names.  A missing argument answers 3; a library failure its status;
-// running out of memory 8 and any other failure 5.
+// refused (16 for a container action other than REPLACE or DELETE, or an IP
+// container's id given to a MAC container or the reverse) changes nothing
+// and hands out no set; a set applied whose auto-save failed answers the
+// save's status (5) and still hands out its names.  A missing argument
+// answers 3; a library failure its status; running out of memory 8 and any
+// other failure 5.
 //
 // The calls may come from several threads; the tables are changed one call
 // at a time.  The print function runs under the service's lock, as do the
@@ -33,8 +36,9 @@ FWStatus_t ContainerService_ApplyContainerSet(const tarn::ContainerSet* set,
                                               ContainerNameSet_t** changed);
 FWStatus_t ContainerService_ApplyContainerSetData(const void* data, uint32_t length,
                                                   ContainerNameSet_t** changed);
-// Loading never auto-saves.  A file giving one id two types, as an earlier
-// build could save, keeps the first of them with a warning.
+// Loading never auto-saves.  A file giving one id an IP and a MAC container,
+// as an earlier build could save, keeps the first of them with a warning; a
+// container of another action than REPLACE or DELETE is skipped with one.
 FWStatus_t ContainerService_LoadContainerSetFile(const char* path, ContainerNameSet_t** changed);
 // Where every later successful apply saves the IP and MAC containers.
 FWStatus_t ContainerService_SetConfigPath(const char* path);

@@ -126,8 +126,14 @@ TEST(RuleSetUpdate, KindsOfUpdate) {
        "address: '10.7.0.9' } container { type: MACSET action: REPLACE id: 'c2' "
        "generationNumber: 2 }",
        FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
+      // A tag may share an ip container's id: without one it is an unknown tag.
       {"tag update naming an ip container",
        "container { type: VNICSET action: REPLACE id: 'c1' generationNumber: 2 }",
+       FW_STATUS_UNKNOWN_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
+      {"address update carrying a tag under an ip container's id",
+       "container { type: IPSET action: REPLACE id: 'c2' generationNumber: 2 "
+       "address: '10.7.0.9' } container { type: VNICSET action: REPLACE id: 'c1' "
+       "generationNumber: 2 }",
        FW_STATUS_PARSING_ERROR, FW_STATUS_UNKNOWN_ERROR, "1 10.1"},
   };
   for (const auto& c : cases) {

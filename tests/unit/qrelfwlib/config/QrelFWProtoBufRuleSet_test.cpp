@@ -192,9 +192,10 @@ TEST(RuleSetSides, OneNameNeverStandsForTwoAddressLists) {
   EXPECT_EQ(source(*same, false, 1), "set rsrc5");
 }
 
-// One id names one container, whose kernel set a container of another type
-// under the same id would be too: such a ruleset is refused, naming the id
-// and both types.
+// One id names one kernel set, which an IP and a MAC container under the
+// same id would both be: such a ruleset is refused, naming the id and both
+// types.  Tags and host sets select vNICs and hosts in maps of their own,
+// and may share an id with anything.
 TEST(RuleSetSides, OneIdNamesOneContainer) {
   auto container = [](const char* type, const char* id, const char* address = nullptr) {
     std::string text = std::string("container { type: ") + type + " action: REPLACE id: '" + id +
@@ -217,9 +218,8 @@ TEST(RuleSetSides, OneIdNamesOneContainer) {
        cause("x", "ip", "mac")},
       {"a MAC set under an IP set's id, named by no rule", container("MACSET", "c1"),
        cause("c1", "ip", "mac")},
-      {"a tag under a MAC set's id", container("VNICSET", "m1"), cause("m1", "mac", "vnic")},
-      {"a host set under a tag's id", container("VNICSET", "t") + container("HOSTSET", "t"),
-       cause("t", "vnic", "host")},
+      {"an IP set under a MAC set's id, beside a tag of that id",
+       container("VNICSET", "m1") + container("IPSET", "m1"), cause("m1", "mac", "ip")},
       {"a MAC set named like a layer-3 rule's local set",
        container("MACSET", "rsrc5", "00:00:00:00:00:01") +
            rule(5, "LAYER3", "ipAddress: '10.1.0.1' ipAddress: '10.1.0.2'"),
@@ -241,6 +241,18 @@ TEST(RuleSetSides, OneIdNamesOneContainer) {
   auto rs = load(container("IPSET", "c1", "10.9.9.9") + rule(5, "LAYER3", "addressIds: 'c1'"));
   EXPECT_EQ(rs->ipContainers().at("c1")->size(), 1u);
   EXPECT_EQ(rs->macContainers().count("c1"), 0u);
+
+  // A tag and a host set beside address containers, and beside each other.
+  const std::string vnic = "00112233-4455-6677-8899-aabbccddeeff.001";
+  rs = load(container("VNICSET", "c1", vnic.c_str()) + container("HOSTSET", "m1", "host-a") +
+            container("VNICSET", "t", vnic.c_str()) + container("HOSTSET", "t", "host-a") +
+            rule(5, "LAYER3", "addressIds: 'c1'") + rule(6, "LAYER2", "addressIds: 'm1'"));
+  EXPECT_TRUE(rs->hasTag("c1") && rs->hasTag("t"));
+  EXPECT_TRUE(rs->hasHostSet("m1") && rs->hasHostSet("t"));
+  EXPECT_EQ(source(*rs, false), "set c1");
+  EXPECT_EQ(source(*rs, true), "set m1");
+  EXPECT_EQ(rs->usedIpContainers(), (PBStringSet_t{"c1"}));
+  EXPECT_EQ(rs->usedMacContainers(), (PBStringSet_t{"m1"}));
 }
 
 TEST(RuleSetSides, LongIdsAreShortenedAlikeInContainersAndRules) {
@@ -383,40 +395,63 @@ TEST_F(RuleSetFiles, TheCompanionReplacesContainersAndThePrintShowsThem) {
       << dump;
 }
 
-// A companion that would change a container's type is not taken: the
-// ruleset keeps the containers it was saved with.
-TEST_F(RuleSetFiles, ACompanionChangingAContainersTypeIsNotTaken) {
+// A companion container that would change an address container's type, as
+// an earlier build could save, is left out with its cause; the companion's
+// other containers are still taken.
+TEST_F(RuleSetFiles, ACompanionContainerChangingATypeIsLeftOutAlone) {
   std::string path = write(
       "rs.dat", encode(std::string(kHead) + kContainers + rule(5, "LAYER3", "addressIds: 'c1'")));
+  const char* c2 =
+      "container { type: IPSET action: REPLACE id: 'c2' generationNumber: 2 address: '10.9.0.2' } ";
+  const std::string tag =
+      "container { type: VNICSET action: REPLACE id: 'c1' generationNumber: 2 "
+      "  address: '00112233-4455-6677-8899-aabbccddeeff.001' } ";
   const struct {
     const char* what;
-    const char* containers;
+    std::string containers;
     const char* cause;
+    PBStringSet_t ips;
+    bool tagged;
   } cases[] = {
       {"an IP set updated as a MAC set",
-       "container { type: IPSET action: REPLACE id: 'c2' generationNumber: 2 address: '10.9.0.2' } "
-       "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 "
-       "  address: '00:11:22:33:44:99' }",
-       "container c1 is defined twice with other types: ip and mac"},
+       std::string(c2) + "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 "
+                         "  address: '00:11:22:33:44:99' } "
+                         "container { type: IPSET action: REPLACE id: 'c9' generationNumber: 2 "
+                         "  address: '10.9.0.9' }",
+       "container c1 is defined twice with other types: ip and mac",
+       {"c1", "c2", "c9"},
+       false},
       {"a new id given two types",
-       "container { type: IPSET action: REPLACE id: 'n' generationNumber: 2 address: '10.9.0.2' } "
-       "container { type: MACSET action: REPLACE id: 'n' generationNumber: 2 }",
-       "container n is defined twice with other types: ip and mac"},
+       std::string(c2) + "container { type: IPSET action: REPLACE id: 'n' generationNumber: 2 "
+                         "  address: '10.9.0.2' } "
+                         "container { type: MACSET action: REPLACE id: 'n' generationNumber: 2 }",
+       "container n is defined twice with other types: ip and mac",
+       {"c1", "c2", "n"},
+       false},
+      {"a MAC set under an IP set's id, beside a tag of that id",
+       "container { type: MACSET action: REPLACE id: 'c1' generationNumber: 2 } " + tag + c2,
+       "container c1 is defined twice with other types: ip and mac",
+       {"c1", "c2"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tarn::ContainerSet update;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
-        std::string("action: REPLACE id: 'UpdatedAddrSets' ") + c.containers, &update));
+        "action: REPLACE id: 'UpdatedAddrSets' " + c.containers, &update));
     write("rs.dat_update", update.SerializeAsString());
     ModelTest::LogCapture log;
     CQrelFWProtoBufRuleSet rs(path.c_str());
     const std::string line =
         std::string("[ERROR] failed to load updated containers 16: ") + c.cause + "\n";
     EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), line), log.lines().end());
-    EXPECT_EQ(rs.ipContainers().size(), 2u);
+    PBStringSet_t ips;
+    for (const auto& [name, set] : rs.ipContainers()) ips.insert(name);
+    EXPECT_EQ(ips, c.ips);
     EXPECT_EQ(rs.macContainers().size(), 2u);
-    EXPECT_EQ(ByteOrder::BE::get32(rs.ipContainers().at("c2")->begin()->raw, 4), 0x0A000002u);
+    EXPECT_EQ(ByteOrder::BE::get32(rs.ipContainers().at("c1")->begin()->raw, 4), 0x0A000001u);
+    EXPECT_EQ(ByteOrder::BE::get32(rs.ipContainers().at("c2")->begin()->raw, 4), 0x0A090002u);
+    EXPECT_EQ(rs.hasTag("c1"), c.tagged);
   }
 }
 

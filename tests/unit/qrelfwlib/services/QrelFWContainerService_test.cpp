@@ -114,12 +114,14 @@ TEST_F(ContainerSetApply, StatusesChangedNamesAndWhatStays) {
        16,
        {},
        ""},
+      // A tag only selects vNICs: it may share an IP or MAC container's id.
       {"a tag under a MAC container's id",
        "action: REPLACE id: \"t\" container { type: VNICSET action: REPLACE id: \"macs\" "
        "generationNumber: 0 }",
-       16,
-       {},
-       ""},
+       0,
+       {"macs"},
+       "  MAC Container macs {\n    mac 00:11:22:33:44:55\n  } // Container macs\n"
+       "  VNIC Container macs {\n  } // Container macs\n"},
       {"deleted, then made again as another type",
        "action: REPLACE id: \"t\" container { type: IPSET action: DELETE id: \"web\" "
        "generationNumber: 0 } container { type: MACSET action: REPLACE id: \"web\" "
@@ -343,6 +345,34 @@ TEST_F(ContainerSetApply, ASavedFileWithOneIdOfTwoTypesKeepsTheFirst) {
             "ContainerSet tarn_container_set {\n"
             "  IP Container web {\n    ip 10.0.0.2\n  } // Container web\n"
             "  IP Container x {\n    ip 10.0.0.1\n  } // Container x\n"
+            "} // ContainerSet tarn_container_set\n");
+  std::filesystem::remove_all(dir);
+}
+
+// A container of another action than REPLACE or DELETE refuses a set given
+// as a message; in a stored file it is skipped with its warning, and the
+// rest of the file loads.
+TEST_F(ContainerSetApply, ASavedFileSkipsAContainerOfAnotherAction) {
+  const std::string dir = makeScratchDirectory("consvc-action");
+  const std::string path = dir + "/containers.dat";
+  const std::string text =
+      "action: REPLACE id: \"tarn_container_set\" "
+      "container { type: IPSET action: ADD id: \"x\" generationNumber: 0 "
+      "address: \"10.0.0.1\" } "
+      "container { type: IPSET action: REPLACE id: \"web\" generationNumber: 0 "
+      "address: \"10.0.0.2\" }";
+  std::ofstream(path, std::ios::binary) << messageOf<tarn::ContainerSet>(text).SerializeAsString();
+  EXPECT_EQ(applySet(text), FW_STATUS_PARSING_ERROR);
+  EXPECT_EQ(printedService(), "ContainerSet  {\n} // ContainerSet \n");
+  LogCapture log;
+  ContainerNameSet_t* names = nullptr;
+  ASSERT_EQ(ContainerService_LoadContainerSetFile(path.c_str(), &names), FW_STATUS_OK);
+  EXPECT_EQ(*names, (Names{"web"}));
+  ContainerService_FreeNameSet(names);
+  EXPECT_TRUE(log.contains("[WARN] invalid container action 1\n"));
+  EXPECT_EQ(printedService(),
+            "ContainerSet tarn_container_set {\n"
+            "  IP Container web {\n    ip 10.0.0.2\n  } // Container web\n"
             "} // ContainerSet tarn_container_set\n");
   std::filesystem::remove_all(dir);
 }
