@@ -10,10 +10,13 @@
 //
 // Printing and saving show the configuration held: the last one loaded or
 // applied.  One that an apply refuses as invalid (4: enabled without a
-// collector or with a timeout outside 1 to 60 minutes, a collector that
-// cannot be built, on port 0 say) is dropped again, and the one in force
-// (the last applied, or none) is held.  One whose apply failed for another
-// cause (6, the port script) stays held for the next apply.
+// collector or with a timeout outside 1 to 60 minutes, a collector whose
+// address does not parse or whose port is 0 or above 65535) is dropped
+// again, and the one in force (the last applied, or none) is held.  One whose
+// apply failed for a cause outside it (6: a collector's socket cannot be made,
+// the host short of descriptors or buffers say, or the port script fails)
+// stays held for the next apply; the collectors in force stay when a socket
+// could not be made.
 #pragma once
 
 #include <cstdint>
