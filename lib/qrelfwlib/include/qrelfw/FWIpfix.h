@@ -31,7 +31,8 @@ FWStatus_t IpfixController_LoadConfigFile(const char* path);
 // Parses the bytes into the configuration and applies it; 3 for null data or
 // a length of 0.
 FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length);
-// 3 for a null path, 5 when the file cannot be written.
+// 3 for a null path; 5 when the file cannot be written, or while no
+// configuration is held (none loaded yet): the file then stays as it was.
 FWStatus_t IpfixController_SaveConfigFile(const char* path);
 FWStatus_t IpfixController_ApplyConfig();
 // count kernel flow records of 246 bytes each, back to back, of one vNIC;

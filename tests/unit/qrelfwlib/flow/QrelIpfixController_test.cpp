@@ -45,6 +45,19 @@ TEST(IpfixController, ModuleExistsWhileTheAppliedConfigurationIsEnabled) {
   FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
 }
 
+// Before any configuration is loaded there is nothing to save: 5, and no
+// file is made.
+TEST(IpfixController, NothingHeldIsNotSaved) {
+  StandInScript script;
+  CQrelIpfixController controller(script.path());
+  char pattern[] = "/tmp/ipfix-unsaved.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string path = (dir / "ipfix.dat").string();
+  EXPECT_EQ(controller.saveConfigFile(path.c_str()), FW_STATUS_UNKNOWN_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(IpfixController, TheSingletonTakesTheFlowTablesBatches) {
   CQrelIpfixController::getInstance();
   EXPECT_EQ(flowBatchHandOff(), &ExportFlowBatch);
