@@ -13,8 +13,9 @@ namespace QrelFirewall {
 
 class CQrelIpfixCollector {
  public:
-  // CInvalidL4PortException (port 0 or above 65535), CInvalidAddressException
-  // or CSocketException when it cannot be built.
+  // CInvalidL4PortException (port 0 or above 65535) or
+  // CInvalidAddressException for what it is given, checked first;
+  // CSocketException when the host cannot give it a socket.
   CQrelIpfixCollector(const char* address, uint32_t port, bool isV6);
   ~CQrelIpfixCollector();
   CQrelIpfixCollector(const CQrelIpfixCollector&) = delete;

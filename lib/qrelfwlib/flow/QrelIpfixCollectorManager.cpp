@@ -42,29 +42,48 @@ bool CQrelIpfixCollectorManager::runScript(const char* action, const std::string
          exitStatus == 0;
 }
 
-void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) {
-  for (auto& [id, collector] : mCollectors) collector->setStale(true);
-
-  std::vector<std::unique_ptr<CQrelIpfixCollector>> added;
+std::vector<std::unique_ptr<CQrelIpfixCollector>> CQrelIpfixCollectorManager::build(
+    const tarn::IpfixConfiguration& config) {
+  std::vector<std::unique_ptr<CQrelIpfixCollector>> built;
+  std::string outsideFailure;
   for (const tarn::IpfixCollector& wanted : config.collectors()) {
-    std::unique_ptr<CQrelIpfixCollector> built;
     try {
-      built = std::make_unique<CQrelIpfixCollector>(
-          wanted.ipaddress().c_str(), static_cast<uint32_t>(wanted.port()), wanted.isv6());
+      built.push_back(std::make_unique<CQrelIpfixCollector>(
+          wanted.ipaddress().c_str(), static_cast<uint32_t>(wanted.port()), wanted.isv6()));
+    } catch (const CSocketException& e) {
+      // The host is short of descriptors or buffers: the collector itself is
+      // sound.  The rest are still checked, so that a configuration that is
+      // wrong is refused as such whatever the host has left.
+      Log(LOG_ERR, "[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+      if (outsideFailure.empty())
+        outsideFailure = "Error while opening a socket for IPFIX collector " + wanted.ipaddress() +
+                         "|" + std::to_string(wanted.port()) + ": " + e.what();
     } catch (const CQrelFWException& e) {
-      // A collector that cannot be made refuses the whole configuration as invalid input.
       Log(LOG_ERR, "[ERROR] error %d: %s\n", static_cast<int>(e.getCode()), e.what());
       throw CInvalidInputDataException("Invalid collector configured");
     }
+  }
+  if (!outsideFailure.empty()) throw CIpfixFWException(outsideFailure.c_str());
+  return built;
+}
+
+void CQrelIpfixCollectorManager::update(const tarn::IpfixConfiguration& config) {
+  // Everything is built before the collectors in place are touched, so that a
+  // refusal leaves them as they were.
+  std::vector<std::unique_ptr<CQrelIpfixCollector>> built = build(config);
+  for (auto& [id, collector] : mCollectors) collector->setStale(true);
+
+  std::vector<std::unique_ptr<CQrelIpfixCollector>> added;
+  for (auto& candidate : built) {
     bool kept = false;
     for (auto& [id, existing] : mCollectors) {
-      if (existing->equals(*built)) {
+      if (existing->equals(*candidate)) {
         existing->setStale(false);
         kept = true;
         break;
       }
     }
-    if (!kept) added.push_back(std::move(built));
+    if (!kept) added.push_back(std::move(candidate));
   }
   if (!added.empty()) {
     for (auto& collector : added) mCollectors.emplace(++mNextId, std::move(collector));

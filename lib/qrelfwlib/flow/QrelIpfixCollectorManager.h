@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "flow/QrelIpfixCollector.h"
 
@@ -28,8 +29,9 @@ class CQrelIpfixCollectorManager {
 
   // Keeps the collectors that stay (with their sockets and sequences), adds
   // the new ones, drops the rest, then opens or closes their ports.
-  // CInvalidInputDataException for a collector that cannot be built;
-  // CIpfixFWException when the ports cannot be opened.
+  // CInvalidInputDataException for a collector that the configuration gets
+  // wrong (address, port); CIpfixFWException when a collector's socket cannot
+  // be made, the collectors then unchanged, or when the ports cannot be opened.
   void update(const tarn::IpfixConfiguration& config);
   // Sends a message built by CQrelIpfixPacket to every collector, turning its
   // header into wire order.  A template message goes out only on every 30th
@@ -42,6 +44,9 @@ class CQrelIpfixCollectorManager {
   }
 
  private:
+  // Every collector of the configuration, refused as update() says.
+  static std::vector<std::unique_ptr<CQrelIpfixCollector>> build(
+      const tarn::IpfixConfiguration& config);
   bool runScript(const char* action, const std::string& ports) const;
 
   std::string mScript;

@@ -36,11 +36,12 @@ class CQrelIpfixConfig : public IQrelProtoBufSerialize {
   uint32_t save(const char* path);
   uint32_t print(fw_pretty_printing_t printer, void* context) const;
   // Refuses (4) an enabled configuration without collectors or with a
-  // timeout outside 1 to 60 minutes, and one with a collector that cannot be
-  // built; the message is then the one in force again (that of the last
-  // successful apply, or the empty one).  A failing port script throws 6
-  // after the collectors were updated, and the message stays for a retry.
-  // The applied state changes only on success.
+  // timeout outside 1 to 60 minutes, and one with a collector whose address
+  // or port is wrong; the message is then the one in force again (that of the
+  // last successful apply, or the empty one).  A collector whose socket cannot
+  // be made throws 6 before the collectors change; a failing port script
+  // throws 6 after they were updated; either way the message stays for a
+  // retry.  The applied state changes only on success.
   void apply();
 
   bool enabled() const { return mEnabled != 0; }

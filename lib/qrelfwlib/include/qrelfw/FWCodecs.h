@@ -1,9 +1,10 @@
 // The daemon's configuration files (serialised schema messages) and the
 // fixed structures the kernel and the front end use: global switches,
 // thresholds and the flow-filter configuration.  Every file is written
-// through the safe save: the old file kept as ".old", the new one written to
-// ".tmp" with mode 0600 and renamed over the target.  A null argument gives
-// 3.  The codecs keep no state: any thread may call them.
+// through the safe save: the old file kept as ".old", the new one written
+// whole beside it with mode 0600 before it takes the target's name.  A null
+// argument gives 3 (FW_PrintDFWThresholds hands its stream to the function
+// as it is).  The codecs keep no state: any thread may call them.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +78,7 @@ enum : uint32_t {
 };
 
 // 3 for a null argument, 5 when the save fails; the previous file then stays.
+// The thresholds and flow-filter saves answer as this one does.
 FWStatus_t FW_SaveConfigFile(const void* data, uint32_t length, const char* path);
 
 // The flow-filter configuration.  Loading also sets the flow-monitoring
@@ -89,7 +91,9 @@ FWStatus_t FW_LoadFlowConfig(const void* data, uint32_t length, FWFlowConfig_t* 
 FWStatus_t FW_SaveFlowConfigFile(const char* path, const FWFlowConfig_t* config);
 
 // Global switches.  Loading starts from mask 0 and FW_GLOBAL_DEFAULT_FLAGS;
-// saving writes only the fields whose mask bit is set.
+// saving writes only the fields whose mask bit is set.  Both saves answer 6
+// when the file, or the stream, did not take every byte (FW_SavePBConfig2
+// answers 57 for a stream: qrelfw/FWProtoBufConfig.h).
 FWStatus_t FW_LoadGlobalConfigFile(const char* path, FWGlobalConfig_t* out);
 FWStatus_t FW_LoadGlobalConfig(const void* data, uint32_t length, FWGlobalConfig_t* out);
 FWStatus_t FW_SaveGlobalConfig(const char* path, const FWGlobalConfig_t* config);
@@ -97,8 +101,9 @@ FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config);
 
 // Thresholds.  Loading fills only the slots the message carries: the rest
 // of *out keeps what it held.  Saving and encoding refuse a message type
-// other than 0 and 1 with 16; encoding into fewer bytes than the message
-// takes (a size of 0 included) gives 9 and writes nothing.
+// other than 0 and 1 with 16.  Encoding into a size of 0 gives 3, as into no
+// buffer; into some bytes fewer than the message takes, 9; neither writes
+// anything.
 FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out);
 FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out);
 FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds);

@@ -25,7 +25,8 @@ bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
 // A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 
-// Items separated by ',', blanks or tabs; at most max are stored.
+// Items separated by ',', blanks or tabs.  The first max are stored; items
+// after them are not read, and the call is true all the same.
 bool string2ethertypes(const char* text, uint16_t* out, int max, int* count);
 bool string2protocols(const char* text, uint8_t* out, int max, int* count);
 typedef int (*fw_context_printf_t)(void* context, const char* format, ...);

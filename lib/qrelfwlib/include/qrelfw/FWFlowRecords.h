@@ -8,7 +8,9 @@
 // start to the end of the snapshot.  The bytes stay valid until the next
 // page or error-message request on the handle, or its release.
 //
-// A null argument gives 3.  A snapshot handle is the caller's until
+// A null argument gives 3, but for the two that may be null: the recent
+// count of FW_AddFilterFlows and the vNIC id of
+// FW_CreateRealTimeFlowErrorMsg.  A snapshot handle is the caller's until
 // FW_ClearFlowRecords (FW_ClearRealTimeFlowRecords for a live one) and is
 // used by one thread at a time; the filter calls and the snapshots may run
 // on several threads at once (the filter and flow tables take their locks).
@@ -53,11 +55,13 @@ FWStatus_t FW_AddFilterFlows(const char* filter, const char* uuid, uint32_t inde
                              const char* kernelName, uint32_t config, uint8_t window, uint8_t mode,
                              uint32_t* recent);
 
-// status: a flow status 1 to 8; anything else is refused with 3.
+// The three create calls take a flow status 1 to 8; anything else is
+// refused with 3.
 FWStatus_t FW_CreateFlowRecords(FWFlowRecordsHandle_t* out, uint32_t* total, uint32_t config,
                                 const char* hostId, int status);
 FWStatus_t FW_CreateRealTimeFlowRecords(FWLiveRecordsHandle_t* out, const char* filter,
                                         const char* vnicId, const char* hostId, int status);
+// A null vnicId gives a message whose vNIC id is empty.
 FWStatus_t FW_CreateRealTimeFlowErrorMsg(FWLiveRecordsHandle_t* out, const char* vnicId,
                                          const char* hostId, int status);
 FWStatus_t FW_GetFlowRecordsBinary(FWFlowRecordsHandle_t handle, int maxCount, void** data,

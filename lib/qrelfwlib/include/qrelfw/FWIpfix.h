@@ -10,10 +10,13 @@
 //
 // Printing and saving show the configuration held: the last one loaded or
 // applied.  One that an apply refuses as invalid (4: enabled without a
-// collector or with a timeout outside 1 to 60 minutes, a collector that
-// cannot be built, on port 0 say) is dropped again, and the one in force
-// (the last applied, or none) is held.  One whose apply failed for another
-// cause (6, the port script) stays held for the next apply.
+// collector or with a timeout outside 1 to 60 minutes, a collector whose
+// address does not parse or whose port is 0 or above 65535) is dropped
+// again, and the one in force (the last applied, or none) is held.  One whose
+// apply failed for a cause outside it (6: a collector's socket cannot be made,
+// the host short of descriptors or buffers say, or the port script fails)
+// stays held for the next apply; the collectors in force stay when a socket
+// could not be made.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,8 @@ FWStatus_t IpfixController_LoadConfigFile(const char* path);
 // Parses the bytes into the configuration and applies it; 3 for null data or
 // a length of 0.
 FWStatus_t IpfixController_LoadConfig(const void* data, uint32_t length);
-// 3 for a null path, 5 when the file cannot be written.
+// 3 for a null path; 5 when the file cannot be written, or while no
+// configuration is held (none loaded yet): the file then stays as it was.
 FWStatus_t IpfixController_SaveConfigFile(const char* path);
 FWStatus_t IpfixController_ApplyConfig();
 // count kernel flow records of 246 bytes each, back to back, of one vNIC;

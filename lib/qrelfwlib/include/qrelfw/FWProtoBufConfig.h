@@ -96,9 +96,12 @@ FWStatus_t FW_ModifyPBConfig(FWPBHandle_t pb, const PBUpdate_t* update);
 FWStatus_t FW_BeginUpdatePBConfig(FWPBHandle_t dst, FWPBHandle_t src);
 FWStatus_t FW_EndUpdatePBConfig(FWPBHandle_t pb);
 FWStatus_t FW_GetPBContext(FWPBHandle_t pb, PBContext_t* out);
-// A tarn.Response of the context; 9 with *len the size needed when buf is
-// too small.
+// A tarn.Response of the context; 3 for a size of 0, as for a missing
+// buffer, or a context type outside 1 to 16; 9 with *len the size needed
+// when a buffer of some bytes is too small.
 FWStatus_t FW_PBContextToBinary(const PBContext_t* ctx, void* buf, uint32_t size, uint32_t* len);
+// 57 when the file, or the stream, did not take every byte.  (The global
+// configuration's stream save answers 6 for that: qrelfw/FWCodecs.h.)
 FWStatus_t FW_SavePBConfig(FWPBHandle_t pb, const char* path);
 FWStatus_t FW_SavePBConfig2(FWPBHandle_t pb, FILE* fp);
 FWStatus_t FW_FreePBConfig(FWPBHandle_t pb);

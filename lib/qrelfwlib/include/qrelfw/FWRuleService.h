@@ -24,10 +24,13 @@ class RuleSet;
 }
 class CQrelFWRuleService;
 
-// A ruleset refused answers 16 and makes nothing: among them one whose rules
-// name a container like one of the service's own composite sets
-// ("src<rule id>", "dst<rule id>"), or give one rule id composites of other
-// addresses or kinds.
+// A ruleset refused answers 16 and makes nothing: among them one where a
+// side names, as its only address, a container named like one of the
+// service's own composite sets ("src<rule id>", "dst<rule id>": the set a
+// side of several addresses makes), both being kernel sets of that name, or
+// one that gives one rule id composites of other addresses or kinds.  A
+// container of such a name among the several addresses of a side is
+// accepted: a composite holds its members' addresses, not their sets.
 FWStatus_t RuleService_New(const tarn::RuleSet* msg, CQrelFWRuleService** out);
 FWStatus_t RuleService_NewFromFile(const char* path, CQrelFWRuleService** out);
 FWStatus_t RuleService_NewFromBuffer(const void* data, uint32_t size, CQrelFWRuleService** out);

@@ -45,6 +45,10 @@ int silent(void*, const char*, ...) {
   return 0;
 }
 
+int silentFile(FILE*, const char*, ...) {
+  return 0;
+}
+
 // The rows whose status differs from their header's, as text.
 std::string mismatches(const std::vector<Row>& rows) {
   std::string out;
@@ -155,6 +159,8 @@ TEST(ArgumentStatuses, TextsConfigurationsCodecsAndEvents) {
   FWFileHandle_t commands = nullptr;
   FWPBHandle_t pb = nullptr;
   PBContext_t context{};
+  PBContext_t ruleset{};
+  ruleset.cfgType = QREL_CFG_RULESET;
   PBUpdate_t update{};
   uint8_t buffer[64] = {};
   uint32_t word = 0;
@@ -192,6 +198,11 @@ TEST(ArgumentStatuses, TextsConfigurationsCodecsAndEvents) {
       {"FW_GetPBContext: null", [&] { return FW_GetPBContext(nullptr, &context); }, 3},
       {"FW_PBContextToBinary: size 0",
        [&] { return FW_PBContextToBinary(&context, buffer, 0, &word); }, 3},
+      // A size of 0 names no buffer; a buffer of some bytes may be too small.
+      {"FW_PBContextToBinary: a known type, size 0",
+       [&] { return FW_PBContextToBinary(&ruleset, buffer, 0, &word); }, 3},
+      {"FW_PBContextToBinary: a known type, one byte",
+       [&] { return FW_PBContextToBinary(&ruleset, buffer, 1, &word); }, 9},
       {"FW_SavePBConfig: null object", [] { return FW_SavePBConfig(nullptr, "/tmp/x"); }, 3},
       {"FW_SavePBConfig2: null object", [] { return FW_SavePBConfig2(nullptr, stdout); }, 3},
       {"FW_FreePBConfig: null", [] { return FW_FreePBConfig(nullptr); }, 3},
@@ -229,11 +240,15 @@ TEST(ArgumentStatuses, TextsConfigurationsCodecsAndEvents) {
       {"FW_EncodeDFWThresholds: null buffer",
        [&] { return FW_EncodeDFWThresholds(&thresholds, nullptr, 64); }, 3},
       {"FW_EncodeDFWThresholds: size 0",
-       [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 0); }, 9},
+       [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 0); }, 3},
+      {"FW_EncodeDFWThresholds: one byte",
+       [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 1); }, 9},
       {"FW_EncodeDFWThresholds: message type 5",
        [&] { return FW_EncodeDFWThresholds(&badType, buffer, sizeof buffer); }, 16},
       {"FW_PrintDFWThresholds: null function",
        [&] { return FW_PrintDFWThresholds(&thresholds, nullptr, stdout); }, 3},
+      {"FW_PrintDFWThresholds: null stream, handed to the function",
+       [&] { return FW_PrintDFWThresholds(&thresholds, silentFile, nullptr); }, 0},
 
       {"FW_GetFeatureFlag: null value", [] { return FW_GetFeatureFlag(0, nullptr); }, 5},
       {"FW_GetFeatureFlag: index 2", [&] { return FW_GetFeatureFlag(2, &word); }, 5},
@@ -280,6 +295,14 @@ TEST(ArgumentStatuses, FlowsIpfixAndServices) {
        [&] { return FW_CreateRealTimeFlowRecords(&live, nullptr, "v", "h", 1); }, 3},
       {"FW_CreateRealTimeFlowErrorMsg: null host",
        [&] { return FW_CreateRealTimeFlowErrorMsg(&live, "v", nullptr, 1); }, 3},
+      {"FW_CreateRealTimeFlowErrorMsg: null vNIC, an empty id",
+       [&] {
+         FWLiveRecordsHandle_t made = nullptr;
+         const FWStatus_t status = FW_CreateRealTimeFlowErrorMsg(&made, nullptr, "h", 1);
+         FW_ClearRealTimeFlowRecords(made);
+         return status;
+       },
+       0},
       {"FW_GetFlowRecordsBinary: null handle",
        [&] { return FW_GetFlowRecordsBinary(nullptr, 0, &data, &word, &word); }, 3},
       {"FW_GetRealTimeFlowRecordsBinary: null handle",

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "IpfixSocketFaults.h"
 #include "IpfixTestSupport.h"
 #include "flow/QrelIpfixPacket.h"
 #include "qrelfw/FWFeatureFlags.h"
@@ -216,6 +218,98 @@ TEST_F(IpfixApply, ARefusedConfigurationLeavesTheOneInForceToPrintAndSave) {
   script.exitWith(0);
   EXPECT_EQ(statusOf([&] { config.apply(); }), 0u);
   EXPECT_EQ(applied(), std::make_tuple(true, 9u, 10u, 1u));
+  std::filesystem::remove_all(dir);
+}
+
+// Only what the configuration itself gets wrong is refused as invalid (4)
+// and dropped, also while the host is short of resources; a collector the
+// host cannot give a socket fails outside the configuration (6): the
+// collectors and the applied state stay, the message is kept, and the next
+// apply deploys it.
+TEST_F(IpfixApply, ACollectorWithoutASocketFailsOutsideTheConfigurationAndCanBeRetried) {
+  char pattern[] = "/tmp/ipfix-nosocket.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string incoming = (dir / "incoming.dat").string();
+  const auto inForce = ipfixConfig(true, 8, {{"127.0.0.1", 4739}}, 20);
+  const auto ports = [&] {
+    std::vector<uint32_t> out;
+    for (const auto& [id, collector] : config.collectorManager()->collectors())
+      out.push_back(collector->port());
+    return out;
+  };
+  struct Fault {
+    SocketCall call;
+    int error;
+  };
+  const Fault noDescriptor{SocketCall::Open, EMFILE}, noBuffer{SocketCall::Open, ENOBUFS},
+      noSendBuffer{SocketCall::SetOption, ENOMEM};
+  const struct {
+    const char* what;
+    tarn::IpfixConfiguration message;
+    Fault fault;
+    uint32_t status;
+    std::vector<uint32_t> portsOnRetry;
+  } rows[] = {
+      {"no descriptor", ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 10), noDescriptor, 6, {4740}},
+      {"no buffer space, a kept and a new v6 collector",
+       ipfixConfig(true, 9, {{"127.0.0.1", 4739}, {"::1", 4741, true}}, 10),
+       noBuffer,
+       6,
+       {4739, 4741}},
+      {"send buffer refused, disabled",
+       ipfixConfig(false, 9, {{"127.0.0.1", 4740}}),
+       noSendBuffer,
+       6,
+       {4740}},
+      {"an address after a sound collector",
+       ipfixConfig(true, 9, {{"127.0.0.1", 4740}, {"127.0.0.300", 4741}}, 10),
+       noDescriptor,
+       4,
+       {}},
+      {"port 0 after a sound collector",
+       ipfixConfig(true, 9, {{"127.0.0.1", 4740}, {"127.0.0.1", 0}}, 10),
+       noDescriptor,
+       4,
+       {}},
+      {"port 70000", ipfixConfig(false, 9, {{"127.0.0.1", 70000}}), noSendBuffer, 4, {}},
+      {"no collector", ipfixConfig(true, 9, {}, 10), noDescriptor, 4, {}},
+      {"timeout 61", ipfixConfig(true, 9, {{"127.0.0.1", 4740}}, 61), noDescriptor, 4, {}},
+  };
+  // Each kind of failure comes in each way: set directly, as bytes, from a file.
+  enum class Way { Message, Bytes, File };
+  int turn = 0;
+  for (const auto& row : rows) {
+    const Way way = static_cast<Way>(turn++ % 3);
+    SCOPED_TRACE(std::string(row.what) + " way " + std::to_string(static_cast<int>(way)));
+    ASSERT_EQ(apply(inForce), 0u);
+    script.takeCalls();
+    const std::string bytes = row.message.SerializeAsString();
+    if (way == Way::Message) config.message() = row.message;
+    if (way == Way::Bytes) {
+      ASSERT_EQ(statusOf([&] { config.parse(bytes.data(), static_cast<uint32_t>(bytes.size())); }),
+                0u);
+    }
+    if (way == Way::File) {
+      std::ofstream(incoming, std::ios::binary) << bytes;
+      ASSERT_EQ(statusOf([&] { config.load(incoming.c_str()); }), 0u);
+    }
+    uint32_t status;
+    {
+      SocketFault fault(row.fault.call, row.fault.error);
+      status = statusOf([&] { config.apply(); });
+    }
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(applied(), std::make_tuple(true, 8u, 20u, 1u));
+    EXPECT_EQ(ports(), std::vector<uint32_t>{4739});
+    EXPECT_TRUE(script.takeCalls().empty());
+    // Kept for a retry (6), or dropped for the one in force (4).
+    const bool kept = row.status == FW_STATUS_INTERNAL_ERROR;
+    EXPECT_EQ(config.message().SerializeAsString(), kept ? bytes : inForce.SerializeAsString());
+    if (!kept) continue;
+    EXPECT_EQ(statusOf([&] { config.apply(); }), 0u);
+    EXPECT_EQ(config.enabled(), row.message.ipfixenable());
+    EXPECT_EQ(ports(), row.portsOnRetry);
+  }
   std::filesystem::remove_all(dir);
 }
 

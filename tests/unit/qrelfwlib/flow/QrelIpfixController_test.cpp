@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "IpfixSocketFaults.h"
 #include "IpfixTestSupport.h"
 #include "flow/FlowBatchHandOff.h"
 #include "qrelfw/FWFeatureFlags.h"
@@ -41,6 +43,19 @@ TEST(IpfixController, ModuleExistsWhileTheAppliedConfigurationIsEnabled) {
   EXPECT_EQ(decodeWire(datagrams[1]).domain, 9u);
   EXPECT_EQ(decodeWire(datagrams[1]).records.size(), 1u);
   FW_SetFeatureFlag(FW_FEATURE_IPFIX_EXPORT, 0);
+}
+
+// Before any configuration is loaded there is nothing to save: 5, and no
+// file is made.
+TEST(IpfixController, NothingHeldIsNotSaved) {
+  StandInScript script;
+  CQrelIpfixController controller(script.path());
+  char pattern[] = "/tmp/ipfix-unsaved.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string path = (dir / "ipfix.dat").string();
+  EXPECT_EQ(controller.saveConfigFile(path.c_str()), FW_STATUS_UNKNOWN_ERROR);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(IpfixController, TheSingletonTakesTheFlowTablesBatches) {
@@ -106,6 +121,53 @@ TEST(IpfixEntryPoints, ARefusedConfigurationIsNeitherPrintedNorSaved) {
     EXPECT_EQ(IpfixController_ApplyConfig(), FW_STATUS_INVALID_INPUT_BUFFER);
     EXPECT_EQ(printed(), before);
     EXPECT_EQ(savedBytes(), inForce);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Through the entry points: a configuration whose collector the host cannot
+// give a socket is held, and the next apply deploys it, whether it came as
+// data or from a file.
+TEST(IpfixEntryPoints, AConfigurationThatFoundNoSocketIsKeptForTheNextApply) {
+  char pattern[] = "/tmp/ipfix-entry.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string incoming = (dir / "incoming.dat").string();
+  const auto ports = [] {
+    std::vector<uint32_t> out;
+    for (const auto& [id, collector] :
+         CQrelIpfixController::getInstance()->getCollectorManager()->collectors())
+      out.push_back(collector->port());
+    return out;
+  };
+  const auto printed = [] {
+    std::string text;
+    EXPECT_EQ(IpfixController_PrintConfig(printInto, &text), FW_STATUS_OK);
+    return text;
+  };
+  // Disabled, so that the singleton's port script is only asked to close.
+  const std::string inForce = ipfixConfig(false, 77, {{"127.0.0.1", 4739}}).SerializeAsString();
+  const std::string wanted = ipfixConfig(false, 78, {{"127.0.0.1", 4740}}).SerializeAsString();
+  const auto length = [](const std::string& bytes) { return static_cast<uint32_t>(bytes.size()); };
+
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file, then apply" : "data");
+    ASSERT_EQ(IpfixController_LoadConfig(inForce.data(), length(inForce)), FW_STATUS_OK);
+    ASSERT_EQ(ports(), std::vector<uint32_t>{4739});
+    if (fromFile) {
+      std::ofstream(incoming, std::ios::binary) << wanted;
+      ASSERT_EQ(IpfixController_LoadConfigFile(incoming.c_str()), FW_STATUS_OK);
+    }
+    FWStatus_t status;
+    {
+      SocketFault fault(SocketCall::Open, EMFILE);
+      status = fromFile ? IpfixController_ApplyConfig()
+                        : IpfixController_LoadConfig(wanted.data(), length(wanted));
+    }
+    EXPECT_EQ(status, FW_STATUS_INTERNAL_ERROR);
+    EXPECT_EQ(ports(), std::vector<uint32_t>{4739});
+    EXPECT_NE(printed().find("observation domain id : 78"), std::string::npos);
+    EXPECT_EQ(IpfixController_ApplyConfig(), FW_STATUS_OK);
+    EXPECT_EQ(ports(), std::vector<uint32_t>{4740});
   }
   std::filesystem::remove_all(dir);
 }

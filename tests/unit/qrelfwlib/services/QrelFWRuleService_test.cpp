@@ -568,8 +568,9 @@ std::string balancedOver(int id, const char* side) {
 // held when the service is applied: otherwise nothing is sent, where a set of
 // the other kind, or an empty one, would stand in for it.  A composite the
 // service makes ("src<rule id>") is a kernel set of its own: a container the
-// rules name under its name, or another composite of that rule id, would be
-// the same set, and such a ruleset is refused when the service is made.
+// rules name alone on a side under its name, or another composite of that
+// rule id, would be the same set, and such a ruleset is refused when the
+// service is made.
 TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
   const std::string members = ipSet("a", "10.0.0.1") + ipSet("b", "10.0.0.2");
   const std::string aAndB = ruleOf(1, "LAYER3", "addressIds: 'a' addressIds: 'b'");
@@ -628,6 +629,19 @@ TEST_F(RuleServiceOnSimHost, EveryContainerTheRulesNameIsHeldOrNothingIsSent) {
        members + macSet("src1", "00:11:22:33:44:55"), 0, nullptr,
        aAndB + ruleOf(2, "LAYER2", "addressIds: 'src1'"), FW_STATUS_PARSING_ERROR, "",
        "container src1 is defined twice with other types: mac and ip"},
+      // A container among several addresses of a side has no set of its own:
+      // the composite holds its addresses, whatever its name.
+      {"a composite holding a container of its own name",
+       ipSet("src5", "10.0.0.9") + ipSet("b", "10.0.0.2"), 0, nullptr,
+       ruleOf(5, "LAYER3", "addressIds: 'src5' addressIds: 'b'"), 0,
+       "ruleset rs_L2; ruleset rs; src5 { ip 10.0.0.2 ip 10.0.0.9 } "},
+      {"a composite holding a container named like another rule's composite",
+       members + ipSet("src5", "10.0.0.9"), 0, nullptr,
+       ruleOf(1, "LAYER3", "addressIds: 'src5' addressIds: 'a'") +
+           ruleOf(5, "LAYER3", "addressIds: 'a' addressIds: 'b'"),
+       0,
+       "ruleset rs_L2; ruleset rs; src1 { ip 10.0.0.1 ip 10.0.0.9 } "
+       "src5 { ip 10.0.0.1 ip 10.0.0.2 } "},
       {"one rule id's composites of other members", members, 0, nullptr,
        aAndB + ruleOf(1, "LAYER3", "addressIds: 'a' ipAddress: '10.0.0.3'"),
        FW_STATUS_PARSING_ERROR, "", "container src1 is defined twice with other addresses"},
