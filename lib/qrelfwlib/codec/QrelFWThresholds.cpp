@@ -82,8 +82,8 @@ FWStatus_t QrelFirewall::SaveDFWThresholdsFile(const char* path, const FWThresho
 
 FWStatus_t QrelFirewall::EncodeDFWThresholds(const FWThresholds_t* thresholds, void* buffer,
                                              uint32_t size) {
-  // A size of 0 names no buffer, as a null one does.
-  if (!thresholds || !buffer || size == 0) return FW_STATUS_INVALID_ARGUMENT;
+  // A size of 0 is a buffer too small, as the header says.
+  if (!thresholds || !buffer) return FW_STATUS_INVALID_ARGUMENT;
   CheckSchemaRuntime();
   const std::string bytes = toBytes(*thresholds);
   if (size < bytes.size())

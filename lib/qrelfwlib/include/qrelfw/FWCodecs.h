@@ -101,9 +101,8 @@ FWStatus_t FW_SaveGlobalConfig2(FILE* stream, const FWGlobalConfig_t* config);
 
 // Thresholds.  Loading fills only the slots the message carries: the rest
 // of *out keeps what it held.  Saving and encoding refuse a message type
-// other than 0 and 1 with 16.  Encoding into a size of 0 gives 3, as into no
-// buffer; into some bytes fewer than the message takes, 9; neither writes
-// anything.
+// other than 0 and 1 with 16; encoding into fewer bytes than the message
+// takes (a size of 0 included) gives 9 and writes nothing.
 FWStatus_t FW_LoadDFWThresholds(const void* data, uint32_t length, FWThresholds_t* out);
 FWStatus_t FW_LoadDFWThresholdsFile(const char* path, FWThresholds_t* out);
 FWStatus_t FW_SaveDFWThresholdsFile(const char* path, const FWThresholds_t* thresholds);

@@ -240,7 +240,7 @@ TEST(ArgumentStatuses, TextsConfigurationsCodecsAndEvents) {
       {"FW_EncodeDFWThresholds: null buffer",
        [&] { return FW_EncodeDFWThresholds(&thresholds, nullptr, 64); }, 3},
       {"FW_EncodeDFWThresholds: size 0",
-       [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 0); }, 3},
+       [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 0); }, 9},
       {"FW_EncodeDFWThresholds: one byte",
        [&] { return FW_EncodeDFWThresholds(&thresholds, buffer, 1); }, 9},
       {"FW_EncodeDFWThresholds: message type 5",

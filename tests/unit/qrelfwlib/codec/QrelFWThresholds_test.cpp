@@ -105,7 +105,7 @@ TEST(Thresholds, Refusals) {
   EXPECT_EQ(FW_SaveDFWThresholdsFile("/tmp/x", nullptr), 3u);
   EXPECT_EQ(FW_EncodeDFWThresholds(nullptr, buffer, sizeof buffer), 3u);
   EXPECT_EQ(FW_EncodeDFWThresholds(&t, nullptr, sizeof buffer), 3u);
-  EXPECT_EQ(FW_EncodeDFWThresholds(&t, buffer, 0), 3u);  // no bytes: as no buffer
+  EXPECT_EQ(FW_EncodeDFWThresholds(&t, buffer, 0), 9u);  // fewer bytes than the message takes
   EXPECT_EQ(FW_PrintDFWThresholds(nullptr, fprintf, stdout), 3u);
   EXPECT_EQ(FW_PrintDFWThresholds(&t, nullptr, stdout), 3u);
   ScratchDir dir;
