@@ -1,7 +1,9 @@
 // Address texts: single addresses, networks and ranges, address:port, MACs
 // with masks, and address records rendered as text.
 //
-// Parsers (string2<thing>) return true when the whole text parsed; printers
+// Parsers (string2<thing>) return true when the value the text starts with
+// parsed (what follows is the caller's to check, as for the public
+// string2ipv4net, string2ipv6net and string2macmask); printers
 // (<thing>2string) write into a caller's buffer of a given size, never past
 // it, always terminate it, and return whether the whole text fit.
 #pragma once

@@ -1,8 +1,11 @@
 // Flow-exclusion records as text: the parsers of the items a record holds
-// and its two printers.  Parsers return true when the whole text parsed and
-// write through pointers (partial results may be left on failure; a null
-// text is false); addresses and ports come out in network order.  Any thread
-// may call them.
+// and its two printers.  Parsers return true when the text parsed and write
+// through pointers (partial results may be left on failure; a null text is
+// false); addresses and ports come out in network order.  string2int and
+// string2netportrange read the whole text; the address, MAC and vNIC-or-VM
+// parsers read the value the text starts with and look no further (an
+// address ends at the first blank), so a caller that needs the whole text
+// checks what follows itself.  Any thread may call them.
 #pragma once
 
 #include <netinet/in.h>
