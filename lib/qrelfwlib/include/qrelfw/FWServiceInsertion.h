@@ -57,7 +57,10 @@ inline constexpr const char* kTarnProfileFile = "/etc/ostrel/qrel_tarn/qrel_SP.d
 
 // Types 1, 3, 4 and 5; 1 for a null path; 2 for a file that does not parse
 // or is refused (a container set's file too when it cannot be read), 12 for
-// another that cannot be read.
+// another that cannot be read.  A profile that a profile file (5) holds but
+// that can no longer be made is left out, with the cause logged, and the
+// rest loads; a profile-set file (4) then loads its sets without it.  Both
+// loads answer 2 for it.
 uint32_t QrelTarn_LoadConfigFile(int type, const char* path);
 // Types 1 and 2 write their files; type 3 is 0 at once.  6 when a file
 // could not be written whole, or type 1 has loaded nothing since its last
