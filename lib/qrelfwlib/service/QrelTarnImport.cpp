@@ -174,6 +174,8 @@ void CQrelTarnProtoBuf::importInstanceSet() {
                                        [](const auto& entry) { return entry.second->slotChanged; });
   if (slotChanged) {
     for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
+    // The next profile-set import merges them into the ports again.
+    for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
   }
 }
 
@@ -248,6 +250,13 @@ void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
     for (const auto& profileId : profileIds) it->second->removeProfileSet(profileId, setId);
     if (!mPendingPorts.count(vnicId))
       mPendingPorts[vnicId] = std::make_unique<CQrelTarnVnicPB>(*it->second);
+  }
+  // Every pending entry was merged into its port above, and the port now
+  // holds the newest generation: a pending entry left as it was would give
+  // the next import's merge back what this one took away.
+  for (auto& [id, pending] : mPendingPorts) {
+    if (auto it = mPorts.find(id); it != mPorts.end())
+      pending = std::make_unique<CQrelTarnVnicPB>(*it->second);
   }
 }
 
