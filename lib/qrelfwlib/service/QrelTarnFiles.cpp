@@ -40,7 +40,8 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   if (type == TARN_CFG_CONTAINER_SET) {
     Locks::ScopedLock lock(mPortLock);
-    holdChangedContainers(nullptr);
+    // The names held stay held until an apply takes them to every vNIC; a
+    // refused set adds none.
     std::set<std::string>* changed = nullptr;
     if (QrelFirewall::LoadContainerSetFile(path, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");

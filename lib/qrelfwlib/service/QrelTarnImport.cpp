@@ -60,7 +60,8 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
   if (type == TARN_CFG_SERVICE_PROFILE_SET) return loadProfileSetData(bytes);
   if (type == TARN_CFG_CONTAINER_SET) {
     Locks::ScopedLock lock(mPortLock);
-    holdChangedContainers(nullptr);
+    // The names held stay held until an apply takes them to every vNIC; a
+    // refused set adds none.
     std::set<std::string>* changed = nullptr;
     const FWStatus_t status = QrelFirewall::ApplyContainerSetData(data, len, &changed);
     if (changed == nullptr) {
