@@ -66,6 +66,33 @@ generation's rule, with no set standing in for b.
     rule 2 at 1 in protocol any from addrset a to any accept;
   addrset a {ip 10.0.0.1,}
 
+An apply that was refused is not forgotten: the next one tries again and
+answers the same (2); once a container set has brought b back and been
+applied, the next apply deploys the third generation on both filters.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ echo 'action: UPDATE id: "cs-b" container { type: IPSET action: REPLACE id: "b" generationNumber: 3 address: "10.0.0.3" }' | encode ContainerSet > b.bin
+  $ "$TARNHOST" si=si.bin apply-si sp=gen1.bin apply-sp sp=gen2.bin apply-sp sp=gen3.bin apply-sp apply-sp cs=b.bin apply-cs apply-sp
+  si: 0
+  apply-si: 0
+  sp: 0
+  apply-sp: 0
+  sp: 0
+  apply-sp: 0
+  sp: 0
+  apply-sp: 2
+  apply-sp: 2
+  cs: 0
+  apply-cs: 0
+  apply-sp: 0
+  [1]
+  $ enforced $A
+    rule 3 at 1 out protocol any from addrset src3 to any drop;
+  addrset src3 {ip 10.0.0.1,ip 10.0.0.3,}
+  $ enforced $B
+    rule 3 at 1 out protocol any from addrset src3 to any drop;
+  addrset src3 {ip 10.0.0.1,ip 10.0.0.3,}
+
 One id names one container.  A profile set whose container set holds an IP
 and a MAC container of one id, named by a layer-3 and a layer-2 rule, is
 refused (2), naming the id and both types, and nothing reaches the filters.

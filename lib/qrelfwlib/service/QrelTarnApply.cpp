@@ -24,6 +24,20 @@ void NoteVnicFailure(TarnStatus& first, TarnStatus status, const char* what,
 
 }  // namespace
 
+// A vNIC whose filters could not be brought up to date is reconciled again
+// by the next apply of type 1 or 2, whatever it was walked for: an apply
+// that answered a failure once does not answer 0 for it while it is behind.
+TarnStatus CQrelTarnProtoBuf::reconcileVnic(const std::string& vnicId, CQrelTarnVnicPB& vnic,
+                                            const TarnFilterCfgParams_t* params) {
+  const TarnStatus rc = vnic.reconcile(params);
+  if (rc == TarnStatus::Ok) {
+    mRetryVnics.erase(vnicId);
+  } else {
+    mRetryVnics.insert(vnicId);
+  }
+  return rc;
+}
+
 TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* params) {
   const bool debug = TarnDebugOn();
   // Every type walks the port table, and types 1 and 2 free the records
@@ -59,11 +73,26 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     for (const auto& [id, instance] : mInstances)
       slotChanged = slotChanged || instance->slotChanged;
     // The instances went first: the first of their failures, else the first
-    // vNIC's.
+    // vNIC's.  Without a slot change only the vNICs still behind are walked.
     TarnStatus reconciled = TarnStatus::Ok;
+    std::set<std::string> walk = mRetryVnics;
     if (slotChanged) {
-      for (auto& [id, vnic] : mPorts)
-        NoteVnicFailure(reconciled, vnic->reconcile(params), "reconciling slots", id);
+      for (const auto& [id, vnic] : mPorts) walk.insert(id);
+    }
+    for (const std::string& id : walk) {
+      auto it = mPorts.find(id);
+      if (it == mPorts.end()) {
+        mRetryVnics.erase(id);
+        continue;
+      }
+      const bool retried = mRetryVnics.count(id) != 0;
+      const TarnStatus rc = reconcileVnic(id, *it->second, params);
+      NoteVnicFailure(reconciled, rc, slotChanged ? "reconciling slots" : "reconciling again", id);
+      // One that a profile-set apply could not drop then: the pending ones
+      // are that apply's to drop.
+      if (retried && rc == TarnStatus::Ok && it->second->profileCount() == 0 &&
+          !mPendingPorts.count(id))
+        mPorts.erase(it);
     }
     KeepFirstFailure(status, reconciled);
     Log(LOG_INFO, "[INFO] Done applying all SI Set Config\n");
@@ -71,21 +100,37 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
   }
   if (type == TARN_CFG_SERVICE_PROFILE_SET) {
     TarnStatus status = TarnStatus::Ok;
+    std::set<std::string> walk = mRetryVnics;
+    for (const auto& [vnicId, pending] : mPendingPorts) walk.insert(vnicId);
     std::set<std::string> reconciled;
-    for (const auto& [vnicId, pending] : mPendingPorts) {
+    for (const std::string& vnicId : walk) {
       auto it = mPorts.find(vnicId);
-      if (it == mPorts.end()) continue;
-      NoteVnicFailure(status, it->second->reconcile(params), "applying profile sets", vnicId);
+      if (it == mPorts.end()) {
+        mRetryVnics.erase(vnicId);
+        continue;
+      }
+      const TarnStatus rc = reconcileVnic(vnicId, *it->second, params);
+      NoteVnicFailure(status, rc, "applying profile sets", vnicId);
       reconciled.insert(vnicId);
-      if (it->second->profileCount() == 0) {
+      // One that failed stays, to be tried again.
+      if (rc == TarnStatus::Ok && it->second->profileCount() == 0) {
         if (debug)
           Log(LOG_DEBUG, "[DEBUG(%s)] Remove VNIC %s as it has no more profiles on it\n",
               TarnLogName(), vnicId.c_str());
         mPorts.erase(it);
       }
     }
+    // A vNIC still behind may carry a profile that no set names on its
+    // filters, and needs it to take that filter off or over.
     for (auto it = mProfiles.begin(); it != mProfiles.end();) {
       if (!it->second->profileSets().empty()) {
+        ++it;
+        continue;
+      }
+      if (!mRetryVnics.empty()) {
+        Log(LOG_INFO,
+            "[INFO] SP %s is not referenced by any SPSets: kept until every VNIC is applied\n",
+            it->first.c_str());
         ++it;
         continue;
       }
@@ -108,12 +153,14 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
       KeepFirstFailure(status, TarnStatus::SaveFailed);
     }
     // The containers the sets' messages changed reach the filters of every
-    // other vNIC whose rules use them; a reconciled vNIC got them whole.
+    // other vNIC whose rules use them; a reconciled vNIC got them whole, and
+    // so will one that fails here, at the next apply.
     if (!mProfileSetContainers.empty()) {
       for (auto& [id, vnic] : mPorts) {
         if (reconciled.count(id)) continue;
-        NoteVnicFailure(status, vnic->applyContainerConfig(mProfileSetContainers),
-                        "applying container config", id);
+        const TarnStatus rc = vnic->applyContainerConfig(mProfileSetContainers);
+        NoteVnicFailure(status, rc, "applying container config", id);
+        if (rc != TarnStatus::Ok) mRetryVnics.insert(id);
       }
       mProfileSetContainers.clear();
     }
@@ -128,10 +175,18 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
       return TarnStatus::Failed;
     }
     TarnStatus status = TarnStatus::Ok;
-    for (auto& [id, vnic] : mPorts)
-      NoteVnicFailure(status, vnic->applyContainerConfig(*mChangedContainers),
-                      "applying container config", id);
-    holdChangedContainers(nullptr);
+    for (auto& [id, vnic] : mPorts) {
+      const TarnStatus rc = vnic->applyContainerConfig(*mChangedContainers);
+      NoteVnicFailure(status, rc, "applying container config", id);
+      if (rc != TarnStatus::Ok) mRetryVnics.insert(id);
+    }
+    // Kept until the names reached every vNIC: the next apply of this type
+    // sends them again, with those of any container set loaded meanwhile.
+    if (status == TarnStatus::Ok) {
+      holdChangedContainers(nullptr);
+    } else {
+      Log(LOG_ERR, "[ERROR] Container Set Config kept for the next apply\n");
+    }
     Log(LOG_INFO, "[INFO] Done applying all Container Set Config\n");
     return status;
   }

@@ -5,7 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "locks/ScopedLock.h"
 #include "service/QrelTarnProtoBuf.h"
@@ -37,7 +40,8 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   if (type == TARN_CFG_CONTAINER_SET) {
     Locks::ScopedLock lock(mPortLock);
-    holdChangedContainers(nullptr);
+    // The names held stay held until an apply takes them to every vNIC; a
+    // refused set adds none.
     std::set<std::string>* changed = nullptr;
     if (QrelFirewall::LoadContainerSetFile(path, &changed) != 0) {
       Log(LOG_ERR, "[ERROR] Could not import container set config from file\n");
@@ -61,12 +65,13 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   // The records are made and stored under the lock: a set's checks and its
   // binding read the profile and instance tables.
   Locks::ScopedLock lock(mPortLock);
+  std::set<std::string> leftOut;
   try {
     if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
       loadInstanceSetFile(bytes);
       return TarnStatus::Ok;
     }
-    loadFramedFile(type, bytes);
+    loadFramedFile(type, bytes, leftOut);
   } catch (const std::exception& e) {
     // The store's own family passes (its base is private); anything else
     // while reading a file is invalid input (2), not an unexpected failure (3).
@@ -76,6 +81,15 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
     for (const auto& [id, vnic] : mPendingPorts) {
       if (!mPorts.count(id)) mPorts[id] = std::make_unique<CQrelTarnVnicPB>(*vnic);
     }
+  }
+  // The rest is loaded; the load still answers what it left out.
+  if (!leftOut.empty()) {
+    std::string ids;
+    for (const std::string& id : leftOut) ids += (ids.empty() ? "" : " ") + id;
+    throw CInvalidInputDataException(type == TARN_CFG_PROFILE_FILE
+                                         ? "SP file loaded without SP " + ids
+                                         : "SP Set file loaded without SP " + ids +
+                                               ", which could not be loaded");
   }
   return TarnStatus::Ok;
 }
@@ -92,7 +106,8 @@ void CQrelTarnProtoBuf::loadInstanceSetFile(const std::string& data) {
   }
 }
 
-void CQrelTarnProtoBuf::loadFramedFile(int type, const std::string& data) {
+void CQrelTarnProtoBuf::loadFramedFile(int type, const std::string& data,
+                                       std::set<std::string>& leftOut) {
   google::protobuf::io::CodedInputStream input(reinterpret_cast<const uint8_t*>(data.data()),
                                                static_cast<int>(data.size()));
   // Only a clean end of file ends the records: a cut length or record is refused.
@@ -103,15 +118,30 @@ void CQrelTarnProtoBuf::loadFramedFile(int type, const std::string& data) {
       throw CInvalidInputDataException("truncated record in config file");
     }
     const auto limit = input.PushLimit(static_cast<int>(length));
-    addFramedRecord(type, &input);
+    addFramedRecord(type, &input, leftOut);
     input.PopLimit(limit);
   }
 }
 
-void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInputStream* input) {
+void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInputStream* input,
+                                        std::set<std::string>& leftOut) {
   if (type == TARN_CFG_PROFILE_FILE) {
-    auto profile = std::make_unique<CQrelTarnSpPB>(input, this);
-    const std::string id = profile->id();
+    tarn::ServiceProfileNormalized message;
+    if (!ParseComplete(message, input))
+      throw CInvalidInputDataException(
+          "Parsing error due to invalid Normalized Service Profile PB");
+    const std::string& id = message.id();
+    std::unique_ptr<CQrelTarnSpPB> profile;
+    try {
+      profile = std::make_unique<CQrelTarnSpPB>(message, this);
+    } catch (const CInvalidInputDataException& e) {
+      // Saved by an earlier build, whose checks it passed: it costs only
+      // itself, and the sets naming it load without it.
+      Log(LOG_ERR, "[ERROR] SP %s not loaded: %s\n", id.c_str(), e.what());
+      mUnloadedProfiles.insert(id);
+      leftOut.insert(id);
+      return;
+    }
     if (mProfiles.count(id))
       throw CInvalidInputDataException("Invalid SP file with duplicate SP : " + id);
     mProfiles[id] = std::move(profile);
@@ -119,10 +149,25 @@ void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInp
   }
   auto set = std::make_unique<CQrelTarnSpSetPB>(input, this);
   const std::string id = set->message().id();
-  if (!set->allProfilesKnown())
-    throw CInvalidInputDataException("PB validation failed for SP Set : " + id);
+  const std::vector<std::string> unknown = set->unknownProfiles();
+  for (const std::string& profileId : unknown) {
+    if (!mUnloadedProfiles.count(profileId))
+      throw CInvalidInputDataException("PB validation failed for SP Set : " + id);
+  }
   if (mProfileSets.count(id))
     throw CInvalidInputDataException("Invalid SP Set file with duplicate SP Set: " + id);
+  if (!unknown.empty()) {
+    std::string profiles, vnics;
+    for (const std::string& profileId : unknown) {
+      set->dropProfile(profileId);
+      leftOut.insert(profileId);
+      profiles += (profiles.empty() ? "" : " ") + profileId;
+    }
+    for (const auto& port : set->message().binding().switchport()) vnics += " " + port.vnicuuid();
+    Log(LOG_WARNING, "[WARN] SP Set %s loaded without SP %s, which could not be loaded%s%s\n",
+        id.c_str(), profiles.c_str(),
+        vnics.empty() ? "" : ": the filters of these VNICs keep what they hold:", vnics.c_str());
+  }
   const CQrelTarnSpSetPB& stored = *(mProfileSets[id] = std::move(set));
   bindProfileSet(stored.message());
   for (const auto& profileId : stored.message().profileids()) {

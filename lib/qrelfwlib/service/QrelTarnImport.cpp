@@ -60,7 +60,8 @@ TarnStatus CQrelTarnProtoBuf::loadData(int type, const char* data, uint32_t len)
   if (type == TARN_CFG_SERVICE_PROFILE_SET) return loadProfileSetData(bytes);
   if (type == TARN_CFG_CONTAINER_SET) {
     Locks::ScopedLock lock(mPortLock);
-    holdChangedContainers(nullptr);
+    // The names held stay held until an apply takes them to every vNIC; a
+    // refused set adds none.
     std::set<std::string>* changed = nullptr;
     const FWStatus_t status = QrelFirewall::ApplyContainerSetData(data, len, &changed);
     if (changed == nullptr) {
@@ -174,6 +175,8 @@ void CQrelTarnProtoBuf::importInstanceSet() {
                                        [](const auto& entry) { return entry.second->slotChanged; });
   if (slotChanged) {
     for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
+    // The next profile-set import merges them into the ports again.
+    for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
   }
 }
 
@@ -248,6 +251,13 @@ void CQrelTarnProtoBuf::importProfileSet(PreparedProfiles prepared) {
     for (const auto& profileId : profileIds) it->second->removeProfileSet(profileId, setId);
     if (!mPendingPorts.count(vnicId))
       mPendingPorts[vnicId] = std::make_unique<CQrelTarnVnicPB>(*it->second);
+  }
+  // Every pending entry was merged into its port above, and the port now
+  // holds the newest generation: a pending entry left as it was would give
+  // the next import's merge back what this one took away.
+  for (auto& [id, pending] : mPendingPorts) {
+    if (auto it = mPorts.find(id); it != mPorts.end())
+      pending = std::make_unique<CQrelTarnVnicPB>(*it->second);
   }
 }
 

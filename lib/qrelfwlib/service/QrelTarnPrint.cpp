@@ -36,7 +36,10 @@ TarnStatus CQrelTarnProtoBuf::handleFilterEvent(const uint8_t* record, int) {
     return TarnStatus::Ok;
   }
   Log(LOG_INFO, "[INFO] Handle Filter event for port %s\n", id.c_str());
-  return it->second->handleFilterEvent(record);
+  const TarnStatus status = it->second->handleFilterEvent(record);
+  // A filter left without its profile is the next apply's to set up.
+  if (status != TarnStatus::Ok) mRetryVnics.insert(id);
+  return status;
 }
 
 }  // namespace QrelTarn

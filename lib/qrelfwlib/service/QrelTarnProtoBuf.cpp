@@ -61,6 +61,8 @@ void CQrelTarnProtoBuf::FreeNameSet::operator()(std::set<std::string>* names) co
 }
 
 void CQrelTarnProtoBuf::holdChangedContainers(std::set<std::string>* names) {
+  if (names != nullptr && mChangedContainers)
+    names->insert(mChangedContainers->begin(), mChangedContainers->end());
   mChangedContainers.reset(names);
 }
 

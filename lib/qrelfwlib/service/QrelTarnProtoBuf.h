@@ -97,8 +97,11 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   TarnStatus loadInstanceSetData(const std::string& bytes);
   TarnStatus loadProfileSetData(const std::string& bytes);
   void loadInstanceSetFile(const std::string& data);
-  void loadFramedFile(int type, const std::string& data);
-  void addFramedRecord(int type, google::protobuf::io::CodedInputStream* input);
+  // Record by record; a stored record that can no longer be made is logged
+  // and left out, its id in `leftOut`.
+  void loadFramedFile(int type, const std::string& data, std::set<std::string>& leftOut);
+  void addFramedRecord(int type, google::protobuf::io::CodedInputStream* input,
+                       std::set<std::string>& leftOut);
   int serializeInstanceSet(std::fstream* output) const;
   int serializeFramed(std::fstream* output, bool sets) const;
   void importInstanceSet();
@@ -107,8 +110,12 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   typedef std::map<std::string, CQrelTarnSpPB::ConvertedRuleSets> PreparedProfiles;
   PreparedProfiles prepareProfiles(const tarn::ServiceProfileSet& message);
   void importProfileSet(PreparedProfiles prepared);
-  // Hands the held changed names back and takes the new ones.
+  // Takes the new changed names, with those held that no apply took to
+  // every vNIC yet; null hands the held ones back.
   void holdChangedContainers(std::set<std::string>* names);
+  // Reconciles a vNIC's filters; one that fails is kept in mRetryVnics.
+  TarnStatus reconcileVnic(const std::string& vnicId, CQrelTarnVnicPB& vnic,
+                           const TarnFilterCfgParams_t* params);
 
   using VnicTable = std::map<std::string, std::unique_ptr<CQrelTarnVnicPB>>;
 
@@ -133,6 +140,12 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   // The containers that profile-set messages changed since the last apply of
   // type 2, which takes them to every port's filters.
   std::set<std::string> mProfileSetContainers;
+  // The vNICs whose filters an apply could not bring up to date: the next
+  // apply of type 1 or 2 reconciles them again.
+  std::set<std::string> mRetryVnics;
+  // The profiles of the profile file that could not be made: the sets of a
+  // profile-set file that name them load without them.
+  std::set<std::string> mUnloadedProfiles;
 
   static CQrelTarnProtoBuf* mpInstance;
   // Guards mpInstance; held only inside getInstance, never with mPortLock.

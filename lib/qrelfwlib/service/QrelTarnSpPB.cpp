@@ -126,13 +126,25 @@ CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::str
   mProfileSets.insert(profileSetId);
 }
 
-CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
-                             CQrelTarnProtoBuf* store)
-    : mStore(store) {
+namespace {
+
+tarn::ServiceProfileNormalized ParseStoredProfile(google::protobuf::io::CodedInputStream* input) {
   tarn::ServiceProfileNormalized profile;
   if (!ParseComplete(profile, input)) {
     throw CInvalidInputDataException("Parsing error due to invalid Normalized Service Profile PB");
   }
+  return profile;
+}
+
+}  // namespace
+
+CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
+                             CQrelTarnProtoBuf* store)
+    : CQrelTarnSpPB(ParseStoredProfile(input), store) {}
+
+CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfileNormalized& profile,
+                             CQrelTarnProtoBuf* store)
+    : mStore(store) {
   copyCommon(profile);
   mPriority = profile.priority();
   takeRuleSets(convert(storedRuleSets(profile.rulesets(), mId), mId));

@@ -56,6 +56,9 @@ class CQrelTarnSpPB {
   // One record of the profile file; throws CInvalidInputDataException.  A
   // record with several rulesets keeps the last (with a warning).
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);
+  // The same record parsed already: throws CInvalidInputDataException when
+  // its ruleset is refused.
+  CQrelTarnSpPB(const tarn::ServiceProfileNormalized& profile, CQrelTarnProtoBuf* store);
   // Frees the rule services.
   ~CQrelTarnSpPB();
   CQrelTarnSpPB(const CQrelTarnSpPB&) = delete;

@@ -36,11 +36,19 @@ TarnStatus CQrelTarnSpSetPB::serialize(google::protobuf::io::CodedOutputStream* 
   return output->HadError() ? TarnStatus::SaveFailed : TarnStatus::Ok;
 }
 
-bool CQrelTarnSpSetPB::allProfilesKnown() const {
+std::vector<std::string> CQrelTarnSpSetPB::unknownProfiles() const {
+  std::vector<std::string> unknown;
   for (const auto& id : mSet.profileids()) {
-    if (mStore->getProfile(id) == nullptr) return false;
+    if (mStore->getProfile(id) == nullptr) unknown.push_back(id);
   }
-  return true;
+  return unknown;
+}
+
+void CQrelTarnSpSetPB::dropProfile(const std::string& profileId) {
+  auto* ids = mSet.mutable_profileids();
+  for (int i = ids->size() - 1; i >= 0; --i) {
+    if (ids->Get(i) == profileId) ids->erase(ids->begin() + i);
+  }
 }
 
 namespace {

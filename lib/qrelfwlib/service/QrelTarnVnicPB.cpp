@@ -279,7 +279,13 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
           FilterProfile(reinterpret_cast<const uint8_t*>(filter->second.data())) == it->first) {
         filters.erase(filter);
       }
-      KeepFirstFailure(result, profile->configureFilter(mVnicId, slot, callback, 1));
+      // Kept while its filter stays: the next reconciliation asks again.
+      if (TarnStatus rc = profile->configureFilter(mVnicId, slot, callback, 1);
+          rc != TarnStatus::Ok) {
+        KeepFirstFailure(result, rc);
+        ++it;
+        continue;
+      }
     }
     it = mProfiles.erase(it);
   }

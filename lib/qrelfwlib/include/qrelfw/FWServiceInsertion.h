@@ -15,7 +15,11 @@
 // answered; its result is the first failure, each logged with its instance
 // or vNIC and the cause.  A change that is in force but could not be saved
 // (a container set's auto-save, the unused containers an apply of profile
-// sets drops) answers 6.
+// sets drops) answers 6.  What an apply or a filter event could not deploy
+// on a vNIC is tried again by the next apply of type 1 or 2, and a container
+// set's changes stay held until an apply of type 3 took them to every vNIC:
+// a later apply answers the same failure or deploys it, never 0 while a
+// filter is behind the store.
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter
@@ -57,7 +61,10 @@ inline constexpr const char* kTarnProfileFile = "/etc/ostrel/qrel_tarn/qrel_SP.d
 
 // Types 1, 3, 4 and 5; 1 for a null path; 2 for a file that does not parse
 // or is refused (a container set's file too when it cannot be read), 12 for
-// another that cannot be read.
+// another that cannot be read.  A profile that a profile file (5) holds but
+// that can no longer be made is left out, with the cause logged, and the
+// rest loads; a profile-set file (4) then loads its sets without it.  Both
+// loads answer 2 for it.
 uint32_t QrelTarn_LoadConfigFile(int type, const char* path);
 // Types 1 and 2 write their files; type 3 is 0 at once.  6 when a file
 // could not be written whole, or type 1 has loaded nothing since its last
@@ -72,12 +79,14 @@ uint32_t QrelTarn_PrintConfig(int type, fw_pretty_printing_t fn, void* context);
 uint32_t QrelTarn_HandleFilterEvent(const void* filterRecord, int n);
 // Types 1, 2 and 3; 1 for null data or a length of 0; 2 for bytes that do
 // not parse or a configuration refused, which changes nothing; 6 for a
-// container set applied whose auto-save failed.
+// container set applied whose auto-save failed.  The container names a type
+// 3 load changes add to those held for the next apply of type 3.
 uint32_t QrelTarn_LoadConfigData(int type, const char* data, uint32_t len);
 // Types 1, 2 and 3: the first failure (2, 3, 8, 10 or 11; 1 when a vNIC's
 // filters need the parameters or their callback and there are none), or 6
 // when type 2 dropped unused containers without saving them.  Type 3 with
-// no container set loaded since its last apply answers 3.
+// no container set loaded since its last apply that reached every vNIC
+// answers 3.
 uint32_t QrelTarn_ApplyConfig(int type, const TarnFilterCfgParams_t* params);
 // The tarn.Response of a context of type 9, 10 or 3: 1 for a bad argument or
 // type, 6 when it does not serialise, 4 with *length the size needed when it

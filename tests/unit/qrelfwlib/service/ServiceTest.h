@@ -96,26 +96,33 @@ struct StoreFixture {
 
 // Records what it is asked to deploy; a ruleset made root replaces the one
 // before.  Ports whose index is in `failing` refuse applies and updates.
+// `events` has every request in order: "apply RS@PORT", "cleanup @PORT" and
+// "update RS@PORT NAME...".
 class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
   ~RecordingDeployer() override { SetTarnRuleDeployer(nullptr); }
   FWStatus_t apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
     applied.push_back(port.agent() + ":" + service->id());
+    events.push_back("apply " + service->id() + "@" + std::to_string(port.index()));
     root = service->id();
     return failApply || failing.count(port.index()) ? 5 : 0;
   }
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
+    events.push_back("cleanup @" + std::to_string(port.index()));
     root.clear();
     return failCleanup ? 5 : 0;
   }
   FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service,
-                              const std::set<std::string>&) override {
+                              const std::set<std::string>& changed) override {
     updated.push_back(service->id() + "@" + std::to_string(port.index()));
+    std::string event = "update " + updated.back();
+    for (const std::string& name : changed) event += " " + name;
+    events.push_back(event);
     return failing.count(port.index()) ? 5 : 0;
   }
-  std::vector<std::string> applied, cleanups, updated;
+  std::vector<std::string> applied, cleanups, updated, events;
   std::string root;
   bool failApply = false, failCleanup = false;
   std::set<uint32_t> failing;
