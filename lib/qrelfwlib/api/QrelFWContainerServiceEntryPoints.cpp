@@ -1,12 +1,13 @@
 // Nothing thrown leaves the container service's entry points: running out of
 // memory is 8, any other foreign failure 5.  A call that takes the service's
-// lock, made from code that runs under it (a printing function, a generic
-// channel's request), is refused with 7 before it does anything.
+// lock, made from a callback that runs under it (a printing function, a
+// generic channel's request) or under another of the library's locks, is
+// refused with 7 before it does anything.
+#include "api/QrelFWCallbackRefusal.h"
 #include "qrelfw/FWContainerService.h"
 #include "services/QrelFWContainerService.h"
 #include "services/QrelFWContainerServiceCalls.h"
 #include "support/QrelFWGuard.h"
-#include "support/QrelFWReentry.h"
 
 using namespace QrelFirewall;
 
@@ -14,7 +15,9 @@ namespace {
 
 template <typename Work>
 FWStatus_t underServiceLock(const char* name, Work&& work) {
-  if (CQrelFWContainerService::lockHeldByCurrentThread()) return RefuseReentry(name);
+  if (const FWStatus_t refused =
+          RefuseCallFromCallback(name, CQrelFWContainerService::lockHeldByCurrentThread()))
+    return refused;
   return Guard(ClosedConvention{}, work);
 }
 
@@ -50,5 +53,6 @@ FWStatus_t ContainerService_FreeNameSet(ContainerNameSet_t* changed) {
 }
 
 FWStatus_t FW_PrintContainerService(fw_pretty_printing_t fn, void* ctx) {
-  return ContainerService_Print(fn, ctx);
+  return underServiceLock("FW_PrintContainerService",
+                          [&] { return PrintContainerService(fn, ctx); });
 }

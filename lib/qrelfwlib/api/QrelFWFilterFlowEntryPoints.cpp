@@ -22,13 +22,14 @@ FWStatus_t FW_ConfigureFilterFlowCollection(const char* filter, uint32_t flags) 
 }
 
 FWStatus_t FW_DeleteFilterFlows(const char* filter) {
-  return RunFlowEntryPoint("FW_DeleteFilterFlows", [&] { return DeleteFilterFlows(filter); });
+  return RunFilterTableEntryPoint("FW_DeleteFilterFlows",
+                                  [&] { return DeleteFilterFlows(filter); });
 }
 
 FWStatus_t FW_AddFilterFlows(const char* filter, const char* uuid, uint32_t index,
                              const char* kernelName, uint32_t config, uint8_t window, uint8_t mode,
                              uint32_t* recent) {
-  return RunFlowEntryPoint(
+  return RunFilterTableEntryPoint(
       "FW_AddFilterFlows",
       [&] { return AddFilterFlows(filter, uuid, index, kernelName, config, window, mode, recent); },
       kAddFlowsEntryLevel);

@@ -7,13 +7,14 @@ using namespace QrelFirewall;
 
 FWStatus_t FW_CreateFlowRecords(FWFlowRecordsHandle_t* out, uint32_t* total, uint32_t config,
                                 const char* hostId, int status) {
-  return RunFlowEntryPoint("FW_CreateFlowRecords",
-                           [&] { return CreateFlowRecords(out, total, config, hostId, status); });
+  return RunFilterTableEntryPoint("FW_CreateFlowRecords", [&] {
+    return CreateFlowRecords(out, total, config, hostId, status);
+  });
 }
 
 FWStatus_t FW_CreateRealTimeFlowRecords(FWLiveRecordsHandle_t* out, const char* filter,
                                         const char* vnicId, const char* hostId, int status) {
-  return RunFlowEntryPoint("FW_CreateRealTimeFlowRecords", [&] {
+  return RunFilterTableEntryPoint("FW_CreateRealTimeFlowRecords", [&] {
     return CreateRealTimeFlowRecords(out, filter, vnicId, hostId, status);
   });
 }

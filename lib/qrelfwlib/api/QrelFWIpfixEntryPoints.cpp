@@ -1,22 +1,28 @@
 // The flat IPFIX interface: every call reaches the controller singleton and
 // turns whatever it throws into a status.  From the printing function of
-// IpfixController_PrintConfig, which runs under the controller's lock, every
+// IpfixController_PrintConfig, which runs under the controller's lock, and
+// from any other callback that runs under one of the library's locks, every
 // call is refused with 7 before it does anything.
+#include "api/QrelFWCallbackRefusal.h"
 #include "flow/QrelIpfixController.h"
 #include "flow/QrelIpfixGuard.h"
 #include "qrelfw/FWIpfix.h"
 #include "support/QrelFWGuard.h"
 #include "support/QrelFWLog.h"
-#include "support/QrelFWReentry.h"
 
 namespace {
 
 using QrelFirewall::CQrelIpfixController;
 using QrelFirewall::LogError;
 
+FWStatus_t refusedFromCallback(const char* name) {
+  return QrelFirewall::RefuseCallFromCallback(name,
+                                              CQrelIpfixController::lockHeldByCurrentThread());
+}
+
 template <typename Work>
 FWStatus_t guarded(const char* name, const char* otherMessage, Work&& work) {
-  if (CQrelIpfixController::lockHeldByCurrentThread()) return QrelFirewall::RefuseReentry(name);
+  if (const FWStatus_t refused = refusedFromCallback(name)) return refused;
   return QrelFirewall::Guard(QrelFirewall::IpfixConvention{otherMessage},
                              [&] { return work(*CQrelIpfixController::getInstance()); });
 }
@@ -73,6 +79,7 @@ FWStatus_t IpfixController_ApplyConfig() {
 
 FWStatus_t IpfixController_AddRecords(const FWFlowRecord_t* records, uint32_t count,
                                       const char* vnicText) {
+  if (const FWStatus_t refused = refusedFromCallback("IpfixController_AddRecords")) return refused;
   return QrelFirewall::ExportFlowBatch(records, count, vnicText);
 }
 

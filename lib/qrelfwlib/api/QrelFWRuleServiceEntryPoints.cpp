@@ -1,14 +1,14 @@
 // Nothing thrown leaves the rule service's entry points: running out of
 // memory is 8, any other foreign failure 5.  The calls that send through a
 // handle are refused (7) from inside the printing hook, and those that take
-// the container service's lock from code that runs under it, before they do
-// anything.
+// the container service's lock from any callback that runs under one of the
+// library's locks, before they do anything.
+#include "api/QrelFWCallbackRefusal.h"
 #include "qrelfw/FWRuleService.h"
 #include "services/QrelFWContainerService.h"
 #include "services/QrelFWRuleServiceCalls.h"
 #include "support/QrelFWGuard.h"
 #include "support/QrelFWPrettyPrinting.h"
-#include "support/QrelFWReentry.h"
 
 using namespace QrelFirewall;
 
@@ -18,9 +18,12 @@ enum Needs { kHandle = 1, kContainers = 2 };
 
 template <typename Work>
 FWStatus_t refusingReentry(const char* name, int needs, Work&& work) {
-  if (((needs & kHandle) && PrettyPrintingRunning()) ||
-      ((needs & kContainers) && CQrelFWContainerService::lockHeldByCurrentThread()))
-    return RefuseReentry(name);
+  const bool own = ((needs & kHandle) && PrettyPrintingRunning()) ||
+                   ((needs & kContainers) && CQrelFWContainerService::lockHeldByCurrentThread());
+  // Only the container service's lock is taken in the library's order: a
+  // call that needs just a handle stays open to other callbacks.
+  if (own || (needs & kContainers))
+    if (const FWStatus_t refused = RefuseCallFromCallback(name, own)) return refused;
   return Guard(ClosedConvention{}, work);
 }
 

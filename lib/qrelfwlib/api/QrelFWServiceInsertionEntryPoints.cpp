@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "api/QrelFWCallbackRefusal.h"
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWServiceInsertion.h"
 #include "service/QrelTarnProtoBuf.h"
@@ -11,7 +12,6 @@
 #include "service/TarnLog.h"
 #include "support/QrelFWGuard.h"
 #include "support/QrelFWPrettyPrinting.h"
-#include "support/QrelFWReentry.h"
 
 using QrelTarn::CQrelTarnProtoBuf;
 using QrelTarn::Log;
@@ -42,15 +42,16 @@ struct TarnConvention {
 };
 
 // Runs `operation` on the store, unless the calling thread runs a callback
-// under the store's lock (a print function, the filter callback) or, for a
-// call that may send commands (`sends`), the printing hook: waiting there
-// would be forever, so such a call is refused at once.
+// under one of the library's locks: under the store's own (a print function,
+// the filter callback), the printing hook for a call that may send commands
+// (`sends`), or any other.  Waiting there could be forever, so such a call
+// is refused at once, before anything changes.
 template <typename Operation>
 uint32_t Guarded(const char* name, const char* unknownText, Operation operation,
                  bool sends = false) {
-  if (CQrelTarnProtoBuf::mPortLock.heldByCurrentThread() ||
-      (sends && QrelFirewall::PrettyPrintingRunning()))
-    return QrelFirewall::RefuseReentry(name);
+  const bool own = CQrelTarnProtoBuf::mPortLock.heldByCurrentThread() ||
+                   (sends && QrelFirewall::PrettyPrintingRunning());
+  if (const FWStatus_t refused = QrelFirewall::RefuseCallFromCallback(name, own)) return refused;
   return QrelFirewall::Guard(TarnConvention{unknownText}, [&] {
     return TarnCode(operation(*CQrelTarnProtoBuf::getInstance()));
   });

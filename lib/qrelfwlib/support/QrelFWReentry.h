@@ -2,7 +2,9 @@
 // channel's operations, a filter callback) runs while the call that runs it
 // holds its lock.  A call back into an interface that needs that lock is
 // refused at once with 7 ("not supported") on that thread, before it does
-// anything: waiting would be forever.  Other threads wait as before.
+// anything: waiting would be forever.  Other threads wait as before.  The
+// entry points refuse the calls of every other interface that takes a lock
+// too (api/QrelFWCallbackRefusal.h, with the library's lock order).
 #pragma once
 
 #include "locks/Mutex.h"

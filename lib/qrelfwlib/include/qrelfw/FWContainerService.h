@@ -16,7 +16,11 @@
 // generic channel's operations when the service sends through one (from
 // RuleService_Apply say): from inside them the calls that take that lock
 // (applying, loading, printing, and the RuleService_* calls that reach the
-// containers) answer 7 at once, on that thread only.
+// containers) answer 7 at once, before they change anything, on that thread
+// only; so do the QrelTarn_* calls, the flow-table and the IPFIX calls that
+// qrelfw/FWLib.h lists.  The calls that take the service's lock answer 7 the
+// same way from inside another callback that runs under a lock (the
+// printing hook, a store's or the IPFIX controller's print function).
 #pragma once
 
 #include <cstdint>

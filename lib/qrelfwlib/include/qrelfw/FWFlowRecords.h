@@ -14,6 +14,10 @@
 // FW_ClearFlowRecords (FW_ClearRealTimeFlowRecords for a live one) and is
 // used by one thread at a time; the filter calls and the snapshots may run
 // on several threads at once (the filter and flow tables take their locks).
+// The filter table's lock is held while a batch goes to IPFIX: from inside
+// a callback that runs under a lock (qrelfw/FWLib.h), FW_AddFilterFlows,
+// FW_DeleteFilterFlows, FW_CreateFlowRecords and FW_CreateRealTimeFlowRecords
+// answer 7 at once, before they change anything.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,13 @@
 // library's own.
 //
 // The calls may come from several threads; they run one at a time.  The
-// printing function of IpfixController_PrintConfig runs while the others
-// wait: a call from inside it answers 7 at once, on that thread only.
+// printing function of IpfixController_PrintConfig runs under the
+// controller's lock while the others wait: from inside it every call here
+// answers 7 at once, before it changes anything, on that thread only; so do
+// the store's, the container service's and the flow-table calls that
+// qrelfw/FWLib.h lists.  Every call here answers 7 the same way from inside
+// another callback that runs under a lock (the printing hook, a store's or
+// the container service's print function).
 //
 // Printing and saving show the configuration held: the last one loaded or
 // applied.  One that an apply refuses as invalid (4: enabled without a

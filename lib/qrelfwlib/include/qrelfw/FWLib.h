@@ -21,15 +21,29 @@
 // from any thread; FW_GetErrorString's text for an unknown code lives in one
 // buffer that the next such call overwrites.
 //
-// Callbacks must not call back into what called them.  The printing
-// function runs under the printers' lock: from inside it, every call that
-// sends through a library handle (the FW_* commands, FW_EvaluateConfigFile,
-// FW_EvaluatePBConfig, FW_PostEvaluatePBConfig, the RuleService_* calls that
-// take a handle, QrelTarn_ApplyConfig and QrelTarn_HandleFilterEvent) and
-// FW_Exit answer 7 at once, and FW_SetLibPrettyPrinting changes nothing and
-// logs why; other threads wait for the printer as before.  A generic
-// channel's operations run inside the call that sends: they must not close
-// the handle they serve.
+// Callbacks must not call back into what called them.  Some run while the
+// library holds a lock: the printing function (under the printers' lock),
+// the print functions of QrelTarn_PrintConfig, ContainerService_Print,
+// FW_PrintContainerService and IpfixController_PrintConfig, the filter
+// callback of QrelTarn_ApplyConfig, and a generic channel's operations while
+// the container service deploys through it.  From inside any of them every
+// call that takes the lock of the service-insertion store, the container
+// service, the flow tables or the IPFIX controller answers 7 at once, before
+// it changes anything, on that thread only; other threads wait as before.
+// Those calls are the QrelTarn_* calls but QrelTarn_ContextToBinary and
+// QrelTarn_SetConfigPath; ContainerService_ApplyContainerSet,
+// ContainerService_ApplyContainerSetData, ContainerService_LoadContainerSetFile,
+// ContainerService_Print and FW_PrintContainerService; RuleService_Apply,
+// RuleService_UpdateContainers and RuleService_CleanupUnusedContainers; every
+// IpfixController_* call; FW_AddFilterFlows, FW_DeleteFilterFlows,
+// FW_CreateFlowRecords and FW_CreateRealTimeFlowRecords.  Calls that send
+// through a library handle stay open to those callbacks but the printing
+// function: from inside it, every call that sends through a library handle
+// (the FW_* commands, FW_EvaluateConfigFile, FW_EvaluatePBConfig,
+// FW_PostEvaluatePBConfig, the RuleService_* calls that take a handle) and
+// FW_Exit answer 7 at once too, and FW_SetLibPrettyPrinting changes nothing
+// and logs why.  A generic channel's operations run inside the call that
+// sends: they must not close the handle they serve.
 #pragma once
 
 #include <cstdint>

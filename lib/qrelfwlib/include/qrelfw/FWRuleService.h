@@ -6,8 +6,10 @@
 // failure 5.  A service is the caller's until RuleService_Free and is used
 // by one thread at a time; the handle as in qrelfw/FWLib.h.  The calls that
 // send through the handle answer 7 from inside the printing hook, and those
-// that reach the container service from inside its callbacks
-// (qrelfw/FWContainerService.h), before they do anything.
+// that reach the container service (RuleService_Apply,
+// RuleService_UpdateContainers, RuleService_CleanupUnusedContainers) from
+// inside any callback that runs under a lock (qrelfw/FWLib.h), before they
+// do anything.
 #pragma once
 
 #include <cstdint>

@@ -23,9 +23,14 @@
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter
-// callback of QrelTarn_ApplyConfig run while the others wait: from inside
-// them every call that reaches the store answers 7 at once, on that thread
-// only (QrelTarn_ContextToBinary and QrelTarn_SetConfigPath do not reach it).
+// callback of QrelTarn_ApplyConfig run under the store's lock while the
+// others wait: from inside them every call that reaches the store answers 7
+// at once, before it changes anything, on that thread only
+// (QrelTarn_ContextToBinary and QrelTarn_SetConfigPath do not reach it); so
+// do the calls of the container service, the flow tables and IPFIX that
+// qrelfw/FWLib.h lists.  A call that reaches the store from inside another
+// callback that runs under a lock (a container service's print function,
+// the printing hook) answers 7 the same way.
 #pragma once
 
 #include <cstdint>
