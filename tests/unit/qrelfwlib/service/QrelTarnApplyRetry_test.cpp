@@ -14,36 +14,15 @@
 namespace QrelTarn::testing {
 namespace {
 
-constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
-
-// sp-a of si-a on slot 2, its one rule naming container web.
-std::string ProfileA(const std::vector<std::string>& vnics) {
-  std::string binding;
-  for (const auto& v : vnics) binding += "switchPort { vnicUuid: '" + v + "' } ";
-  return "serviceProfiles { id: 'sp-a' name: 'n' generationNumber: 1 serviceInstanceId: 'si-a' "
-         "slotNum: 2 priority: 1 binding { " +
-         binding +
-         "} ruleSets { action: REPLACE id: 'rs-a' name: 'r' generationNumber: 1 rule { id: 1 "
-         "direction: IN action: DROP ruleLayer: LAYER3 fromAddress { addressIds: 'web' } } } }";
-}
-
-std::string Container(const char* id, const char* address, const char* action = "REPLACE") {
-  return std::string("container { type: IPSET action: ") + action + " id: '" + id +
-         "' generationNumber: 1 address: '" + address + "' } ";
-}
-
-std::string InMessage(const std::string& containers) {
-  return "containerSet { action: REPLACE id: 'cs' " + containers + "}";
-}
-
 // Both vNICs carry the slot-2 filter of si-a with sp-a applied.
 struct Scene {
   Scene() {
     CQrelFWContainerService::getInstance()->resetForTest();
     gCallbackLog = &callbacks;
     EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
-    EXPECT_EQ(
-        loadSet("set-1", ProfileA({kVnic0, kVnic1}) + InMessage(Container("web", "10.0.0.1"))), 0u);
+    EXPECT_EQ(loadSet("set-1", WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}) +
+                                   InMessage(IpContainer("web", "10.0.0.1"))),
+              0u);
     EXPECT_EQ(apply(TARN_CFG_SERVICE_PROFILE_SET), 0u);
   }
   ~Scene() {
@@ -112,7 +91,9 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
   };
   const auto refuseVnic1 = [](Scene& s) { s.deployer.failing = {1}; };
   const auto hostRefuses = [](Scene& s) { s.callbacks.answer = -1; };
-  const auto reloadSet = [](Scene& s) { return s.loadSet("set-1", ProfileA({kVnic0, kVnic1})); };
+  const auto reloadSet = [](Scene& s) {
+    return s.loadSet("set-1", WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}));
+  };
   const struct {
     const char* what;
     std::vector<Step> steps;
@@ -151,7 +132,7 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
         {"made", Apply(1, takeAll), 0, {"add .000 3", "add .001 3"}},
         {"nothing left", Apply(1), 0, {}}}},
       {"a container change one vNIC refuses",
-       {{"load", [](Scene& s) { return s.loadContainers(Container("web", "10.9.9.9")); }, 0, {}},
+       {{"load", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
         {"refused", Apply(3, refuseVnic1), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"refused again", Apply(3), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"profile sets refused too", Apply(2), 2, {"apply rs-a@1"}},
@@ -159,21 +140,21 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
         {"containers taken", Apply(3), 0, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"nothing held", Apply(3), 3, {}}}},
       {"two container sets before one apply",
-       {{"web", [](Scene& s) { return s.loadContainers(Container("web", "10.9.9.9")); }, 0, {}},
-        {"db", [](Scene& s) { return s.loadContainers(Container("db", "10.8.8.8")); }, 0, {}},
+       {{"web", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
+        {"db", [](Scene& s) { return s.loadContainers(IpContainer("db", "10.8.8.8")); }, 0, {}},
         {"both", Apply(3), 0, {"update rs-a@0 db web", "update rs-a@1 db web"}}}},
       {"a refused container set keeps the one held",
-       {{"web", [](Scene& s) { return s.loadContainers(Container("web", "10.9.9.9")); }, 0, {}},
+       {{"web", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
         {"refused",
-         [](Scene& s) { return s.loadContainers(Container("web", "10.7.7.7", "ADD")); },
+         [](Scene& s) { return s.loadContainers(IpContainer("web", "10.7.7.7", "ADD")); },
          2,
          {}},
         {"web", Apply(3), 0, {"update rs-a@0 web", "update rs-a@1 web"}}}},
       {"a profile set's containers one vNIC refuses",
        {{"set-2 changes web",
          [](Scene& s) {
-           return s.loadSet(
-               "set-2", ProfileEntry("sp-b", "si-a", 1) + InMessage(Container("web", "10.9.9.9")));
+           return s.loadSet("set-2", ProfileEntry("sp-b", "si-a", 1) +
+                                         InMessage(IpContainer("web", "10.9.9.9")));
          },
          0,
          {}},

@@ -19,40 +19,16 @@
 namespace QrelTarn::testing {
 namespace {
 
-constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
-
-// A profile of si-a on slot 2 whose one rule names container web.
-std::string Profile(const std::string& id, const std::string& ruleSet,
-                    const std::vector<std::string>& vnics) {
-  std::string binding;
-  for (const auto& v : vnics) binding += "switchPort { vnicUuid: '" + v + "' } ";
-  return "serviceProfiles { id: '" + id +
-         "' name: 'n' generationNumber: 1 serviceInstanceId: 'si-a' slotNum: 2 priority: 1 "
-         "binding { " +
-         binding + "} ruleSets { action: REPLACE id: '" + ruleSet +
-         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP "
-         "ruleLayer: LAYER3 fromAddress { addressIds: 'web' } } } }";
-}
-
-std::string Web(const char* address, const char* action = "REPLACE") {
-  return std::string("container { type: IPSET action: ") + action +
-         " id: 'web' generationNumber: 1 address: '" + address + "' } ";
-}
-
-std::string InMessage(const std::string& containers) {
-  return "containerSet { action: REPLACE id: 'cs' " + containers + "}";
-}
-
 // Two vNICs carrying the slot-2 filter of si-a; one profile set binds both.
 struct Scene {
   Scene() {
     CQrelFWContainerService::getInstance()->resetForTest();
     gCallbackLog = &callbacks;
     EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
-    EXPECT_EQ(
-        LoadProfileSet(f.store, "set-1",
-                       Profile("sp-a", "rs-a", {kVnic0, kVnic1}) + InMessage(Web("10.0.0.1"))),
-        0u);
+    EXPECT_EQ(LoadProfileSet(f.store, "set-1",
+                             WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}) +
+                                 InMessage(IpContainer("web", "10.0.0.1"))),
+              0u);
   }
   ~Scene() {
     gCallbackLog = nullptr;
@@ -235,7 +211,7 @@ TEST(TarnApplyStatus, AContainerSetSaysWhichVnicsFailed) {
     Scene s;
     ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
     s.deployer.failing = c.failing;
-    ASSERT_EQ(s.loadContainers(Web("10.9.9.9")), 0u);
+    ASSERT_EQ(s.loadContainers(IpContainer("web", "10.9.9.9")), 0u);
     EXPECT_EQ(s.apply(TARN_CFG_CONTAINER_SET), c.status);
     EXPECT_EQ(s.deployer.updated, (std::vector<std::string>{"rs-a@0", "rs-a@1"}));
   }
@@ -246,21 +222,22 @@ TEST(TarnApplyStatus, AContainerSetSaysWhichVnicsFailed) {
 TEST(TarnApplyStatus, AProfileSetsContainersReachEveryVnic) {
   Scene s;
   ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
-  ASSERT_EQ(LoadProfileSet(s.f.store, "set-1", Profile("sp-a", "rs-a", {kVnic0})), 0u);
-  ASSERT_EQ(LoadProfileSet(s.f.store, "set-2", Profile("sp-b", "rs-b", {kVnic1})), 0u);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-1", WebProfile("sp-a", "rs-a", {kVnic0})), 0u);
+  ASSERT_EQ(LoadProfileSet(s.f.store, "set-2", WebProfile("sp-b", "rs-b", {kVnic1})), 0u);
   s.records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
               FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-b");
   ASSERT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
   const struct {
     const char* what;
     std::string containers;
-  } steps[] = {{"replaced", Web("10.9.9.9")}, {"deleted", Web("10.9.9.9", "DELETE")}};
+  } steps[] = {{"replaced", IpContainer("web", "10.9.9.9")},
+               {"deleted", IpContainer("web", "10.9.9.9", "DELETE")}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     s.deployer.applied.clear();
     s.deployer.updated.clear();
     ASSERT_EQ(LoadProfileSet(s.f.store, "set-1",
-                             Profile("sp-a", "rs-a", {kVnic0}) + InMessage(step.containers)),
+                             WebProfile("sp-a", "rs-a", {kVnic0}) + InMessage(step.containers)),
               0u);
     EXPECT_EQ(s.apply(TARN_CFG_SERVICE_PROFILE_SET), TarnStatus::Ok);
     // The set's own vNIC is applied whole; the other one's filter is updated.
@@ -285,9 +262,10 @@ TEST(TarnApplyStatus, ContainerSetsRefusedOrNotSaved) {
     uint32_t status;
     bool applied;
   } cases[] = {
-      {"applied, no save path", "", Web("10.9.9.9"), 0, true},
-      {"not saved", dir + "/missing/containers.dat", Web("10.9.9.9"), 6, true},
-      {"an action the service does not handle", "", Web("10.9.9.9", "ADD"), 2, false},
+      {"applied, no save path", "", IpContainer("web", "10.9.9.9"), 0, true},
+      {"not saved", dir + "/missing/containers.dat", IpContainer("web", "10.9.9.9"), 6, true},
+      {"an action the service does not handle", "", IpContainer("web", "10.9.9.9", "ADD"), 2,
+       false},
       {"a container's type changed", "",
        "container { type: MACSET action: REPLACE id: 'web' generationNumber: 2 "
        "address: '00:11:22:33:44:55' }",
@@ -310,7 +288,7 @@ TEST(TarnApplyStatus, ContainerSetsRefusedOrNotSaved) {
         uint32_t status = 0;
         try {
           status = LoadProfileSet(s.f.store, "set-2",
-                                  Profile("sp-b", "rs-b", {}) + InMessage(c.containers));
+                                  WebProfile("sp-b", "rs-b", {}) + InMessage(c.containers));
         } catch (const CQrelTarnException& e) {
           status = static_cast<uint32_t>(e.getCode());
         }

@@ -14,7 +14,6 @@
 namespace QrelTarn::testing {
 namespace {
 
-constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
 constexpr const char* kVnic2 = "00112233-4455-6677-8899-aabbccddeeff.002";
 
 // Which profiles each vNIC holds, on which slot, through which sets.

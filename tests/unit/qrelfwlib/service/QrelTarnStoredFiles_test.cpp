@@ -17,8 +17,6 @@
 namespace QrelTarn::testing {
 namespace {
 
-constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
-
 // The records of a framed file, each preceded by its length, as the store's
 // save writes them.
 template <typename Message>

@@ -205,4 +205,30 @@ inline uint32_t LoadProfileSet(CQrelTarnProtoBuf& store, const std::string& id,
                                  static_cast<uint32_t>(bytes.size())));
 }
 
+inline constexpr const char* kVnic1 = "00112233-4455-6677-8899-aabbccddeeff.001";
+
+// A profile of si-a on slot 2 whose one rule names container web.
+inline std::string WebProfile(const std::string& id, const std::string& ruleSet,
+                              const std::vector<std::string>& vnics) {
+  std::string binding;
+  for (const auto& v : vnics) binding += "switchPort { vnicUuid: '" + v + "' } ";
+  return "serviceProfiles { id: '" + id +
+         "' name: 'n' generationNumber: 1 serviceInstanceId: 'si-a' slotNum: 2 priority: 1 "
+         "binding { " +
+         binding + "} ruleSets { action: REPLACE id: '" + ruleSet +
+         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP "
+         "ruleLayer: LAYER3 fromAddress { addressIds: 'web' } } } }";
+}
+
+inline std::string IpContainer(const char* id, const char* address,
+                               const char* action = "REPLACE") {
+  return std::string("container { type: IPSET action: ") + action + " id: '" + id +
+         "' generationNumber: 1 address: '" + address + "' } ";
+}
+
+// A profile set's own container set, carrying the given containers.
+inline std::string InMessage(const std::string& containers) {
+  return "containerSet { action: REPLACE id: 'cs' " + containers + "}";
+}
+
 }  // namespace QrelTarn::testing
