@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "locks/ScopedLock.h"
@@ -32,6 +33,14 @@ bool PrepareStore(QrelFirewall::PreparedSave& save, CQrelTarnProtoBuf* store,
 bool SaveStore(CQrelTarnProtoBuf* store, const std::string& path) {
   QrelFirewall::PreparedSave save;
   return PrepareStore(save, store, path) && save.commit();
+}
+
+// The ids, one blank between each two, for a log line.
+template <typename Ids>
+std::string SpaceSeparated(const Ids& ids) {
+  std::string out;
+  for (const std::string& id : ids) out += (out.empty() ? "" : " ") + id;
+  return out;
 }
 
 }  // namespace
@@ -84,8 +93,7 @@ TarnStatus CQrelTarnProtoBuf::loadFile(int type, const char* path) {
   }
   // The rest is loaded; the load still answers what it left out.
   if (!leftOut.empty()) {
-    std::string ids;
-    for (const std::string& id : leftOut) ids += (ids.empty() ? "" : " ") + id;
+    const std::string ids = SpaceSeparated(leftOut);
     throw CInvalidInputDataException(type == TARN_CFG_PROFILE_FILE
                                          ? "SP file loaded without SP " + ids
                                          : "SP Set file loaded without SP " + ids +
@@ -126,10 +134,7 @@ void CQrelTarnProtoBuf::loadFramedFile(int type, const std::string& data,
 void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInputStream* input,
                                         std::set<std::string>& leftOut) {
   if (type == TARN_CFG_PROFILE_FILE) {
-    tarn::ServiceProfileNormalized message;
-    if (!ParseComplete(message, input))
-      throw CInvalidInputDataException(
-          "Parsing error due to invalid Normalized Service Profile PB");
+    const tarn::ServiceProfileNormalized message = CQrelTarnSpPB::parseRecord(input);
     const std::string& id = message.id();
     std::unique_ptr<CQrelTarnSpPB> profile;
     try {
@@ -157,15 +162,14 @@ void CQrelTarnProtoBuf::addFramedRecord(int type, google::protobuf::io::CodedInp
   if (mProfileSets.count(id))
     throw CInvalidInputDataException("Invalid SP Set file with duplicate SP Set: " + id);
   if (!unknown.empty()) {
-    std::string profiles, vnics;
     for (const std::string& profileId : unknown) {
       set->dropProfile(profileId);
       leftOut.insert(profileId);
-      profiles += (profiles.empty() ? "" : " ") + profileId;
     }
+    std::string vnics;
     for (const auto& port : set->message().binding().switchport()) vnics += " " + port.vnicuuid();
     Log(LOG_WARNING, "[WARN] SP Set %s loaded without SP %s, which could not be loaded%s%s\n",
-        id.c_str(), profiles.c_str(),
+        id.c_str(), SpaceSeparated(unknown).c_str(),
         vnics.empty() ? "" : ": the filters of these VNICs keep what they hold:", vnics.c_str());
   }
   const CQrelTarnSpSetPB& stored = *(mProfileSets[id] = std::move(set));

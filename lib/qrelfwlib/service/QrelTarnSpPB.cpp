@@ -126,9 +126,8 @@ CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::str
   mProfileSets.insert(profileSetId);
 }
 
-namespace {
-
-tarn::ServiceProfileNormalized ParseStoredProfile(google::protobuf::io::CodedInputStream* input) {
+tarn::ServiceProfileNormalized CQrelTarnSpPB::parseRecord(
+    google::protobuf::io::CodedInputStream* input) {
   tarn::ServiceProfileNormalized profile;
   if (!ParseComplete(profile, input)) {
     throw CInvalidInputDataException("Parsing error due to invalid Normalized Service Profile PB");
@@ -136,11 +135,9 @@ tarn::ServiceProfileNormalized ParseStoredProfile(google::protobuf::io::CodedInp
   return profile;
 }
 
-}  // namespace
-
 CQrelTarnSpPB::CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input,
                              CQrelTarnProtoBuf* store)
-    : CQrelTarnSpPB(ParseStoredProfile(input), store) {}
+    : CQrelTarnSpPB(parseRecord(input), store) {}
 
 CQrelTarnSpPB::CQrelTarnSpPB(const tarn::ServiceProfileNormalized& profile,
                              CQrelTarnProtoBuf* store)

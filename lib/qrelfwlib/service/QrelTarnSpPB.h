@@ -53,6 +53,9 @@ class CQrelTarnSpPB {
                 CQrelTarnProtoBuf* store);
   CQrelTarnSpPB(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                 CQrelTarnProtoBuf* store, ConvertedRuleSets ruleSets);
+  // One record of the profile file, parsed; throws
+  // CInvalidInputDataException when it does not parse.
+  static tarn::ServiceProfileNormalized parseRecord(google::protobuf::io::CodedInputStream* input);
   // One record of the profile file; throws CInvalidInputDataException.  A
   // record with several rulesets keeps the last (with a warning).
   CQrelTarnSpPB(google::protobuf::io::CodedInputStream* input, CQrelTarnProtoBuf* store);

@@ -15,31 +15,11 @@ namespace QrelTarn::testing {
 namespace {
 
 // Both vNICs carry the slot-2 filter of si-a with sp-a applied.
-struct Scene {
-  Scene() {
-    CQrelFWContainerService::getInstance()->resetForTest();
-    gCallbackLog = &callbacks;
-    EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
-    EXPECT_EQ(loadSet("set-1", WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}) +
-                                   InMessage(IpContainer("web", "10.0.0.1"))),
-              0u);
-    EXPECT_EQ(apply(TARN_CFG_SERVICE_PROFILE_SET), 0u);
-  }
-  ~Scene() {
-    gCallbackLog = nullptr;
-    CQrelFWContainerService::getInstance()->resetForTest();
-  }
-  uint32_t apply(int type) {
-    const TarnFilterCfgParams_t params = FilterParams(records);
-    return TarnCode(f.store.apply(type, &params));
-  }
+struct Scene : TwoVnicWebScene {
+  Scene() { EXPECT_EQ(apply(TARN_CFG_SERVICE_PROFILE_SET), 0u); }
+  uint32_t apply(int type) { return TarnCode(applyType(type)); }
   uint32_t loadSet(const std::string& id, const std::string& entries) {
     return LoadProfileSet(f.store, id, entries);
-  }
-  uint32_t loadContainers(const std::string& containers) {
-    const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
-    return TarnCode(f.store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(),
-                                     static_cast<uint32_t>(bytes.size())));
   }
   // What reached the rule deployer and the filter callback since last asked;
   // a callback as "add .001 3", the vNIC by its index.
@@ -53,12 +33,6 @@ struct Scene {
     callbacks.calls.clear();
     return out;
   }
-
-  std::string records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
-                        FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-a");
-  StoreFixture f;
-  RecordingDeployer deployer;
-  CallbackLog callbacks;
 };
 
 struct Step {

@@ -19,41 +19,13 @@
 namespace QrelTarn::testing {
 namespace {
 
-// Two vNICs carrying the slot-2 filter of si-a; one profile set binds both.
-struct Scene {
-  Scene() {
-    CQrelFWContainerService::getInstance()->resetForTest();
-    gCallbackLog = &callbacks;
-    EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
-    EXPECT_EQ(LoadProfileSet(f.store, "set-1",
-                             WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}) +
-                                 InMessage(IpContainer("web", "10.0.0.1"))),
-              0u);
-  }
-  ~Scene() {
-    gCallbackLog = nullptr;
-    CQrelFWContainerService::getInstance()->resetForTest();
-  }
-  TarnStatus apply(int type) {
-    const TarnFilterCfgParams_t params = FilterParams(records);
-    return f.store.apply(type, &params);
-  }
-  uint32_t loadContainers(const std::string& containers) {
-    const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
-    return TarnCode(f.store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(),
-                                     static_cast<uint32_t>(bytes.size())));
-  }
+struct Scene : TwoVnicWebScene {
+  TarnStatus apply(int type) { return applyType(type); }
   std::string containerService() const {
     std::string printed;
     CQrelFWContainerService::getInstance()->print(CollectText, &printed);
     return printed;
   }
-
-  std::string records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
-                        FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-a");
-  StoreFixture f;
-  RecordingDeployer deployer;
-  CallbackLog callbacks;
 };
 
 std::string FailedOn(const char* what, const char* vnic, const char* status) {

@@ -24,6 +24,7 @@
 #include "service/TarnException.h"
 #include "service/TarnRuleDeployer.h"
 #include "service/TarnStatus.h"
+#include "services/QrelFWContainerService.h"
 #include "services/QrelFWRuleService.h"
 
 namespace QrelTarn {
@@ -230,5 +231,38 @@ inline std::string IpContainer(const char* id, const char* address,
 inline std::string InMessage(const std::string& containers) {
   return "containerSet { action: REPLACE id: 'cs' " + containers + "}";
 }
+
+// Two vNICs carrying the slot-2 filter of si-a; profile set set-1 binds
+// both to sp-a, whose rule names container web (10.0.0.1).
+struct TwoVnicWebScene {
+  TwoVnicWebScene() {
+    CQrelFWContainerService::getInstance()->resetForTest();
+    gCallbackLog = &callbacks;
+    EXPECT_EQ(LoadInstances(f.store, InstanceEntry("si-a", 2)), 0u);
+    EXPECT_EQ(LoadProfileSet(f.store, "set-1",
+                             WebProfile("sp-a", "rs-a", {kVnic0, kVnic1}) +
+                                 InMessage(IpContainer("web", "10.0.0.1"))),
+              0u);
+  }
+  ~TwoVnicWebScene() {
+    gCallbackLog = nullptr;
+    CQrelFWContainerService::getInstance()->resetForTest();
+  }
+  TarnStatus applyType(int type) {
+    const TarnFilterCfgParams_t params = FilterParams(records);
+    return f.store.apply(type, &params);
+  }
+  uint32_t loadContainers(const std::string& containers) {
+    const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
+    return TarnCode(f.store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(),
+                                     static_cast<uint32_t>(bytes.size())));
+  }
+
+  std::string records = FilterRecord("nic-1-eth0-si-a.2", "si-a", 0, "sp-a") +
+                        FilterRecord("nic-1-eth1-si-a.2", "si-a", 1, "sp-a");
+  StoreFixture f;
+  RecordingDeployer deployer;
+  CallbackLog callbacks;
+};
 
 }  // namespace QrelTarn::testing
