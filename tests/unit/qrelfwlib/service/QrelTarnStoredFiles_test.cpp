@@ -51,17 +51,6 @@ std::string StoredSet(const std::string& id, const std::vector<std::string>& pro
   return text + "binding { switchPort { vnicUuid: '" + vnic + "' } }";
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/tarn-stored-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& file) const { return path + "/" + file; }
-  std::string path;
-};
-
 void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

@@ -11,6 +11,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -263,6 +265,18 @@ struct TwoVnicWebScene {
   StoreFixture f;
   RecordingDeployer deployer;
   CallbackLog callbacks;
+};
+
+// A directory of its own for a test's files, removed with what it holds.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/tarn-test-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& file) const { return path + "/" + file; }
+  std::string path;
 };
 
 }  // namespace QrelTarn::testing
