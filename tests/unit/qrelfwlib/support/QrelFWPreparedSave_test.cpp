@@ -119,8 +119,9 @@ TEST_F(SafeSave, FilesSavedTogetherAreWrittenWholeBeforeAnyIsNamed) {
       }
       EXPECT_EQ(saved, row.saved);
       EXPECT_EQ(slurp(first), row.firstReplaced ? "sets 2" : "sets 1");
-      if (!row.directoryAtSecondOnceWritten)
+      if (!row.directoryAtSecondOnceWritten) {
         EXPECT_EQ(slurp(second), row.saved ? "profiles 2" : "profiles 1");
+      }
       std::set<std::string> left{"sets.dat", "profiles.dat"};
       if (row.firstReplaced) left.insert("sets.dat.old");
       if (row.saved) left.insert("profiles.dat.old");
@@ -131,8 +132,9 @@ TEST_F(SafeSave, FilesSavedTogetherAreWrittenWholeBeforeAnyIsNamed) {
         EXPECT_NE(logged.find("[WARN] files saved together: " + row.held + "\n"), std::string::npos)
             << logged;
       }
-      if (!row.refusal.empty())
+      if (!row.refusal.empty()) {
         EXPECT_NE(logged.find(row.refusal), std::string::npos) << row.refusal << logged;
+      }
     }
   }
 }
