@@ -155,11 +155,16 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
-// Every profile's filter gets the change, whatever the ones before answered.
+// Every filter gets the change, whatever the ones before answered.  Two
+// profiles that claim one slot may hold composites of one name with other
+// members, so a profile that only claims the slot sends nothing.
 TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
   if (mPortId.empty() || mProfiles.empty()) return TarnStatus::Ok;
   TarnStatus first = TarnStatus::Ok;
-  for (const auto& [id, entry] : mProfiles) {
+  std::set<std::string> sent;
+  for (const auto& [slot, id] : mRunning) {
+    // A filter left on an old slot runs what the new one runs: one update.
+    if (!sent.insert(id).second) continue;
     const CQrelTarnSpPB* profile = mStore->getProfile(id);
     if (profile == nullptr) {
       Log(LOG_ERR, "[ERROR] No SP config for ID %s\n", id.c_str());
@@ -181,6 +186,10 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
     }
   }
   return first;
+}
+
+void CQrelTarnVnicPB::runs(int slot, const CQrelTarnSpPB& profile) {
+  mRunning[slot] = profile.id();
 }
 
 pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
@@ -227,6 +236,7 @@ TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
         agent.c_str(), preferred->serviceInstanceId().c_str());
     return TarnStatus::NotFound;
   }
+  runs(slot, *preferred);
   return preferred->applyToFilter(name.c_str(), port, false);
 }
 
@@ -286,6 +296,7 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
         ++it;
         continue;
       }
+      mRunning.erase(slot);
     }
     it = mProfiles.erase(it);
   }
@@ -314,7 +325,9 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
             "instance %s\n",
             TarnLogName(), mVnicId.c_str(), currentProfile->serviceInstanceId().c_str(),
             preferred->serviceInstanceId().c_str());
-      KeepFirstFailure(result, currentProfile->configureFilter(mVnicId, it->first, callback, 1));
+      const TarnStatus rc = currentProfile->configureFilter(mVnicId, it->first, callback, 1);
+      if (rc == TarnStatus::Ok) mRunning.erase(it->first);
+      KeepFirstFailure(result, rc);
       it = filters.erase(it);
       continue;
     }
@@ -326,6 +339,8 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
 TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
   FilterMap filters;
   if (TarnStatus rc = collectFilters(params, filters); rc != TarnStatus::Ok) return rc;
+  // The kernel's list is what exists: a slot without a filter runs nothing.
+  std::erase_if(mRunning, [&](const auto& running) { return !filters.count(running.first); });
   if (TarnStatus rc = removeStaleProfiles(filters, params->callback); rc != TarnStatus::Ok)
     return rc;
   const bool debug = TarnDebugOn();
@@ -343,6 +358,7 @@ TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const pyx_port_t port = filterPort(record);
     const std::string name = FilterName(record);
     const std::string current = FilterProfile(record);
+    runs(slot, *preferred);
     TarnStatus rc = TarnStatus::Ok;
     if (current != preferred->id()) {
       if (debug)

@@ -42,6 +42,8 @@ class CQrelTarnVnicPB {
   bool usesProfileSet(const std::string& profileSetId) const;
   TarnStatus removeProfileSet(const std::string& profileId, const std::string& profileSetId);
   CQrelTarnSpPB* getPreferredProfile(int slot) const;
+  // Takes the changed containers to the filters, each for the profile it
+  // runs: profiles that only claim a slot get them when they are applied.
   TarnStatus applyContainerConfig(const std::set<std::string>& changed);
   TarnStatus handleFilterEvent(const uint8_t* record);
   TarnStatus reconcile(const TarnFilterCfgParams_t* params);
@@ -55,12 +57,20 @@ class CQrelTarnVnicPB {
   TarnStatus collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
   TarnStatus removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
   pyx_port_t filterPort(const uint8_t* record);
+  // The filter of `slot` was given `profile`, whatever the kernel answered:
+  // a vNIC it failed on is reconciled again, and that profile is the one
+  // the retry deploys.
+  void runs(int slot, const CQrelTarnSpPB& profile);
 
   std::string mVnicId;
   std::map<std::string, SlotEntry> mProfiles;
   CQrelTarnProtoBuf* mStore;
   std::string mPortId;
   int32_t mPortIndex = 0;
+  // What each existing filter runs, from the applies and filter events that
+  // set it up; composites are named by rule id, so only that profile's sets
+  // may reach the filter.
+  std::map<int, std::string> mRunning;
 };
 
 // The slot a service filter's name gives after its last ".", or nothing:

@@ -19,7 +19,9 @@
 // on a vNIC is tried again by the next apply of type 1 or 2, and a container
 // set's changes stay held until an apply of type 3 took them to every vNIC:
 // a later apply answers the same failure or deploys it, never 0 while a
-// filter is behind the store.
+// filter is behind the store.  Container changes reach each filter for the
+// profile it was last given (after an apply, its slot's preferred one):
+// another profile that claims the slot gets them when it is applied.
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter

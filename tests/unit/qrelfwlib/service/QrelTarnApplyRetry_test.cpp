@@ -56,6 +56,15 @@ std::function<uint32_t(Scene&)> Apply(int type, std::function<void(Scene&)> chan
 
 const std::vector<std::string> kBothApplied = {"apply rs-a@0", "apply rs-a@1"};
 
+// WebProfile with another instance and priority.
+std::string WebProfileOf(const std::string& id, const std::string& ruleSet,
+                         const std::string& instance, int priority) {
+  std::string text = WebProfile(id, ruleSet, {kVnic0, kVnic1});
+  text.replace(text.find("'si-a'"), 6, "'" + instance + "'");
+  text.replace(text.find("priority: 1"), 11, "priority: " + std::to_string(priority));
+  return text;
+}
+
 TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
   const auto refuseAll = [](Scene& s) { s.deployer.failApply = true; };
   const auto takeAll = [](Scene& s) {
@@ -135,6 +144,42 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
         {"refused", Apply(2, refuseVnic1), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"taken whole", Apply(2, takeAll), 0, {"apply rs-a@1"}},
         {"nothing left", Apply(2), 0, {}}}},
+      {"a change refused while another profile claims the slot",
+       {{"sp-b claims slot 2",
+         [](Scene& s) { return s.loadSet("set-2", WebProfileOf("sp-b", "rs-b", "si-a", -1)); },
+         0,
+         {}},
+        {"sp-a stays", Apply(2), 0, kBothApplied},
+        {"load", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
+        {"refused", Apply(3, refuseVnic1), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
+        {"taken", Apply(3, takeAll), 0, {"update rs-a@0 web", "update rs-a@1 web"}}}},
+      {"a slot taken over by another instance's profile, whose filters are not made yet",
+       {{"si-c on slot 2",
+         [](Scene& s) {
+           return LoadInstances(s.f.store, InstanceEntry("si-a", 2) + InstanceEntry("si-c", 2));
+         },
+         0,
+         {}},
+        {"sp-c preferred",
+         [](Scene& s) { return s.loadSet("set-2", WebProfileOf("sp-c", "rs-c", "si-c", 5)); },
+         0,
+         {}},
+        {"si-a's filters removed",
+         Apply(2),
+         0,
+         {"remove .000 2", "add .000 2", "remove .001 2", "add .001 2"}},
+        {"load", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
+        {"no filter to update", Apply(3), 0, {}},
+        {"one made",
+         [](Scene& s) {
+           const std::string made = FilterRecord("nic-1-eth0-si-c.2", "si-c");
+           return TarnCode(
+               s.f.store.handleFilterEvent(reinterpret_cast<const uint8_t*>(made.data()), 0));
+         },
+         0,
+         {"apply rs-c@0"}},
+        {"load", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.8.8.8")); }, 0, {}},
+        {"its filter updated", Apply(3), 0, {"update rs-c@0 web"}}}},
       {"a withdrawn profile's filter the host does not remove",
        {{"withdrawn", [](Scene& s) { return s.loadSet("set-1", ""); }, 0, {}},
         {"refused", Apply(2, hostRefuses), 11, {"remove .000 2", "remove .001 2"}},

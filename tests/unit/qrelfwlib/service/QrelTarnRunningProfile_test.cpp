@@ -1,0 +1,261 @@
+// Container changes reach each filter for the profile that filter runs.
+// Composites are named by rule id, so two profiles that claim one slot may
+// each hold a dst1 of other members; whatever order the loads and applies
+// come in, the filters end as a start from the saved files sets them up.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "../kernel/KernelTest.h"
+#include "ServiceTest.h"
+#include "kernel/QrelFWLibOpen.h"
+#include "model/AddressText.h"
+#include "qrelfw/FWContainerService.h"
+#include "service/TarnIoctl.h"
+
+namespace QrelTarn::testing {
+namespace {
+
+namespace FR = QrelFirewall::FilterRecord;
+using QrelFirewall::testing::InProcessHost;
+
+// Slot 2 of vNIC .000 is si-a's filter, slot 3 si-b's.
+constexpr const char* kHost = R"({"agents": ["ostrel-sfw", "si-a", "si-b"], "vms": [{
+  "worldId": 1234, "uuid": "00112233-4455-6677-8899-aabbccddeeff", "vnics": [{"index": 0,
+  "filters": [{"agent": "si-a", "slot": 2}, {"agent": "si-b", "slot": 3}]}]}]})";
+
+const std::string kContents = IpContainer("a", "10.0.0.1") + IpContainer("b", "10.0.0.2") +
+                              IpContainer("c", "10.0.0.3") + IpContainer("web", "10.0.0.4");
+
+// A profile of `instance` on .000 whose rule 1 drops traffic to a composite
+// of `members`.
+std::string Profile(const std::string& id, const std::string& instance, int priority,
+                    const std::vector<std::string>& members) {
+  std::string to;
+  for (const std::string& m : members) to += "addressIds: '" + m + "' ";
+  return "serviceProfiles { id: '" + id + "' name: 'n' generationNumber: 1 serviceInstanceId: '" +
+         instance + "' slotNum: 0 priority: " + std::to_string(priority) +
+         " binding { switchPort { vnicUuid: '" + kVnic0 +
+         "' } } ruleSets { action: REPLACE id: 'rs-" + id +
+         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP " +
+         "ruleLayer: LAYER3 toAddress { " + to + "} } } }";
+}
+
+constexpr const char* kSlot2 = "nic-1234-eth0-si-a.2";
+
+int AcceptFilterRequest(const char*, int, const void*, int) {
+  return 0;
+}
+
+// What every filter of the host holds: its profile, rulesets and sets.
+std::string Kernel(Sim::SimHost& host) {
+  std::string text;
+  for (const Sim::SimFilter& filter : host.state().filters) {
+    text += filter.name + " runs '" + filter.serviceProfile + "':";
+    for (const Sim::SimRuleSet& set : filter.firewall.ruleSets) {
+      text += " " + set.name + " {";
+      for (const Sim::SimRule& rule : set.rules) text += " " + std::to_string(rule.id());
+      text += " }";
+    }
+    for (const Sim::SimAddrSet& set : filter.firewall.addrSets) {
+      text += " " + set.name + " {";
+      for (const Sim::SimAddress& a : set.addresses) text += " " + Sim::addressToText(a.record);
+      text += " }";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// A store of its own on the in-process host, as a daemon holds it, saving
+// its files under `dir`.
+struct Daemon {
+  Daemon(Sim::SimHost& host, const TempDir& dir)
+      : host(host), store(Platform::deviceOpen("/dev/qrel", O_RDWR), library(), dir / "sp.dat") {}
+  static FWLibHandle_t library() {
+    const char* options[] = {"FWIODeviceName", "/dev/qrel"};
+    static const int kToken = 0;
+    FWLibHandle_t lib = nullptr;
+    EXPECT_EQ(QrelFirewall::OpenLibrary(&kToken, FW_IO_DEVICE, 2, options, &lib), 0);
+    return lib;
+  }
+  // Every filter the kernel lists.
+  std::string filters() {
+    namespace FB = QrelFirewall::FilterListBlock;
+    uint8_t block[FB::kSize] = {};
+    TarnIoctl(store.device(), QrelFirewall::kReqFilterCount, block, FB::kSize);
+    std::string records(ByteOrder::LE::get32(block, FB::kCount) * FR::kSize, '\0');
+    ByteOrder::LE::put32(block, FB::kBufferSize, static_cast<uint32_t>(records.size()));
+    ByteOrder::LE::putPtr(block, FB::kBuffer, records.data());
+    TarnIoctl(store.device(), QrelFirewall::kReqFilterList, block, FB::kSize);
+    return records;
+  }
+  // Hands the store every filter, as a host does.
+  uint32_t apply(int type) {
+    const std::string records = filters();
+    TarnFilterCfgParams_t params = FilterParams(records);
+    params.callback = AcceptFilterRequest;
+    return TarnCode(store.apply(type, &params));
+  }
+  // The host makes the filter it was asked for, and tells the store.
+  uint32_t makeFilter(const std::string& name) {
+    for (Sim::SimFilter& filter : host.state().filters)
+      if (filter.name == name) filter.active = true;
+    const std::string records = filters();
+    for (size_t at = 0; at < records.size(); at += FR::kSize) {
+      const auto* record = reinterpret_cast<const uint8_t*>(records.data() + at);
+      if (ByteOrder::LE::getText(record, FR::kName, FR::kNameWidth) == name)
+        return TarnCode(store.handleFilterEvent(record, 0));
+    }
+    return ~0u;
+  }
+  uint32_t containers(const std::string& containers) {
+    const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
+    return TarnCode(
+        store.loadData(TARN_CFG_CONTAINER_SET, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+  Sim::SimHost& host;
+  CQrelTarnProtoBuf store;
+};
+
+// Instances, profiles, sets and containers as saved, loaded into a new
+// store and container service on a new kernel, and applied.
+std::string Restarted(InProcessHost& sim, const TempDir& dir) {
+  CQrelFWContainerService::getInstance()->resetForTest();
+  sim.host.load(nlohmann::json::parse(kHost));
+  Daemon d(sim.host, dir);
+  EXPECT_EQ(d.store.loadFile(TARN_CFG_CONTAINER_SET, (dir / "cs.dat").c_str()), TarnStatus::Ok);
+  EXPECT_EQ(d.store.loadFile(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()),
+            TarnStatus::Ok);
+  EXPECT_EQ(d.store.loadFile(TARN_CFG_PROFILE_FILE, (dir / "sp.dat").c_str()), TarnStatus::Ok);
+  EXPECT_EQ(d.store.loadFile(TARN_CFG_PROFILE_SET_FILE, (dir / "sps.dat").c_str()), TarnStatus::Ok);
+  EXPECT_EQ(d.apply(TARN_CFG_SERVICE_INSTANCE_SET), 0u);
+  EXPECT_EQ(d.apply(TARN_CFG_SERVICE_PROFILE_SET), 0u);
+  return Kernel(sim.host);
+}
+
+struct Step {
+  const char* what;
+  std::function<uint32_t(Daemon&)> run;
+  bool keepsKernel = false;  // the filters hold after it what they held before
+};
+
+Step LoadSet(const char* what, const std::string& id, const std::string& entries,
+             bool keepsKernel = true) {
+  return {what, [=](Daemon& d) { return LoadProfileSet(d.store, id, entries); }, keepsKernel};
+}
+Step Containers(const char* what, const std::string& containers) {
+  return {what, [=](Daemon& d) { return d.containers(containers); }, true};
+}
+Step MakeFilter(const std::string& name) {
+  return {"filter made", [=](Daemon& d) { return d.makeFilter(name); }};
+}
+Step Apply(int type, bool keepsKernel = false) {
+  return {"apply", [=](Daemon& d) { return d.apply(type); }, keepsKernel};
+}
+
+// Sets up instances and profile sets on a new kernel, runs the steps, and
+// checks what the filters then hold against a restart from the saved files.
+// `later`, a filter the host has not made yet.
+void RunAndRestart(const std::vector<std::string>& profileSets, const std::vector<Step>& steps,
+                   const std::string& later = "") {
+  TempDir dir;
+  InProcessHost sim;
+  sim.host.load(nlohmann::json::parse(kHost));
+  for (Sim::SimFilter& filter : sim.host.state().filters)
+    if (filter.name == later) filter.active = false;
+  CQrelFWContainerService::getInstance()->resetForTest();
+  ASSERT_EQ(ContainerService_SetConfigPath((dir / "cs.dat").c_str()), FW_STATUS_OK);
+  {
+    Daemon d(sim.host, dir);
+    ASSERT_EQ(LoadInstances(d.store, InstanceEntry("si-a", 2) + InstanceEntry("si-b", 3)), 0u);
+    ASSERT_EQ(d.apply(TARN_CFG_SERVICE_INSTANCE_SET), 0u);
+    for (size_t i = 0; i < profileSets.size(); ++i) {
+      ASSERT_EQ(LoadProfileSet(d.store, "set-" + std::to_string(i),
+                               profileSets[i] + InMessage(kContents)),
+                0u);
+    }
+    ASSERT_EQ(d.apply(TARN_CFG_SERVICE_PROFILE_SET), 0u);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::string before = Kernel(sim.host);
+      EXPECT_EQ(step.run(d), 0u);
+      if (step.keepsKernel) {
+        EXPECT_EQ(Kernel(sim.host), before);
+      }
+    }
+    ASSERT_EQ(d.store.save(TARN_CFG_SERVICE_INSTANCE_SET, (dir / "si.dat").c_str()),
+              TarnStatus::Ok);
+    ASSERT_EQ(d.store.save(TARN_CFG_SERVICE_PROFILE_SET, (dir / "sps.dat").c_str()),
+              TarnStatus::Ok);
+  }
+  const std::string running = Kernel(sim.host);
+  EXPECT_EQ(running, Restarted(sim, dir));
+  CQrelFWContainerService::getInstance()->resetForTest();
+}
+
+const std::vector<std::string> kTheirs = {"c", "web"}, kOurs = {"a", "b", "c"};
+
+TEST(TarnRunningProfile, ContainerChangesReachOnlyTheProfileASlotsFilterRuns) {
+  // Two profiles of si-a claim slot 2; the preferred one's dst1 holds a, b
+  // and c, the other's (unless a row says) c and web.
+  const struct {
+    const char* what;
+    std::string preferred, other;
+    int preferredPriority, otherPriority;
+  } preferences[] = {
+      {"preferred by priority", "ps0", "ps1", 6, 2},
+      {"preferred by id", "ps1", "ps0", 4, 4},
+  };
+  for (const auto& p : preferences) {
+    const auto other = [&](int priority, const std::vector<std::string>& members) {
+      return Profile(p.other, "si-a", priority, members);
+    };
+    const struct {
+      const char* what;
+      std::vector<Step> steps;
+      std::vector<std::string> otherMembers = kTheirs;
+      std::string later = "";
+    } rows[] = {
+        {"the same contents sent again", {Containers("sent", kContents), Apply(3, true)}},
+        {"a member both composites hold changed",
+         {Containers("c changed", IpContainer("c", "10.0.0.9")), Apply(3)}},
+        {"a member only the other composite holds changed",
+         {Containers("web changed", IpContainer("web", "10.0.0.9")), Apply(3, true)}},
+        {"a member only the other composite holds deleted",
+         {Containers("web deleted", IpContainer("web", "10.0.0.4", "DELETE")), Apply(3, true)}},
+        {"a composite both profiles hold alike",
+         {Containers("a changed", IpContainer("a", "10.0.0.9")), Apply(3)},
+         kOurs},
+        {"a profile set of another vNIC sending the contents again",
+         {LoadSet("set-x", "set-x", ProfileEntry("px", "si-b", 1, {kVnic1}) + InMessage(kContents)),
+          Apply(2, true)}},
+        {"the other profile raised before the contents came again",
+         {LoadSet("raised", "set-1", other(9, kTheirs)), Containers("sent", kContents),
+          Apply(3, true), Apply(2)}},
+        {"a filter the host makes after the apply",
+         {MakeFilter(kSlot2), Containers("c changed", IpContainer("c", "10.0.0.9")), Apply(3)},
+         kTheirs,
+         kSlot2},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(p.what) + ": " + row.what);
+      RunAndRestart({Profile(p.preferred, "si-a", p.preferredPriority, kOurs),
+                     other(p.otherPriority, row.otherMembers)},
+                    row.steps, row.later);
+    }
+  }
+}
+
+// Profiles on two slots of one vNIC each keep their own dst1.
+TEST(TarnRunningProfile, ProfilesOnTwoSlotsOfOneVnicEachGetTheirOwnSets) {
+  RunAndRestart({Profile("ps-a", "si-a", 1, kOurs), Profile("ps-b", "si-b", 1, kTheirs)},
+                {Containers("c changed", IpContainer("c", "10.0.0.9")), Apply(3)});
+}
+
+}  // namespace
+}  // namespace QrelTarn::testing
