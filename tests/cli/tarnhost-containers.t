@@ -207,3 +207,36 @@ can no longer be set up (2) on a filter made afterwards.
     rule 2 at 2 out protocol any from addrset src2 to any drop;
   addrset web {}
   addrset src2 {ip 10.2.0.1,}
+
+A container change reaches each filter for the profile it runs.  Two
+profiles claim slot 2 of the first vNIC, each with a composite dst1 of its
+own: ps0 (priority 6, the one the filter runs) of a, b and c, and ps1
+(priority 2) of c and web.  A container set that sends the same contents
+again leaves the filter's dst1 as it was, and a filter set up again
+afterwards gets the same.
+
+  $ sim_load "$HOSTS/tarn-rules.json"
+  $ encode ServiceProfileSet < $S/profile-set-slot-ps0.txtpb > ps0.bin
+  $ encode ServiceProfileSet < $S/profile-set-slot-ps1.txtpb > ps1.bin
+  $ encode ContainerSet < $S/containers-slot-again.txtpb > again.bin
+  $ "$TARNHOST" si=si.bin apply-si sp=ps0.bin sp=ps1.bin apply-sp cs=again.bin apply-cs
+  si: 0
+  apply-si: 0
+  sp: 0
+  sp: 0
+  apply-sp: 0
+  cs: 0
+  apply-cs: 0
+  $ enforced $A
+    rule 1 at 1 in protocol any from any to addrset dst1 drop;
+  addrset dst1 {ip 10.0.0.1,ip 10.0.0.2,ip 10.0.0.3,}
+  $ "$TARNHOST" si=si.bin apply-si sp=ps0.bin sp=ps1.bin apply-sp event=$A
+  si: 0
+  apply-si: 0
+  sp: 0
+  sp: 0
+  apply-sp: 0
+  event: 0
+  $ enforced $A
+    rule 1 at 1 in protocol any from any to addrset dst1 drop;
+  addrset dst1 {ip 10.0.0.1,ip 10.0.0.2,ip 10.0.0.3,}
