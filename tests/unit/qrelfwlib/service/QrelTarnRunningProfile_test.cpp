@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,61 @@ TEST(TarnRunningProfile, ContainerChangesReachOnlyTheProfileASlotsFilterRuns) {
 TEST(TarnRunningProfile, ProfilesOnTwoSlotsOfOneVnicEachGetTheirOwnSets) {
   RunAndRestart({Profile("ps-a", "si-a", 1, kOurs), Profile("ps-b", "si-b", 1, kTheirs)},
                 {Containers("c changed", IpContainer("c", "10.0.0.9")), Apply(3)});
+}
+
+// Random profiles on the two slots, and random sequences of container sets,
+// new priorities and another vNIC's sets, each ending as a restart from the
+// saved files sets the filters up.  A container that a running rule names is
+// never deleted here: a restart could not set that rule up.
+TEST(TarnRunningProfile, RandomSequencesEndAsARestartFromTheSavedFiles) {
+  const std::vector<std::string> names = {"a", "b", "c", "web"};
+  for (unsigned seed = 1; seed <= 64; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+    struct Claim {
+      std::string id, instance;
+      std::vector<std::string> members;
+    };
+    std::vector<Claim> claims(2 + pick(3));
+    std::vector<std::string> sets;
+    for (size_t i = 0; i < claims.size(); ++i) {
+      Claim& claim = claims[i];
+      claim.id = "p" + std::to_string(i);
+      claim.instance = pick(2) ? "si-a" : "si-b";
+      for (const std::string& name : names)
+        if (pick(2)) claim.members.push_back(name);
+      if (claim.members.empty()) claim.members.push_back("c");
+      sets.push_back(Profile(claim.id, claim.instance, 1 + pick(3), claim.members));
+    }
+    std::vector<Step> steps;
+    for (int k = 0, n = 1 + pick(4); k < n; ++k) {
+      const int kind = pick(3);
+      if (kind == 0) {
+        std::string changed;
+        for (const std::string& name : names) {
+          if (pick(2) == 0) continue;
+          const std::string address =
+              "10.1." + std::to_string(k) + "." + std::to_string(1 + pick(9));
+          changed += IpContainer(name.c_str(), address.c_str());
+        }
+        steps.push_back(Containers("changed", changed.empty() ? kContents : changed));
+        steps.push_back(Apply(3));
+      } else if (kind == 1) {
+        const size_t i = static_cast<size_t>(pick(static_cast<unsigned>(claims.size())));
+        const Claim& claim = claims[i];
+        steps.push_back(LoadSet("new priority", "set-" + std::to_string(i),
+                                Profile(claim.id, claim.instance, 1 + pick(5), claim.members)));
+        if (pick(2)) steps.push_back(Apply(2));
+      } else {
+        steps.push_back(LoadSet("another vNIC's set", "set-x",
+                                ProfileEntry("px", "si-b", 1, {kVnic1}) + InMessage(kContents)));
+        steps.push_back(Apply(2));
+      }
+    }
+    steps.push_back(Apply(2));
+    RunAndRestart(sets, steps);
+  }
 }
 
 }  // namespace
