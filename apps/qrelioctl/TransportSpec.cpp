@@ -17,6 +17,7 @@ namespace Qrelioctl {
 namespace {
 
 constexpr size_t kMaxAddress = 127, kMaxMac = 31;
+constexpr size_t kGreTokens = 7, kMacredTokens = 4;
 
 std::vector<std::string> splitTokens(const char* spec) {
   std::vector<std::string> tokens;
@@ -64,7 +65,7 @@ int parseGre(const std::vector<std::string>& t, uint8_t* rec) {
     std::fprintf(stderr, "ERROR: bad encap protocol %s\n", t[4].c_str());
     return 1;
   }
-  if (t.size() < 7 || !parseFlip(t[6], &flip)) {
+  if (t.size() != kGreTokens || !parseFlip(t[6], &flip)) {
     std::fprintf(stderr, "%s", badSpec);
     return 1;
   }
@@ -80,13 +81,23 @@ int parseGre(const std::vector<std::string>& t, uint8_t* rec) {
 int parseMacred(const std::vector<std::string>& t, uint8_t* rec) {
   using namespace InstanceRecord;
   uint8_t flip = 0;
-  if (t.size() < 4 || !parseFlip(t[3], &flip)) {
+  if (t.size() != kMacredTokens || !parseFlip(t[3], &flip)) {
     std::fprintf(stderr, "ERROR: bad spec, expected proto=prec=addrstr=dgtmac=flipdir\n");
     return 1;
   }
   ByteOrder::LE::putText(rec, kAddress, kAddressWidth, t[1], kMaxAddress);
   ByteOrder::LE::putText(rec, kMacredMac, kMacWidth, t[2], kMaxMac);
   ByteOrder::LE::put8(rec, kMacredFlip, flip);
+  return 0;
+}
+
+// A transport without options takes the protocol token alone.
+int takeNoOption(const std::vector<std::string>& t, const char* note) {
+  if (t.size() != 1) {
+    std::fprintf(stderr, "ERROR: invalid transport specification\n");
+    return 1;
+  }
+  std::printf("%s", note);
   return 0;
 }
 
@@ -108,14 +119,11 @@ int ParseTransportSpec(const char* spec, uint8_t* rec) {
     case kMacred:
       return parseMacred(tokens, rec);
     case kHoke:
-      std::printf("No options for HOKE.\n");
-      return 0;
+      return takeNoOption(tokens, "No options for HOKE.\n");
     case kGuxnet3:
-      std::printf("No options for GUXNET3.\n");
-      return 0;
+      return takeNoOption(tokens, "No options for GUXNET3.\n");
     case kNone:
-      std::printf("No protocol.\n");
-      return 0;
+      return takeNoOption(tokens, "No protocol.\n");
     default:
       std::fprintf(stderr, "ERROR: invalid protocol: %d\n", static_cast<int>(protocol));
       return 1;

@@ -11,7 +11,8 @@ namespace Qrelioctl {
 
 // Writes the transport into a 293-byte instance record.  Every transport
 // byte is cleared first, so a repeated specification leaves nothing of an
-// earlier one.  0 on success; 1 after an "ERROR: " line.
+// earlier one.  A token after those the protocol reads is refused.  0 on
+// success; 1 after an "ERROR: " line.
 int ParseTransportSpec(const char* spec, uint8_t* record);
 
 }  // namespace Qrelioctl

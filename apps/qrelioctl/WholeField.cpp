@@ -1,5 +1,6 @@
 #include "WholeField.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,12 @@ namespace {
 #define UUID_CANONICAL "%*2x%*2x%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x%*2x%*2x%*2x%*2x"
 
 constexpr int kMacGroups = 6;
+constexpr int kCanonicalDashes = 4, kSpacedDashes = 1;
 
 // Where each group ends, in the parser's order of separators; the last end
-// stays -1 when neither form reads every group.
-void ScanMacGroups(const char* t, bool masked, int ends[2 * kMacGroups]) {
+// stays -1 when neither form reads every group.  Returns the '-' separators
+// of the form read.
+int ScanMacGroups(const char* t, bool masked, int ends[2 * kMacGroups]) {
   for (const bool colon : {true, false}) {
     for (int i = 0; i < 2 * kMacGroups; ++i) ends[i] = -1;
     int* mask = ends + kMacGroups;
@@ -33,8 +36,10 @@ void ScanMacGroups(const char* t, bool masked, int ends[2 * kMacGroups]) {
       std::sscanf(t, MAC_GROUPS(":"), GROUP_ENDS(ends));
     else
       std::sscanf(t, MAC_GROUPS("-"), GROUP_ENDS(ends));
-    if (ends[(masked ? 2 * kMacGroups : kMacGroups) - 1] >= 0) return;
+    if (ends[(masked ? 2 * kMacGroups : kMacGroups) - 1] >= 0)
+      return colon ? 0 : (masked ? 2 : 1) * (kMacGroups - 1);
   }
+  return 0;
 }
 
 // The parser keeps the low byte of a longer group: its number, read on its
@@ -51,23 +56,29 @@ bool GroupsFitBytes(const char* t, const int* ends, int count) {
   return true;
 }
 
-// Where string2vnicorvm stops: after the index of the vNIC-id form it takes
-// (a negative index is not taken), else after the uuid of a VM; -1 when it
-// takes nothing.
-int VnicOrVmEnd(const char* t) {
+// Where a scan stopped (-1: it read nothing) and the '-' separators of the
+// form it read.
+struct FormRead {
+  int end;
+  int dashes;
+};
+
+// What string2vnicorvm reads: the vNIC-id form it takes, up to the index (a
+// negative index is not taken), else the uuid of a VM.
+FormRead ReadVnicOrVm(const char* t) {
   int index = -1, end = -1;
   if (std::sscanf(t, UUID_CANONICAL ".%3d%n", &index, &end) == 1) {
-    if (index >= 0) return end;
+    if (index >= 0) return {end, kCanonicalDashes};
   } else if (std::sscanf(t, UUID_SPACED ":%3d%n", &index, &end) == 1) {
-    if (index >= 0) return end;
+    if (index >= 0) return {end, kSpacedDashes};
   } else if (std::sscanf(t, UUID_SPACED ".%3d%n", &index, &end) == 1 && index >= 0) {
-    return end;
+    return {end, kSpacedDashes};
   }
   end = -1;
   std::sscanf(t, UUID_SPACED "%n", &end);
-  if (end >= 0) return end;
+  if (end >= 0) return {end, kSpacedDashes};
   std::sscanf(t, UUID_CANONICAL "%n", &end);
-  return end;
+  return {end, kCanonicalDashes};
 }
 
 }  // namespace
@@ -91,16 +102,26 @@ bool OnlyBlanksFrom(const std::string& text, int at) {
   return true;
 }
 
+bool NoSignRead(const std::string& text, int end, int separatorDashes) {
+  if (end < 0) return false;
+  const std::string read = text.substr(0, static_cast<size_t>(end));
+  return read.find('+') == std::string::npos &&
+         std::count(read.begin(), read.end(), '-') == separatorDashes;
+}
+
 bool MacMaskReadWhole(const std::string& text) {
   const bool masked = text.find('/') != std::string::npos;
   const int count = masked ? 2 * kMacGroups : kMacGroups;
   int ends[2 * kMacGroups];
-  ScanMacGroups(text.c_str(), masked, ends);
-  return OnlyBlanksFrom(text, ends[count - 1]) && GroupsFitBytes(text.c_str(), ends, count);
+  const int dashes = ScanMacGroups(text.c_str(), masked, ends);
+  const int end = ends[count - 1];
+  return OnlyBlanksFrom(text, end) && NoSignRead(text, end, dashes) &&
+         GroupsFitBytes(text.c_str(), ends, count);
 }
 
 bool VnicOrVmReadWhole(const std::string& text) {
-  return OnlyBlanksFrom(text, VnicOrVmEnd(text.c_str()));
+  const FormRead read = ReadVnicOrVm(text.c_str());
+  return OnlyBlanksFrom(text, read.end) && NoSignRead(text, read.end, read.dashes);
 }
 
 }  // namespace Qrelioctl

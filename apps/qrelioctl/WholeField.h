@@ -17,12 +17,19 @@ bool OneWord(const std::string& text);
 // Only blanks from `at` on; false when a scan never got there (`at` < 0).
 bool OnlyBlanksFrom(const std::string& text, int at);
 
+// Whether the text a scan read up to `end` holds no sign.  The number
+// readers behind %x and %d take one, but no group or index has one: a '+',
+// or a '-' beyond the `separatorDashes` of the form read, was a sign.
+bool NoSignRead(const std::string& text, int end, int separatorDashes);
+
 // A MAC with an optional mask as string2macmask reads it: every group is
-// read, each group's value fits its byte, and only blanks follow.
+// read, each group's value fits its byte without a sign, and only blanks
+// follow.
 bool MacMaskReadWhole(const std::string& text);
 
 // A vNIC id or a VM uuid as string2vnicorvm reads it, in its forms and its
-// order: the form it takes ends the text, blanks aside.
+// order: the form it takes ends the text, blanks aside, and no group or
+// index has a sign.
 bool VnicOrVmReadWhole(const std::string& text);
 
 }  // namespace Qrelioctl

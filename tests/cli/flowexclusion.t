@@ -277,8 +277,9 @@ Lists at their limit and blanks around an address still pass.
 
 A vNIC id or a VM uuid is read whole as well, and so is each group of a
 MAC: an index of four digits, text after an index or a uuid, a seventeenth
-group and a group beyond a byte are refused, and nothing is sent.  The
-spaced forms, a canonical VM and blanks after an id still pass.
+group, a group beyond a byte and a group or an index with a sign are
+refused, and nothing is sent.  The spaced forms, a canonical VM and blanks
+after an id still pass.
 
   $ before=$(sent)
   $ while IFS= read -r spec; do
@@ -290,6 +291,11 @@ spaced forms, a canonical VM and blanks after an id still pass.
   > |||||||||$VM junk
   > ||||||||$VM 99|
   > 00:50:56:00:00:100|||||||||
+  > 00:50:56:00:00:+1|||||||||
+  > |!00-50-56-00-00-00/ff-ff-ff-00-00--0||||||||
+  > ||||||||${VNIC%.000}.+01|
+  > |||||||||+${VNIC#4}
+  > ||||||||${VM% 1f} -1|
   > EOF
   ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.0001
   exit 1
@@ -302,6 +308,16 @@ spaced forms, a canonical VM and blanks after an id still pass.
   ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f 99
   exit 1
   ERROR: invalid source mac: 00:50:56:00:00:100
+  exit 1
+  ERROR: invalid source mac: 00:50:56:00:00:+1
+  exit 1
+  ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00--0
+  exit 1
+  ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.+01
+  exit 1
+  ERROR: invalid dest vnic/vm: +21b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000
+  exit 1
+  ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e -1
   exit 1
   $ test "$(sent)" = "$before" && echo "nothing sent"
   nothing sent

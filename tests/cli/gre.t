@@ -81,7 +81,8 @@ Each option's failure; -e above 0xffff; a missing required option.
   [1]
 
 Text after an address or a MAC, and a seventh group, are refused rather than
-dropped; nothing is sent (the count of requests stays at the three above).
+dropped, and so is a MAC group with a sign, in either form, rather than read
+as a byte; nothing is sent (the count of requests stays at the three above).
 
   $ while IFS='|' read -r a m g; do
   >   qrelioctl gre -a "$a" -k 1 -f 0 -m "$m" -g "$g" || echo "exit $?"
@@ -91,6 +92,13 @@ dropped; nothing is sent (the count of requests stays at the three above).
   > 10.0.0.1|00:0c:29:38:c8:69:01|172.16.1.3
   > 10.0.0.1|00:0c:29:38:c8:69 junk|172.16.1.3
   > 10.0.0.1|00-0c-29-38-c8-691|172.16.1.3
+  > 10.0.0.1|00:0c:29:38:c8:-1|172.16.1.3
+  > 10.0.0.1|00:0c:29:38:c8:+1|172.16.1.3
+  > 10.0.0.1|+0:0c:29:38:c8:01|172.16.1.3
+  > 10.0.0.1|00:0c:29:38:c8: +1|172.16.1.3
+  > 10.0.0.1|00-0c-29-38-c8--1|172.16.1.3
+  > 10.0.0.1|00-0c-29-38-c8-+1|172.16.1.3
+  > 10.0.0.1|00-0c-29--8-c8-01|172.16.1.3
   > EOF
   ERROR: invalid ip address 10.0.0.1 junk
   exit 1
@@ -102,16 +110,33 @@ dropped; nothing is sent (the count of requests stays at the three above).
   exit 1
   ERROR: invalid MAC address 00-0c-29-38-c8-691
   exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8:-1
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8:+1
+  exit 1
+  ERROR: invalid MAC address +0:0c:29:38:c8:01
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8: +1
+  exit 1
+  ERROR: invalid MAC address 00-0c-29-38-c8--1
+  exit 1
+  ERROR: invalid MAC address 00-0c-29-38-c8-+1
+  exit 1
+  ERROR: invalid MAC address 00-0c-29--8-c8-01
+  exit 1
   $ qrelsim journal | grep -c '^qrel 16 '
   3
 
 The short dotted forms of the address reader stay, and so do blanks after a
-value.
+value and a group of one digit.
 
   $ qrelioctl gre -a 10.1.2 -k 1 -f 0 -m '00:0c:29:38:c8:6a ' -g '172.16.1.4 '
   $ qrelsim received 16 | sed -n '5,6p'
   0000: 0a 01 00 02 01 00 00 00 00 00 00 00 00 00 00 00
   0010: 00 00 00 00 00 0c 29 38 c8 6a ac 10 01 04
+  $ qrelioctl gre -a 10.1.2 -k 1 -f 0 -m 00-0c-29-38-c8-1 -g 172.16.1.4
+  $ qrelsim received 16 | sed -n '6p'
+  0010: 00 00 00 00 00 0c 29 38 c8 01 ac 10 01 04
 
 The status word is not looked at; a failed request ends the command.
 

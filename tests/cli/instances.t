@@ -196,6 +196,33 @@ Bad transport specifications.
   ERROR: bad spec, expected proto=prec=addrstr=dgtmac=flipdir
   [1]
 
+A token after the last one a transport reads is refused rather than ignored,
+and nothing is sent; the GRE form of seven tokens above still passes.
+
+  $ sent() { sim_journal | grep -c '^qrel 1 '; }
+  $ before=$(sent)
+  $ while IFS= read -r spec; do
+  >   qrelioctl createinstance -i si-x -t "$spec" || echo "exit $?"
+  > done <<'EOF'
+  > 4=192.168.7.1=5=0=0x6558=00:50:56:aa:bb:cc=1=junk
+  > 3=10.9.8.7=00:50:56:0d:0e:0f=1=junk
+  > 1=junk
+  > 2=0
+  > 11=x
+  > EOF
+  ERROR: bad spec, expected proto=prec=addrstr=key=flags=encapProto=gtmac=flipdir
+  exit 1
+  ERROR: bad spec, expected proto=prec=addrstr=dgtmac=flipdir
+  exit 1
+  ERROR: invalid transport specification
+  exit 1
+  ERROR: invalid transport specification
+  exit 1
+  ERROR: invalid transport specification
+  exit 1
+  $ test "$(sent)" = "$before" && echo "nothing sent"
+  nothing sent
+
 Lengths and numbers at their limits and one past.
 
   $ qrelioctl createinstance -i $(printf 'i%.0s' $(seq 32)) -t 1

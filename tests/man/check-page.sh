@@ -55,6 +55,11 @@ getrules|prints “No root rule set.” and lists none of them
 Ruleset commands|it replaces all its rules with those sent
 RULE LANGUAGE|which sends no switch port at all
 Channel configuration|needs such a program listening on port 4000
+Channel configuration|Over such a channel every statement that acts on a switch port fails with “switch port not found”
+Channel configuration|only debug, which sets the kernel module's own log level, needs no port
+Channel configuration|its second statement needs no switch port
+RULE LANGUAGE|Each example below stands alone: none needs what an earlier one created.
+Statistics|describe snat stat of ruleset 'nat' from 0;
 Protocols and session specs|No option name is looked up
 EOF_PROMISES
 

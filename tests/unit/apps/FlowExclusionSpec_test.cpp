@@ -145,12 +145,22 @@ TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
       {"|!00:50:56:00:00:00/ff:ff:ff:00:00:00x||||||||",
        "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:00x\n"},
       // A group keeps its whole number: one above a byte is not cut to its
-      // low byte, a sign does not wrap, leading zeros still read.
+      // low byte, a group takes no sign, leading zeros still read.
       {"00:50:56:00:00:001|||||||||", nullptr},
       {"00:50:56:00:00:100|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:100\n"},
       {"|00-50-56-00-00-00/ff-ff-ff-00-00-1ff||||||||",
        "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00-1ff\n"},
       {"-1:50:56:00:00:01|||||||||", "ERROR: invalid source mac: -1:50:56:00:00:01\n"},
+      {"00:50:56:00:00:01|||||||||", nullptr},
+      {"+0:50:56:00:00:01|||||||||", "ERROR: invalid source mac: +0:50:56:00:00:01\n"},
+      {"|00:50:56:00:00:+1||||||||", "ERROR: invalid dest mac: 00:50:56:00:00:+1\n"},
+      {"|00:50:56:00:00: +1||||||||", "ERROR: invalid dest mac: 00:50:56:00:00: +1\n"},
+      {"00-50-56-00-00-+1|||||||||", "ERROR: invalid source mac: 00-50-56-00-00-+1\n"},
+      {"00-50-56-00-00--1|||||||||", "ERROR: invalid source mac: 00-50-56-00-00--1\n"},
+      {"|00:50:56:00:00:00/ff:ff:ff:00:00:+0||||||||",
+       "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:+0\n"},
+      {"|00-50-56-00-00-00/ff-ff-ff-00-00--0||||||||",
+       "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00--0\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.text);
@@ -192,6 +202,16 @@ TEST(FlowExclusionSpec, VnicAndVmIdsAreReadWhole) {
       {spaced + " junk", false, 0},
       {spaced + ":0011", false, 0},
       {spaced + ".001.002", false, 0},
+      // No group and no index takes a sign, though the number readers would.
+      {canonical + ".+01", false, 0},
+      {canonical + ".-0", false, 0},
+      {spaced + ":+02", false, 0},
+      {spaced + ".-00", false, 0},
+      {"+21b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f", false, 0},
+      {"421b7c3e-5f0a--1d-9e2b-6a7f8c9d0e1f.001", false, 0},
+      {"42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e +1", false, 0},
+      {"42 1b 7c 3e 5f 0a 4c 1d--1 2b 6a 7f 8c 9d 0e 1f:001", false, 0},
+      {"42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e  -1", false, 0},
   };
   for (const Case& c : cases) {
     for (const bool source : {true, false}) {

@@ -143,6 +143,17 @@ TEST(CreateInstance, OptionValuesAtTheirLimits) {
       {{"-t", gre + "0=0=0=m=256"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
       {{"-t", "3=a=m=255"}, 0, 248, 255, ""},
       {{"-t", "3=a=m=-1"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec=addrstr=dgtmac"},
+      // A token after the last one a transport reads is refused, not ignored;
+      // a trailing '=' is no token.
+      {{"-t", gre + "0=0=0=m=7="}, 0, 292, 7, ""},
+      {{"-t", gre + "0=0=0=m=7=x"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
+      {{"-t", gre + "0=0=0=m=7=0"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec="},
+      {{"-t", "3=a=m=7="}, 0, 248, 7, ""},
+      {{"-t", "3=a=m=7=x"}, 1, 0, 0, "ERROR: bad spec, expected proto=prec=addrstr=dgtmac"},
+      {{"-t", "1="}, 0, 116, 1, ""},
+      {{"-t", "1=x"}, 1, 0, 0, "ERROR: invalid transport specification\n"},
+      {{"-t", "2=x"}, 1, 0, 0, "ERROR: invalid transport specification\n"},
+      {{"-t", "11=0"}, 1, 0, 0, "ERROR: invalid transport specification\n"},
       {{"-t", "0"}, 1, 0, 0, "ERROR: invalid protocol: 0\n"},
       {{"-t", "4x"}, 1, 0, 0, "ERROR: invalid transport specification\n"},
       {{"-n", std::string(63, 'n'), "-t", "1"}, 0, 95, 0, ""},
