@@ -213,7 +213,7 @@ class SpecParser {
     if (fields_[i].empty()) return true;
     int index = 0, hasIndex = 0;
     if (!QrelFirewall::string2vnicorvm(fields_[i].value.c_str(), r_ + uuidAt, &index, &hasIndex) ||
-        !VnicOrVmReadWhole(fields_[i].value))
+        !QrelFirewall::vnicorvmreadwhole(fields_[i].value.c_str()))
       return invalid(i);
     ByteOrder::LE::put32(r_, indexAt, static_cast<uint32_t>(index));
     mark(i, hasIndex ? vnicBit : vmBit);

@@ -13,13 +13,7 @@ namespace {
 #define MAC_GROUPS(sep) "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n" sep "%*x%n"
 #define GROUP_ENDS(e) &e[0], &e[1], &e[2], &e[3], &e[4], &e[5]
 
-// The uuid forms of string2vnicorvm, scanned without storing.
-#define UUID_SPACED \
-  "%*2x %*2x %*2x %*2x %*2x %*2x %*2x %*2x-%*2x %*2x %*2x %*2x %*2x %*2x %*2x %*2x"
-#define UUID_CANONICAL "%*2x%*2x%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x-%*2x%*2x%*2x%*2x%*2x%*2x"
-
 constexpr int kMacGroups = 6;
-constexpr int kCanonicalDashes = 4, kSpacedDashes = 1;
 
 // Where each group ends, in the parser's order of separators; the last end
 // stays -1 when neither form reads every group.  Returns the '-' separators
@@ -54,31 +48,6 @@ bool GroupsFitBytes(const char* t, const int* ends, int count) {
     start = ends[i] + 1;  // past the separator
   }
   return true;
-}
-
-// Where a scan stopped (-1: it read nothing) and the '-' separators of the
-// form it read.
-struct FormRead {
-  int end;
-  int dashes;
-};
-
-// What string2vnicorvm reads: the vNIC-id form it takes, up to the index (a
-// negative index is not taken), else the uuid of a VM.
-FormRead ReadVnicOrVm(const char* t) {
-  int index = -1, end = -1;
-  if (std::sscanf(t, UUID_CANONICAL ".%3d%n", &index, &end) == 1) {
-    if (index >= 0) return {end, kCanonicalDashes};
-  } else if (std::sscanf(t, UUID_SPACED ":%3d%n", &index, &end) == 1) {
-    if (index >= 0) return {end, kSpacedDashes};
-  } else if (std::sscanf(t, UUID_SPACED ".%3d%n", &index, &end) == 1 && index >= 0) {
-    return {end, kSpacedDashes};
-  }
-  end = -1;
-  std::sscanf(t, UUID_SPACED "%n", &end);
-  if (end >= 0) return {end, kSpacedDashes};
-  std::sscanf(t, UUID_CANONICAL "%n", &end);
-  return {end, kCanonicalDashes};
 }
 
 }  // namespace
@@ -117,11 +86,6 @@ bool MacMaskReadWhole(const std::string& text) {
   const int end = ends[count - 1];
   return OnlyBlanksFrom(text, end) && NoSignRead(text, end, dashes) &&
          GroupsFitBytes(text.c_str(), ends, count);
-}
-
-bool VnicOrVmReadWhole(const std::string& text) {
-  const FormRead read = ReadVnicOrVm(text.c_str());
-  return OnlyBlanksFrom(text, read.end) && NoSignRead(text, read.end, read.dashes);
 }
 
 }  // namespace Qrelioctl

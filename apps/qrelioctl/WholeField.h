@@ -1,8 +1,9 @@
-// Whether an option's address, MAC or id was read whole.  The shared parsers
+// Whether an option's address or MAC was read whole.  The shared parsers
 // read the longest form they know from the start of a text and ignore what
 // follows it; these checks find where such a parser stopped, so that a
 // command refuses text after a value instead of dropping it.  Blanks after
-// a value are not text.
+// a value are not text.  A vNIC id or VM uuid is checked by the library's
+// own vnicorvmreadwhole.
 #pragma once
 
 #include <string>
@@ -26,10 +27,5 @@ bool NoSignRead(const std::string& text, int end, int separatorDashes);
 // read, each group's value fits its byte without a sign, and only blanks
 // follow.
 bool MacMaskReadWhole(const std::string& text);
-
-// A vNIC id or a VM uuid as string2vnicorvm reads it, in its forms and its
-// order: the form it takes ends the text, blanks aside, and no group or
-// index has a sign.
-bool VnicOrVmReadWhole(const std::string& text);
 
 }  // namespace Qrelioctl

@@ -37,7 +37,7 @@ const pyx_port_t* LangVnicTokenPort(const LangVnicPort* token, uint32_t type) {
 const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text, uint32_t type) {
   uint8_t uuid[16];
   int index = 0;
-  if (!string2vnicid(uuid, &index, text))
+  if (!string2vnicidwhole(uuid, &index, text))
     sink.failf<64>(FW_STATUS_INVALID_VNIC_UUID, "invalid vnic uuid (%s)", text);
   char id[64];
   uuid2string(uuid, id, sizeof id);
@@ -51,7 +51,7 @@ const pyx_port_t* LangSwitchPort(const LangErrorSink& sink, const char* switchId
   if (static_cast<uint64_t>(number) > kIndexMask)
     sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "switch port number overflows");
   uint8_t uuid[16];
-  if (!string2uuid(uuid, switchId))
+  if (!string2uuidwhole(uuid, switchId))
     sink.failf<64>(FW_STATUS_INVALID_SWITCH_UUID, "invalid switch id (%s)", switchId);
   char id[64];
   uuid2string(uuid, id, sizeof id);

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,24 +30,79 @@ namespace {
   &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7], &u[8], &u[9], &u[10], &u[11], &u[12], \
       &u[13], &u[14], &u[15]
 
+// Where a reader stopped in its text (-1: it took none) and the '-'
+// separators of the form it took.
+struct FormRead {
+  int end = -1;
+  int dashes = 0;
+};
+
+constexpr int kSpacedDashes = 1, kCanonicalDashes = 4;
+
+FormRead ReadUuid(uint8_t uuid[16], const char* text, bool canonical) {
+  int end = -1;
+  if (canonical) {
+    if (std::sscanf(text, CANON_IN "%n", UUID_PTRS(uuid), &end) == 16)
+      return {end, kCanonicalDashes};
+  } else if (std::sscanf(text, SPACED_IN "%n", UUID_PTRS(uuid), &end) == 16) {
+    return {end, kSpacedDashes};
+  }
+  return {};
+}
+
+// The first vNIC-id form that reads all 17 values decides; a NIC index is
+// never negative, though the number reader takes a sign.
+FormRead ReadVnicId(uint8_t uuid[16], int* index, const char* text) {
+  int end = -1;
+  if (std::sscanf(text, CANON_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17)
+    return *index >= 0 ? FormRead{end, kCanonicalDashes} : FormRead{};
+  if (std::sscanf(text, SPACED_IN ":%3d%n", UUID_PTRS(uuid), index, &end) == 17)
+    return *index >= 0 ? FormRead{end, kSpacedDashes} : FormRead{};
+  if (std::sscanf(text, SPACED_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17 && *index >= 0)
+    return {end, kSpacedDashes};
+  return {};
+}
+
+// The readers behind %x and %d take a sign, and no group or index has one:
+// a '+', or a '-' beyond the form's separators, was read as a sign.  Blanks
+// may follow what was read, nothing else.
+bool ReadWhole(const char* text, FormRead read) {
+  if (read.end < 0) return false;
+  int dashes = 0;
+  for (int i = 0; i < read.end; ++i) {
+    if (text[i] == '+') return false;
+    if (text[i] == '-') ++dashes;
+  }
+  for (const char* rest = text + read.end; *rest != '\0'; ++rest)
+    if (!std::isspace(static_cast<unsigned char>(*rest))) return false;
+  return dashes == read.dashes;
+}
+
 }  // namespace
 
 bool string2uuid(uint8_t uuid[16], const char* text) {
   if (uuid == nullptr || text == nullptr) return false;
-  return std::sscanf(text, SPACED_IN, UUID_PTRS(uuid)) == 16;
+  return ReadUuid(uuid, text, false).end >= 0;
 }
 
 bool string2canonicaluuid(uint8_t uuid[16], const char* text) {
   if (uuid == nullptr || text == nullptr) return false;
-  return std::sscanf(text, CANON_IN, UUID_PTRS(uuid)) == 16;
+  return ReadUuid(uuid, text, true).end >= 0;
 }
 
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text) {
   if (uuid == nullptr || index == nullptr || text == nullptr) return false;
-  // A NIC index is never negative, though the number reader takes a sign.
-  if (std::sscanf(text, CANON_IN ".%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
-  if (std::sscanf(text, SPACED_IN ":%3d", UUID_PTRS(uuid), index) == 17) return *index >= 0;
-  return std::sscanf(text, SPACED_IN ".%3d", UUID_PTRS(uuid), index) == 17 && *index >= 0;
+  return ReadVnicId(uuid, index, text).end >= 0;
+}
+
+bool string2uuidwhole(uint8_t uuid[16], const char* text) {
+  if (uuid == nullptr || text == nullptr) return false;
+  return ReadWhole(text, ReadUuid(uuid, text, false));
+}
+
+bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text) {
+  if (uuid == nullptr || index == nullptr || text == nullptr) return false;
+  return ReadWhole(text, ReadVnicId(uuid, index, text));
 }
 
 bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
@@ -59,6 +115,16 @@ bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex
   }
   *index = 0;
   return string2uuid(uuid, text) || string2canonicaluuid(uuid, text);
+}
+
+bool VnicOrVmReadWhole(const char* text) {
+  if (text == nullptr) return false;
+  uint8_t uuid[16];
+  int index = 0;
+  FormRead read = ReadVnicId(uuid, &index, text);
+  if (read.end < 0) read = ReadUuid(uuid, text, false);
+  if (read.end < 0) read = ReadUuid(uuid, text, true);
+  return ReadWhole(text, read);
 }
 
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size) {

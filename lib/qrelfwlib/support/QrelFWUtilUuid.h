@@ -1,6 +1,9 @@
 // UUIDs, vNIC ids and switch ports as text.
 //
-// Parsers (string2<thing>) return true when the whole text parsed; printers
+// Parsers (string2<thing>) return true when the text starts with the thing:
+// they read the longest form they know and look no further, and their number
+// readers take a sign; the *whole forms take only a text that is the thing,
+// blanks after it aside, with no sign in a group or index.  Printers
 // (<thing>2string) write into a caller's buffer of a given size, never past
 // it, always terminate it, and return whether the whole text fit.
 #pragma once
@@ -15,14 +18,18 @@ struct pyx_port_t;
 
 namespace QrelFirewall {
 
-// The parser behind the public string2vnicorvm.
+// The parser behind the public string2vnicorvm, and whether it takes the
+// whole text.
 bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
+bool VnicOrVmReadWhole(const char* text);
 // Spaced form "xx xx xx xx xx xx xx xx-xx xx xx xx xx xx xx xx".
 bool string2uuid(uint8_t uuid[16], const char* text);
 // Canonical form 8-4-4-4-12.
 bool string2canonicaluuid(uint8_t uuid[16], const char* text);
 // Canonical + ".nnn", spaced + ":nnn" or spaced + ".nnn".
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text);
+bool string2uuidwhole(uint8_t uuid[16], const char* text);
+bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text);
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size);

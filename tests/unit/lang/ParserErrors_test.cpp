@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"create ruleset 'a' to pyxswitch 'bad' port 16777216;", 17,
                   "switch port number overflows"},
         ErrorCase{"create ruleset 'a' to pyxswitch 'bad' port 1;", 52, "invalid switch id (bad)"},
+        // An id is read whole: no text after it, and no group or index with a
+        // sign, which the number readers would take as a byte or an index.  The
+        // message keeps 63 characters.
+        ErrorCase{"create ruleset 'a' of vnic '" + kUuid + ".001 ';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedUuid + ":3';", 0, ""},
+        ErrorCase{"create ruleset 'a' of vnic '" + kUuid + ".001 junk';", 45,
+                  ("invalid vnic uuid (" + kUuid + ".001 junk)").substr(0, 63)},
+        ErrorCase{"create ruleset 'a' of vnic '" + kUuid + ".+01';", 45,
+                  "invalid vnic uuid (" + kUuid + ".+01)"},
+        ErrorCase{"create ruleset 'a' of vnic '+2345678-1234-1234-1234-123456789abc.001';", 45,
+                  "invalid vnic uuid (+2345678-1234-1234-1234-123456789abc.001)"},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedUuid + ":-0';", 45,
+                  ("invalid vnic uuid (" + kSpacedUuid + ":-0)").substr(0, 63)},
+        ErrorCase{
+            "create ruleset 'a' to pyxswitch '12 34 56 78 12 34 12 -1-12 34 12 34 56 78 9a bc' "
+            "port 1;",
+            52, "invalid switch id (12 34 56 78 12 34 12 -1-12 34 12 34 56 78 9a"},
+        ErrorCase{"create ruleset 'a' to pyxswitch '" + kSpacedUuid + " 00' port 1;", 52,
+                  ("invalid switch id (" + kSpacedUuid + " 00)").substr(0, 63)},
         ErrorCase{"set connection with from 10.0.0.1 port 65535 to any port 0;", 0, ""},
         ErrorCase{"set connection with from 10.0.0.1 port 65536 to any port 0;", 36,
                   "TCP/UDP port number (65536) is invalid"},
