@@ -163,7 +163,8 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
   TarnStatus first = TarnStatus::Ok;
   std::set<std::string> sent;
   for (const auto& [slot, id] : mRunning) {
-    // A filter left on an old slot runs what the new one runs: one update.
+    // Two filters of one profile (its instance's old slot and new one) share
+    // the port's sets: one update.
     if (!sent.insert(id).second) continue;
     const CQrelTarnSpPB* profile = mStore->getProfile(id);
     if (profile == nullptr) {
