@@ -13,6 +13,7 @@
 
 #include "../kernel/KernelTest.h"
 #include "ServiceTest.h"
+#include "StringConcatWarning.h"
 #include "kernel/QrelFWLibOpen.h"
 #include "model/AddressText.h"
 #include "qrelfw/FWContainerService.h"
