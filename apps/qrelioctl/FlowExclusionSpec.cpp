@@ -212,8 +212,8 @@ class SpecParser {
   bool vnic(int i, uint32_t vnicBit, uint32_t vmBit, size_t uuidAt, size_t indexAt) {
     if (fields_[i].empty()) return true;
     int index = 0, hasIndex = 0;
-    if (!QrelFirewall::string2vnicorvm(fields_[i].value.c_str(), r_ + uuidAt, &index, &hasIndex) ||
-        !QrelFirewall::vnicorvmreadwhole(fields_[i].value.c_str()))
+    if (!QrelFirewall::string2vnicorvmwhole(fields_[i].value.c_str(), r_ + uuidAt, &index,
+                                            &hasIndex))
       return invalid(i);
     ByteOrder::LE::put32(r_, indexAt, static_cast<uint32_t>(index));
     mark(i, hasIndex ? vnicBit : vmBit);

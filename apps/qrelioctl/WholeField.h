@@ -3,7 +3,7 @@
 // follows it; these checks find where such a parser stopped, so that a
 // command refuses text after a value instead of dropping it.  Blanks after
 // a value are not text.  A vNIC id or VM uuid is checked by the library's
-// own vnicorvmreadwhole.
+// own string2vnicorvmwhole.
 #pragma once
 
 #include <string>

@@ -31,8 +31,8 @@ bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasInd
   return ParseVnicOrVm(text, uuid, index, hasIndex);
 }
 
-bool vnicorvmreadwhole(const char* text) {
-  return VnicOrVmReadWhole(text);
+bool string2vnicorvmwhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
+  return ParseVnicOrVmWhole(text, uuid, index, hasIndex);
 }
 
 bool string2ethertypes(const char* text, uint16_t* out, int max, int* count) {

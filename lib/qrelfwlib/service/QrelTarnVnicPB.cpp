@@ -189,10 +189,6 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
   return first;
 }
 
-void CQrelTarnVnicPB::runs(int slot, const CQrelTarnSpPB& profile) {
-  mRunning[slot] = profile.id();
-}
-
 pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
   pyx_port_t port;
   std::memcpy(port.raw, record + FR::kPort, pyx_port_t::kSize);
@@ -237,7 +233,7 @@ TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
         agent.c_str(), preferred->serviceInstanceId().c_str());
     return TarnStatus::NotFound;
   }
-  runs(slot, *preferred);
+  mRunning[slot] = preferred->id();
   return preferred->applyToFilter(name.c_str(), port, false);
 }
 
@@ -359,7 +355,7 @@ TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const pyx_port_t port = filterPort(record);
     const std::string name = FilterName(record);
     const std::string current = FilterProfile(record);
-    runs(slot, *preferred);
+    mRunning[slot] = preferred->id();
     TarnStatus rc = TarnStatus::Ok;
     if (current != preferred->id()) {
       if (debug)

@@ -57,10 +57,6 @@ class CQrelTarnVnicPB {
   TarnStatus collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
   TarnStatus removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
   pyx_port_t filterPort(const uint8_t* record);
-  // The filter of `slot` was given `profile`, whatever the kernel answered:
-  // a vNIC it failed on is reconciled again, and that profile is the one
-  // the retry deploys.
-  void runs(int slot, const CQrelTarnSpPB& profile);
 
   std::string mVnicId;
   std::map<std::string, SlotEntry> mProfiles;
@@ -69,7 +65,9 @@ class CQrelTarnVnicPB {
   int32_t mPortIndex = 0;
   // What each existing filter runs, from the applies and filter events that
   // set it up; composites are named by rule id, so only that profile's sets
-  // may reach the filter.
+  // may reach the filter.  A profile counts as given whatever the kernel
+  // answered: a vNIC it failed on is reconciled again, and that profile is
+  // the one the retry deploys.
   std::map<int, std::string> mRunning;
 };
 

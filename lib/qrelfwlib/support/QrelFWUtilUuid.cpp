@@ -63,6 +63,20 @@ FormRead ReadVnicId(uint8_t uuid[16], int* index, const char* text) {
   return {};
 }
 
+// A vNIC id, else a bare spaced or canonical uuid naming a VM.
+FormRead ReadVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
+  *hasIndex = 0;
+  *index = 0;
+  FormRead read = ReadVnicId(uuid, index, text);
+  if (read.end >= 0) {
+    *hasIndex = 1;
+    return read;
+  }
+  *index = 0;
+  read = ReadUuid(uuid, text, false);
+  return read.end >= 0 ? read : ReadUuid(uuid, text, true);
+}
+
 // The readers behind %x and %d take a sign, and no group or index has one:
 // a '+', or a '-' beyond the form's separators, was read as a sign.  Blanks
 // may follow what was read, nothing else.
@@ -107,24 +121,12 @@ bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text) {
 
 bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
   if (text == nullptr || uuid == nullptr || index == nullptr || hasIndex == nullptr) return false;
-  *index = 0;
-  *hasIndex = 0;
-  if (string2vnicid(uuid, index, text)) {
-    *hasIndex = 1;
-    return true;
-  }
-  *index = 0;
-  return string2uuid(uuid, text) || string2canonicaluuid(uuid, text);
+  return ReadVnicOrVm(text, uuid, index, hasIndex).end >= 0;
 }
 
-bool VnicOrVmReadWhole(const char* text) {
-  if (text == nullptr) return false;
-  uint8_t uuid[16];
-  int index = 0;
-  FormRead read = ReadVnicId(uuid, &index, text);
-  if (read.end < 0) read = ReadUuid(uuid, text, false);
-  if (read.end < 0) read = ReadUuid(uuid, text, true);
-  return ReadWhole(text, read);
+bool ParseVnicOrVmWhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
+  if (text == nullptr || uuid == nullptr || index == nullptr || hasIndex == nullptr) return false;
+  return ReadWhole(text, ReadVnicOrVm(text, uuid, index, hasIndex));
 }
 
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size) {

@@ -18,10 +18,9 @@ struct pyx_port_t;
 
 namespace QrelFirewall {
 
-// The parser behind the public string2vnicorvm, and whether it takes the
-// whole text.
+// The parsers behind the public string2vnicorvm and string2vnicorvmwhole.
 bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
-bool VnicOrVmReadWhole(const char* text);
+bool ParseVnicOrVmWhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 // Spaced form "xx xx xx xx xx xx xx xx-xx xx xx xx xx xx xx xx".
 bool string2uuid(uint8_t uuid[16], const char* text);
 // Canonical form 8-4-4-4-12.

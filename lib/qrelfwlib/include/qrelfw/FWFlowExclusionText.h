@@ -27,10 +27,10 @@ bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, in
 bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
 // A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
-// Whether string2vnicorvm reads the whole text: only blanks follow the form
-// it takes, and no group or index of it is written with a sign (its number
-// readers take one, and read "-1" as ff).
-bool vnicorvmreadwhole(const char* text);
+// The same, true only when it reads the whole text: only blanks follow the
+// form it takes, and no group or index of it is written with a sign (its
+// number readers take one, and read "-1" as ff).
+bool string2vnicorvmwhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 
 // Items separated by ',', blanks or tabs.  The first max are stored; items
 // after them are not read, and the call is true all the same.
