@@ -45,6 +45,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
   Locks::ScopedLock lock(mPortLock);
   if (type == TARN_CFG_SERVICE_INSTANCE_SET) {
     TarnStatus status = TarnStatus::Ok;
+    bool instanceLeft = false;
     for (auto it = mInstances.begin(); it != mInstances.end();) {
       const std::string& id = it->first;
       if (it->second->deleted) {
@@ -58,6 +59,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
         }
         Log(LOG_INFO, "[INFO] Removing SI %s\n", id.c_str());
         it = mInstances.erase(it);
+        instanceLeft = true;
         continue;
       }
       if (TarnStatus rc = it->second->sendToKernel(0); rc != TarnStatus::Ok) {
@@ -69,7 +71,14 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
       }
       ++it;
     }
-    bool slotChanged = false;
+    // The profiles of an instance that left claim no slot, as after a start
+    // from the saved files: its filters are no profile's any more, and no
+    // request is sent for them.  That is a slot change too.
+    if (instanceLeft) {
+      for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
+      for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
+    }
+    bool slotChanged = instanceLeft;
     for (const auto& [id, instance] : mInstances)
       slotChanged = slotChanged || instance->slotChanged;
     // The instances went first: the first of their failures, else the first
@@ -138,6 +147,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
           it->first.c_str());
       it = mProfiles.erase(it);
     }
+    for (auto& [id, vnic] : mPorts) vnic->forgetStaleRunning();
     mPendingPorts.clear();
     // Containers that no remaining profile's rules use leave the container
     // service (and its saved file at the next save).

@@ -61,6 +61,9 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   // The lookups and steps below run inside those operations, with mPortLock
   // held: the store's own records call them back, and `serialize` is save's
   // callback.  Elsewhere they are for a store that one thread uses.
+  // An instance that an instance set left out is held until an apply of
+  // type 1 took it off the kernel; its profiles then claim no slot (0).
+  bool holdsInstance(const std::string& instanceId) const;
   int getInstanceSlot(const std::string& instanceId) const;
   CQrelTarnSpPB* getProfile(const std::string& profileId) const;
   QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;

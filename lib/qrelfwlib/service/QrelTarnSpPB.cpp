@@ -323,7 +323,8 @@ TarnStatus CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
 }
 
 TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
-                                        bool undeployFirst) const {
+                                        bool undeployFirst, bool* given) const {
+  if (given != nullptr) *given = false;
   const std::string portId = port.id(), agent = port.agent();
   const int portNumber = static_cast<int>(port.index());
   if (TarnDebugOn()) {
@@ -333,17 +334,27 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
   }
   Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
       filter ? filter : "", mId.c_str(), portId.c_str(), portNumber, agent.c_str());
+  Locks::ScopedLock lock(mRuleSetLock);
+  ITarnRuleDeployer& deployer = TarnRuleDeployer();
+  // A ruleset that cannot be deployed (a container it names is not held, a
+  // rule that does not build) is refused before the filter changes: it keeps
+  // the profile it runs, with that profile's rules and sets.
+  for (const auto& [id, entry] : mRuleSets) {
+    if (deployer.check(entry.service.get()) != FW_STATUS_OK) {
+      Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
+      return TarnStatus::InvalidInput;
+    }
+  }
   if (TarnStatus rc = sendProfile(filter, false); rc != TarnStatus::Ok) {
     Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
     return rc;
   }
+  // The rules in force are another profile's until they are off.
+  if (given != nullptr) *given = !undeployFirst;
   // Filter flags the kernel refused do not stop the rulesets, but the apply
   // says so (the request's own line names the filter): the first failure is
   // the result.
   TarnStatus result = sendFilterFlags(filter);
-
-  Locks::ScopedLock lock(mRuleSetLock);
-  ITarnRuleDeployer& deployer = TarnRuleDeployer();
   if (mRuleSets.empty() || undeployFirst) {
     if (TarnDebugOn())
       Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
@@ -352,6 +363,7 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
       return result;
     }
   }
+  if (given != nullptr) *given = true;
   // At most one ruleset: a profile with more is refused when it is made.
   for (const auto& [id, entry] : mRuleSets) {
     if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != FW_STATUS_OK) {

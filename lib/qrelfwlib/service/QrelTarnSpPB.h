@@ -93,7 +93,14 @@ class CQrelTarnSpPB {
 
   TarnStatus sendProfile(const char* filter, bool remove) const;
   TarnStatus sendFilterFlags(const char* filter) const;
-  TarnStatus applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst) const;
+  // Gives the filter this profile and deploys its ruleset, removing the
+  // rulesets deployed before when `undeployFirst`.  `given`, when not null,
+  // says whether the filter now runs this profile: the kernel took the
+  // profile request and no other profile's rules stayed in force.  A ruleset
+  // the deployer sees it cannot deploy is refused (InvalidInput) before
+  // anything is sent.
+  TarnStatus applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst,
+                           bool* given = nullptr) const;
   // The deployer's status (not the store's): that of the last ruleset it refused.
   FWStatus_t applyContainerConfig(const pyx_port_t& port,
                                   const std::set<std::string>& changed) const;

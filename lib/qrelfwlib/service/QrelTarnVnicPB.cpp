@@ -155,23 +155,31 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
+bool CQrelTarnVnicPB::mayRun(int slot, const std::string& profileId) const {
+  const CQrelTarnSpPB* profile = mStore->getProfile(profileId);
+  if (profile == nullptr) return false;
+  const std::string& instance = profile->serviceInstanceId();
+  return mStore->holdsInstance(instance) && mStore->getInstanceSlot(instance) == slot;
+}
+
+void CQrelTarnVnicPB::forgetStaleRunning() {
+  std::erase_if(mRunning,
+                [&](const auto& running) { return !mayRun(running.first, running.second); });
+}
+
 // Every filter gets the change, whatever the ones before answered.  Two
 // profiles that claim one slot may hold composites of one name with other
-// members, so a profile that only claims the slot sends nothing.
+// members, so a profile that only claims the slot sends nothing; nor does a
+// filter its instance left, or a profile whose instance is gone (a filter
+// the store no longer sets up).
 TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
   if (mPortId.empty() || mProfiles.empty()) return TarnStatus::Ok;
   TarnStatus first = TarnStatus::Ok;
-  std::set<std::string> sent;
   for (const auto& [slot, id] : mRunning) {
-    // Two filters of one profile (its instance's old slot and new one) share
-    // the port's sets: one update.
-    if (!sent.insert(id).second) continue;
+    // An instance's one slot: each port (vNIC and instance) gets at most one
+    // profile's update.
+    if (!mayRun(slot, id)) continue;
     const CQrelTarnSpPB* profile = mStore->getProfile(id);
-    if (profile == nullptr) {
-      Log(LOG_ERR, "[ERROR] No SP config for ID %s\n", id.c_str());
-      KeepFirstFailure(first, TarnStatus::NotFound);
-      continue;
-    }
     Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
         mPortIndex, profile->serviceInstanceId().c_str());
     pyx_port_t port;
@@ -233,8 +241,12 @@ TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
         agent.c_str(), preferred->serviceInstanceId().c_str());
     return TarnStatus::NotFound;
   }
-  mRunning[slot] = preferred->id();
-  return preferred->applyToFilter(name.c_str(), port, false);
+  // A filter just made runs nothing until the kernel takes the request.
+  mRunning.erase(slot);
+  bool given = false;
+  const TarnStatus rc = preferred->applyToFilter(name.c_str(), port, false, &given);
+  if (given) mRunning[slot] = preferred->id();
+  return rc;
 }
 
 TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
@@ -336,8 +348,11 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
 TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
   FilterMap filters;
   if (TarnStatus rc = collectFilters(params, filters); rc != TarnStatus::Ok) return rc;
-  // The kernel's list is what exists: a slot without a filter runs nothing.
+  // The kernel's list is what exists: a slot without a filter runs nothing,
+  // and a filter on a slot its profile no longer claims is not the store's
+  // to set up.
   std::erase_if(mRunning, [&](const auto& running) { return !filters.count(running.first); });
+  forgetStaleRunning();
   if (TarnStatus rc = removeStaleProfiles(filters, params->callback); rc != TarnStatus::Ok)
     return rc;
   const bool debug = TarnDebugOn();
@@ -355,19 +370,20 @@ TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const pyx_port_t port = filterPort(record);
     const std::string name = FilterName(record);
     const std::string current = FilterProfile(record);
-    mRunning[slot] = preferred->id();
-    TarnStatus rc = TarnStatus::Ok;
-    if (current != preferred->id()) {
-      if (debug)
+    const bool switching = current != preferred->id();
+    if (debug) {
+      if (switching)
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply preferred profile %s over curr profile %s on slot %d\n",
             TarnLogName(), preferred->id().c_str(), current.c_str(), slot);
-      rc = preferred->applyToFilter(name.c_str(), port, true);
-    } else {
-      if (debug)
+      else
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply curr profile %s on slot %d\n", TarnLogName(),
             current.c_str(), slot);
-      rc = preferred->applyToFilter(name.c_str(), port, false);
     }
+    // The entry changes once the filter took the profile: a refused switch
+    // leaves it running the one before, whose composites its rules name.
+    bool given = false;
+    const TarnStatus rc = preferred->applyToFilter(name.c_str(), port, switching, &given);
+    if (given) mRunning[slot] = preferred->id();
     if (rc != TarnStatus::Ok) {
       Log(LOG_ERR, "[ERROR] Could not add Profile/Ruleset for SP %s on VNIC %s on slot %d\n",
           preferred->id().c_str(), mVnicId.c_str(), slot);

@@ -47,6 +47,10 @@ class CQrelTarnVnicPB {
   TarnStatus applyContainerConfig(const std::set<std::string>& changed);
   TarnStatus handleFilterEvent(const uint8_t* record);
   TarnStatus reconcile(const TarnFilterCfgParams_t* params);
+  // Forgets which filter runs a profile that no filter of the store may run
+  // any more (see mRunning): one the store dropped, or whose instance is
+  // gone or on another slot.
+  void forgetStaleRunning();
   void dump(fw_pretty_printing_t fn, void* ctx) const;
 
   size_t profileCount() const { return mProfiles.size(); }
@@ -63,11 +67,18 @@ class CQrelTarnVnicPB {
   CQrelTarnProtoBuf* mStore;
   std::string mPortId;
   int32_t mPortIndex = 0;
-  // What each existing filter runs, from the applies and filter events that
-  // set it up; composites are named by rule id, so only that profile's sets
-  // may reach the filter.  A profile counts as given whatever the kernel
-  // answered: a vNIC it failed on is reconciled again, and that profile is
-  // the one the retry deploys.
+  // Whether a filter on `slot` may run the profile as a start from the saved
+  // files would set it up: the store holds the profile and its instance, and
+  // that instance is on the slot.
+  bool mayRun(int slot, const std::string& profileId) const;
+
+  // What each filter of the vNIC runs, by slot: the profile an apply or a
+  // filter event gave it, once the kernel took the profile request and no
+  // other profile's rules stayed in force.  Composites are named by rule id,
+  // so only that profile's sets may reach the filter.  An entry goes when a
+  // reconciliation finds no filter on its slot, when mayRun no longer allows
+  // it, and when the filter is removed; a refused switch leaves the entry of
+  // the profile the filter still runs.
   std::map<int, std::string> mRunning;
 };
 

@@ -20,6 +20,10 @@ namespace QrelTarn {
 class ITarnRuleDeployer {
  public:
   virtual ~ITarnRuleDeployer() = default;
+  // Whether `apply` could deploy the service now, asked before a filter is
+  // given its profile so that a refusal the store can see changes nothing;
+  // one that can see no obstacle answers FW_STATUS_OK.
+  virtual FWStatus_t check(CQrelFWRuleService*) { return FW_STATUS_OK; }
   // Makes the service's ruleset the port's root and removes the port's others.
   virtual FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port,
                            CQrelFWRuleService* service) = 0;

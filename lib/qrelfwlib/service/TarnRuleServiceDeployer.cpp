@@ -4,6 +4,10 @@
 
 namespace QrelTarn {
 
+FWStatus_t TarnRuleServiceDeployer::check(CQrelFWRuleService* service) {
+  return QrelFirewall::CheckRuleService(service);
+}
+
 // The rule service takes the port as writable; it only reads it.
 FWStatus_t TarnRuleServiceDeployer::apply(FWLibHandle_t lib, const pyx_port_t& port,
                                           CQrelFWRuleService* service) {

@@ -9,6 +9,7 @@ namespace QrelTarn {
 
 class TarnRuleServiceDeployer : public ITarnRuleDeployer {
  public:
+  FWStatus_t check(CQrelFWRuleService* service) override;
   FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) override;
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) override;
   FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t& port,

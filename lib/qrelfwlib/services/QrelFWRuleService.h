@@ -34,6 +34,10 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   UtilStatus_t serialize(std::string* output) const override;
   FWStatus_t save(const char* path);
 
+  // Whether `apply` could deploy the ruleset now, with nothing sent: the
+  // containers its rules name are held and its commands build.  Throws
+  // status 16 for a container that is not held.
+  FWStatus_t checkApplicable();
   FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t* port);
   FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t* port, const NameSet& changed);
   static FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port);

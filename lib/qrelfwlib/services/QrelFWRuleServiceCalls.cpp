@@ -59,6 +59,11 @@ FWStatus_t QrelFirewall::GetRuleServiceRuleSet(const CQrelFWRuleService* service
   return FW_STATUS_OK;
 }
 
+FWStatus_t QrelFirewall::CheckRuleService(CQrelFWRuleService* service) {
+  if (service == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+  return guarded([&] { return service->checkApplicable(); });
+}
+
 FWStatus_t QrelFirewall::ApplyRuleService(FWLibHandle_t lib, pyx_port_t* port,
                                           CQrelFWRuleService* service) {
   if (lib == nullptr || port == nullptr || service == nullptr) return FW_STATUS_INVALID_ARGUMENT;

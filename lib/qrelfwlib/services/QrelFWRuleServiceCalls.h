@@ -12,6 +12,7 @@ FWStatus_t NewRuleServiceFromFile(const char* path, CQrelFWRuleService** out);
 FWStatus_t NewRuleServiceFromBuffer(const void* data, uint32_t size, CQrelFWRuleService** out);
 FWStatus_t FreeRuleService(CQrelFWRuleService* service);
 FWStatus_t GetRuleServiceRuleSet(const CQrelFWRuleService* service, tarn::RuleSet* out);
+FWStatus_t CheckRuleService(CQrelFWRuleService* service);
 FWStatus_t ApplyRuleService(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service);
 FWStatus_t UpdateRuleServiceContainers(FWLibHandle_t lib, pyx_port_t* port,
                                        CQrelFWRuleService* service,

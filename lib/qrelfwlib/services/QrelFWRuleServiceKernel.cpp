@@ -126,7 +126,7 @@ FWStatus_t CQrelFWRuleService::buildCommands() {
   }
 }
 
-FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
+FWStatus_t CQrelFWRuleService::checkApplicable() {
   // Cut to the kernel's name field, "<id>_L2" of a 63-character id would name
   // the layer-3 ruleset, whose rules would then replace the layer-2 ones.
   // Such an id is refused when the service is made; this stays as a guard.
@@ -134,21 +134,23 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
     Log(LOG_WARNING, "[WARN] ruleset id is too long for its layer2 ruleset: %s\n", mId.c_str());
     return FW_STATUS_NAME_TOO_LONG;
   }
-  // Every container the rules name must be held, before anything is sent: a
-  // rule naming one the container service no longer holds would otherwise
-  // match an empty set in its place.
-  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
+  // Every container the rules name must be held: a rule naming one the
+  // container service no longer holds would otherwise match an empty set in
+  // its place.
   PBStringSet_t ipNames = mUsedIP, macNames = mUsedMAC;
   for (const auto& [name, composite] : mComposites) {
     if (composite->name != composite->compId) continue;
     (composite->layer2 ? macNames : ipNames)
         .insert(composite->members.begin(), composite->members.end());
   }
-  service->requireContainers(ipNames, macNames);
-  if (!mCommands) {
-    FWStatus_t status = buildCommands();
-    if (status != FW_STATUS_OK) return status;
-  }
+  CQrelFWContainerService::getInstance()->requireContainers(ipNames, macNames);
+  return mCommands ? FW_STATUS_OK : buildCommands();
+}
+
+FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
+  // Nothing is sent before the whole ruleset is known to apply.
+  if (FWStatus_t status = checkApplicable()) return status;
+  CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
   // The create commands serve every port; what is stale is each port's own.
   std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
   for (const std::string& name : mUsedIP) {

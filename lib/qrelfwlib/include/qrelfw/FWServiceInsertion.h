@@ -18,10 +18,26 @@
 // sets drops) answers 6.  What an apply or a filter event could not deploy
 // on a vNIC is tried again by the next apply of type 1 or 2, and a container
 // set's changes stay held until an apply of type 3 took them to every vNIC:
-// a later apply answers the same failure or deploys it, never 0 while a
-// filter is behind the store.  Container changes reach each filter for the
-// profile it was last given (after an apply, its slot's preferred one):
-// another profile that claims the slot gets them when it is applied.
+// a later apply of type 1 or 2 answers the same failure or deploys it, never
+// 0 while a filter is behind the store, and so does one of type 3 for the
+// changes it holds.
+//
+// Of the profiles that claim a vNIC's slot (those of the instance on that
+// slot that a profile set binds to the vNIC), the preferred one has the
+// highest priority, and among equal priorities the greatest id; an apply
+// gives it to the slot's filter.  Container changes reach each filter for
+// the profile it runs, as the store records it: the profile the kernel last
+// took for that filter, while the store holds that profile and its instance
+// and the instance is still on the filter's slot.  Another profile that
+// claims the slot gets them when it is applied.  A filter of an instance
+// that moved or was left out, or whose profile was withdrawn, gets none: a
+// start from the saved files would not set it up.  A switch of profile that
+// the store can see would fail (a container the new profile's rules name is
+// not held, a rule that does not build) is refused before the filter
+// changes, and so is one the kernel refuses: the filter keeps the profile it
+// ran, with its rules and sets, and the next apply of type 1 or 2 tries the
+// switch again.  Until then an apply of type 3 answers for the updates of
+// the profiles the filters run: 0 when each filter took them.
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter
