@@ -313,34 +313,36 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
     const auto* record = reinterpret_cast<const uint8_t*>(it->second.data());
     const std::string current = FilterProfile(record);
     const CQrelTarnSpPB* currentProfile = mStore->getProfile(current);
-    if (currentProfile == nullptr) {
+    if (currentProfile == nullptr)
       Log(LOG_INFO, "[INFO] SP not found for ID %s on VNIC %s\n", current.c_str(), mVnicId.c_str());
-      ++it;
-      continue;
-    }
     const CQrelTarnSpPB* preferred = getPreferredProfile(it->first);
     if (preferred == nullptr) {
-      if (debug)
+      if (debug && currentProfile != nullptr)
         Log(LOG_DEBUG, "[DEBUG(%s)] No preferred SP found for slot %d on VNIC %s\n", TarnLogName(),
             it->first, mVnicId.c_str());
       ++it;
       continue;
     }
-    if (preferred != currentProfile &&
-        preferred->serviceInstanceId() != currentProfile->serviceInstanceId()) {
-      if (debug)
-        Log(LOG_DEBUG,
-            "[DEBUG(%s)] Deleting filter on VNIC %s as curr instance %s is not same as preferred "
-            "instance %s\n",
-            TarnLogName(), mVnicId.c_str(), currentProfile->serviceInstanceId().c_str(),
-            preferred->serviceInstanceId().c_str());
-      const TarnStatus rc = currentProfile->configureFilter(mVnicId, it->first, callback, 1);
-      if (rc == TarnStatus::Ok) mRunning.erase(it->first);
-      KeepFirstFailure(result, rc);
-      it = filters.erase(it);
+    // The instance whose filter it is: that of the profile it runs, or, when
+    // it runs none the store holds, its agent (an instance that left the
+    // slot).  Another instance's filter cannot take the preferred profile:
+    // it goes, and the preferred one's instance gets a filter of its own.
+    const std::string owner =
+        currentProfile != nullptr ? currentProfile->serviceInstanceId() : FilterAgent(record);
+    if (preferred == currentProfile || preferred->serviceInstanceId() == owner) {
+      ++it;
       continue;
     }
-    ++it;
+    if (debug)
+      Log(LOG_DEBUG,
+          "[DEBUG(%s)] Deleting filter on VNIC %s as curr instance %s is not same as preferred "
+          "instance %s\n",
+          TarnLogName(), mVnicId.c_str(), owner.c_str(), preferred->serviceInstanceId().c_str());
+    const CQrelTarnSpPB& remover = currentProfile != nullptr ? *currentProfile : *preferred;
+    const TarnStatus rc = remover.configureFilter(mVnicId, it->first, callback, 1);
+    if (rc == TarnStatus::Ok) mRunning.erase(it->first);
+    KeepFirstFailure(result, rc);
+    it = filters.erase(it);
   }
   return result;
 }

@@ -239,6 +239,13 @@ TEST(TarnRestartEquivalence, FiltersThatProfilesClaimEndAsARestartSetsThemUp) {
          }},
         Contents("c changed", IpContainer("c", "10.0.0.9")),
         Contents("c changed again", IpContainer("c", "10.0.0.8"))}},
+      {"an instance moved onto the slot of another's filter, whose profile is gone",
+       {Instances("si-a on 4, si-b on 3", InstanceEntry("si-a", 4) + InstanceEntry("si-b", 3)),
+        Set("q0 runs on 4", "set-q", On0("q0", "si-a", 1, kOurs) + InMessage(kAll)),
+        Set("pb runs on 3", "set-b", On0("pb", "si-b", 1, kTheirs) + InMessage(kAll)),
+        Instances("si-a to 2", InstanceEntry("si-a", 2) + InstanceEntry("si-b", 3)),
+        Set("q0 withdrawn", "set-q", ""),
+        Instances("si-b to 4", InstanceEntry("si-a", 2) + InstanceEntry("si-b", 4))}},
       {"a slot move whose old filter the host removes before it makes the new one",
        {Instances("si-a on 2", InstanceEntry("si-a", 2)),
         Set("pa runs", "set-a", On0("pa", "si-a", 1, kOurs) + InMessage(kAll)),
@@ -376,7 +383,14 @@ class RandomRoads {
         c.bindings[set] = vnics();
         return sendSet(set);
       }
-      case 6:
+      case 6: {
+        what = "the instance set given new slots";
+        for (auto& [id, slot] : c.instances) {
+          c.slotBefore[id] = slot;
+          slot = 2 + pick(4);
+        }
+        return sendInstances();
+      }
       case 7: {
         what = "an instance on another slot";
         std::vector<std::string> held;

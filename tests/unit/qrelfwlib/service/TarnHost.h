@@ -154,7 +154,10 @@ class ServiceHost {
         });
       mWanted.push_back({index, agent, name, slot});
     } else {
-      remove(name);
+      // The filter of that slot, whichever instance's it is.
+      std::erase_if(mHost.state().filters, [&](const Sim::SimFilter& f) {
+        return f.vnicIndex == index && f.slot == static_cast<uint32_t>(slot);
+      });
     }
     return 0;
   }
