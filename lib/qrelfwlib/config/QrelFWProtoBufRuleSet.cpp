@@ -99,6 +99,7 @@ void CQrelFWProtoBufRuleSet::load() {
   const bool prepared = prepareRuleSet(rset, rules);
   // What only loading looks up points into maps that updates change later.
   for (auto& checked : m_checked) checked = {};
+  m_message_types = {};
   m_composite_roots = {};
   m_side_composites[0] = m_side_composites[1] = nullptr;
   if (!prepared) {
@@ -112,12 +113,11 @@ void CQrelFWProtoBufRuleSet::load() {
 void CQrelFWProtoBufRuleSet::prepareContainers(tarn::RuleSet* rset) {
   // The address type each id was first given: an IP and a MAC container of
   // one id would both be its one kernel set.
-  std::map<std::string, int> types;
   for (tarn::Container& c : *rset->mutable_container()) {
     shortenContainerId(c);
     const std::string& id = c.id();
     if (isAddressType(c.type())) {
-      auto [first, inserted] = types.try_emplace(id, c.type());
+      auto [first, inserted] = m_message_types.try_emplace(id, c.type());
       if (!inserted && first->second != c.type())
         RefuseContainerTypeClash(id, first->second, c.type());
     }
@@ -220,6 +220,24 @@ void CQrelFWProtoBufRuleSet::refuseTypeChange(const tarn::Container& c) const {
   if (held >= 0 && held != c.type()) RefuseContainerTypeClash(c.id(), held, c.type());
 }
 
+int CQrelFWProtoBufRuleSet::ruleSetType(const std::string& id) const {
+  const bool renamed = m_renamed_set_names.count(id) != 0;
+  const int held = heldAddressType(id);
+  if (!renamed && held >= 0) return -1;
+  if (held >= 0) return held;
+  auto composite = m_composites.find(id);
+  if (composite == m_composites.end()) return -1;
+  return composite->second->layer2 ? tarn::MACSET : tarn::IPSET;
+}
+
+void CQrelFWProtoBufRuleSet::refuseRuleSetName(const tarn::Container& c) const {
+  if (!isAddressType(c.type())) return;
+  const int held = ruleSetType(c.id());
+  if (held < 0) return;
+  if (held == c.type()) RefuseContainerAddressClash(c.id());
+  RefuseContainerTypeClash(c.id(), held, c.type());
+}
+
 void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
   try {
     CQrelFWProtoBufAddrSet updates(path);
@@ -229,9 +247,11 @@ void CQrelFWProtoBufRuleSet::loadUpdatedAddrSets(const char* path) {
       const std::string& id = c.id();
       try {
         if (isAddressType(c.type())) refuseTypeChange(c);
+        refuseRuleSetName(c);
       } catch (const CQrelFWException& e) {
-        // An address container that would change another's type, as an
-        // earlier build could save, is left out alone: the rest still loads.
+        // An address container that would change another's type, or take a
+        // rule's own set, as an earlier build could save, is left out alone:
+        // the rest still loads.
         logCompanionFailure(e);
         continue;
       }
@@ -306,6 +326,9 @@ void CQrelFWProtoBufRuleSet::cleanup() {
   PB_DEBUG(0, "cleanup %d composite container map\n", static_cast<int>(m_composites.size()));
   m_composites.clear();
   m_composite_roots.clear();
+  m_message_types.clear();
+  m_renamed_sets.clear();
+  m_renamed_set_names.clear();
 }
 
 }  // namespace QrelFirewall

@@ -89,11 +89,18 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   bool convertRule(const tarn::Rule* rule, PBRule_t* pbr);
   void createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId, bool isLayer2,
                              bool isSrc);
+  // The local set of the side's inline addresses of that kind; its name.
+  std::string createLocalSet(const tarn::AddressSpec& spec, int32_t ruleId, bool mac, bool isSrc);
   void createComposite(const tarn::AddressSpec* spec, const std::string& local, int32_t ruleId,
                        bool isLayer2, bool isSrc);
   void convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t* out, int32_t ruleId,
                           bool isLayer2, bool isSrc) override;
   bool getCompositeId(char name[36]) const;
+  // The name a rule's local or composite set is sent under, given the name
+  // the rule gives it ("rsrc5", "src5").
+  const std::string& ruleSetName(const std::string& ruleName) const;
+  // A name of its own for a rule's set whose name a message container holds.
+  std::string renameRuleSet(const std::string& ruleName, const char* what);
   bool verifyContainer(const std::string& id, bool isMac) const;
   uint8_t& checkedContainer(const std::string& id, bool isMac);
   bool linkContainer(const std::string& name, PBCompositeContainer_t* record);
@@ -104,6 +111,12 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   // another type here, which it would replace: one kernel set cannot be of
   // two kinds.
   void refuseTypeChange(const tarn::Container& c) const;
+  // IPSET or MACSET for a rule's local or composite set that the id names
+  // and no container holds, else -1.
+  int ruleSetType(const std::string& id) const;
+  // Throws status 16 when the container would take the kernel set of a
+  // rule's local or composite set, as the rule service refuses it too.
+  void refuseRuleSetName(const tarn::Container& c) const;
   void rebuildCachesAfterUpdate();
   void cleanup();
 
@@ -153,6 +166,16 @@ class CQrelFWProtoBufRuleSet : public CQrelFWProtoBuf, private IQrelFWRuleSetSid
   // whether it is marked used, keyed by the maps' own names: the many rules
   // naming the same few containers look each up once.
   std::unordered_map<std::string_view, uint8_t> m_checked[2];
+  // While loading: the message's IP and MAC container ids, with the type
+  // each was first given.
+  std::map<std::string, int> m_message_types;
+  // A rule's local or composite set whose name ("rsrc5", "src5") a message
+  // container holds, as an earlier build loaded it with the same addresses,
+  // is sent under a name of its own, so that the two never share a kernel
+  // set: the rule's name -> that name.
+  std::map<std::string, std::string> m_renamed_sets;
+  // The names given above; no container, update or companion entry takes one.
+  PBStringSet_t m_renamed_set_names;
   // While loading: the composite of each side (dst, src) of the rule being
   // prepared, for its conversion.
   const PBCompositeContainer_t* m_side_composites[2] = {nullptr, nullptr};

@@ -84,42 +84,17 @@ void putSetName(FWAddress_t* out, const std::string& name) {
 
 void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec, int32_t ruleId,
                                                    bool isLayer2, bool isSrc) {
-  const char* side = isSrc ? "src" : "dst";
   int ids = spec->addressids_size();
   std::string local;
   int ips = spec->ipaddress_size();
   if (ips >= 2 || (ips == 1 && ids > 0)) {
     if (isLayer2) inconsistent(kLocalIpOnLayer2);
-    local = sideName("r", isSrc, ruleId);
-    refuseOtherKind(m_mac_containers, local, false);
-    std::unique_ptr<PBAddrSet_t> set = IPAddressSpec2Set(*spec, local.c_str());
-    auto [it, created] = m_ip_containers.try_emplace(local);
-    if (created) {
-      it->second = std::move(set);
-      PB_DEBUG(0, "created local %s ip container %s\n", side, local.c_str());
-    } else if (sameAddresses(*it->second, *set)) {
-      PB_DEBUG(0, "local %s ip container %s is already created\n", side, local.c_str());
-    } else {
-      nameTaken(local);
-    }
-    m_used_ip_containers.insert(local);
+    local = createLocalSet(*spec, ruleId, false, isSrc);
   }
   int macs = spec->macaddress_size();
   if (macs >= 2 || (macs == 1 && ids > 0)) {
     if (!isLayer2) inconsistent(kLocalMacOnLayer3);
-    local = sideName("r", isSrc, ruleId);
-    refuseOtherKind(m_ip_containers, local, true);
-    std::unique_ptr<PBAddrSet_t> set = MACAddressSpec2Set(*spec, local.c_str());
-    auto [it, created] = m_mac_containers.try_emplace(local);
-    if (created) {
-      it->second = std::move(set);
-      PB_DEBUG(0, "created local %s mac container %s\n", side, local.c_str());
-    } else if (sameAddresses(*it->second, *set)) {
-      PB_DEBUG(0, "local %s mac container %s is already created\n", side, local.c_str());
-    } else {
-      nameTaken(local);
-    }
-    m_used_mac_containers.insert(local);
+    local = createLocalSet(*spec, ruleId, true, isSrc);
   }
   if (ids == 1 && local.empty()) {
     const std::string& id = spec->addressids(0);
@@ -130,40 +105,73 @@ void CQrelFWProtoBufRuleSet::createLocalContainers(const tarn::AddressSpec* spec
   if (ids + (local.empty() ? 0 : 1) > 1) createComposite(spec, local, ruleId, isLayer2, isSrc);
 }
 
+std::string CQrelFWProtoBufRuleSet::createLocalSet(const tarn::AddressSpec& spec, int32_t ruleId,
+                                                   bool mac, bool isSrc) {
+  const char* side = isSrc ? "src" : "dst";
+  const char* kindName = mac ? "mac" : "ip";
+  const std::string ruleName = sideName("r", isSrc, ruleId);
+  refuseOtherKind(mac ? m_ip_containers : m_mac_containers, ruleName, mac);
+  std::unique_ptr<PBAddrSet_t> set =
+      mac ? MACAddressSpec2Set(spec, ruleName.c_str()) : IPAddressSpec2Set(spec, ruleName.c_str());
+  PBContainerMap_t& kind = mac ? m_mac_containers : m_ip_containers;
+  std::string name = ruleSetName(ruleName);
+  auto held = kind.find(name);
+  if (held != kind.end() && name == ruleName && m_message_types.count(ruleName) != 0) {
+    // A message container of the rule's name: with the same addresses an
+    // earlier build loaded it, and the set takes a name of its own.
+    if (!sameAddresses(*held->second, *set)) nameTaken(ruleName);
+    name = renameRuleSet(ruleName, "local");
+    held = kind.end();
+  }
+  if (held == kind.end()) {
+    kind.emplace(name, std::move(set));
+    PB_DEBUG(0, "created local %s %s container %s\n", side, kindName, name.c_str());
+  } else if (sameAddresses(*held->second, *set)) {
+    PB_DEBUG(0, "local %s %s container %s is already created\n", side, kindName, name.c_str());
+  } else {
+    nameTaken(ruleName);
+  }
+  (mac ? m_used_mac_containers : m_used_ip_containers).insert(name);
+  return name;
+}
+
 void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
                                              const std::string& local, int32_t ruleId,
                                              bool isLayer2, bool isSrc) {
   const char* side = isSrc ? "src" : "dst";
-  std::string name = sideName("", isSrc, ruleId);
+  const std::string ruleName = sideName("", isSrc, ruleId);
   auto record = std::make_unique<PBCompositeContainer_t>();
   record->ruleId = static_cast<uint32_t>(ruleId);
   record->layer2 = isLayer2 ? 1 : 0;
-  record->name = name;
-  record->compId = name;
   if (!local.empty()) record->members.insert(local);
   for (const std::string& id : spec->addressids()) {
     checkedContainer(id, isLayer2);
     record->members.insert(id);
   }
-  // A message container of the composite's name becomes the same kernel set.
+  // A message container of the composite's name is refused unless it holds
+  // the members' addresses, as an earlier build loaded it; the composite
+  // then takes a name of its own.
   const PBContainerMap_t& kind = isLayer2 ? m_mac_containers : m_ip_containers;
-  refuseOtherKind(isLayer2 ? m_ip_containers : m_mac_containers, name, isLayer2);
-  if (auto same = kind.find(name); same != kind.end()) {
+  refuseOtherKind(isLayer2 ? m_ip_containers : m_mac_containers, ruleName, isLayer2);
+  const bool taken = kind.count(ruleName) != 0;
+  if (taken) {
     PBAddrSet_t all;
     for (const std::string& member : record->members) {
       const PBAddrSet_t& addresses = *kind.at(member);
       all.insert(addresses.begin(), addresses.end());
     }
-    if (!sameAddresses(all, *same->second)) nameTaken(name);
+    if (!sameAddresses(all, *kind.at(ruleName))) nameTaken(ruleName);
   }
-  auto [slot, inserted] = m_composites.try_emplace(name);
-  if (!inserted) {
-    if (slot->second->members != record->members || slot->second->layer2 != record->layer2)
-      nameTaken(name);
-    PB_DEBUG(0, "%s composite container %s is already created\n", side, name.c_str());
-    m_side_composites[isSrc ? 1 : 0] = slot->second.get();
+  if (auto known = m_composites.find(ruleSetName(ruleName)); known != m_composites.end()) {
+    if (known->second->members != record->members || known->second->layer2 != record->layer2)
+      nameTaken(ruleName);
+    PB_DEBUG(0, "%s composite container %s is already created\n", side, known->first.c_str());
+    m_side_composites[isSrc ? 1 : 0] = known->second.get();
     return;
   }
+  const std::string name = taken ? renameRuleSet(ruleName, "composite") : ruleName;
+  record->name = name;
+  record->compId = name;
   size_t setLength = 0;
   for (const std::string& member : record->members) setLength += member.size();
   record->setString.reserve(setLength);
@@ -171,9 +179,33 @@ void CQrelFWProtoBufRuleSet::createComposite(const tarn::AddressSpec* spec,
   record->hash =
       hashlittle2(record->setString.data(), static_cast<uint32_t>(record->setString.size()), 0, 0);
   linkContainer(name, record.get());
-  slot->second = std::move(record);
-  m_side_composites[isSrc ? 1 : 0] = slot->second.get();
+  PBCompositeContainer_t* stored = record.get();
+  m_composites.emplace(name, std::move(record));
+  m_side_composites[isSrc ? 1 : 0] = stored;
   PB_DEBUG(0, "created %s composite container %s\n", side, name.c_str());
+}
+
+const std::string& CQrelFWProtoBufRuleSet::ruleSetName(const std::string& ruleName) const {
+  if (m_renamed_sets.empty()) return ruleName;
+  auto renamed = m_renamed_sets.find(ruleName);
+  return renamed == m_renamed_sets.end() ? ruleName : renamed->second;
+}
+
+// The first of "<name>.1", "<name>.2", ... that no container or set holds:
+// it depends only on the ruleset file, so a restart gives the same.
+std::string CQrelFWProtoBufRuleSet::renameRuleSet(const std::string& ruleName, const char* what) {
+  std::string name;
+  for (unsigned n = 1;; ++n) {
+    name = ruleName + "." + std::to_string(n);
+    if (m_ip_containers.count(name) == 0 && m_mac_containers.count(name) == 0 &&
+        m_composites.count(name) == 0)
+      break;
+  }
+  m_renamed_sets.emplace(ruleName, name);
+  m_renamed_set_names.insert(name);
+  Log(LOG_WARNING, "[WARN] container %s is named like a rule's %s set, which is sent as %s\n",
+      ruleName.c_str(), what, name.c_str());
+  return name;
 }
 
 // Every composite of a set string refers to the first one made with it, so
@@ -220,7 +252,7 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
   } else if (ids == 0 && spec.ipaddress_size() > 0) {
     if (isLayer2) inconsistent(kInlineIpOnLayer2);
     if (spec.ipaddress_size() > 1) {
-      putSetName(out, sideName("r", isSrc, ruleId));
+      putSetName(out, ruleSetName(sideName("r", isSrc, ruleId)));
       PB_DEBUG(1, "  use r%s%d for multiple %s ips\n", side, ruleId, side);
     } else {
       const std::string& text = spec.ipaddress(0);
@@ -230,7 +262,7 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
   } else if (ids == 0 && spec.macaddress_size() > 0) {
     if (!isLayer2) inconsistent(kInlineMacOnLayer3);
     if (spec.macaddress_size() > 1) {
-      putSetName(out, sideName("r", isSrc, ruleId));
+      putSetName(out, ruleSetName(sideName("r", isSrc, ruleId)));
       PB_DEBUG(1, "  use r%s%d for multiple %s macs\n", side, ruleId, side);
     } else {
       const std::string& text = spec.macaddress(0);
@@ -243,9 +275,10 @@ void CQrelFWProtoBufRuleSet::convertAddressSpec(const tarn::AddressSpec& spec, F
 }
 
 bool CQrelFWProtoBufRuleSet::getCompositeId(char name[36]) const {
-  auto it = m_composites.find(name);
+  const std::string ruleName(name, strnlen(name, FWAddrSetID_t::kSize));
+  auto it = m_composites.find(ruleSetName(ruleName));
   if (it == m_composites.end()) inconsistent(kUnknownComposite);
-  if (it->second->compId == it->second->name) return false;
+  if (it->second->compId == ruleName) return false;
   ByteOrder::LE::putText(name, 0, FWAddrSetID_t::kSize, it->second->compId);
   return true;
 }
@@ -256,6 +289,8 @@ uint8_t& CQrelFWProtoBufRuleSet::checkedContainer(const std::string& id, bool is
   const PBContainerMap_t& map = isMac ? m_mac_containers : m_ip_containers;
   auto found = map.find(id);
   if (found == map.end()) verifyContainer(id, isMac);
+  // A rule's set under a name of its own is no container a rule may name.
+  if (m_renamed_set_names.count(id) != 0) RefuseUndefinedContainer(id);
   return checked.emplace(found->first, 0).first->second;
 }
 

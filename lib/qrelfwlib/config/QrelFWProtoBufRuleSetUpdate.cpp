@@ -121,13 +121,22 @@ FWStatus_t CQrelFWProtoBufRuleSet::beginUpdate(CQrelFWProtoBuf* src) {
 }
 
 FWStatus_t CQrelFWProtoBufRuleSet::updateAddrSets(const tarn::ContainerSet& set) {
+  // Nothing changes, not even the pending sets of the update before, when
+  // one of them would change a container's type or take a rule's own set.
+  try {
+    for (const tarn::Container& c : set.container()) {
+      refuseTypeChange(c);
+      refuseRuleSetName(c);
+    }
+  } catch (const CQrelFWException& e) {
+    Log(LOG_ERR, "[ERROR] update addrset error %d: %s\n", static_cast<int>(e.getCode()), e.what());
+    return e.getCode();
+  }
   m_pending_ip_containers.clear();
   m_pending_mac_containers.clear();
   bool replaced = false;
   FWStatus_t status = FW_STATUS_OK;
   try {
-    // Nothing changes when one of them would change a container's type.
-    for (const tarn::Container& c : set.container()) refuseTypeChange(c);
     tarn::Container scratch;
     for (const tarn::Container& given : set.container()) {
       const tarn::Container& c = asUpdated(given, scratch);
