@@ -108,7 +108,19 @@ void uuids(const char* text) {
     vnicid2string(uuid, index, printed, sizeof printed);
     checkTerminated(printed, sizeof printed);
   }
-  string2vnicorvm(text, uuid, &index, &hasIndex);
+  const bool plain = string2vnicorvm(text, uuid, &index, &hasIndex);
+  // What the whole reader takes, the plain one reads the same, and the uuid
+  // it printed reads back whole.
+  uint8_t whole[16];
+  int wholeIndex = 0, wholeHasIndex = 0;
+  if (string2vnicorvmwhole(text, whole, &wholeIndex, &wholeHasIndex)) {
+    if (!plain || std::memcmp(uuid, whole, 16) != 0 || index != wholeIndex ||
+        hasIndex != wholeHasIndex)
+      __builtin_trap();
+    if (!uuid2string(whole, printed, sizeof printed) || !string2uuidwhole(uuid, printed) ||
+        std::memcmp(uuid, whole, 16) != 0)
+      __builtin_trap();
+  }
   uuidstring2vnicidstring(text, index, printed, sizeof printed);
   char setId[36];
   if (containerid2addrsetid(text, setId)) checkTerminated(setId, sizeof setId);

@@ -27,9 +27,11 @@ bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, in
 bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
 // A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
-// The same, true only when it reads the whole text: only blanks follow the
-// form it takes, and no group or index of it is written with a sign (its
-// number readers take one, and read "-1" as ff).
+// The same, true only for the whole text written as the form it takes: a
+// canonical uuid of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen
+// groups of one or two, an index of one to three decimal digits; no group
+// or index with a sign, a "0x" or a blank (the plain parser's number
+// readers take them, and read "-1" as ff and "0x" as 00).
 bool string2vnicorvmwhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 
 // Items separated by ',', blanks or tabs.  The first max are stored; items
