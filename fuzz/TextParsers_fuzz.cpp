@@ -80,8 +80,12 @@ void addresses(const char* text) {
   string2ipv6net(text, &a6, &b6, &isRange);
   uint16_t port = 0;
   string2ipv4port(text, &a4, &port);
-  uint8_t mac[6], mask[6];
-  string2macmask(text, mac, mask);
+  uint8_t mac[6], mask[6], wholeMac[6], wholeMask[6];
+  const bool plainMac = string2macmask(text, mac, mask);
+  // What the whole reader takes, the plain one reads the same.
+  if (string2macmaskwhole(text, wholeMac, wholeMask) &&
+      (!plainMac || std::memcmp(mac, wholeMac, 6) != 0 || std::memcmp(mask, wholeMask, 6) != 0))
+    __builtin_trap();
   FWAddress_t record{};
   char printed[64];
   if (string2ip(text, &record)) {

@@ -326,11 +326,11 @@ after an id still pass.
   Flow exclusion count        : 1
     0: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.002|!42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
 
-Each uuid group is read as it is written, host-wide and for a filter: a
-group written 0x or 0X, a canonical group a digit short or with a blank
+Each group is read as it is written, host-wide and for a filter: a uuid or
+MAC group written 0x or 0X, a canonical group a digit short or with a blank
 inside, a spaced group of four digits and a blank before an index are
-refused, and nothing is sent.  Spaced groups of one digit and capitals
-still pass.
+refused, and nothing is sent.  Spaced groups of one digit, capitals and a
+MAC group with leading zeros still pass.
 
   $ before=$(sent)
   $ while IFS= read -r spec; do
@@ -344,6 +344,8 @@ still pass.
   > ||||||||42 1b 7c 3e 5f 0x 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:001|
   > |||||||||42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
   > ||||||||${VNIC%000} 1|
+  > 0x:50:56:00:00:01|||||||||
+  > |00-50-56-00-00-0x1||||||||
   > EOF
   ERROR: invalid source vnic/vm: 421b7c3e-5f0x-4c1d-9e2b-6a7f8c9d0e1f.000
   exit 1
@@ -372,6 +374,14 @@ still pass.
   ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f. 1
   exit 1
   ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f. 1
+  exit 1
+  ERROR: invalid source mac: 0x:50:56:00:00:01
+  exit 1
+  ERROR: invalid source mac: 0x:50:56:00:00:01
+  exit 1
+  ERROR: invalid dest mac: 00-50-56-00-00-0x1
+  exit 1
+  ERROR: invalid dest mac: 00-50-56-00-00-0x1
   exit 1
   $ test "$(sent)" = "$before" && echo "nothing sent"
   nothing sent

@@ -161,6 +161,13 @@ TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
        "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:+0\n"},
       {"|00-50-56-00-00-00/ff-ff-ff-00-00--0||||||||",
        "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00--0\n"},
+      // A group is hex digits only, as gre reads it: no "0x", no blank.
+      {"0x:50:56:00:00:01|||||||||", "ERROR: invalid source mac: 0x:50:56:00:00:01\n"},
+      {"00:50:56:00:00:0x1|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:0x1\n"},
+      {"|00-50-56-00-00-00/ff-ff-0X-00-00-00||||||||",
+       "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-0X-00-00-00\n"},
+      {"00:50:56:00:00: 1|||||||||", "ERROR: invalid source mac: 00:50:56:00:00: 1\n"},
+      {"0:50:56:A:b:1|||||||||", nullptr},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.text);
