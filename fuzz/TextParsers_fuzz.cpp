@@ -80,8 +80,12 @@ void addresses(const char* text) {
   string2ipv6net(text, &a6, &b6, &isRange);
   uint16_t port = 0;
   string2ipv4port(text, &a4, &port);
-  uint8_t mac[6], mask[6];
-  string2macmask(text, mac, mask);
+  uint8_t mac[6], mask[6], wholeMac[6], wholeMask[6];
+  const bool plainMac = string2macmask(text, mac, mask);
+  // What the whole reader takes, the plain one reads the same.
+  if (string2macmaskwhole(text, wholeMac, wholeMask) &&
+      (!plainMac || std::memcmp(mac, wholeMac, 6) != 0 || std::memcmp(mask, wholeMask, 6) != 0))
+    __builtin_trap();
   FWAddress_t record{};
   char printed[64];
   if (string2ip(text, &record)) {
@@ -108,7 +112,19 @@ void uuids(const char* text) {
     vnicid2string(uuid, index, printed, sizeof printed);
     checkTerminated(printed, sizeof printed);
   }
-  string2vnicorvm(text, uuid, &index, &hasIndex);
+  const bool plain = string2vnicorvm(text, uuid, &index, &hasIndex);
+  // What the whole reader takes, the plain one reads the same, and the uuid
+  // it printed reads back whole.
+  uint8_t whole[16];
+  int wholeIndex = 0, wholeHasIndex = 0;
+  if (string2vnicorvmwhole(text, whole, &wholeIndex, &wholeHasIndex)) {
+    if (!plain || std::memcmp(uuid, whole, 16) != 0 || index != wholeIndex ||
+        hasIndex != wholeHasIndex)
+      __builtin_trap();
+    if (!uuid2string(whole, printed, sizeof printed) || !string2uuidwhole(uuid, printed) ||
+        std::memcmp(uuid, whole, 16) != 0)
+      __builtin_trap();
+  }
   uuidstring2vnicidstring(text, index, printed, sizeof printed);
   char setId[36];
   if (containerid2addrsetid(text, setId)) checkTerminated(setId, sizeof setId);

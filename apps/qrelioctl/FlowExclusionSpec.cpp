@@ -107,8 +107,7 @@ class SpecParser {
 
   bool mac(int i, uint32_t bit, size_t addressAt, size_t maskAt) {
     if (fields_[i].empty()) return true;
-    if (!QrelFirewall::string2macmask(fields_[i].value.c_str(), r_ + addressAt, r_ + maskAt) ||
-        !MacMaskReadWhole(fields_[i].value))
+    if (!QrelFirewall::string2macmaskwhole(fields_[i].value.c_str(), r_ + addressAt, r_ + maskAt))
       return invalid(i);
     mark(i, bit);
     return true;

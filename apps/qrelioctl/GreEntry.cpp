@@ -26,7 +26,6 @@ constexpr size_t kTunnelAddress = 0, kKey = 4, kFlags = 8, kEncapProtocol = 12, 
 // With this encapsulation the entry carries neither key nor flags.
 constexpr int kKeylessEncapsulation = 0x883e;
 constexpr int kMaxEncapsulation = 0xffff;
-constexpr int kMacSeparators = 5;
 
 const char kUsage[] =
     "Add a GRE entry.\n\n"
@@ -52,18 +51,11 @@ bool ReadHex(const char* text, const char* invalid, int* value) {
   return false;
 }
 
-// Six groups without a sign, then only blanks: a seventh group or text after
-// the sixth is refused rather than dropped, a sign rather than read as a byte.
+// The library's whole reader: six groups, each hex digits only, then only
+// blanks; a seventh group, text after the sixth, a sign or a "0x" is
+// refused rather than dropped or read as a byte.
 bool ReadMac(const char* text, uint8_t mac[6]) {
-  int end = -1, dashes = 0;
-  if (std::sscanf(text, "%2hhx:%2hhx:%2hhx:%2hhx:%2hhx:%2hhx%n", &mac[0], &mac[1], &mac[2], &mac[3],
-                  &mac[4], &mac[5], &end) != 6) {
-    end = -1;
-    dashes = kMacSeparators;
-    std::sscanf(text, "%2hhx-%2hhx-%2hhx-%2hhx-%2hhx-%2hhx%n", &mac[0], &mac[1], &mac[2], &mac[3],
-                &mac[4], &mac[5], &end);
-  }
-  if (OnlyBlanksFrom(text, end) && NoSignRead(text, end, dashes)) return true;
+  if (QrelFirewall::string2macwhole(text, mac)) return true;
   std::fprintf(stderr, "ERROR: invalid MAC address %s\n", text);
   return false;
 }

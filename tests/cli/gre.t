@@ -138,6 +138,28 @@ value and a group of one digit.
   $ qrelsim received 16 | sed -n '6p'
   0010: 00 00 00 00 00 0c 29 38 c8 01 ac 10 01 04
 
+A MAC group is read by setflowexclusion's rule: hex digits only, whose value
+fits a byte.  A group written 0x, 0X or 0x1, or with a blank before it, is
+refused and nothing is sent; capitals and leading zeros pass.
+
+  $ before=$(qrelsim journal | grep -c '^qrel 16 ')
+  $ for m in 00:0c:29:38:c8:0x 0X-0c-29-38-c8-6b 00:0c:29:38:c8:0x1 '00:0c:29:38:c8: 6b'; do
+  >   qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m "$m" -g 172.16.1.3 || echo "exit $?"
+  > done
+  ERROR: invalid MAC address 00:0c:29:38:c8:0x
+  exit 1
+  ERROR: invalid MAC address 0X-0c-29-38-c8-6b
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8:0x1
+  exit 1
+  ERROR: invalid MAC address 00:0c:29:38:c8: 6b
+  exit 1
+  $ test "$(qrelsim journal | grep -c '^qrel 16 ')" = "$before" && echo "nothing sent"
+  nothing sent
+  $ qrelioctl gre -a 10.1.2 -k 1 -f 0 -m 00:0C:29:38:C8:006b -g 172.16.1.4
+  $ qrelsim received 16 | sed -n '6p'
+  0010: 00 00 00 00 00 0c 29 38 c8 6b ac 10 01 04
+
 The status word is not looked at; a failed request ends the command.
 
   $ qrelsim fault 16 status 22; qrelioctl gre -a 10.0.0.1 -k 1 -f 0 -m 00:0c:29:38:c8:69 -g 172.16.1.3; echo "exit $?"

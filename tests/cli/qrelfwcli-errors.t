@@ -73,3 +73,42 @@ command answered "switch port not found" is passed over and the next runs.
   web-in
   app-out
   named
+
+A quoted vNIC, switch-port or switch id is read as it is written: a group
+written 0x or 0X, a canonical group a digit short or with a blank inside,
+and a spaced group of four digits are refused with the id's own error, and
+nothing reaches the host.  Capitals and spaced groups of one digit pass.
+
+  $ sim_load "$TESTDIR/../../sim/hosts/rules.json"
+  $ syslog_take >/dev/null; before=$(sim_journal | wc -l)
+  $ for id in "vnic '421b7c3e-5f0x-4c1d-9e2b-6a7f8c9d0e1f.000'" \
+  >   "vnic '421b7c3-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000'" \
+  >   "vnic '421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000'" \
+  >   "pyxport '42 1b 7c 3e 5f 0X 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:0'" \
+  >   "pyxswitch '42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f' port 1"; do
+  >   qrelioctl qrelfwcli -c "create ruleset 'typo' of $id;" || echo "exit $?"
+  > done
+  ERROR: Could not load config `create ruleset 'typo' of vnic '421b7c3e-5f0x-4c1d-9e2b-6a7f8c9d0e1f.000';': invalid vnic uuid
+  exit 1
+  ERROR: Could not load config `create ruleset 'typo' of vnic '421b7c3-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000';': invalid vnic uuid
+  exit 1
+  ERROR: Could not load config `create ruleset 'typo' of vnic '421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000';': invalid vnic uuid
+  exit 1
+  ERROR: Could not load config `create ruleset 'typo' of pyxport '42 1b 7c 3e 5f 0X 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:0';': invalid vnic uuid
+  exit 1
+  ERROR: Could not load config `create ruleset 'typo' of pyxswitch '42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f' port 1;': invalid switch uuid
+  exit 1
+  $ syslog_take | sed 's/ *$//'
+  [ERROR] [<cmd>:1] invalid vnic uuid (421b7c3e-5f0x-4c1d-9e2b-6a7f8c9d0e1f.000)
+  [ERROR] [<cmd>:1] invalid vnic uuid (421b7c3-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000)
+  [ERROR] [<cmd>:1] invalid vnic uuid (421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000)
+  [ERROR] [<cmd>:1] invalid vnic uuid (42 1b 7c 3e 5f 0X 4c 1d-9e 2b 6a 7f 8c 9d 0e
+  [ERROR] [<cmd>:1] invalid switch id (42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e
+  $ test "$(sim_journal | wc -l)" = "$before" && echo "nothing sent"
+  nothing sent
+  $ qrelioctl qrelfwcli -c "create ruleset 'capitals' of vnic '421B7C3E-5F0A-4C1D-9E2B-6A7F8C9D0E1F.000'; create ruleset 'one-digit' of vnic '42 1B 7C 3E 5F A 4C 1D-9E 2B 6A 7F 8C 9D E 1F:0';"
+  $ qrelioctl qrelfwcli -f $G -c "describe list of ruleset;"
+  web-in
+  app-out
+  capitals
+  one-digit

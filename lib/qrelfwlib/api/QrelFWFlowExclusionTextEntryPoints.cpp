@@ -27,6 +27,14 @@ bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]) {
   return ParseMacMask(text, mac, mask);
 }
 
+bool string2macmaskwhole(const char* text, uint8_t mac[6], uint8_t mask[6]) {
+  return ParseMacMaskWhole(text, mac, mask);
+}
+
+bool string2macwhole(const char* text, uint8_t mac[6]) {
+  return ParseMacWhole(text, mac);
+}
+
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {
   return ParseVnicOrVm(text, uuid, index, hasIndex);
 }

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -190,6 +191,47 @@ bool ParseMacMask(const char* text, uint8_t mac[6], uint8_t mask[6]) {
     mask[i] = m[i];
   }
   return true;
+}
+
+namespace {
+
+constexpr int kMacGroups = 6;
+
+// Where a MAC group that starts at `text` ends, or null: hex digits only,
+// whose value fits a byte (leading zeros aside, at most two digits).
+const char* MacGroupWritten(const char* text) {
+  const char* end = detail::digitRun(text, 1, INT_MAX, true);
+  if (end == nullptr) return nullptr;
+  while (end - text > 2 && *text == '0') ++text;
+  return end - text <= 2 ? end : nullptr;
+}
+
+// Whether the text is a MAC as written, blanks around it aside: six groups
+// with one separator, ':' or '-', between them; with a mask, '/' and six
+// more groups with the same separator.
+bool MacWrittenWhole(const char* text, bool masked) {
+  const char* at = detail::skipBlanks(text);
+  const char* first = MacGroupWritten(at);
+  const char separator = first != nullptr ? *first : '\0';
+  if (separator != ':' && separator != '-') return false;
+  for (int group = 0; group < (masked ? 2 : 1) * kMacGroups; ++group) {
+    if (group != 0 && *at++ != (group == kMacGroups ? '/' : separator)) return false;
+    at = MacGroupWritten(at);
+    if (at == nullptr) return false;
+  }
+  return *detail::skipBlanks(at) == '\0';
+}
+
+}  // namespace
+
+bool ParseMacMaskWhole(const char* text, uint8_t mac[6], uint8_t mask[6]) {
+  if (text == nullptr) return false;
+  return MacWrittenWhole(text, std::strchr(text, '/') != nullptr) && ParseMacMask(text, mac, mask);
+}
+
+bool ParseMacWhole(const char* text, uint8_t mac[6]) {
+  uint8_t mask[6];
+  return text != nullptr && std::strchr(text, '/') == nullptr && ParseMacMaskWhole(text, mac, mask);
 }
 
 bool ip2string(const FWAddress_t* address, char* buffer, uint32_t size) {

@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,22 +29,23 @@ namespace {
   &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7], &u[8], &u[9], &u[10], &u[11], &u[12], \
       &u[13], &u[14], &u[15]
 
-// Where a reader stopped in its text (-1: it took none) and the '-'
-// separators of the form it took.
+enum class UuidForm { kSpaced, kCanonical };
+
+// Where a reader stopped in its text (-1: it took none), the form of the
+// uuid it took and whether an index followed it.
 struct FormRead {
   int end = -1;
-  int dashes = 0;
+  UuidForm form = UuidForm::kSpaced;
+  bool indexed = false;
 };
-
-constexpr int kSpacedDashes = 1, kCanonicalDashes = 4;
 
 FormRead ReadUuid(uint8_t uuid[16], const char* text, bool canonical) {
   int end = -1;
   if (canonical) {
     if (std::sscanf(text, CANON_IN "%n", UUID_PTRS(uuid), &end) == 16)
-      return {end, kCanonicalDashes};
+      return {end, UuidForm::kCanonical, false};
   } else if (std::sscanf(text, SPACED_IN "%n", UUID_PTRS(uuid), &end) == 16) {
-    return {end, kSpacedDashes};
+    return {end, UuidForm::kSpaced, false};
   }
   return {};
 }
@@ -55,11 +55,11 @@ FormRead ReadUuid(uint8_t uuid[16], const char* text, bool canonical) {
 FormRead ReadVnicId(uint8_t uuid[16], int* index, const char* text) {
   int end = -1;
   if (std::sscanf(text, CANON_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17)
-    return *index >= 0 ? FormRead{end, kCanonicalDashes} : FormRead{};
+    return *index >= 0 ? FormRead{end, UuidForm::kCanonical, true} : FormRead{};
   if (std::sscanf(text, SPACED_IN ":%3d%n", UUID_PTRS(uuid), index, &end) == 17)
-    return *index >= 0 ? FormRead{end, kSpacedDashes} : FormRead{};
+    return *index >= 0 ? FormRead{end, UuidForm::kSpaced, true} : FormRead{};
   if (std::sscanf(text, SPACED_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17 && *index >= 0)
-    return {end, kSpacedDashes};
+    return {end, UuidForm::kSpaced, true};
   return {};
 }
 
@@ -77,19 +77,42 @@ FormRead ReadVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIn
   return read.end >= 0 ? read : ReadUuid(uuid, text, true);
 }
 
-// The readers behind %x and %d take a sign, and no group or index has one:
-// a '+', or a '-' beyond the form's separators, was read as a sign.  Blanks
-// may follow what was read, nothing else.
+// Where a uuid written in `form` ends, or null.  A canonical uuid holds
+// exactly 8-4-4-4-12 hex digits; a spaced one sixteen groups of one or two,
+// with blanks between them and a '-' between the eighth and the ninth.
+const char* UuidWritten(const char* text, UuidForm form) {
+  if (form == UuidForm::kCanonical) {
+    constexpr int kDigits[] = {8, 4, 4, 4, 12};
+    for (int group = 0; group < 5; ++group) {
+      if (group != 0 && *text++ != '-') return nullptr;
+      text = detail::digitRun(text, kDigits[group], kDigits[group], true);
+      if (text == nullptr) return nullptr;
+    }
+    return text;
+  }
+  for (int group = 0; group < 16; ++group) {
+    if (group == 8 && *text++ != '-') return nullptr;
+    if (group != 0 && group != 8) {
+      const char* blanks = text;
+      text = detail::skipBlanks(blanks);
+      if (text == blanks) return nullptr;
+    }
+    text = detail::digitRun(text, 1, 2, true);
+    if (text == nullptr) return nullptr;
+  }
+  return text;
+}
+
+// The number readers behind %x and %d skip blanks, take a sign, and read
+// "0x" as a prefix, so a group short of a digit, written with a blank, a
+// sign or a "0x" still gives a byte.  What was read must be written as its
+// form is, and only blanks may stand around it.
 bool ReadWhole(const char* text, FormRead read) {
   if (read.end < 0) return false;
-  int dashes = 0;
-  for (int i = 0; i < read.end; ++i) {
-    if (text[i] == '+') return false;
-    if (text[i] == '-') ++dashes;
-  }
-  for (const char* rest = text + read.end; *rest != '\0'; ++rest)
-    if (!std::isspace(static_cast<unsigned char>(*rest))) return false;
-  return dashes == read.dashes;
+  const char* at = UuidWritten(detail::skipBlanks(text), read.form);
+  if (at != nullptr && read.indexed)
+    at = *at == '.' || *at == ':' ? detail::digitRun(at + 1, 1, 3, false) : nullptr;
+  return at == text + read.end && *detail::skipBlanks(at) == '\0';
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 //
 // Parsers (string2<thing>) return true when the text starts with the thing:
 // they read the longest form they know and look no further, and their number
-// readers take a sign; the *whole forms take only a text that is the thing,
-// blanks after it aside, with no sign in a group or index.  Printers
-// (<thing>2string) write into a caller's buffer of a given size, never past
-// it, always terminate it, and return whether the whole text fit.
+// readers skip blanks, take a sign and a "0x"; the ids of stored files are
+// read with them.  The *whole forms read the same way but take only a text
+// written as the thing, blanks around it aside: a canonical uuid of exactly
+// 8-4-4-4-12 hex digits, a spaced one of sixteen groups of one or two hex
+// digits, an index of one to three decimal digits.  Printers (<thing>2string)
+// write into a caller's buffer of a given size, never past it, always
+// terminate it, and return whether the whole text fit.
 #pragma once
 
 #include <cstdint>

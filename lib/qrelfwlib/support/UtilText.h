@@ -1,6 +1,7 @@
 // Small helpers of the utility sources; not part of the library's interface.
 #pragma once
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,25 @@ inline bool copyText(const char* text, std::string& copy) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+// The text after the blanks `text` starts with.
+inline const char* skipBlanks(const char* text) {
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  return text;
+}
+
+// Where a run of `least` to `most` digits (hex or decimal) that starts at
+// `text` ends; null when the run is shorter or longer.  Digits only: a sign,
+// a "0x" or a blank ends the run.
+inline const char* digitRun(const char* text, int least, int most, bool hex) {
+  auto digit = [hex](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return hex ? std::isxdigit(u) != 0 : std::isdigit(u) != 0;
+  };
+  int n = 0;
+  while (n <= most && digit(text[n])) ++n;
+  return n >= least && n <= most ? text + n : nullptr;
 }
 
 }  // namespace QrelFirewall::detail

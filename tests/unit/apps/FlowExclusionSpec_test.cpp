@@ -161,6 +161,13 @@ TEST(FlowExclusionSpec, NothingIsDroppedFromAField) {
        "ERROR: invalid dest mac: 00:50:56:00:00:00/ff:ff:ff:00:00:+0\n"},
       {"|00-50-56-00-00-00/ff-ff-ff-00-00--0||||||||",
        "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-ff-00-00--0\n"},
+      // A group is hex digits only, as gre reads it: no "0x", no blank.
+      {"0x:50:56:00:00:01|||||||||", "ERROR: invalid source mac: 0x:50:56:00:00:01\n"},
+      {"00:50:56:00:00:0x1|||||||||", "ERROR: invalid source mac: 00:50:56:00:00:0x1\n"},
+      {"|00-50-56-00-00-00/ff-ff-0X-00-00-00||||||||",
+       "ERROR: invalid dest mac: 00-50-56-00-00-00/ff-ff-0X-00-00-00\n"},
+      {"00:50:56:00:00: 1|||||||||", "ERROR: invalid source mac: 00:50:56:00:00: 1\n"},
+      {"0:50:56:A:b:1|||||||||", nullptr},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.text);
@@ -212,6 +219,17 @@ TEST(FlowExclusionSpec, VnicAndVmIdsAreReadWhole) {
       {"42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e +1", false, 0},
       {"42 1b 7c 3e 5f 0a 4c 1d--1 2b 6a 7f 8c 9d 0e 1f:001", false, 0},
       {"42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e  -1", false, 0},
+      // Each group as written: no "0x", no blank inside a canonical group,
+      // no digit short of it; a spaced group of one or two digits.
+      {"421b7c3e-5f0x-4c1d-9e2b-6a7f8c9d0e1f.000", false, 0},
+      {"421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e0X", false, 0},
+      {"421b7c3-5f0a-4c1d-9e2b-6a7f8c9d0e1f.000", false, 0},
+      {"421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f", false, 0},
+      {"42 1b 7c 3e 5f 0x 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:001", false, 0},
+      {"42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f", false, 0},
+      {canonical + ". 1", false, 0},
+      {"421B7C3E-5F0A-4C1D-9E2B-6A7F8C9D0E1F.4", true, 4},
+      {"42 1B 7C 3E 5F A 4C 1D-9E 2B 6A 7F 8C 9D E 1F", true, -1},
   };
   for (const Case& c : cases) {
     for (const bool source : {true, false}) {

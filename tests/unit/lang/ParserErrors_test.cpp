@@ -57,6 +57,8 @@ const std::string k64(64, 'n');
 const std::string k40(40, 'o');
 const std::string kUuid = "12345678-1234-1234-1234-123456789abc";
 const std::string kSpacedUuid = "12 34 56 78 12 34 12 34-12 34 12 34 56 78 9a bc";
+const std::string kSpacedZeroX = "12 34 56 78 12 34 12 0X-12 34 12 34 56 78 9a bc";
+const std::string kSpacedLongGroup = "12 34 56 78 12 34 1234-12 34 12 34 56 78 9a bc";
 
 INSTANTIATE_TEST_SUITE_P(
     RuleNumbers, ParserChecks,
@@ -185,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
             52, "invalid switch id (12 34 56 78 12 34 12 -1-12 34 12 34 56 78 9a"},
         ErrorCase{"create ruleset 'a' to pyxswitch '" + kSpacedUuid + " 00' port 1;", 52,
                   ("invalid switch id (" + kSpacedUuid + " 00)").substr(0, 63)},
+        // Each group is read as written: a "0x", a canonical group short of a
+        // digit or with a blank inside, a spaced group of four digits are
+        // not read as bytes.  One-digit spaced groups and capitals pass.
+        ErrorCase{"create ruleset 'a' of vnic '12345678-1234-120x-1234-123456789abc.001';", 45,
+                  "invalid vnic uuid (12345678-1234-120x-1234-123456789abc.001)"},
+        ErrorCase{"create ruleset 'a' of vnic '1234567-1234-1234-1234-123456789abc.001';", 45,
+                  "invalid vnic uuid (1234567-1234-1234-1234-123456789abc.001)"},
+        ErrorCase{"create ruleset 'a' of vnic '1234 5678-1234-1234-1234-123456789abc.001';", 45,
+                  "invalid vnic uuid (1234 5678-1234-1234-1234-123456789abc.001)"},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedZeroX + ":3';", 45,
+                  ("invalid vnic uuid (" + kSpacedZeroX + ":3)").substr(0, 63)},
+        ErrorCase{"create ruleset 'a' to pyxswitch '" + kSpacedLongGroup + "' port 1;", 52,
+                  ("invalid switch id (" + kSpacedLongGroup + ")").substr(0, 63)},
+        ErrorCase{"create ruleset 'a' of vnic '12345678-1234-1234-1234-123456789ABC.1';", 0, ""},
+        ErrorCase{"create ruleset 'a' to pyxswitch '1 2 3 4 5 6 7 8-9 A B C D E F 0' port 1;", 0,
+                  ""},
         ErrorCase{"set connection with from 10.0.0.1 port 65535 to any port 0;", 0, ""},
         ErrorCase{"set connection with from 10.0.0.1 port 65536 to any port 0;", 36,
                   "TCP/UDP port number (65536) is invalid"},

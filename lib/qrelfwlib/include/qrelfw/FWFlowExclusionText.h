@@ -1,11 +1,12 @@
 // Flow-exclusion records as text: the parsers of the items a record holds
 // and its two printers.  Parsers return true when the text parsed and write
 // through pointers (partial results may be left on failure; a null text is
-// false); addresses and ports come out in network order.  string2int and
-// string2netportrange read the whole text; the address, MAC and vNIC-or-VM
-// parsers read the value the text starts with and look no further (an
-// address ends at the first blank), so a caller that needs the whole text
-// checks what follows itself.  Any thread may call them.
+// false); addresses and ports come out in network order.  string2int,
+// string2netportrange and the *whole parsers read the whole text, blanks
+// around a MAC or an id aside; the address parsers read one word.
+// string2macmask and string2vnicorvm read the value the text starts with
+// and look no further, as the daemon's files were always read.  Any thread
+// may call them.
 #pragma once
 
 #include <netinet/in.h>
@@ -25,11 +26,18 @@ bool string2ipv4net(const char* text, in_addr* address, in_addr* maskOrEnd, int*
 bool string2ipv6net(const char* text, in6_addr* address, in6_addr* maskOrEnd, int* isRange);
 // "xx:xx:xx:xx:xx:xx[/mask]" or with '-'; the address is ANDed with the mask.
 bool string2macmask(const char* text, uint8_t mac[6], uint8_t mask[6]);
+// The same, true only for the whole text: each group hex digits only (no
+// sign, "0x" or blank) with a value that fits a byte.  string2macwhole
+// takes no mask.
+bool string2macmaskwhole(const char* text, uint8_t mac[6], uint8_t mask[6]);
+bool string2macwhole(const char* text, uint8_t mac[6]);
 // A vNIC id (hasIndex = 1) or a bare uuid naming a VM (hasIndex = 0).
 bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
-// The same, true only when it reads the whole text: only blanks follow the
-// form it takes, and no group or index of it is written with a sign (its
-// number readers take one, and read "-1" as ff).
+// The same, true only for the whole text written as the form it takes: a
+// canonical uuid of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen
+// groups of one or two, an index of one to three decimal digits; no group
+// or index with a sign, a "0x" or a blank (the plain parser's number
+// readers take them, and read "-1" as ff and "0x" as 00).
 bool string2vnicorvmwhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 
 // Items separated by ',', blanks or tabs.  The first max are stored; items

@@ -413,7 +413,10 @@ TEST(ArgumentStatuses, TextUtilitiesRefuseNullWithFalse) {
   EXPECT_FALSE(string2ipv4net(nullptr, &v4, &v4b, &has));
   EXPECT_FALSE(string2ipv6net(nullptr, &v6, &v6b, &has));
   EXPECT_FALSE(string2macmask(nullptr, macBytes, mask));
+  EXPECT_FALSE(string2macmaskwhole(nullptr, macBytes, mask));
+  EXPECT_FALSE(string2macwhole(nullptr, macBytes));
   EXPECT_FALSE(string2vnicorvm(nullptr, uuid, &index, &has));
+  EXPECT_FALSE(string2vnicorvmwhole(nullptr, uuid, &index, &has));
   EXPECT_FALSE(string2ethertypes(nullptr, ethertypes, 4, &count));
   EXPECT_FALSE(string2protocols(nullptr, protocols, 8, &count));
   EXPECT_FALSE(string2logcomponent(nullptr, &id));

@@ -177,6 +177,55 @@ TEST(String2MacMask, SeparatorsAndMask) {
   }
 }
 
+// The whole readers, which setflowexclusion and gre share, take each group
+// as hex digits only whose value fits a byte, and blanks only around the
+// MAC.  string2macmask, which reads the daemon's file, still reads what it
+// read: a "0x" prefix, a blank or a sign before a group, and a group's low
+// byte.
+TEST(String2MacMaskWhole, GroupsAreReadAsWritten) {
+  struct {
+    const char* text;
+    bool plain, whole;
+    uint8_t mac[6];  // what string2macmask reads
+  } cases[] = {
+      {"00:11:22:33:44:55", true, true, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"AA-bb-CC-dd-EE-ff", true, true, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}},
+      {"0:1:2:a:B:f", true, true, {0, 1, 2, 0xa, 0xb, 0xf}},
+      {"000:011:22:33:44:55", true, true, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {" 00:11:22:33:44:55/ff:ff:ff:00:00:00\t", true, true, {0, 0x11, 0x22, 0, 0, 0}},
+      {"aa-bb-cc-dd-ee-ff/ff-ff-00-00-00-0ff", true, true, {0xaa, 0xbb, 0, 0, 0, 0xff}},
+      {"0x:11:22:33:44:55", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"00-11-22-33-44-0X", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0}},
+      {"0x1:11:22:33:44:55", true, false, {1, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"00:11:22:33:44:55/ff:ff:0x:00:00:00", true, false, {0, 0x11, 0, 0, 0, 0}},
+      {"00:11:22:33:44: 55", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"00:11:22:33:44:+5", true, false, {0, 0x11, 0x22, 0x33, 0x44, 5}},
+      {"00-11-22-33-44--1", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0xff}},
+      {"00:11:22:33:44:101", true, false, {0, 0x11, 0x22, 0x33, 0x44, 1}},
+      {"00:11:22:33:44:55 junk", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"00:11:22:33:44:55:66", true, false, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"00:11-22-33-44-55", false, false, {}},
+      {"00:11:22:33:44", false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t plain[6] = {}, plainMask[6], whole[6] = {}, wholeMask[6], bare[6] = {};
+    ASSERT_EQ(string2macmask(c.text, plain, plainMask), c.plain);
+    if (c.plain) {
+      EXPECT_EQ(0, std::memcmp(plain, c.mac, 6));
+    }
+    EXPECT_EQ(string2macmaskwhole(c.text, whole, wholeMask), c.whole);
+    const bool masked = std::strchr(c.text, '/') != nullptr;
+    EXPECT_EQ(string2macwhole(c.text, bare), c.whole && !masked);
+    if (!c.whole) continue;
+    EXPECT_EQ(0, std::memcmp(whole, plain, 6));
+    EXPECT_EQ(0, std::memcmp(wholeMask, plainMask, 6));
+    if (!masked) {
+      EXPECT_EQ(0, std::memcmp(bare, plain, 6));
+    }
+  }
+}
+
 FWAddress_t record(uint16_t type, int family, const char* text, int prefix) {
   FWAddress_t r{};
   r.setType(type);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -69,6 +71,83 @@ TEST(VnicId, FormsAndVmFallback) {
   EXPECT_EQ(hasIndex, 1);
   EXPECT_EQ(index, 12);
   EXPECT_FALSE(string2vnicorvm("not a uuid", u, &index, &hasIndex));
+}
+
+// The first four bytes of a uuid in hex.
+std::string head(const uint8_t uuid[16]) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x", uuid[0], uuid[1], uuid[2], uuid[3]);
+  return text;
+}
+
+// The whole readers take a uuid only as its form is written: a canonical
+// one of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen groups of
+// one or two, an index of one to three decimal digits, blanks around it
+// aside.  The plain readers, which read the stored files, still read every
+// text here: a group written "0x" or "0X" as 00, a canonical group short of
+// a digit or with a blank inside in pairs, blanks in a spaced id or before
+// an index skipped.  Case does not matter to either.
+TEST(UuidWhole, GroupsAreReadAsWritten) {
+  const std::string canonical = kCanonical, spaced = kSpaced;
+  struct Case {
+    std::string text;
+    bool whole;        // what the whole readers say
+    int index;         // -1: a bare uuid
+    std::string head;  // of what the plain readers give
+  } cases[] = {
+      {canonical, true, -1, "421f3e5a"},
+      {"421F3E5A-0102-ABCD-EF10-20304050607F", true, -1, "421f3e5a"},
+      {" " + canonical + ".7 ", true, 7, "421f3e5a"},
+      {canonical + ".012", true, 12, "421f3e5a"},
+      {spaced, true, -1, "421f3e5a"},
+      {"42 1F 3E 5A 01 02 AB CD-EF 10 20 30 40 50 60 7F", true, -1, "421f3e5a"},
+      {"42 1f 3e 5a 1 2 ab cd-ef 10 20 30 40 50 60 7f:3", true, 3, "421f3e5a"},
+      {"42 1f  3e\t5a 01 02 ab cd-ef 10 20 30 40 50 60 7f.999\t", true, 999, "421f3e5a"},
+      {"2 f e a 1 2 b d-f 0 0 0 0 0 0 f", true, -1, "020f0e0a"},
+      // A "0x" read as 00.
+      {"421f3e0x-0102-abcd-ef10-20304050607f", false, -1, "421f3e00"},
+      {"421f3e0X-0102-abcd-ef10-20304050607f.001", false, 1, "421f3e00"},
+      {"421f3e5a-0102-ab0x-ef10-20304050607f", false, -1, "421f3e5a"},
+      {"42 1f 0x 5a 01 02 ab cd-ef 10 20 30 40 50 60 7f", false, -1, "421f005a"},
+      {"42 1f 3e 5a 01 02 ab cd-ef 10 20 30 40 50 60 0X:001", false, 1, "421f3e5a"},
+      // A canonical group short of a digit, or with a blank inside, read in
+      // pairs.
+      {"421f3e5-0102-abcd-ef10-20304050607f", false, -1, "421f3e05"},
+      {"421f3e5a-0102-abcd-ef10-20304050607", false, -1, "421f3e5a"},
+      {"421f3e5a-012-abcd-ef10-20304050607f.003", false, 3, "421f3e5a"},
+      {"421f 3e5a-0102-abcd-ef10-20304050607f", false, -1, "421f3e5a"},
+      {"421f3e5a-0102-abcd-ef10-203040 50607f.001", false, 1, "421f3e5a"},
+      // A spaced group of four digits, a blank after the '-', and a blank
+      // before an index.
+      {"42 1f 3e5a 01 02 ab cd-ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd- ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {canonical + ". 3", false, 3, "421f3e5a"},
+      {spaced + ": 3", false, 3, "421f3e5a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* text = c.text.c_str();
+    uint8_t plain[16] = {}, whole[16] = {};
+    int plainIndex = -1, wholeIndex = -1, hasIndex = -1;
+    ASSERT_TRUE(ParseVnicOrVm(text, plain, &plainIndex, &hasIndex));
+    EXPECT_EQ(head(plain), c.head);
+    EXPECT_EQ(hasIndex ? plainIndex : -1, c.index);
+    EXPECT_EQ(ParseVnicOrVmWhole(text, whole, &wholeIndex, &hasIndex), c.whole);
+    if (c.whole) {
+      EXPECT_EQ(0, std::memcmp(whole, plain, 16));
+      EXPECT_EQ(hasIndex ? wholeIndex : -1, c.index);
+    }
+    // The rule language's readers: a vNIC id, and a switch id, spaced only.
+    uint8_t u[16];
+    int index = 0;
+    if (c.index >= 0) {
+      EXPECT_TRUE(string2vnicid(u, &index, text));
+      EXPECT_EQ(string2vnicidwhole(u, &index, text), c.whole);
+    } else {
+      const bool spacedForm = std::count(c.text.begin(), c.text.end(), '-') == 1;
+      EXPECT_EQ(string2uuidwhole(u, text), c.whole && spacedForm);
+    }
+  }
 }
 
 // Every printer: true and whole text with a buffer that fits exactly; false,
