@@ -66,8 +66,12 @@ unshare "${as_root[@]}" --mount --pid --net --fork --mount-proc --propagation pr
   ln -s fd/2 /dev/stderr
   : >"$QREL_WORK/syslog"
   python3 "$(dirname "$QREL_PRIVATE_WORLD")/syslog-capture.py" /dev/log "$QREL_WORK/syslog" &
-  for _ in $(seq 500); do [ -S /dev/log ] && break; sleep 0.01; done
-  [ -S /dev/log ] || { echo "private-world: the log listener did not start" >&2; exit 1; }
+  listener=$!
+  # However long a loaded machine takes, unless the listener has ended.
+  until [ -S /dev/log ]; do
+    kill -0 "$listener" 2>/dev/null || { echo "private-world: the log listener did not start" >&2; exit 1; }
+    sleep 0.01
+  done
   export PATH="$QREL_BUILD_DIR/apps/qrelioctl:$QREL_BUILD_DIR/sim:$PATH"
   cd "$QREL_WORK"
   exec "$@"
