@@ -12,7 +12,7 @@ packages=(
   python3-ipfix  # the independent decoder of the IPFIX loopback check
   clang-format
   clang libclang-rt-14-dev lld  # the test tree and its fuzz targets
-  util-linux mount procps
+  util-linux mount procps iproute2
   netbase
   man-db  # the manual page check (man -l, with groff)
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command in a private world: its own mount and pid namespaces, a tmpfs
-# over /run (where the simulated host's socket lives) and a throw-away overlay
-# over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on PATH.
+# Runs a command in a private world: its own mount, pid and network namespaces
+# (a loopback of its own, so a port one world binds is free in every other), a
+# tmpfs over /run (where the simulated host's socket lives) and a throw-away
+# overlay over /etc, with the build's qrelioctl, qrelsimd and qrelsim first on
+# PATH.
 # /dev is a tmpfs holding the machine's common devices and a /dev/log of its
 # own: what the programs send to the system log lands, one message a line, in
 # $QREL_WORK/syslog (scripts/syslog-capture.py).  /bin is an overlay too,
@@ -26,8 +28,10 @@ fi
 
 export QREL_BUILD_DIR="$build_dir" QREL_WORK="$work" QREL_PRIVATE_WORLD
 QREL_PRIVATE_WORLD=$(realpath "$0")
-unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private bash -c '
+unshare "${as_root[@]}" --mount --pid --net --fork --mount-proc --propagation private bash -c '
   set -e
+  # A user who is not root may not have the system folders on PATH.
+  PATH=$PATH:/usr/sbin:/sbin ip link set lo up
   mount -t tmpfs tmpfs /run
   mkdir -p "$QREL_WORK/etc-upper" "$QREL_WORK/etc-work"
   mount -t overlay overlay \
@@ -62,8 +66,12 @@ unshare "${as_root[@]}" --mount --pid --fork --mount-proc --propagation private 
   ln -s fd/2 /dev/stderr
   : >"$QREL_WORK/syslog"
   python3 "$(dirname "$QREL_PRIVATE_WORLD")/syslog-capture.py" /dev/log "$QREL_WORK/syslog" &
-  for _ in $(seq 500); do [ -S /dev/log ] && break; sleep 0.01; done
-  [ -S /dev/log ] || { echo "private-world: the log listener did not start" >&2; exit 1; }
+  listener=$!
+  # However long a loaded machine takes, unless the listener has ended.
+  until [ -S /dev/log ]; do
+    kill -0 "$listener" 2>/dev/null || { echo "private-world: the log listener did not start" >&2; exit 1; }
+    sleep 0.01
+  done
   export PATH="$QREL_BUILD_DIR/apps/qrelioctl:$QREL_BUILD_DIR/sim:$PATH"
   cd "$QREL_WORK"
   exec "$@"

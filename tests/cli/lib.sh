@@ -8,7 +8,20 @@ HOSTS="$TESTDIR/hosts"
 # Starts the simulated host seeded from a host description file.
 sim_start() {
   qrelsimd --host "$1" >"$QREL_CASE_WORK/qrelsimd.log" 2>&1 &
-  qrelsim wait 10
+  sim_wait $! "$QREL_CASE_WORK/qrelsimd.log"
+}
+
+# Waits until the simulated host started as process $1 answers, however long
+# a loaded machine takes; fails at once, with its log $2 if given, once that
+# process has ended without answering.
+sim_wait() {
+  until qrelsim wait 1 2>/dev/null; do
+    if ! kill -0 "$1" 2>/dev/null; then
+      echo "the simulated host ended before it answered" >&2
+      [ -z "${2:-}" ] || cat "$2" >&2
+      return 1
+    fi
+  done
 }
 
 # Reseeds the running simulated host.
@@ -31,19 +44,22 @@ sim_journal() {
 misbehaving_start() {
   rm -f /run/qrelsim/qrelsimd.sock
   python3 "$TESTDIR/misbehaving-host.py" "$1" >>"$QREL_CASE_WORK/misbehaving.log" 2>&1 &
-  for _ in $(seq 200); do
-    [ -S /run/qrelsim/qrelsimd.sock ] && return 0
+  local host=$!
+  until [ -S /run/qrelsim/qrelsimd.sock ]; do
+    if ! kill -0 "$host" 2>/dev/null; then
+      echo "misbehaving host ended before it listened" >&2
+      return 1
+    fi
     sleep 0.05
   done
-  echo "misbehaving host did not start" >&2
-  return 1
 }
 
 # Prints what reached the system log since the last call (one message a line,
 # without its time stamp and tag) and forgets it.  A mark sent last shows
 # when the capture has caught up.
 syslog_take() {
-  python3 -c 'import socket; socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM).sendto(b"qrel-syslog-mark", "/dev/log")'
+  # Without a listener the mark never arrives: fail rather than wait for it.
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM).sendto(b"qrel-syslog-mark", "/dev/log")' || return
   until grep -qx qrel-syslog-mark "$QREL_CASE_WORK/syslog"; do sleep 0.01; done
   grep -vx qrel-syslog-mark "$QREL_CASE_WORK/syslog"
   : >"$QREL_CASE_WORK/syslog"

@@ -17,11 +17,12 @@ script is not run, no collector gets a datagram, the kernel gets no request.
   > activeFlowTimeout: 10
   > EOF
 
-The default file, with collectors listening on the configured ports.
+The default file, with collectors listening on the configured ports.  The
+counter's output is read from a pipe: its first line says the ports are
+bound, and its end comes with the counts, or at once if the counter fails.
 
-  $ python3 "$TESTDIR/udp-count.py" ready stop 127.0.0.1:4739 [::1]:4740 >counts &
-  $ counter=$!
-  $ until [ -e ready ]; do sleep 0.01; done
+  $ exec 4< <(python3 "$TESTDIR/udp-count.py" stop 127.0.0.1:4739 [::1]:4740)
+  $ read -r ready <&4
   $ qrelioctl loadipfixconfig
   Loading ipfix config file: /etc/ostrel/pelkd/qrel_ipfix_config.dat
     ipfix enabled : 1
@@ -34,7 +35,7 @@ The default file, with collectors listening on the configured ports.
       collector-1
       ipaddress|port : ::1|4740
       isv6: 1
-  $ touch stop; wait $counter; cat counts
+  $ touch stop; cat <&4; exec 4<&-
   127.0.0.1:4739 0
   [::1]:4740 0
   $ cat /run/qrel_ipfix_firewall.log

@@ -9,16 +9,19 @@ exit status 1.
 
 A full device, and a pipe whose reader is gone before anything is written
 (SIGPIPE ignored, so the write fails instead of ending the program); a file
-takes the same output.  A command that fails on its own (a fault on the
+takes the same output.  The pipe is a FIFO whose only reader is a job that
+opens it and ends at once: once the shell has waited for that job, its own
+child, no reader is left.  A command that fails on its own (a fault on the
 host) keeps its own line, and the lost output adds its line: they say
 different things.
 
   $ trap '' PIPE
+  $ mkfifo gone
   $ while IFS='|' read -r sink fault words; do
   >   [ -z "$fault" ] || qrelsim fault $fault
   >   case $sink in
   >     full) qrelioctl $words > /dev/full ;;
-  >     pipe) exec 3> >(:); wait $!; qrelioctl $words >&3; status=$?; exec 3>&-; (exit $status) ;;
+  >     pipe) : < gone & exec 3> gone; wait $!; qrelioctl $words >&3; status=$?; exec 3>&-; (exit $status) ;;
   >     file) qrelioctl $words > out ;;
   >   esac < /dev/null
   >   echo "$sink${fault:+, $fault,} $words: exit $?"
@@ -140,7 +143,7 @@ With SIGPIPE at its default the program ends by the signal, as any program
 does, and says nothing.
 
   $ trap - PIPE
-  $ exec 3> >(:); wait $!
+  $ : < gone & exec 3> gone; wait $!
   $ qrelioctl loadruleset -f ruleset.dat >&3; echo "exit $?"
   exit 141
   $ qrelioctl getflows -f $F0 >&3; echo "exit $?"

@@ -4,7 +4,7 @@ The file channel's requests are read back with a decoder of our own.
 
   $ . "$TESTDIR/lib.sh"
   $ qrelsimd --host "$TESTDIR/../../sim/hosts/rules.json" --tcp-port 0 > tcp.log 2>&1 &
-  $ qrelsim wait 10
+  $ sim_wait $! tcp.log
   $ F=nic-1002911-eth0-ostrel-sfw.2
   $ frames() { python3 "$TESTDIR/qrelfwcli-frames.py" "$1"; }
 

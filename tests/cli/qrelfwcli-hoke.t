@@ -7,7 +7,7 @@ device is taken away so that the simulated host answers it.
   $ . "$TESTDIR/lib.sh"
   $ umount /dev/vsock 2>/dev/null; rm -f /dev/vsock
   $ qrelsimd --host "$TESTDIR/../../sim/hosts/rules.json" --vsock 16909060:5000 > sim.log 2>&1 &
-  $ qrelsim wait 10
+  $ sim_wait $! sim.log
 
 Messages over a VM socket carry no port, as over TCP: the peer answers the
 ruleset's create "switch port not found", which stops the run.

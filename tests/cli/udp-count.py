@@ -1,9 +1,12 @@
 """Counts the UDP datagrams that reach the given loopback ports.
 
-usage: udp-count.py READYFILE STOPFILE ADDRESS:PORT...
+usage: udp-count.py STOPFILE ADDRESS:PORT...
 
-Binds every ADDRESS:PORT (an IPv6 address in brackets), creates READYFILE,
-and when STOPFILE appears prints "ADDRESS:PORT datagrams" for each.
+Binds every ADDRESS:PORT (an IPv6 address in brackets), prints "ready", and
+when STOPFILE appears prints "ADDRESS:PORT datagrams" for each and ends.  A
+reader of its output knows when the ports are bound, and when the counts are
+whole (end of file), without waiting for the process: if it ends early, the
+reader sees end of file at once.
 """
 import os
 import select
@@ -19,10 +22,10 @@ def bind(spec):
     return spec, sock
 
 
-ready, stop = sys.argv[1], sys.argv[2]
-sockets = [bind(spec) for spec in sys.argv[3:]]
+stop = sys.argv[1]
+sockets = [bind(spec) for spec in sys.argv[2:]]
 counts = {spec: 0 for spec, _ in sockets}
-open(ready, "w").close()
+print("ready", flush=True)
 while not os.path.exists(stop):
     readable, _, _ = select.select([s for _, s in sockets], [], [], 0.02)
     for spec, sock in sockets:
