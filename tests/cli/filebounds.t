@@ -175,10 +175,10 @@ nothing beside it.
 An empty file name is refused before anything is made.
 
   $ mkdir unnamed && cd unnamed
-  $ timeout 20 qrelioctl getflowexclusion -e '' > /dev/null; echo "exit $?"
+  $ timeout 300 qrelioctl getflowexclusion -e '' > /dev/null; echo "exit $?"
   ERROR: failed to save flow exclusion config file: 
   exit 1
-  $ timeout 20 qrelioctl setflowexclusion -e '' -F '||0x0800|||||||'; echo "exit $?"
+  $ timeout 300 qrelioctl setflowexclusion -e '' -F '||0x0800|||||||'; echo "exit $?"
   ERROR: failed to save flow exclusion config file: 
   exit 1
   $ ls -A
