@@ -14,16 +14,12 @@
 #include "../kernel/KernelTest.h"
 #include "ServiceTest.h"
 #include "StringConcatWarning.h"
-#include "kernel/QrelFWLibOpen.h"
+#include "TarnHost.h"
 #include "model/AddressText.h"
 #include "qrelfw/FWContainerService.h"
-#include "service/TarnIoctl.h"
 
 namespace QrelTarn::testing {
 namespace {
-
-namespace FR = QrelFirewall::FilterRecord;
-using QrelFirewall::testing::InProcessHost;
 
 // Slot 2 of vNIC .000 is si-a's filter, slot 3 si-b's.
 constexpr const char* kHost = R"({"agents": ["ostrel-sfw", "si-a", "si-b"], "vms": [{
@@ -77,28 +73,11 @@ std::string Kernel(Sim::SimHost& host) {
 // its files under `dir`.
 struct Daemon {
   Daemon(Sim::SimHost& host, const TempDir& dir)
-      : host(host), store(Platform::deviceOpen("/dev/qrel", O_RDWR), library(), dir / "sp.dat") {}
-  static FWLibHandle_t library() {
-    const char* options[] = {"FWIODeviceName", "/dev/qrel"};
-    static const int kToken = 0;
-    FWLibHandle_t lib = nullptr;
-    EXPECT_EQ(QrelFirewall::OpenLibrary(&kToken, FW_IO_DEVICE, 2, options, &lib), 0);
-    return lib;
-  }
-  // Every filter the kernel lists.
-  std::string filters() {
-    namespace FB = QrelFirewall::FilterListBlock;
-    uint8_t block[FB::kSize] = {};
-    TarnIoctl(store.device(), QrelFirewall::kReqFilterCount, block, FB::kSize);
-    std::string records(ByteOrder::LE::get32(block, FB::kCount) * FR::kSize, '\0');
-    ByteOrder::LE::put32(block, FB::kBufferSize, static_cast<uint32_t>(records.size()));
-    ByteOrder::LE::putPtr(block, FB::kBuffer, records.data());
-    TarnIoctl(store.device(), QrelFirewall::kReqFilterList, block, FB::kSize);
-    return records;
-  }
+      : host(host),
+        store(Platform::deviceOpen("/dev/qrel", O_RDWR), TarnDaemon::library(), dir / "sp.dat") {}
   // Hands the store every filter, as a host does.
   uint32_t apply(int type) {
-    const std::string records = filters();
+    const std::string records = ServiceHost::Filters(store.device());
     TarnFilterCfgParams_t params = FilterParams(records);
     params.callback = AcceptFilterRequest;
     return TarnCode(store.apply(type, &params));
@@ -107,13 +86,7 @@ struct Daemon {
   uint32_t makeFilter(const std::string& name) {
     for (Sim::SimFilter& filter : host.state().filters)
       if (filter.name == name) filter.active = true;
-    const std::string records = filters();
-    for (size_t at = 0; at < records.size(); at += FR::kSize) {
-      const auto* record = reinterpret_cast<const uint8_t*>(records.data() + at);
-      if (ByteOrder::LE::getText(record, FR::kName, FR::kNameWidth) == name)
-        return TarnCode(store.handleFilterEvent(record, 0));
-    }
-    return ~0u;
+    return ServiceHost::tell(store, name);
   }
   uint32_t containers(const std::string& containers) {
     const std::string bytes = Encoded<tarn::ContainerSet>("action: REPLACE id: 'cs' " + containers);
