@@ -475,7 +475,9 @@ class RandomRoads {
   void retry() {
     EXPECT_EQ(w.d().apply(TARN_CFG_SERVICE_INSTANCE_SET), 0u);
     EXPECT_EQ(w.d().apply(TARN_CFG_SERVICE_PROFILE_SET), 0u);
-    if (mHeld) EXPECT_EQ(w.d().apply(TARN_CFG_CONTAINER_SET), 0u);
+    if (mHeld) {
+      EXPECT_EQ(w.d().apply(TARN_CFG_CONTAINER_SET), 0u);
+    }
     mHeld = false;
   }
 

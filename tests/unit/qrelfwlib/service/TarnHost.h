@@ -194,12 +194,16 @@ struct TarnDaemon {
   // A load that took saves its file, as a daemon does.
   uint32_t instances(const std::string& entries) {
     const uint32_t rc = LoadInstances(store, entries);
-    if (rc == 0) EXPECT_EQ(store.save(TARN_CFG_SERVICE_INSTANCE_SET, si().c_str()), TarnStatus::Ok);
+    if (rc == 0) {
+      EXPECT_EQ(store.save(TARN_CFG_SERVICE_INSTANCE_SET, si().c_str()), TarnStatus::Ok);
+    }
     return rc;
   }
   uint32_t profileSet(const std::string& id, const std::string& entries) {
     const uint32_t rc = LoadProfileSet(store, id, entries);
-    if (rc == 0) EXPECT_EQ(store.save(TARN_CFG_SERVICE_PROFILE_SET, sps().c_str()), TarnStatus::Ok);
+    if (rc == 0) {
+      EXPECT_EQ(store.save(TARN_CFG_SERVICE_PROFILE_SET, sps().c_str()), TarnStatus::Ok);
+    }
     return rc;
   }
   uint32_t containers(const std::string& containers) {
