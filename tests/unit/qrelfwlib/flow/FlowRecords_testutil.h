@@ -121,6 +121,9 @@ class FlowKernel {
       call.error = 5;
       return;
     }
+    // Other requests (a flow exclusion, say) go through untouched: their
+    // blocks are smaller than a query's.
+    if (call.request != QrelFirewall::kReqFlowRecords) return;
     uint8_t* block = call.block.data();
     ByteOrder::LE::put32(block, FlowQuery::kInactiveCount, static_cast<uint32_t>(records.size()));
     if (block[FlowQuery::kPhase] != FlowQuery::kPhaseRecords) return;
