@@ -74,10 +74,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
     // The profiles of an instance that left claim no slot, as after a start
     // from the saved files: its filters are no profile's any more, and no
     // request is sent for them.  That is a slot change too.
-    if (instanceLeft) {
-      for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
-      for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
-    }
+    if (instanceLeft) refreshAllSlots();
     bool slotChanged = instanceLeft;
     for (const auto& [id, instance] : mInstances)
       slotChanged = slotChanged || instance->slotChanged;

@@ -173,11 +173,7 @@ void CQrelTarnProtoBuf::importInstanceSet() {
   }
   const bool slotChanged = std::any_of(mInstances.begin(), mInstances.end(),
                                        [](const auto& entry) { return entry.second->slotChanged; });
-  if (slotChanged) {
-    for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
-    // The next profile-set import merges them into the ports again.
-    for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
-  }
+  if (slotChanged) refreshAllSlots();
 }
 
 CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(

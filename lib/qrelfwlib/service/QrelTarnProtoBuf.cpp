@@ -86,6 +86,12 @@ int CQrelTarnProtoBuf::getInstanceSlot(const std::string& instanceId) const {
   return it == mInstances.end() ? 0 : it->second->slotNum();
 }
 
+void CQrelTarnProtoBuf::refreshAllSlots() {
+  for (auto& [id, vnic] : mPorts) vnic->refreshSlots();
+  // The next profile-set import merges them into the ports again.
+  for (auto& [id, vnic] : mPendingPorts) vnic->refreshSlots();
+}
+
 CQrelTarnSpPB* CQrelTarnProtoBuf::getProfile(const std::string& profileId) const {
   auto it = mProfiles.find(profileId);
   return it == mProfiles.end() ? nullptr : it->second.get();

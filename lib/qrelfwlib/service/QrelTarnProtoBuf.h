@@ -97,6 +97,8 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   static Locks::Mutex mPortLock;
 
  private:
+  // Every vNIC's slots, the pending ones' too, looked up again.
+  void refreshAllSlots();
   TarnStatus loadInstanceSetData(const std::string& bytes);
   TarnStatus loadProfileSetData(const std::string& bytes);
   void loadInstanceSetFile(const std::string& data);

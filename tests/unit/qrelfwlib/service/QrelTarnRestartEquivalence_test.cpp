@@ -58,28 +58,24 @@ struct World {
   }
   // The members of a set that instance's port holds on vNIC `index`.
   std::string members(uint32_t index, const std::string& agent, const std::string& set) {
-    for (const Sim::SimFilter& f : sim.host.state().filters) {
-      if (!f.active || f.vnicIndex != index || f.agent != agent) continue;
-      for (const Sim::SimAddrSet& s : f.firewall.addrSets) {
-        if (s.name != set) continue;
-        std::string text;
-        for (const Sim::SimAddress& a : s.addresses)
-          text += (text.empty() ? "" : " ") + Sim::addressToText(a.record);
-        return text;
-      }
-      return "none";
-    }
-    return "no filter";
-  }
-  std::string ruleSets(uint32_t index, const std::string& agent) {
-    for (const Sim::SimFilter& f : sim.host.state().filters) {
-      if (!f.active || f.vnicIndex != index || f.agent != agent) continue;
+    const Sim::SimFilter* port = PortFilter(sim.host, index, agent);
+    if (port == nullptr) return "no filter";
+    for (const Sim::SimAddrSet& s : port->firewall.addrSets) {
+      if (s.name != set) continue;
       std::string text;
-      for (const Sim::SimRuleSet& s : f.firewall.ruleSets)
-        text += (text.empty() ? "" : " ") + s.name;
+      for (const Sim::SimAddress& a : s.addresses)
+        text += (text.empty() ? "" : " ") + Sim::addressToText(a.record);
       return text;
     }
-    return "no filter";
+    return "none";
+  }
+  std::string ruleSets(uint32_t index, const std::string& agent) {
+    const Sim::SimFilter* port = PortFilter(sim.host, index, agent);
+    if (port == nullptr) return "no filter";
+    std::string text;
+    for (const Sim::SimRuleSet& s : port->firewall.ruleSets)
+      text += (text.empty() ? "" : " ") + s.name;
+    return text;
   }
   void failNext(uint32_t request, uint32_t skip = 0) {
     sim.host.faults().add(Sim::Fault{Platform::DeviceKind::Qrel, request, Sim::FaultKind::Errno,

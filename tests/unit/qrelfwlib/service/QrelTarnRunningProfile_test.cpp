@@ -33,14 +33,7 @@ const std::string kContents = IpContainer("a", "10.0.0.1") + IpContainer("b", "1
 // of `members`.
 std::string Profile(const std::string& id, const std::string& instance, int priority,
                     const std::vector<std::string>& members) {
-  std::string to;
-  for (const std::string& m : members) to += "addressIds: '" + m + "' ";
-  return "serviceProfiles { id: '" + id + "' name: 'n' generationNumber: 1 serviceInstanceId: '" +
-         instance + "' slotNum: 0 priority: " + std::to_string(priority) +
-         " binding { switchPort { vnicUuid: '" + kVnic0 +
-         "' } } ruleSets { action: REPLACE id: 'rs-" + id +
-         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP " +
-         "ruleLayer: LAYER3 toAddress { " + to + "} } } }";
+  return DropProfile(id, instance, priority, members, {kVnic0});
 }
 
 constexpr const char* kSlot2 = "nic-1234-eth0-si-a.2";
@@ -53,18 +46,8 @@ int AcceptFilterRequest(const char*, int, const void*, int) {
 std::string Kernel(Sim::SimHost& host) {
   std::string text;
   for (const Sim::SimFilter& filter : host.state().filters) {
-    text += filter.name + " runs '" + filter.serviceProfile + "':";
-    for (const Sim::SimRuleSet& set : filter.firewall.ruleSets) {
-      text += " " + set.name + " {";
-      for (const Sim::SimRule& rule : set.rules) text += " " + std::to_string(rule.id());
-      text += " }";
-    }
-    for (const Sim::SimAddrSet& set : filter.firewall.addrSets) {
-      text += " " + set.name + " {";
-      for (const Sim::SimAddress& a : set.addresses) text += " " + Sim::addressToText(a.record);
-      text += " }";
-    }
-    text += "\n";
+    text += filter.name + " runs '" + filter.serviceProfile + "':" + FirewallText(filter.firewall) +
+            "\n";
   }
   return text;
 }

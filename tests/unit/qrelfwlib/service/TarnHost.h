@@ -236,6 +236,31 @@ struct TarnDaemon {
   CQrelTarnProtoBuf store;
 };
 
+// A filter's rulesets with their rule ids, and its sets with their members.
+inline std::string FirewallText(const Sim::SimFirewall& firewall) {
+  std::string text;
+  for (const Sim::SimRuleSet& set : firewall.ruleSets) {
+    text += " " + set.name + " {";
+    for (const Sim::SimRule& rule : set.rules) text += " " + std::to_string(rule.id());
+    text += " }";
+  }
+  for (const Sim::SimAddrSet& set : firewall.addrSets) {
+    text += " " + set.name + " {";
+    for (const Sim::SimAddress& a : set.addresses) text += " " + Sim::addressToText(a.record);
+    text += " }";
+  }
+  return text;
+}
+
+// The kernel finds a port's rulesets and sets in the first filter of its
+// instance on the vNIC; null when there is none.
+inline const Sim::SimFilter* PortFilter(Sim::SimHost& kernel, uint32_t index,
+                                        const std::string& agent) {
+  for (const Sim::SimFilter& f : kernel.state().filters)
+    if (f.active && f.vnicIndex == index && f.agent == agent) return &f;
+  return nullptr;
+}
+
 // What the store's claims set up on the kernel (see the opening comment).
 inline std::string ClaimedKernel(Sim::SimHost& kernel, const CQrelTarnProtoBuf& store) {
   std::string text;
@@ -252,27 +277,11 @@ inline std::string ClaimedKernel(Sim::SimHost& kernel, const CQrelTarnProtoBuf& 
           Sim::defaultFilterName(kWorldId, index, agent, static_cast<uint32_t>(slot));
       text += vnicId + " slot " + std::to_string(slot) + " prefers " + preferred->id() + ": ";
       const Sim::SimFilter* filter = nullptr;
-      const Sim::SimFilter* port = nullptr;
-      for (const Sim::SimFilter& f : kernel.state().filters) {
-        if (!f.active || f.vnicIndex != index) continue;
-        if (f.name == name) filter = &f;
-        // The kernel finds a port's rulesets and sets in the first filter
-        // of its instance.
-        if (port == nullptr && f.agent == agent) port = &f;
-      }
+      for (const Sim::SimFilter& f : kernel.state().filters)
+        if (f.active && f.vnicIndex == index && f.name == name) filter = &f;
       text += filter == nullptr ? "no filter" : "runs '" + filter->serviceProfile + "'";
-      if (port != nullptr) {
-        for (const Sim::SimRuleSet& set : port->firewall.ruleSets) {
-          text += " " + set.name + " {";
-          for (const Sim::SimRule& rule : set.rules) text += " " + std::to_string(rule.id());
-          text += " }";
-        }
-        for (const Sim::SimAddrSet& set : port->firewall.addrSets) {
-          text += " " + set.name + " {";
-          for (const Sim::SimAddress& a : set.addresses) text += " " + Sim::addressToText(a.record);
-          text += " }";
-        }
-      }
+      if (const Sim::SimFilter* port = PortFilter(kernel, index, agent))
+        text += FirewallText(port->firewall);
       text += "\n";
     }
   }
