@@ -13,6 +13,7 @@ packages=(
   clang-format
   clang libclang-rt-14-dev lld  # the test tree and its fuzz targets
   util-linux mount procps iproute2
+  jq  # golden cases read the simulated host's state with it
   netbase
   man-db  # the manual page check (man -l, with groff)
 )

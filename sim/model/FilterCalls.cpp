@@ -105,7 +105,7 @@ void activateOrDeactivate(SimHost& host, Platform::HvCall& c) {
   SimFilter* f = findFilter(s, targetOf(c));
   if (f == nullptr) return fail(c, ENOENT);
   if (f->destroying) {
-    s.filters.erase(s.filters.begin() + (f - s.filters.data()));
+    removeFilter(s, static_cast<size_t>(f - s.filters.data()));
     return;
   }
   if (f->active) return fail(c, EALREADY);

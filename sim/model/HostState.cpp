@@ -1,5 +1,8 @@
 #include "HostState.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
@@ -173,6 +176,32 @@ nlohmann::json dumpHostState(const HostState& state) {
   dumpFirewallState(state, doc);
   dumpFlowState(state, doc);
   return doc;
+}
+
+namespace {
+
+bool samePort(const SimFilter& a, const SimFilter& b) {
+  return a.vmUuid == b.vmUuid && a.vnicIndex == b.vnicIndex &&
+         strcasecmp(a.agent.c_str(), b.agent.c_str()) == 0;
+}
+
+}  // namespace
+
+void removeFilter(HostState& state, size_t index) {
+  std::vector<SimFilter>& filters = state.filters;
+  SimFilter& gone = filters.at(index);
+  if (gone.active) {
+    const auto first = std::find_if(filters.begin(), filters.end(), [&](const SimFilter& f) {
+      return f.active && samePort(f, gone);
+    });
+    if (first - filters.begin() == static_cast<std::ptrdiff_t>(index)) {
+      const auto next = std::find_if(first + 1, filters.end(), [&](const SimFilter& f) {
+        return f.active && samePort(f, gone);
+      });
+      if (next != filters.end()) next->firewall = std::move(gone.firewall);
+    }
+  }
+  filters.erase(filters.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace Sim

@@ -103,6 +103,11 @@ struct HostState {
 };
 
 // Text forms the hypervisor uses for UUIDs.
+// Removes the filter at `index`.  The kernel keeps rulesets and address
+// sets per port (vNIC and agent), in the port's first active filter: while
+// another active filter of the port stays, that one takes them over.
+void removeFilter(HostState& state, size_t index);
+
 std::string uuidSpaced(const Uuid& u);
 std::string uuidCanonical(const Uuid& u);
 // Accepts the canonical (8-4-4-4-12), spaced or plain 32-hex-digit forms.

@@ -101,6 +101,7 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
         mPorts.erase(it);
     }
     KeepFirstFailure(status, reconciled);
+    for (const auto& [id, instance] : mInstances) instance->slotApplied();
     Log(LOG_INFO, "[INFO] Done applying all SI Set Config\n");
     return status;
   }
@@ -144,33 +145,50 @@ TarnStatus CQrelTarnProtoBuf::apply(int type, const TarnFilterCfgParams_t* param
           it->first.c_str());
       it = mProfiles.erase(it);
     }
-    for (auto& [id, vnic] : mPorts) vnic->forgetStaleRunning();
     mPendingPorts.clear();
     // Containers that no remaining profile's rules use leave the container
     // service (and its saved file at the next save).
     if (debug)
       Log(LOG_DEBUG, "[DEBUG(%s)] Cleaning up unused containers in Container Service\n",
           TarnLogName());
+    // The rules in force on the ports keep theirs too: a change of them must
+    // still reach those ports.
     std::vector<const CQrelTarnSpPB*> profiles;
     for (const auto& [id, profile] : mProfiles) profiles.push_back(profile.get());
-    if (FWStatus_t saved = CQrelTarnSpPB::cleanupUnusedContainers(profiles)) {
+    std::vector<CQrelTarnSpPB::RuleServicePtr> inForce;
+    for (const auto& [id, vnic] : mPorts) vnic->appendRulesInForce(inForce);
+    if (FWStatus_t saved = CQrelTarnSpPB::cleanupUnusedContainers(profiles, inForce)) {
       // Dropped all the same (the writer said why the save failed); the next
       // start would load them again.
       Log(LOG_ERR, "[ERROR] Unused containers dropped but not saved: %u\n", saved);
       KeepFirstFailure(status, TarnStatus::SaveFailed);
     }
-    // The containers the sets' messages changed reach the filters of every
-    // other vNIC whose rules use them; a reconciled vNIC got them whole, and
-    // so will one that fails here, at the next apply.
-    if (!mProfileSetContainers.empty()) {
-      for (auto& [id, vnic] : mPorts) {
-        if (reconciled.count(id)) continue;
-        const TarnStatus rc = vnic->applyContainerConfig(mProfileSetContainers);
-        NoteVnicFailure(status, rc, "applying container config", id);
-        if (rc != TarnStatus::Ok) mRetryVnics.insert(id);
+    // The containers the sets' messages changed reach every port for the
+    // rules it has in force.  A vNIC reconciled whole got them with its
+    // rules; one whose filter kept the rules it had gets them for those (a
+    // port whose rules were just refused is deployed whole at the retry).
+    // Names a vNIC did not take stay its own until it does.
+    for (auto& [id, vnic] : mPorts) {
+      std::set<std::string> names = mProfileSetContainers;
+      if (auto behind = mContainersBehind.find(id); behind != mContainersBehind.end())
+        names.insert(behind->second.begin(), behind->second.end());
+      const bool walked = reconciled.count(id) != 0;
+      if (names.empty() || (walked && !mRetryVnics.count(id))) {
+        mContainersBehind.erase(id);
+        continue;
       }
-      mProfileSetContainers.clear();
+      const TarnStatus rc = vnic->applyContainerConfig(names, !walked);
+      NoteVnicFailure(status, rc, "applying container config", id);
+      if (rc == TarnStatus::Ok) {
+        mContainersBehind.erase(id);
+      } else {
+        mContainersBehind[id] = std::move(names);
+        mRetryVnics.insert(id);
+      }
     }
+    mProfileSetContainers.clear();
+    std::erase_if(mContainersBehind,
+                  [&](const auto& behind) { return !mPorts.count(behind.first); });
     Log(LOG_INFO, "[INFO] Num ports in table: %d Num SPs in table: %d\n",
         static_cast<int>(mPorts.size()), static_cast<int>(mProfiles.size()));
     Log(LOG_INFO, "[INFO] Done applying all SP Set Config\n");

@@ -171,9 +171,9 @@ void CQrelTarnProtoBuf::importInstanceSet() {
       mInstances[instance.id()] = std::make_unique<CQrelTarnSiPB>(instance, this);
     }
   }
-  const bool slotChanged = std::any_of(mInstances.begin(), mInstances.end(),
-                                       [](const auto& entry) { return entry.second->slotChanged; });
-  if (slotChanged) refreshAllSlots();
+  // Every time: a slot can change back to the one the ports were last
+  // reconciled with, which sets no instance's slotChanged.
+  refreshAllSlots();
 }
 
 CQrelTarnProtoBuf::PreparedProfiles CQrelTarnProtoBuf::prepareProfiles(

@@ -145,6 +145,8 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   // The containers that profile-set messages changed since the last apply of
   // type 2, which takes them to every port's filters.
   std::set<std::string> mProfileSetContainers;
+  // By vNIC, those names some port of it did not take yet.
+  std::map<std::string, std::set<std::string>> mContainersBehind;
   // The vNICs whose filters an apply could not bring up to date: the next
   // apply of type 1 or 2 reconciles them again.
   std::set<std::string> mRetryVnics;

@@ -16,7 +16,7 @@ CQrelTarnSiPB::CQrelTarnSiPB(const tarn::ServiceInstance& instance, CQrelTarnPro
     : mInstance(instance), mStore(store) {}
 
 TarnStatus CQrelTarnSiPB::update(const tarn::ServiceInstance& instance) {
-  slotChanged = instance.slotnum() != mInstance.slotnum();
+  slotChanged = !mAppliedSlot || instance.slotnum() != *mAppliedSlot;
   mInstance = instance;
   deleted = false;
   return TarnStatus::Ok;

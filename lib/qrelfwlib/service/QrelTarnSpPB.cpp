@@ -56,7 +56,7 @@ CQrelTarnSpPB::RuleSetMap CQrelTarnSpPB::convert(const std::vector<const tarn::R
       throw CInvalidInputDataException("Unable to import Ruleset config for rs:" + ruleSet->id() +
                                        " in SP:" + profileId);
     }
-    converted[ruleSet->id()] = RuleSetEntry{false, RuleServicePtr(service)};
+    converted[ruleSet->id()] = RuleSetEntry{false, RuleServicePtr(service, FreeRuleService{})};
   }
   return converted;
 }
@@ -254,14 +254,21 @@ int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const 
   return 0;
 }
 
-FWStatus_t CQrelTarnSpPB::cleanupUnusedContainers(
-    const std::vector<const CQrelTarnSpPB*>& profiles) {
+CQrelTarnSpPB::RuleServicePtr CQrelTarnSpPB::ruleService() const {
+  Locks::ScopedLock lock(mRuleSetLock);
+  // At most one: a profile with more is refused when it is made.
+  return mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
+}
+
+FWStatus_t CQrelTarnSpPB::cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles,
+                                                  const std::vector<RuleServicePtr>& inForce) {
   // Held to the end: an update on another thread would free the services
   // the container service is still reading.  The container service takes
   // only its own locks inside, never this one.
   Locks::ScopedLock lock(mRuleSetLock);
   std::vector<CQrelFWRuleService*> services;
   for (const CQrelTarnSpPB* profile : profiles) profile->appendRuleServices(services);
+  for (const RuleServicePtr& rules : inForce) services.push_back(rules.get());
   return QrelFirewall::CleanupUnusedContainers(&services);
 }
 
@@ -323,8 +330,7 @@ TarnStatus CQrelTarnSpPB::sendFilterFlags(const char* filter) const {
 }
 
 TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& port,
-                                        bool undeployFirst, bool* given) const {
-  if (given != nullptr) *given = false;
+                                        TarnPortRules& inForce) const {
   const std::string portId = port.id(), agent = port.agent();
   const int portNumber = static_cast<int>(port.index());
   if (TarnDebugOn()) {
@@ -335,88 +341,74 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
   Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
       filter ? filter : "", mId.c_str(), portId.c_str(), portNumber, agent.c_str());
   Locks::ScopedLock lock(mRuleSetLock);
-  ITarnRuleDeployer& deployer = TarnRuleDeployer();
+  const RuleServicePtr rules = mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
   // A ruleset that cannot be deployed (a container it names is not held, a
-  // rule that does not build) is refused before the filter changes: it keeps
-  // the profile it runs, with that profile's rules and sets.
-  for (const auto& [id, entry] : mRuleSets) {
-    if (deployer.check(entry.service.get()) != FW_STATUS_OK) {
-      Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
-      return TarnStatus::InvalidInput;
-    }
+  // rule that does not build) is refused before the filter changes: the
+  // port keeps the rules it has in force.
+  if (rules != nullptr && TarnRuleDeployer().check(rules.get()) != FW_STATUS_OK) {
+    Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", rules->id().c_str());
+    return TarnStatus::InvalidInput;
   }
   if (TarnStatus rc = sendProfile(filter, false); rc != TarnStatus::Ok) {
     Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
     return rc;
   }
-  // The rules in force are another profile's until they are off.
-  if (given != nullptr) *given = !undeployFirst;
+  inForce.filters[filter] = mId;
   // Filter flags the kernel refused do not stop the rulesets, but the apply
   // says so (the request's own line names the filter): the first failure is
   // the result.
   TarnStatus result = sendFilterFlags(filter);
-  if (mRuleSets.empty() || undeployFirst) {
-    if (TarnDebugOn())
-      Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
-    if (deployer.cleanupKernelRuleSets(mStore->libHandle(), port) != FW_STATUS_OK) {
-      KeepFirstFailure(result, TarnStatus::Failed);
-      return result;
-    }
-  }
-  if (given != nullptr) *given = true;
-  // At most one ruleset: a profile with more is refused when it is made.
-  for (const auto& [id, entry] : mRuleSets) {
-    if (deployer.apply(mStore->libHandle(), port, entry.service.get()) != FW_STATUS_OK) {
-      Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", id.c_str());
-      KeepFirstFailure(result, TarnStatus::InvalidInput);
-      return result;
-    }
-  }
+  if (rules == nullptr && TarnDebugOn())
+    Log(LOG_DEBUG, "[DEBUG(%s)] Undeploy ruleset for filter %s\n", TarnLogName(), filter);
+  KeepFirstFailure(result, DeployPortRules(mStore->libHandle(), port, mId, rules, inForce));
   return result;
 }
 
-FWStatus_t CQrelTarnSpPB::applyContainerConfig(const pyx_port_t& port,
-                                               const std::set<std::string>& changed) const {
-  if (TarnDebugOn()) {
-    Log(LOG_DEBUG,
-        "[DEBUG(%s)] Applying container config to all rulesets in profile %s for pyx port "
-        "%s.%d\n",
-        TarnLogName(), mId.c_str(), port.id().c_str(), static_cast<int>(port.index()));
-  }
+TarnStatus CQrelTarnSpPB::deployRules(const pyx_port_t& port, TarnPortRules& inForce) const {
   Locks::ScopedLock lock(mRuleSetLock);
-  FWStatus_t result = FW_STATUS_OK;
-  for (const auto& [id, entry] : mRuleSets) {
-    FWStatus_t rc = TarnRuleDeployer().updateContainers(mStore->libHandle(), port,
-                                                        entry.service.get(), changed);
-    if (rc != FW_STATUS_OK) result = rc;
+  const RuleServicePtr rules = mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
+  if (rules != nullptr && TarnRuleDeployer().check(rules.get()) != FW_STATUS_OK) {
+    Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", rules->id().c_str());
+    return TarnStatus::InvalidInput;
   }
-  return result;
+  return DeployPortRules(mStore->libHandle(), port, mId, rules, inForce);
 }
 
 TarnStatus CQrelTarnSpPB::configureFilter(const std::string& vnicId, int slot,
                                           TarnFilterCallback_t callback, int remove) const {
+  return configureFilterOf(mId, mServiceInstanceId, mAttributes, vnicId, slot, callback, remove);
+}
+
+TarnStatus CQrelTarnSpPB::removeFilterOf(const std::string& instance, const std::string& vnicId,
+                                         int slot, TarnFilterCallback_t callback) {
+  return configureFilterOf(instance, instance, {}, vnicId, slot, callback, 1);
+}
+
+TarnStatus CQrelTarnSpPB::configureFilterOf(
+    const std::string& profileId, const std::string& instance,
+    const std::vector<std::pair<std::string, std::string>>& attributes, const std::string& vnicId,
+    int slot, TarnFilterCallback_t callback, int remove) {
   if (callback == nullptr) {
-    Log(LOG_ERR, "[ERROR] No filter callback for service %s\n", mId.c_str());
+    Log(LOG_ERR, "[ERROR] No filter callback for service %s\n", profileId.c_str());
     return TarnStatus::MissingArgument;
   }
   std::vector<uint8_t> block;
   uint32_t count = 0, onFail = 0;
   std::string texts;
-  if (TarnStatus rc =
-          BuildFilterParams(mServiceInstanceId, mAttributes, block, &count, &onFail, &texts);
+  if (TarnStatus rc = BuildFilterParams(instance, attributes, block, &count, &onFail, &texts);
       rc != TarnStatus::Ok) {
     return rc;
   }
   const std::string line = std::string(remove ? "Deleting" : "Adding") +
-                           " Filter Name:" + mServiceInstanceId + " slot:" + std::to_string(slot) +
+                           " Filter Name:" + instance + " slot:" + std::to_string(slot) +
                            " #Params:" + std::to_string(count) +
                            " onFail:" + std::to_string(onFail);
   Log(LOG_INFO, "[INFO] %s\n", line.c_str());
   if (count > 0 && TarnDebugOn())
     Log(LOG_DEBUG, "[DEBUG(%s)] PARAMS: %s\n", TarnLogName(), texts.c_str());
   if (callback(vnicId.c_str(), slot, block.data(), remove ? 0 : 1) < 0) {
-    Log(LOG_ERR, "[ERROR] Could not add filter for service %s slot %d on VNIC %s\n", mId.c_str(),
-        slot, vnicId.c_str());
+    Log(LOG_ERR, "[ERROR] Could not add filter for service %s slot %d on VNIC %s\n",
+        profileId.c_str(), slot, vnicId.c_str());
     return TarnStatus::FilterRefused;
   }
   return TarnStatus::Ok;

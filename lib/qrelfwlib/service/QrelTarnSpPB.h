@@ -16,6 +16,7 @@
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWServiceInsertion.h"
+#include "service/TarnPortRules.h"
 #include "service/TarnStatus.h"
 
 class CQrelFWRuleService;
@@ -25,11 +26,15 @@ namespace QrelTarn {
 class CQrelTarnProtoBuf;
 
 class CQrelTarnSpPB {
+ public:
+  // Shared with the ports whose rules in force they are (TarnPortRules.h),
+  // which keep a ruleset of an earlier update while they run it.
+  typedef std::shared_ptr<CQrelFWRuleService> RuleServicePtr;
+
  private:
   struct FreeRuleService {
     void operator()(CQrelFWRuleService* service) const;
   };
-  typedef std::unique_ptr<CQrelFWRuleService, FreeRuleService> RuleServicePtr;
   struct RuleSetEntry {
     bool stale = false;
     RuleServicePtr service;
@@ -87,25 +92,33 @@ class CQrelTarnSpPB {
   std::vector<std::string> ruleSetIds() const;
   // Appends the profile's rule services, in ruleset id order; 0.
   int getRuleServices(std::vector<CQrelFWRuleService*>& out) const;
+  // The profile's ruleset, null when it has none.
+  RuleServicePtr ruleService() const;
   // Lets the container service drop every container that no rule service of
-  // `profiles` uses; the container service's status.
-  static FWStatus_t cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles);
+  // `profiles` uses, nor any of the rules `inForce` on the ports; the
+  // container service's status.
+  static FWStatus_t cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles,
+                                            const std::vector<RuleServicePtr>& inForce);
 
   TarnStatus sendProfile(const char* filter, bool remove) const;
   TarnStatus sendFilterFlags(const char* filter) const;
-  // Gives the filter this profile and deploys its ruleset, removing the
-  // rulesets deployed before when `undeployFirst`.  `given`, when not null,
-  // says whether the filter now runs this profile: the kernel took the
-  // profile request and no other profile's rules stayed in force.  A ruleset
-  // the deployer sees it cannot deploy is refused (InvalidInput) before
-  // anything is sent.
-  TarnStatus applyToFilter(const char* filter, const pyx_port_t& port, bool undeployFirst,
-                           bool* given = nullptr) const;
-  // The deployer's status (not the store's): that of the last ruleset it refused.
-  FWStatus_t applyContainerConfig(const pyx_port_t& port,
-                                  const std::set<std::string>& changed) const;
+  // Gives the filter this profile and puts its ruleset in force on the
+  // filter's port over the rules `inForce` records there (TarnPortRules.h),
+  // which then records what the port holds.  A ruleset the deployer sees it
+  // cannot deploy (a container it names not held) is refused (InvalidInput)
+  // before anything is sent, and so is a profile the kernel refuses (8): the
+  // port keeps the rules it has in force.
+  TarnStatus applyToFilter(const char* filter, const pyx_port_t& port,
+                           TarnPortRules& inForce) const;
+  // Puts the profile's ruleset in force on the port again, without the
+  // profile request: for a port whose rules the store cannot name.
+  TarnStatus deployRules(const pyx_port_t& port, TarnPortRules& inForce) const;
   TarnStatus configureFilter(const std::string& vnicId, int slot, TarnFilterCallback_t callback,
                              int remove) const;
+  // Asks for the removal of the filter of an instance whose profile the
+  // store does not hold: the request names that instance, with no attribute.
+  static TarnStatus removeFilterOf(const std::string& instance, const std::string& vnicId, int slot,
+                                   TarnFilterCallback_t callback);
 
   // Guards every profile's rulesets, all profiles together.
   static Locks::Mutex mRuleSetLock;
@@ -122,6 +135,11 @@ class CQrelTarnSpPB {
       const google::protobuf::RepeatedPtrField<tarn::RuleSet>& ruleSets,
       const std::string& profileId);
   void takeRuleSets(RuleSetMap converted);
+  // The filter callback with the parameter block of `instance` and `attributes`.
+  static TarnStatus configureFilterOf(
+      const std::string& profileId, const std::string& instance,
+      const std::vector<std::pair<std::string, std::string>>& attributes, const std::string& vnicId,
+      int slot, TarnFilterCallback_t callback, int remove);
   void takeUpdate(const tarn::ServiceProfile& profile, const std::string& profileSetId,
                   RuleSetMap converted);
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;

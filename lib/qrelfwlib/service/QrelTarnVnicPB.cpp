@@ -2,13 +2,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "byteorder/ByteOrder.h"
+#include "locks/ScopedLock.h"
 #include "qrelfw/FWFilterRecord.h"
 #include "service/QrelTarnProtoBuf.h"
 #include "service/QrelTarnSpPB.h"
 #include "service/TarnLog.h"
+#include "service/TarnRuleDeployer.h"
 #include "support/QrelFWUtilUuid.h"
 
 namespace QrelTarn {
@@ -67,6 +70,13 @@ CQrelTarnVnicPB::CQrelTarnVnicPB(const std::string& vnicId, const std::string& p
     : mVnicId(vnicId), mStore(store) {
   addProfile(profileId, slot, priority, {profileSetId});
 }
+
+CQrelTarnVnicPB::CQrelTarnVnicPB(const CQrelTarnVnicPB& other)
+    : mVnicId(other.mVnicId),
+      mProfiles(other.mProfiles),
+      mStore(other.mStore),
+      mPortId(other.mPortId),
+      mPortIndex(other.mPortIndex) {}
 
 TarnStatus CQrelTarnVnicPB::addProfile(const std::string& profileId, int slot, int priority,
                                        const std::set<std::string>& profileSets) {
@@ -155,44 +165,76 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
-bool CQrelTarnVnicPB::mayRun(int slot, const std::string& profileId) const {
-  const CQrelTarnSpPB* profile = mStore->getProfile(profileId);
-  if (profile == nullptr) return false;
-  const std::string& instance = profile->serviceInstanceId();
-  return mStore->holdsInstance(instance) && mStore->getInstanceSlot(instance) == slot;
+pyx_port_t CQrelTarnVnicPB::instancePort(const std::string& instance) const {
+  pyx_port_t port;
+  port.clear();
+  port.setId(mPortId);
+  port.setIndex(static_cast<uint32_t>(mPortIndex));
+  port.setType(pyx_port_t::kVnic);
+  port.setAgent(instance);
+  return port;
 }
 
-void CQrelTarnVnicPB::forgetStaleRunning() {
-  std::erase_if(mRunning,
-                [&](const auto& running) { return !mayRun(running.first, running.second); });
+void CQrelTarnVnicPB::appendRulesInForce(std::vector<CQrelTarnSpPB::RuleServicePtr>& out) const {
+  for (const auto& [instance, inForce] : mInForce)
+    if (inForce.known && inForce.rules != nullptr) out.push_back(inForce.rules);
 }
 
-// Every filter gets the change, whatever the ones before answered.  Two
-// profiles that claim one slot may hold composites of one name with other
-// members, so a profile that only claims the slot sends nothing; nor does a
-// filter its instance left, or a profile whose instance is gone (a filter
-// the store no longer sets up).
-TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed) {
-  if (mPortId.empty() || mProfiles.empty()) return TarnStatus::Ok;
+// Every port gets the change, whatever the ones before answered.  It goes
+// to the rules the port has in force, not to those the store would now put
+// there: a profile loaded and not yet applied, a switch refused, a profile
+// given again with other rules all leave a port with rules of its own.
+TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& changed,
+                                                 bool redeploy) {
+  if (mPortId.empty()) return TarnStatus::Ok;
   TarnStatus first = TarnStatus::Ok;
-  for (const auto& [slot, id] : mRunning) {
-    // An instance's one slot: each port (vNIC and instance) gets at most one
-    // profile's update.
-    if (!mayRun(slot, id)) continue;
-    const CQrelTarnSpPB* profile = mStore->getProfile(id);
-    Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
-        mPortIndex, profile->serviceInstanceId().c_str());
-    pyx_port_t port;
-    port.clear();
-    port.setId(mPortId);
-    port.setIndex(static_cast<uint32_t>(mPortIndex));
-    port.setType(pyx_port_t::kVnic);
-    port.setAgent(profile->serviceInstanceId());
-    if (profile->applyContainerConfig(port, changed) != FW_STATUS_OK) {
-      Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
-          id.c_str(), mPortId.c_str(), mPortIndex);
-      KeepFirstFailure(first, TarnStatus::Failed);
+  for (auto it = mInForce.begin(); it != mInForce.end();) {
+    const std::string& instance = it->first;
+    TarnPortRules& inForce = it->second;
+    const pyx_port_t port = instancePort(instance);
+    TarnStatus rc = TarnStatus::Ok;
+    if (inForce.known) {
+      if (inForce.rules == nullptr) {
+        ++it;
+        continue;
+      }
+      Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
+          mPortIndex, instance.c_str());
+      FWStatus_t sent;
+      {
+        Locks::ScopedLock lock(CQrelTarnSpPB::mRuleSetLock);
+        sent = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, inForce.rules.get(),
+                                                   changed);
+      }
+      rc = sent == FW_STATUS_OK               ? TarnStatus::Ok
+           : sent == FW_STATUS_PORT_NOT_FOUND ? TarnStatus::NotFound
+                                              : TarnStatus::Failed;
+    } else {
+      // The kernel says the port runs this profile, but not which of its
+      // rules: the store's are put in force whole.  A profile the store does
+      // not hold (withdrawn before it started) is not its to set up.
+      const CQrelTarnSpPB* profile = mStore->getProfile(inForce.profile);
+      if (!redeploy || profile == nullptr || profile->serviceInstanceId() != instance) {
+        ++it;
+        continue;
+      }
+      Log(LOG_INFO, "[INFO] Applying SP %s whole for pyx %s.%d fpAgent %s\n",
+          inForce.profile.c_str(), mPortId.c_str(), mPortIndex, instance.c_str());
+      rc = profile->deployRules(port, inForce);
     }
+    if (rc == TarnStatus::NotFound) {
+      // The host removed the port's last filter, and its sets with it.
+      Log(LOG_INFO, "[INFO] No filter left for pyx %s.%d fpAgent %s\n", mPortId.c_str(), mPortIndex,
+          instance.c_str());
+      it = mInForce.erase(it);
+      continue;
+    }
+    if (rc != TarnStatus::Ok) {
+      Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
+          inForce.profile.c_str(), mPortId.c_str(), mPortIndex);
+      KeepFirstFailure(first, rc);
+    }
+    ++it;
   }
   return first;
 }
@@ -230,6 +272,8 @@ TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
   if (TarnDebugOn())
     Log(LOG_DEBUG, "[DEBUG(%s)] Got event on filter %s Agent %s profile %s\n", TarnLogName(),
         name.c_str(), agent.c_str(), FilterProfile(record).c_str());
+  // What the port holds now, whether or not a profile goes on the filter.
+  TarnPortRules& inForce = observeEventPort(record);
   const CQrelTarnSpPB* preferred = getPreferredProfile(slot);
   if (preferred == nullptr) {
     Log(LOG_ERR, "[ERROR] No profile configured for slot %d\n", slot);
@@ -241,12 +285,66 @@ TarnStatus CQrelTarnVnicPB::handleFilterEvent(const uint8_t* record) {
         agent.c_str(), preferred->serviceInstanceId().c_str());
     return TarnStatus::NotFound;
   }
-  // A filter just made runs nothing until the kernel takes the request.
-  mRunning.erase(slot);
-  bool given = false;
-  const TarnStatus rc = preferred->applyToFilter(name.c_str(), port, false, &given);
-  if (given) mRunning[slot] = preferred->id();
-  return rc;
+  return preferred->applyToFilter(name.c_str(), port, inForce);
+}
+
+// The record says what the filter runs.  A filter the store knew running a
+// profile that now runs none was made again; one it did not know is a new
+// filter of the port.  When no other filter of the port is known, the
+// kernel made the port anew with it: it holds what the filter runs, which
+// for a filter just made is nothing.
+TarnPortRules& CQrelTarnVnicPB::observeEventPort(const uint8_t* record) {
+  const std::string name = FilterName(record), running = FilterProfile(record);
+  auto [it, added] = mInForce.try_emplace(FilterAgent(record));
+  TarnPortRules& port = it->second;
+  auto known = port.filters.find(name);
+  const bool goesOn = known != port.filters.end() && (known->second.empty() || !running.empty());
+  if (!goesOn && known != port.filters.end()) port.filters.erase(known);
+  if (added || (!goesOn && port.filters.empty())) {
+    port.known = running.empty();
+    port.profile = running;
+    port.rules.reset();
+  }
+  port.filters[name] = running;
+  return port;
+}
+
+void CQrelTarnVnicPB::observePorts(const TarnFilterCfgParams_t* params) {
+  // The vNIC's service filters by instance, in the kernel's order.
+  std::map<std::string, std::vector<const uint8_t*>> listed;
+  const auto* records = static_cast<const uint8_t*>(params->records);
+  const size_t count = records == nullptr ? 0 : params->length / FR::kSize;
+  const std::string ownAgent(params->ownAgent, strnlen(params->ownAgent, sizeof params->ownAgent));
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = records + i * FR::kSize;
+    if (FilterVnicId(record) != mVnicId) continue;
+    const std::string agent = FilterAgent(record);
+    if (strncasecmp(agent.c_str(), ownAgent.c_str(), FR::kAgentWidth) == 0) continue;
+    listed[agent].push_back(record);
+  }
+  // A port none of whose filters is listed went with its last one.
+  std::erase_if(mInForce, [&](const auto& port) { return !listed.count(port.first); });
+  for (const auto& [agent, filters] : listed) {
+    if (mPortId.empty()) filterPort(filters.front());
+    std::map<std::string, std::string> now;
+    for (const uint8_t* record : filters) now[FilterName(record)] = FilterProfile(record);
+    TarnPortRules& port = mInForce[agent];
+    // The port goes on while one filter the store knew goes on: listed, and
+    // not made again (running nothing where it ran a profile).
+    const bool goesOn = std::any_of(now.begin(), now.end(), [&](const auto& filter) {
+      auto known = port.filters.find(filter.first);
+      return known != port.filters.end() && !(!known->second.empty() && filter.second.empty());
+    });
+    if (!goesOn) {
+      // A port the store does not know: it holds what its first filter runs,
+      // rules the store cannot name unless that is nothing.
+      const std::string running = FilterProfile(filters.front());
+      port.known = running.empty();
+      port.profile = running;
+      port.rules.reset();
+    }
+    port.filters = std::move(now);
+  }
 }
 
 TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
@@ -299,13 +397,12 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
         filters.erase(filter);
       }
       // Kept while its filter stays: the next reconciliation asks again.
-      if (TarnStatus rc = profile->configureFilter(mVnicId, slot, callback, 1);
+      if (TarnStatus rc = removeFilter(profile->serviceInstanceId(), slot, profile, callback);
           rc != TarnStatus::Ok) {
         KeepFirstFailure(result, rc);
         ++it;
         continue;
       }
-      mRunning.erase(slot);
     }
     it = mProfiles.erase(it);
   }
@@ -338,23 +435,34 @@ TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCa
           "[DEBUG(%s)] Deleting filter on VNIC %s as curr instance %s is not same as preferred "
           "instance %s\n",
           TarnLogName(), mVnicId.c_str(), owner.c_str(), preferred->serviceInstanceId().c_str());
-    const CQrelTarnSpPB& remover = currentProfile != nullptr ? *currentProfile : *preferred;
-    const TarnStatus rc = remover.configureFilter(mVnicId, it->first, callback, 1);
-    if (rc == TarnStatus::Ok) mRunning.erase(it->first);
-    KeepFirstFailure(result, rc);
+    // The request names the filter's own instance, whose filter it removes.
+    KeepFirstFailure(result, removeFilter(owner, it->first, currentProfile, callback));
     it = filters.erase(it);
   }
   return result;
 }
 
+TarnStatus CQrelTarnVnicPB::removeFilter(const std::string& instance, int slot,
+                                         const CQrelTarnSpPB* profile,
+                                         TarnFilterCallback_t callback) {
+  const TarnStatus rc = profile != nullptr && profile->serviceInstanceId() == instance
+                            ? profile->configureFilter(mVnicId, slot, callback, 1)
+                            : CQrelTarnSpPB::removeFilterOf(instance, mVnicId, slot, callback);
+  if (rc != TarnStatus::Ok) return rc;
+  auto port = mInForce.find(instance);
+  if (port == mInForce.end()) return rc;
+  std::erase_if(port->second.filters, [&](const auto& filter) {
+    int filterSlot = 0;
+    return FilterSlot(filter.first, &filterSlot) && filterSlot == slot;
+  });
+  if (port->second.filters.empty()) mInForce.erase(port);
+  return rc;
+}
+
 TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
   FilterMap filters;
   if (TarnStatus rc = collectFilters(params, filters); rc != TarnStatus::Ok) return rc;
-  // The kernel's list is what exists: a slot without a filter runs nothing,
-  // and a filter on a slot its profile no longer claims is not the store's
-  // to set up.
-  std::erase_if(mRunning, [&](const auto& running) { return !filters.count(running.first); });
-  forgetStaleRunning();
+  observePorts(params);
   if (TarnStatus rc = removeStaleProfiles(filters, params->callback); rc != TarnStatus::Ok)
     return rc;
   const bool debug = TarnDebugOn();
@@ -372,20 +480,18 @@ TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
     const pyx_port_t port = filterPort(record);
     const std::string name = FilterName(record);
     const std::string current = FilterProfile(record);
-    const bool switching = current != preferred->id();
     if (debug) {
-      if (switching)
+      if (current != preferred->id())
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply preferred profile %s over curr profile %s on slot %d\n",
             TarnLogName(), preferred->id().c_str(), current.c_str(), slot);
       else
         Log(LOG_DEBUG, "[DEBUG(%s)] Apply curr profile %s on slot %d\n", TarnLogName(),
             current.c_str(), slot);
     }
-    // The entry changes once the filter took the profile: a refused switch
-    // leaves it running the one before, whose composites its rules name.
-    bool given = false;
-    const TarnStatus rc = preferred->applyToFilter(name.c_str(), port, switching, &given);
-    if (given) mRunning[slot] = preferred->id();
+    // The profile's rules go in over those the port has in force: a refused
+    // switch leaves them in force, and a change of container reaches them.
+    const TarnStatus rc =
+        preferred->applyToFilter(name.c_str(), port, mInForce[FilterAgent(record)]);
     if (rc != TarnStatus::Ok) {
       Log(LOG_ERR, "[ERROR] Could not add Profile/Ruleset for SP %s on VNIC %s on slot %d\n",
           preferred->id().c_str(), mVnicId.c_str(), slot);

@@ -8,10 +8,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWServiceInsertion.h"
+#include "service/QrelTarnSpPB.h"
+#include "service/TarnPortRules.h"
 #include "service/TarnStatus.h"
 
 namespace QrelTarn {
@@ -31,7 +34,9 @@ class CQrelTarnVnicPB {
 
   CQrelTarnVnicPB(const std::string& vnicId, const std::string& profileId, int slot, int priority,
                   const std::string& profileSetId, CQrelTarnProtoBuf* store);
-  CQrelTarnVnicPB(const CQrelTarnVnicPB&) = default;
+  // A copy takes the claims and the port, not what the ports have in force:
+  // the pending table holds copies only for their claims.
+  CQrelTarnVnicPB(const CQrelTarnVnicPB& other);
 
   TarnStatus addProfile(const std::string& profileId, int slot, int priority,
                         const std::set<std::string>& profileSets);
@@ -42,44 +47,50 @@ class CQrelTarnVnicPB {
   bool usesProfileSet(const std::string& profileSetId) const;
   TarnStatus removeProfileSet(const std::string& profileId, const std::string& profileSetId);
   CQrelTarnSpPB* getPreferredProfile(int slot) const;
-  // Takes the changed containers to the filters, each for the profile it
-  // runs: profiles that only claim a slot get them when they are applied.
-  TarnStatus applyContainerConfig(const std::set<std::string>& changed);
+  // Takes the changed containers to every port of the vNIC, for the rules it
+  // has in force (mInForce); a port whose rules the store cannot name gets
+  // the rules of the profile the kernel says it runs, whole, changes
+  // included, unless `redeploy` is false.  The first failure, each port tried.
+  TarnStatus applyContainerConfig(const std::set<std::string>& changed, bool redeploy = true);
   TarnStatus handleFilterEvent(const uint8_t* record);
   TarnStatus reconcile(const TarnFilterCfgParams_t* params);
-  // Forgets which filter runs a profile that no filter of the store may run
-  // any more (see mRunning): one the store dropped, or whose instance is
-  // gone or on another slot.
-  void forgetStaleRunning();
+  // The rulesets in force on the vNIC's ports, for the containers they use.
+  void appendRulesInForce(std::vector<CQrelTarnSpPB::RuleServicePtr>& out) const;
   void dump(fw_pretty_printing_t fn, void* ctx) const;
 
   size_t profileCount() const { return mProfiles.size(); }
   const std::map<std::string, SlotEntry>& profiles() const { return mProfiles; }
   const std::string& vnicId() const { return mVnicId; }
+  // By service instance: the vNIC's ports.
+  const std::map<std::string, TarnPortRules>& rulesInForce() const { return mInForce; }
 
  private:
   TarnStatus collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
+  // What the kernel's list says of the vNIC's ports (see mInForce).
+  void observePorts(const TarnFilterCfgParams_t* params);
+  // The port of the filter an event names, before its profile is applied.
+  TarnPortRules& observeEventPort(const uint8_t* record);
   TarnStatus removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
+  // Asks the host to remove the filter of `instance` on the slot; a port
+  // left without filters holds nothing any more.
+  TarnStatus removeFilter(const std::string& instance, int slot, const CQrelTarnSpPB* profile,
+                          TarnFilterCallback_t callback);
   pyx_port_t filterPort(const uint8_t* record);
+  pyx_port_t instancePort(const std::string& instance) const;
 
   std::string mVnicId;
   std::map<std::string, SlotEntry> mProfiles;
   CQrelTarnProtoBuf* mStore;
   std::string mPortId;
   int32_t mPortIndex = 0;
-  // Whether a filter on `slot` may run the profile as a start from the saved
-  // files would set it up: the store holds the profile and its instance, and
-  // that instance is on the slot.
-  bool mayRun(int slot, const std::string& profileId) const;
-
-  // What each filter of the vNIC runs, by slot: the profile an apply or a
-  // filter event gave it, once the kernel took the profile request and no
-  // other profile's rules stayed in force.  Composites are named by rule id,
-  // so only that profile's sets may reach the filter.  An entry goes when a
-  // reconciliation finds no filter on its slot, when mayRun no longer allows
-  // it, and when the filter is removed; a refused switch leaves the entry of
-  // the profile the filter still runs.
-  std::map<int, std::string> mRunning;
+  // What each port of the vNIC has in force, by service instance, as the
+  // kernel keys a port's rulesets and sets.  Which profile a filter runs is
+  // the kernel's to say (its filter list, a filter event's record); this
+  // keeps beside it only which rules the port took.  A port is entered when
+  // the kernel lists a filter of it or the store puts rules on it, and goes
+  // when the kernel lists none of its filters any more or the store removed
+  // its last one.
+  std::map<std::string, TarnPortRules> mInForce;
 };
 
 // The slot a service filter's name gives after its last ".", or nothing:

@@ -27,6 +27,12 @@ class ITarnRuleDeployer {
   // Makes the service's ruleset the port's root and removes the port's others.
   virtual FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port,
                            CQrelFWRuleService* service) = 0;
+  // Puts back a ruleset that was in force on the port, as `apply` does, but
+  // with no check: a container deleted since is sent empty.
+  virtual FWStatus_t restore(FWLibHandle_t lib, const pyx_port_t& port,
+                             CQrelFWRuleService* service) {
+    return apply(lib, port, service);
+  }
   // Removes every ruleset deployed on the port.
   virtual FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) = 0;
   // Re-deploys the containers of the service named in `changed`.

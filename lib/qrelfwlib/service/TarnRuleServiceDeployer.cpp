@@ -14,6 +14,11 @@ FWStatus_t TarnRuleServiceDeployer::apply(FWLibHandle_t lib, const pyx_port_t& p
   return QrelFirewall::ApplyRuleService(lib, const_cast<pyx_port_t*>(&port), service);
 }
 
+FWStatus_t TarnRuleServiceDeployer::restore(FWLibHandle_t lib, const pyx_port_t& port,
+                                            CQrelFWRuleService* service) {
+  return QrelFirewall::RestoreRuleService(lib, const_cast<pyx_port_t*>(&port), service);
+}
+
 FWStatus_t TarnRuleServiceDeployer::cleanupKernelRuleSets(FWLibHandle_t lib,
                                                           const pyx_port_t& port) {
   return QrelFirewall::CleanupRuleServiceKernelRuleSets(lib, const_cast<pyx_port_t*>(&port));

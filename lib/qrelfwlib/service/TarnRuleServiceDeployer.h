@@ -11,6 +11,8 @@ class TarnRuleServiceDeployer : public ITarnRuleDeployer {
  public:
   FWStatus_t check(CQrelFWRuleService* service) override;
   FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t& port, CQrelFWRuleService* service) override;
+  FWStatus_t restore(FWLibHandle_t lib, const pyx_port_t& port,
+                     CQrelFWRuleService* service) override;
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t& port) override;
   FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t& port,
                               CQrelFWRuleService* service,

@@ -15,6 +15,7 @@
 #include "qrelfw/FWLib.h"
 #include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWRecords.h"
+#include "services/QrelFWContainerService.h"
 #include "trie/PBRule.h"
 
 class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
@@ -38,7 +39,13 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   // containers its rules name are held and its commands build.  Throws
   // status 16 for a container that is not held.
   FWStatus_t checkApplicable();
+  // Makes the ruleset the port's root, then removes the port's other
+  // rulesets and the address sets they alone used; the first step the kernel
+  // refused, a list that could not be read included.
   FWStatus_t apply(FWLibHandle_t lib, const pyx_port_t* port);
+  // The same for rules that were in force and are put back: no check, and a
+  // container deleted since is sent empty.
+  FWStatus_t restore(FWLibHandle_t lib, const pyx_port_t* port);
   FWStatus_t updateContainers(FWLibHandle_t lib, const pyx_port_t* port, const NameSet& changed);
   static FWStatus_t cleanupKernelRuleSets(FWLibHandle_t lib, const pyx_port_t* port);
   static FWStatus_t cleanupUnusedContainers(const std::vector<CQrelFWRuleService*>& services);
@@ -74,6 +81,8 @@ class CQrelFWRuleService : public QrelFirewall::IQrelProtoBufSerialize {
   void convertAddressSpec(const tarn::AddressSpec& spec, FWAddress_t& out, int32_t ruleId,
                           bool layer2, bool source);
   FWStatus_t buildCommands();
+  FWStatus_t deploy(FWLibHandle_t lib, const pyx_port_t* port,
+                    CQrelFWContainerService::WhenMissing missing);
   void destroyUnusedKernelContainers(FWLibHandle_t lib, const pyx_port_t* port) const;
 
   tarn::RuleSet mMessage;

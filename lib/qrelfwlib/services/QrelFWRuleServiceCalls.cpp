@@ -70,6 +70,12 @@ FWStatus_t QrelFirewall::ApplyRuleService(FWLibHandle_t lib, pyx_port_t* port,
   return guarded([&] { return service->apply(lib, port); });
 }
 
+FWStatus_t QrelFirewall::RestoreRuleService(FWLibHandle_t lib, pyx_port_t* port,
+                                            CQrelFWRuleService* service) {
+  if (lib == nullptr || port == nullptr || service == nullptr) return FW_STATUS_INVALID_ARGUMENT;
+  return guarded([&] { return service->restore(lib, port); });
+}
+
 FWStatus_t QrelFirewall::UpdateRuleServiceContainers(FWLibHandle_t lib, pyx_port_t* port,
                                                      CQrelFWRuleService* service,
                                                      const std::set<std::string>* changed) {

@@ -14,6 +14,7 @@ FWStatus_t FreeRuleService(CQrelFWRuleService* service);
 FWStatus_t GetRuleServiceRuleSet(const CQrelFWRuleService* service, tarn::RuleSet* out);
 FWStatus_t CheckRuleService(CQrelFWRuleService* service);
 FWStatus_t ApplyRuleService(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service);
+FWStatus_t RestoreRuleService(FWLibHandle_t lib, pyx_port_t* port, CQrelFWRuleService* service);
 FWStatus_t UpdateRuleServiceContainers(FWLibHandle_t lib, pyx_port_t* port,
                                        CQrelFWRuleService* service,
                                        const std::set<std::string>* changed);

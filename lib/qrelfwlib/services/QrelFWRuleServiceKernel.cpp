@@ -57,24 +57,26 @@ std::unique_ptr<CQrelFWCmdList> destroyRuleSetCmds(const PBStringSet_t& names) {
   return list;
 }
 
-// The commands destroying the port's own rulesets other than `keep`; null
-// when there are none or the port's list cannot be read.
-std::unique_ptr<CQrelFWCmdList> staleRuleSetCmds(FWLibHandle_t lib, const pyx_port_t* port,
-                                                 const PBStringSet_t& keep) {
+// The commands destroying the port's own rulesets other than `keep` into
+// `out` (null when there are none); the status of reading the port's list.
+FWStatus_t staleRuleSetCmds(FWLibHandle_t lib, const pyx_port_t* port, const PBStringSet_t& keep,
+                            std::unique_ptr<CQrelFWCmdList>& out) {
   PBStringSet_t kernel;
-  if (ReadKernelRuleSets(lib, port, kernel) != FW_STATUS_OK) {
+  if (FWStatus_t status = ReadKernelRuleSets(lib, port, kernel)) {
     Log(LOG_WARNING, "[WARN] failed to read kernel ruleset list\n");
-    return nullptr;
+    return status;
   }
   PBStringSet_t stale;
   for (const std::string& name : kernel)
     if (keep.count(name) == 0) stale.insert(name);
-  if (stale.empty()) return nullptr;
-  return destroyRuleSetCmds(stale);
+  if (stale.empty()) return FW_STATUS_OK;
+  out = destroyRuleSetCmds(stale);
+  return out ? FW_STATUS_OK : FW_STATUS_OUT_OF_MEMORY;
 }
 
-// Destroys the port's kernel address sets that are not in use; a list that
-// cannot be read is only warned about.
+// Destroys the port's kernel address sets that are not in use: the first
+// failure, a list that cannot be read included.  A set left behind would
+// outlive the rule that named it.
 FWStatus_t destroyKernelAddrSetsBut(FWLibHandle_t lib, const pyx_port_t* port,
                                     const PBStringSet_t& inUse) {
   CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
@@ -84,12 +86,14 @@ FWStatus_t destroyKernelAddrSetsBut(FWLibHandle_t lib, const pyx_port_t* port,
     Log(LOG_WARNING, "[WARN] failed to retrieve kernel containers: %d\n", static_cast<int>(status));
     return status;
   }
+  FWStatus_t first = FW_STATUS_OK;
   for (const std::string& name : kernel) {
     if (inUse.count(name) != 0) continue;
     FWStatus_t result = service->destroyKernelAddrSet(lib, port, name);
     PB_DEBUG(0, "deleted unused kernel container %s: %d\n", name.c_str(), static_cast<int>(result));
+    if (first == FW_STATUS_OK) first = result;
   }
-  return FW_STATUS_OK;
+  return first;
 }
 
 }  // namespace
@@ -150,23 +154,42 @@ FWStatus_t CQrelFWRuleService::checkApplicable() {
 FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) {
   // Nothing is sent before the whole ruleset is known to apply.
   if (FWStatus_t status = checkApplicable()) return status;
+  return deploy(lib, port, CQrelFWContainerService::WhenMissing::Refuse);
+}
+
+FWStatus_t CQrelFWRuleService::restore(FWLibHandle_t lib, const pyx_port_t* port) {
+  if (!mCommands) {
+    if (FWStatus_t status = buildCommands()) return status;
+  }
+  // The rules were in force: a container deleted since is sent empty, as an
+  // update sends it.
+  return deploy(lib, port, CQrelFWContainerService::WhenMissing::SendEmpty);
+}
+
+// The new rules go in before the port's others come off: the root moves
+// from the old rulesets to these in one command.  Any step the kernel
+// refuses is the result, so that the caller can put back what was in force.
+FWStatus_t CQrelFWRuleService::deploy(FWLibHandle_t lib, const pyx_port_t* port,
+                                      CQrelFWContainerService::WhenMissing missing) {
   CQrelFWContainerService* service = CQrelFWContainerService::getInstance();
   // The create commands serve every port; what is stale is each port's own.
-  std::unique_ptr<CQrelFWCmdList> stale = staleRuleSetCmds(lib, port, {layer2Name(mId), mId});
+  std::unique_ptr<CQrelFWCmdList> stale;
+  if (FWStatus_t status = staleRuleSetCmds(lib, port, {layer2Name(mId), mId}, stale)) return status;
   for (const std::string& name : mUsedIP) {
     PB_DEBUG(0, "deploying ip container %s\n", name.c_str());
-    if (FWStatus_t status = service->deployContainer(lib, port, name, false)) return status;
+    if (FWStatus_t status = service->deployContainer(lib, port, name, false, missing))
+      return status;
   }
   for (const std::string& name : mUsedMAC) {
     PB_DEBUG(0, "deploying mac container %s\n", name.c_str());
-    if (FWStatus_t status = service->deployContainer(lib, port, name, true)) return status;
+    if (FWStatus_t status = service->deployContainer(lib, port, name, true, missing)) return status;
   }
   for (const auto& [name, composite] : mComposites) {
     if (composite->name != composite->compId) continue;
     PB_DEBUG(0, "deploying composite container %s\n", name.c_str());
     if (FWStatus_t status =
             service->deployCompositeContainer(lib, port, composite->compId, composite->addresses,
-                                              composite->members, composite->layer2 != 0))
+                                              composite->members, composite->layer2 != 0, missing))
       return status;
   }
   if (FWStatus_t status = mCommands->eval(lib, port, 0)) return status;
@@ -176,8 +199,7 @@ FWStatus_t CQrelFWRuleService::apply(FWLibHandle_t lib, const pyx_port_t* port) 
   PBStringSet_t inUse = mUsedIP;
   inUse.insert(mUsedMAC.begin(), mUsedMAC.end());
   for (const auto& [name, composite] : mComposites) inUse.insert(name);
-  destroyKernelAddrSetsBut(lib, port, inUse);
-  return FW_STATUS_OK;
+  return destroyKernelAddrSetsBut(lib, port, inUse);
 }
 
 FWStatus_t CQrelFWRuleService::updateContainers(FWLibHandle_t lib, const pyx_port_t* port,

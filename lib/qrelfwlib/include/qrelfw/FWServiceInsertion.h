@@ -25,19 +25,32 @@
 // Of the profiles that claim a vNIC's slot (those of the instance on that
 // slot that a profile set binds to the vNIC), the preferred one has the
 // highest priority, and among equal priorities the greatest id; an apply
-// gives it to the slot's filter.  Container changes reach each filter for
-// the profile it runs, as the store records it: the profile the kernel last
-// took for that filter, while the store holds that profile and its instance
-// and the instance is still on the filter's slot.  Another profile that
-// claims the slot gets them when it is applied.  A filter of an instance
-// that moved or was left out, or whose profile was withdrawn, gets none: a
-// start from the saved files would not set it up.  A switch of profile that
-// the store can see would fail (a container the new profile's rules name is
-// not held, a rule that does not build) is refused before the filter
-// changes, and so is one the kernel refuses: the filter keeps the profile it
-// ran, with its rules and sets, and the next apply of type 1 or 2 tries the
-// switch again.  Until then an apply of type 3 answers for the updates of
-// the profiles the filters run: 0 when each filter took them.
+// gives it to the slot's filter.  Which profile a filter runs is the
+// kernel's to say: the filter list that applies of types 1 and 2 are given,
+// and a filter event's record.  The kernel keeps a filter's rulesets and
+// address sets per port (a vNIC's filters of one instance); beside it the
+// store keeps which rules each port of a vNIC that profile sets bind has in
+// force, and a container change (an apply of type 3, or of type 2 for the
+// containers of the profile sets loaded) reaches every such port for those
+// rules: not for what a load not applied yet, or a switch refused, would put
+// there.  A profile given again with other rules, a switch refused, a
+// profile withdrawn whose filter is still there all leave a port its rules.
+// A switch puts the new rules in before the old come off, and one the store
+// can see would fail (a container the new rules name is not held, a rule
+// that does not build) is refused before the filter changes, as is one the
+// kernel refuses; when the kernel refuses a step of it, the port gets the
+// rules it had back, so that no port is left without rules or with a set
+// whose rule is gone.  The next apply of type 1 or 2 tries again.
+//
+// A port whose rules the store cannot name (the daemon started since they
+// were deployed and could not deploy them again, or the kernel refused both
+// a step and putting the rules back) gets the rules of the profile the
+// kernel says it runs deployed whole by the next apply of type 3, when the
+// store holds that profile; one running a profile the store does not hold
+// gets no container change.  An apply of type 3 answers 0 only when every
+// port took the change, and a port whose last filter the kernel no longer
+// has is forgotten.  A filter that no profile claims any more on a vNIC that
+// no profile set binds keeps what it holds.
 //
 // The calls may come from several threads; those that reach the store run
 // one at a time.  The print function of QrelTarn_PrintConfig and the filter

@@ -55,6 +55,9 @@ std::function<uint32_t(Scene&)> Apply(int type, std::function<void(Scene&)> chan
 }
 
 const std::vector<std::string> kBothApplied = {"apply rs-a@0", "apply rs-a@1"};
+// A refused apply is followed by the rules that were in force put back.
+const std::vector<std::string> kBothRefused = {"apply rs-a@0", "restore rs-a@0", "apply rs-a@1",
+                                               "restore rs-a@1"};
 
 // WebProfile with another instance and priority.
 std::string WebProfileOf(const std::string& id, const std::string& ruleSet,
@@ -83,13 +86,13 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
   } cases[] = {
       {"a ruleset refused, then taken",
        {{"load", reloadSet, 0, {}},
-        {"refused", Apply(2, refuseAll), 2, kBothApplied},
-        {"refused again", Apply(2), 2, kBothApplied},
+        {"refused", Apply(2, refuseAll), 2, kBothRefused},
+        {"refused again", Apply(2), 2, kBothRefused},
         {"taken", Apply(2, takeAll), 0, kBothApplied},
         {"nothing left", Apply(2), 0, {}}}},
       {"one vNIC's ruleset refused",
        {{"load", reloadSet, 0, {}},
-        {"refused", Apply(2, refuseVnic1), 2, kBothApplied},
+        {"refused", Apply(2, refuseVnic1), 2, {"apply rs-a@0", "apply rs-a@1", "restore rs-a@1"}},
         {"taken", Apply(2, takeAll), 0, {"apply rs-a@1"}}}},
       {"a filter event whose profile is refused",
        {{"refused",
@@ -99,7 +102,7 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
                s.f.store.handleFilterEvent(reinterpret_cast<const uint8_t*>(s.records.data()), 0));
          },
          2,
-         {"apply rs-a@0"}},
+         {"apply rs-a@0", "restore rs-a@0"}},
         {"taken", Apply(2, takeAll), 0, {"apply rs-a@0"}},
         {"nothing left", Apply(2), 0, {}}}},
       {"a new slot's filter the host does not make, then instances that change no slot",
@@ -118,7 +121,7 @@ TEST(TarnApplyRetry, WhatAnApplyCouldNotDeployIsSentAgain) {
        {{"load", [](Scene& s) { return s.loadContainers(IpContainer("web", "10.9.9.9")); }, 0, {}},
         {"refused", Apply(3, refuseVnic1), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"refused again", Apply(3), 3, {"update rs-a@0 web", "update rs-a@1 web"}},
-        {"profile sets refused too", Apply(2), 2, {"apply rs-a@1"}},
+        {"profile sets refused too", Apply(2), 2, {"apply rs-a@1", "restore rs-a@1"}},
         {"profile sets taken", Apply(2, takeAll), 0, {"apply rs-a@1"}},
         {"containers taken", Apply(3), 0, {"update rs-a@0 web", "update rs-a@1 web"}},
         {"nothing held", Apply(3), 3, {}}}},

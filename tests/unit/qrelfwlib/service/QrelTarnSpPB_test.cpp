@@ -67,32 +67,143 @@ TEST(TarnProfile, ApplyToFilterSendsProfileFlagsAndRuleSets) {
   port.clear();
   port.setAgent("si");
 
-  ASSERT_EQ(profile.applyToFilter("nic-1.2", port, false), TarnStatus::Ok);
+  TarnPortRules inForce;
+  inForce.known = true;
+  ASSERT_EQ(profile.applyToFilter("nic-1.2", port, inForce), TarnStatus::Ok);
   EXPECT_EQ(f.device.requests(), (std::vector<uint32_t>{kReqApplyProfile, kReqFilterFlags}));
   const auto* flags = f.device.calls(kReqFilterFlags)[0];
   ASSERT_EQ(flags->buffers.size(), 1u);
   EXPECT_EQ(get32(flags->buffers[0].data(), 436), 96u);
   EXPECT_EQ(getText(flags->buffers[0].data(), 0, 100), "nic-1.2");
-  EXPECT_TRUE(deployer.cleanups.empty());
-  EXPECT_EQ(deployer.applied, (std::vector<std::string>{"si:rs-a"}));
+  EXPECT_EQ(deployer.events, (std::vector<std::string>{"apply rs-a@0"}));
   EXPECT_EQ(deployer.root, "rs-a");
+  EXPECT_TRUE(inForce.known);
+  EXPECT_EQ(inForce.profile, "sp");
+  EXPECT_EQ(inForce.rules, profile.ruleService());
+  EXPECT_EQ(inForce.filters, (std::map<std::string, std::string>{{"nic-1.2", "sp"}}));
+}
 
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), TarnStatus::Ok);
-  EXPECT_EQ(deployer.cleanups.size(), 1u);
-  deployer.failCleanup = true;
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, true), TarnStatus::Failed);
-  deployer.failCleanup = false;
-  deployer.failApply = true;
-  EXPECT_EQ(profile.applyToFilter("nic-1.2", port, false), TarnStatus::InvalidInput);
-
-  // No ruleset: the port's are cleaned up.  A refused profile stops first.
-  CQrelTarnSpPB bare(Profile("sp2", "si"), "set", &f.store);
-  deployer.cleanups.clear();
-  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), TarnStatus::Ok);
-  EXPECT_EQ(deployer.cleanups.size(), 1u);
-  f.device.refuse = [](const Platform::DeviceCall& c) { return c.request == kReqApplyProfile; };
-  EXPECT_EQ(bare.applyToFilter("nic-1.2", port, false), TarnStatus::KernelRefused);
-  EXPECT_EQ(f.device.requests().back(), kReqApplyProfile);
+// Whatever step the kernel refuses, the port ends with rules the store can
+// name: the new ones, those in force before, or, when it cannot put either
+// in whole, none it claims to know.
+TEST(TarnProfile, ARefusedStepLeavesThePortWithRulesTheStoreCanName) {
+  StoreFixture f;
+  CQrelTarnSpPB before(Profile("sp-old", "si", kOneRuleSet), "set", &f.store);
+  CQrelTarnSpPB withRules(
+      Profile("sp", "si", "ruleSets { action: REPLACE id: 'rs-b' name: 'b' generationNumber: 1 }"),
+      "set", &f.store);
+  CQrelTarnSpPB bare(Profile("sp", "si"), "set", &f.store);
+  pyx_port_t port;
+  port.clear();
+  port.setAgent("si");
+  enum class Was { Nothing, OldRules, Unknown };
+  const struct {
+    const char* what;
+    const CQrelTarnSpPB& profile;
+    Was was;
+    std::function<void(RecordingDeployer&, StoreFixture&)> refuse;
+    TarnStatus answer;
+    std::vector<std::string> events;
+    bool known;
+    std::string root;  // the ruleset the record names in force
+  } cases[] = {
+      {"taken over nothing",
+       withRules,
+       Was::Nothing,
+       nullptr,
+       TarnStatus::Ok,
+       {"apply rs-b@0"},
+       true,
+       "rs-b"},
+      {"a switch taken: the new rules go in over the old, with no clean-up first",
+       withRules,
+       Was::OldRules,
+       nullptr,
+       TarnStatus::Ok,
+       {"apply rs-b@0"},
+       true,
+       "rs-b"},
+      {"a profile without rules: the port's come off",
+       bare,
+       Was::OldRules,
+       nullptr,
+       TarnStatus::Ok,
+       {"cleanup @0"},
+       true,
+       ""},
+      {"a switch refused: the old rules go back",
+       withRules,
+       Was::OldRules,
+       [](RecordingDeployer& d, StoreFixture&) { d.failNext = 1; },
+       TarnStatus::InvalidInput,
+       {"apply rs-b@0", "restore rs-a@0"},
+       true,
+       "rs-a"},
+      {"the clean-up refused: the old rules go back",
+       bare,
+       Was::OldRules,
+       [](RecordingDeployer& d, StoreFixture&) { d.failNext = 1; },
+       TarnStatus::Failed,
+       {"cleanup @0", "restore rs-a@0"},
+       true,
+       "rs-a"},
+      {"refused over nothing: the port is cleaned up again",
+       withRules,
+       Was::Nothing,
+       [](RecordingDeployer& d, StoreFixture&) { d.failNext = 1; },
+       TarnStatus::InvalidInput,
+       {"apply rs-b@0", "cleanup @0"},
+       true,
+       ""},
+      {"refused over rules the store cannot name: the new ones go in whole",
+       withRules,
+       Was::Unknown,
+       [](RecordingDeployer& d, StoreFixture&) { d.failNext = 1; },
+       TarnStatus::InvalidInput,
+       {"apply rs-b@0", "restore rs-b@0"},
+       true,
+       "rs-b"},
+      {"refused, and so is putting back",
+       withRules,
+       Was::OldRules,
+       [](RecordingDeployer& d, StoreFixture&) { d.failNext = 2; },
+       TarnStatus::InvalidInput,
+       {"apply rs-b@0", "restore rs-a@0"},
+       false,
+       ""},
+      {"the profile request refused: nothing deployed",
+       withRules,
+       Was::OldRules,
+       [](RecordingDeployer&, StoreFixture& f) {
+         f.device.refuse = [](const Platform::DeviceCall& c) {
+           return c.request == kReqApplyProfile;
+         };
+       },
+       TarnStatus::KernelRefused,
+       {},
+       true,
+       "rs-a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDeployer deployer;
+    f.device.refuse = nullptr;
+    TarnPortRules inForce;
+    inForce.known = c.was != Was::Unknown;
+    if (c.was == Was::OldRules) {
+      inForce.profile = "sp-old";
+      inForce.rules = before.ruleService();
+    }
+    if (c.refuse) c.refuse(deployer, f);
+    EXPECT_EQ(c.profile.applyToFilter("nic-1.2", port, inForce), c.answer);
+    EXPECT_EQ(deployer.events, c.events);
+    EXPECT_EQ(inForce.known, c.known);
+    if (inForce.known) {
+      EXPECT_EQ(inForce.rules ? inForce.rules->id() : "", c.root);
+    } else {
+      EXPECT_EQ(inForce.profile, "sp") << "the profile deployed again before the next change";
+    }
+  }
 }
 
 TEST(TarnProfile, TheUnsupportedDeployerRefusesRuleSetsButCleansNothing) {
@@ -102,9 +213,12 @@ TEST(TarnProfile, TheUnsupportedDeployerRefusesRuleSetsButCleansNothing) {
   CQrelTarnSpPB withRules(Profile("sp2", "si", kOneRuleSet), "set", &f.store);
   pyx_port_t port;
   port.clear();
-  EXPECT_EQ(bare.applyToFilter("f.2", port, true), TarnStatus::Ok);
-  EXPECT_EQ(withRules.applyToFilter("f.2", port, false), TarnStatus::InvalidInput);
-  EXPECT_EQ(withRules.applyContainerConfig(port, {"c"}), kRuleDeployUnsupported);
+  TarnPortRules inForce;
+  inForce.known = true;
+  EXPECT_EQ(bare.applyToFilter("f.2", port, inForce), TarnStatus::Ok);
+  EXPECT_EQ(withRules.applyToFilter("f.2", port, inForce), TarnStatus::InvalidInput);
+  EXPECT_TRUE(inForce.known);
+  EXPECT_EQ(inForce.rules, nullptr);
   SetTarnRuleDeployer(nullptr);
 }
 

@@ -99,8 +99,8 @@ struct StoreFixture {
 
 // Records what it is asked to deploy; a ruleset made root replaces the one
 // before.  Ports whose index is in `failing` refuse applies and updates.
-// `events` has every request in order: "apply RS@PORT", "cleanup @PORT" and
-// "update RS@PORT NAME...".
+// `events` has every request in order: "apply RS@PORT", "restore RS@PORT",
+// "cleanup @PORT" and "update RS@PORT NAME...".
 class RecordingDeployer : public ITarnRuleDeployer {
  public:
   RecordingDeployer() { SetTarnRuleDeployer(this); }
@@ -108,14 +108,25 @@ class RecordingDeployer : public ITarnRuleDeployer {
   FWStatus_t apply(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
     applied.push_back(port.agent() + ":" + service->id());
     events.push_back("apply " + service->id() + "@" + std::to_string(port.index()));
+    if (refused(port)) return 5;
     root = service->id();
-    return failApply || failing.count(port.index()) ? 5 : 0;
+    return 0;
+  }
+  // Rules put back after a refused apply: refused as applies are.
+  FWStatus_t restore(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service) override {
+    events.push_back("restore " + service->id() + "@" + std::to_string(port.index()));
+    if (refused(port)) return 5;
+    root = service->id();
+    return 0;
   }
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
     events.push_back("cleanup @" + std::to_string(port.index()));
+    const bool refuse = failCleanup || failNext > 0;
+    if (failNext > 0) --failNext;
+    if (refuse) return 5;
     root.clear();
-    return failCleanup ? 5 : 0;
+    return 0;
   }
   FWStatus_t updateContainers(FWLibHandle_t, const pyx_port_t& port, CQrelFWRuleService* service,
                               const std::set<std::string>& changed) override {
@@ -129,6 +140,17 @@ class RecordingDeployer : public ITarnRuleDeployer {
   std::string root;
   bool failApply = false, failCleanup = false;
   std::set<uint32_t> failing;
+  // The next applies, restores and clean-ups refused, one each.
+  int failNext = 0;
+
+ private:
+  bool refused(const pyx_port_t& port) {
+    if (failNext > 0) {
+      --failNext;
+      return true;
+    }
+    return failApply || failing.count(port.index()) != 0;
+  }
 };
 
 // What the filter callback was asked: "add" or "remove", vNIC, slot.

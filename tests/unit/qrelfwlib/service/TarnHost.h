@@ -18,7 +18,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "ServiceTest.h"
 #include "kernel/QrelFWLibOpen.h"
 #include "model/AddressText.h"
+#include "model/FirewallRecords.h"
 #include "qrelfw/FWContainerService.h"
 #include "service/QrelTarnSpPB.h"
 #include "service/TarnIoctl.h"
@@ -84,9 +87,15 @@ class ServiceHost {
     filter.slot = static_cast<uint32_t>(slot);
     mHost.state().filters.push_back(filter);
   }
+  // As the kernel removes a filter: the port's sets stay with its others.
   bool remove(const std::string& name) {
-    return std::erase_if(mHost.state().filters,
-                         [&](const Sim::SimFilter& f) { return f.name == name; }) != 0;
+    std::vector<Sim::SimFilter>& filters = mHost.state().filters;
+    for (size_t i = 0; i < filters.size(); ++i) {
+      if (filters[i].name != name) continue;
+      Sim::removeFilter(mHost.state(), i);
+      return true;
+    }
+    return false;
   }
   Sim::SimFilter* findFilter(const std::string& name) {
     for (Sim::SimFilter& f : mHost.state().filters)
@@ -148,16 +157,16 @@ class ServiceHost {
       return -1;
     }
     if (add) {
-      if (moves)
-        std::erase_if(mHost.state().filters, [&](const Sim::SimFilter& f) {
-          return f.vnicIndex == index && f.agent == agent;
-        });
+      if (moves) {
+        std::vector<std::string> others;
+        for (const Sim::SimFilter& f : mHost.state().filters)
+          if (f.vnicIndex == index && f.agent == agent) others.push_back(f.name);
+        for (const std::string& other : others) remove(other);
+      }
       mWanted.push_back({index, agent, name, slot});
     } else {
-      // The filter of that slot, whichever instance's it is.
-      std::erase_if(mHost.state().filters, [&](const Sim::SimFilter& f) {
-        return f.vnicIndex == index && f.slot == static_cast<uint32_t>(slot);
-      });
+      // The filter the request names: that instance's on the slot.
+      remove(name);
     }
     return 0;
   }
@@ -282,10 +291,79 @@ inline std::string ClaimedKernel(Sim::SimHost& kernel, const CQrelTarnProtoBuf& 
       text += filter == nullptr ? "no filter" : "runs '" + filter->serviceProfile + "'";
       if (const Sim::SimFilter* port = PortFilter(kernel, index, agent))
         text += FirewallText(port->firewall);
+      // The slot is the preferred instance's alone.
+      for (const Sim::SimFilter& f : kernel.state().filters)
+        if (f.active && f.vnicIndex == index && f.slot == static_cast<uint32_t>(slot) &&
+            f.name != name)
+          text += ", also " + f.name;
       text += "\n";
     }
   }
   return text;
+}
+
+// The address sets the port's rules in force name (its root rulesets').
+inline std::set<std::string> SetsNamedInForce(const Sim::SimFirewall& firewall) {
+  namespace R = Sim::FirewallRecord;
+  std::set<std::string> names;
+  for (const Sim::SimRuleSet& set : firewall.ruleSets) {
+    if (set.name != firewall.rootLayer3 && set.name != firewall.rootLayer2) continue;
+    for (const Sim::SimRule& rule : set.rules) {
+      for (size_t at : {R::kRuleSource, R::kRuleDestination}) {
+        const uint8_t* address = rule.record.data() + at;
+        if (ByteOrder::LE::get16(address, R::kAddressType) == R::kAddrSet)
+          names.insert(ByteOrder::LE::getText(address, R::kAddressPayload, R::kAddrSetIdWidth));
+      }
+    }
+  }
+  return names;
+}
+
+// Every service port of the kernel (a vNIC's filters of one agent), as
+// "INDEX AGENT", with the filter that holds its rulesets and sets.
+inline std::map<std::string, const Sim::SimFilter*> ServicePorts(Sim::SimHost& kernel) {
+  std::map<std::string, const Sim::SimFilter*> ports;
+  for (const Sim::SimFilter& f : kernel.state().filters) {
+    if (!f.active || f.agent == "ostrel-sfw") continue;
+    ports.try_emplace(std::to_string(f.vnicIndex) + " " + f.agent, &f);
+  }
+  return ports;
+}
+
+// What no step may leave on a port, whatever it answered: a set that no
+// rule in force names, a rule in force naming a set the port lacks, or a
+// root naming a ruleset the port lacks.
+inline std::string PortFaults(Sim::SimHost& kernel) {
+  std::string text;
+  for (const auto& [port, filter] : ServicePorts(kernel)) {
+    const Sim::SimFirewall& firewall = filter->firewall;
+    const std::set<std::string> named = SetsNamedInForce(firewall);
+    for (const Sim::SimAddrSet& set : firewall.addrSets)
+      if (!named.count(set.name)) text += port + ": set " + set.name + " without its rule\n";
+    for (const std::string& name : named) {
+      bool held = false;
+      for (const Sim::SimAddrSet& set : firewall.addrSets) held = held || set.name == name;
+      if (!held) text += port + ": a rule in force names " + name + ", which it lacks\n";
+    }
+    for (const std::string& root : {firewall.rootLayer3, firewall.rootLayer2}) {
+      bool held = root.empty();
+      for (const Sim::SimRuleSet& set : firewall.ruleSets) held = held || set.name == root;
+      if (!held) text += port + ": root " + root + ", which it lacks\n";
+    }
+  }
+  return text;
+}
+
+// The ports that have rules in force, with the names of their filters.
+inline std::map<std::string, std::set<std::string>> RootedPorts(Sim::SimHost& kernel) {
+  std::map<std::string, std::set<std::string>> rooted;
+  for (const auto& [port, filter] : ServicePorts(kernel)) {
+    if (filter->firewall.rootLayer3.empty()) continue;
+    for (const Sim::SimFilter& f : kernel.state().filters)
+      if (f.active && std::to_string(f.vnicIndex) + " " + f.agent == port)
+        rooted[port].insert(f.name);
+  }
+  return rooted;
 }
 
 // A start from the files saved under `dir` on a new kernel: what its claims
@@ -313,19 +391,19 @@ inline std::string RestartedFromFiles(InProcessHost& sim, const std::string& dir
   return text;
 }
 
-// A profile of `instance` whose rule 1 drops traffic to a composite of
-// `members`, bound to `vnics`.
+// A profile of `instance` whose rule (1 unless given) drops traffic to a
+// composite of `members`, bound to `vnics`.
 inline std::string DropProfile(const std::string& id, const std::string& instance, int priority,
                                const std::vector<std::string>& members,
-                               const std::vector<std::string>& vnics) {
+                               const std::vector<std::string>& vnics, int rule = 1) {
   std::string to, binding;
   for (const std::string& m : members) to += "addressIds: '" + m + "' ";
   for (const std::string& v : vnics) binding += "switchPort { vnicUuid: '" + v + "' } ";
   return "serviceProfiles { id: '" + id + "' name: 'n' generationNumber: 1 serviceInstanceId: '" +
          instance + "' slotNum: 0 priority: " + std::to_string(priority) + " binding { " + binding +
          "} ruleSets { action: REPLACE id: 'rs-" + id +
-         "' name: 'r' generationNumber: 1 rule { id: 1 direction: IN action: DROP " +
-         "ruleLayer: LAYER3 toAddress { " + to + "} } } }";
+         "' name: 'r' generationNumber: 1 rule { id: " + std::to_string(rule) +
+         " direction: IN action: DROP " + "ruleLayer: LAYER3 toAddress { " + to + "} } } }";
 }
 
 }  // namespace QrelTarn::testing
