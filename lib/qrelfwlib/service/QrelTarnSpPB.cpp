@@ -256,8 +256,22 @@ int CQrelTarnSpPB::getRuleServices(std::vector<CQrelFWRuleService*>& out) const 
 
 CQrelTarnSpPB::RuleServicePtr CQrelTarnSpPB::ruleService() const {
   Locks::ScopedLock lock(mRuleSetLock);
+  return heldRuleService();
+}
+
+CQrelTarnSpPB::RuleServicePtr CQrelTarnSpPB::heldRuleService() const {
   // At most one: a profile with more is refused when it is made.
   return mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
+}
+
+// A ruleset that cannot be deployed (a container it names is not held, a
+// rule that does not build) is refused before anything is sent: the port
+// keeps the rules it has in force.
+TarnStatus CQrelTarnSpPB::checkDeployable(const RuleServicePtr& rules) const {
+  if (rules == nullptr || TarnRuleDeployer().check(rules.get()) == FW_STATUS_OK)
+    return TarnStatus::Ok;
+  Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", rules->id().c_str());
+  return TarnStatus::InvalidInput;
 }
 
 FWStatus_t CQrelTarnSpPB::cleanupUnusedContainers(const std::vector<const CQrelTarnSpPB*>& profiles,
@@ -341,14 +355,8 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
   Log(LOG_INFO, "[INFO] Applying filter %s for service %s on pyx %s.%d agent %s\n",
       filter ? filter : "", mId.c_str(), portId.c_str(), portNumber, agent.c_str());
   Locks::ScopedLock lock(mRuleSetLock);
-  const RuleServicePtr rules = mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
-  // A ruleset that cannot be deployed (a container it names is not held, a
-  // rule that does not build) is refused before the filter changes: the
-  // port keeps the rules it has in force.
-  if (rules != nullptr && TarnRuleDeployer().check(rules.get()) != FW_STATUS_OK) {
-    Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", rules->id().c_str());
-    return TarnStatus::InvalidInput;
-  }
+  const RuleServicePtr rules = heldRuleService();
+  if (TarnStatus rc = checkDeployable(rules); rc != TarnStatus::Ok) return rc;
   if (TarnStatus rc = sendProfile(filter, false); rc != TarnStatus::Ok) {
     Log(LOG_ERR, "[ERROR] Unable to apply profile for filter %s\n", filter ? filter : "");
     return rc;
@@ -366,11 +374,8 @@ TarnStatus CQrelTarnSpPB::applyToFilter(const char* filter, const pyx_port_t& po
 
 TarnStatus CQrelTarnSpPB::deployRules(const pyx_port_t& port, TarnPortRules& inForce) const {
   Locks::ScopedLock lock(mRuleSetLock);
-  const RuleServicePtr rules = mRuleSets.empty() ? nullptr : mRuleSets.begin()->second.service;
-  if (rules != nullptr && TarnRuleDeployer().check(rules.get()) != FW_STATUS_OK) {
-    Log(LOG_ERR, "[ERROR] Unable to deploy Ruleset config %s\n", rules->id().c_str());
-    return TarnStatus::InvalidInput;
-  }
+  const RuleServicePtr rules = heldRuleService();
+  if (TarnStatus rc = checkDeployable(rules); rc != TarnStatus::Ok) return rc;
   return DeployPortRules(mStore->libHandle(), port, mId, rules, inForce);
 }
 

@@ -145,6 +145,8 @@ class CQrelTarnSpPB {
   void dumpRuleSets(fw_pretty_printing_t fn, void* ctx) const;
   // With mRuleSetLock held.
   void appendRuleServices(std::vector<CQrelFWRuleService*>& out) const;
+  RuleServicePtr heldRuleService() const;
+  TarnStatus checkDeployable(const RuleServicePtr& rules) const;
 
   std::string mId, mName, mServiceInstanceId;
   int64_t mGenerationNumber = 0;

@@ -205,6 +205,37 @@ TEST_F(FilterCallsTest, CreateActivateDestroyDeactivate) {
   EXPECT_EQ(create(99, 0, 3, config("a")).status, static_cast<uint32_t>(ENOENT));    // no world
 }
 
+// The kernel keeps a port's rulesets and sets (a vNIC's filters of one
+// agent) in its first filter: a destroyed filter leaves them to the port's
+// next one, and with its last filter the port's go.
+TEST_F(FilterCallsTest, APortsSetsStayWithItsOtherFilters) {
+  for (uint32_t slot : {2u, 4u}) {
+    ASSERT_EQ(create(1234, 1, slot, config("si-a")).status, 0u);
+    ASSERT_EQ(activate(1234, 1, slot).status, 0u);
+  }
+  for (SimFilter& f : host.state().filters)
+    if (f.slot == 2) f.firewall.ruleSets.push_back(SimRuleSet{"rs", "", {}});
+  const auto destroy = [&](uint32_t slot) {
+    ASSERT_EQ(create(1234, 1, slot, config("")).status, 0u);
+    ASSERT_EQ(activate(1234, 1, slot).status, 0u);
+  };
+  destroy(2);
+  ASSERT_NE(filter(1234, 1, 4), nullptr);
+  ASSERT_EQ(filter(1234, 1, 4)->firewall.ruleSets.size(), 1u);
+  EXPECT_EQ(filter(1234, 1, 4)->firewall.ruleSets[0].name, "rs");
+  // A filter made again later joins the port; the port's sets go on to it.
+  ASSERT_EQ(create(1234, 1, 2, config("si-a")).status, 0u);
+  ASSERT_EQ(activate(1234, 1, 2).status, 0u);
+  EXPECT_TRUE(filter(1234, 1, 2)->firewall.ruleSets.empty());
+  destroy(4);
+  ASSERT_EQ(filter(1234, 1, 2)->firewall.ruleSets.size(), 1u);
+  // Its last filter gone, a filter made anew starts a port that holds nothing.
+  destroy(2);
+  ASSERT_EQ(create(1234, 1, 3, config("si-a")).status, 0u);
+  ASSERT_EQ(activate(1234, 1, 3).status, 0u);
+  EXPECT_TRUE(filter(1234, 1, 3)->firewall.ruleSets.empty());
+}
+
 TEST_F(FilterCallsTest, MalformedConfigurationsAreRefused) {
   std::vector<uint8_t> shortBlock(40, 0);
   std::vector<uint8_t> lengthMismatch = config("a", 2);

@@ -22,6 +22,8 @@
 #include "qrelfw/FWContainerService.h"
 #include "qrelfw/FWRuleService.h"
 #include "qrelfwlib/config/ConfigFixtures_testutil.h"
+#include "services/QrelFWRuleServiceCalls.h"
+#include "wire/RequestCatalogue.h"
 
 namespace QrelFirewall {
 namespace {
@@ -736,6 +738,48 @@ TEST_F(RuleServiceOnSimHost, ChangedAndDeletedContainersReachEveryPort) {
   // Applied again, the rule naming the deleted container refuses the apply.
   EXPECT_EQ(RuleService_Apply(lib, &first, service), FW_STATUS_PARSING_ERROR);
   RuleService_Free(service);
+}
+
+// An apply over another ruleset: every library request refused in turn is
+// the apply's result, the stale rulesets and the sets only they used
+// included, so that no refused step passes for a whole apply.
+TEST_F(RuleServiceOnSimHost, EveryStepTheKernelRefusesIsTheApplysResult) {
+  ASSERT_EQ(containers(ipSet("a", "10.0.0.1") + ipSet("b", "10.0.0.2") + ipSet("c", "10.0.0.3")),
+            0);
+  CQrelFWRuleService* before =
+      newService("action: REPLACE id: 'old' name: 'n' generationNumber: 1 " +
+                 ruleOf(1, "LAYER3", "addressIds: 'a' addressIds: 'b'"));
+  CQrelFWRuleService* after =
+      newService("action: REPLACE id: 'new' name: 'n' generationNumber: 1 " +
+                 ruleOf(2, "LAYER3", "addressIds: 'b' addressIds: 'c'"));
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  const std::string whole = "ruleset new_L2; ruleset new; src2 { ip 10.0.0.2 ip 10.0.0.3 } ";
+  for (uint32_t position = 0;; ++position) {
+    SCOPED_TRACE("library request " + std::to_string(position));
+    ASSERT_EQ(RuleService_CleanupKernelRuleSets(lib, &first), 0);
+    ASSERT_EQ(RuleService_Apply(lib, &first, before), 0);
+    sim.host.faults().add(Sim::Fault{Platform::DeviceKind::Qrel,
+                                     RequestCatalogue::Firewall::kLibraryMessage,
+                                     Sim::FaultKind::Errno, EIO, 1, std::nullopt, position});
+    const FWStatus_t status = RuleService_Apply(lib, &first, after);
+    const bool met = sim.host.faults().list().empty();
+    sim.host.faults().clear();
+    if (!met) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(kernelOf(sim.host, 0), whole);
+      break;
+    }
+    EXPECT_NE(status, 0) << kernelOf(sim.host, 0);
+  }
+  // Rules put back after a container they name was deleted: it is sent empty.
+  ASSERT_EQ(containers("container { type: IPSET action: DELETE id: 'a' generationNumber: 2 }"), 0);
+  EXPECT_EQ(RuleService_Apply(lib, &first, before), FW_STATUS_PARSING_ERROR);
+  pyx_port_t port = first;
+  EXPECT_EQ(RestoreRuleService(lib, &port, before), 0);
+  EXPECT_EQ(kernelOf(sim.host, 0), "ruleset old_L2; ruleset old; src1 { ip 10.0.0.2 } ");
+  RuleService_Free(before);
+  RuleService_Free(after);
 }
 
 }  // namespace
