@@ -128,6 +128,10 @@ class RandomRoads {
   T& any(std::vector<T>& v) {
     return v[static_cast<size_t>(pick(static_cast<int>(v.size())))];
   }
+  template <typename Map>
+  typename Map::iterator anyOf(Map& m) {
+    return std::next(m.begin(), pick(static_cast<int>(m.size())));
+  }
   const Configuration& configuration() const { return c; }
   // A load of this sequence waits for its apply.
   bool waiting() const { return !mWaiting.empty(); }
@@ -234,8 +238,7 @@ class RandomRoads {
       case 8: {
         what = "an instance left out";
         if (c.instances.empty()) return 0;
-        auto it = c.instances.begin();
-        std::advance(it, pick(static_cast<int>(c.instances.size())));
+        auto it = anyOf(c.instances);
         c.slotBefore[it->first] = it->second;
         c.instances.erase(it);
         return sendInstances();
@@ -284,8 +287,7 @@ class RandomRoads {
       case 13: {
         what = "a container given back";
         if (c.deleted.empty()) return 0;
-        auto it = c.deleted.begin();
-        std::advance(it, pick(static_cast<int>(c.deleted.size())));
+        auto it = anyOf(c.deleted);
         c.contents[it->first] = it->second;
         const std::string back = IpContainer(it->first.c_str(), it->second.c_str());
         c.deleted.erase(it);

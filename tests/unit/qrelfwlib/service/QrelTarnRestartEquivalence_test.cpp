@@ -232,6 +232,20 @@ Step LoadInstances(const char* what, const std::string& entries) {
   return {what, [=](World& w) { return w.d().instances(entries); }, 0, nullptr, Files::Differ};
 }
 
+// web deleted, and ps1 raised: the switch is refused, and ps0's rules stay
+// in force.  After the steps between, c changed reaches them; then web comes
+// back and the retry switches.
+std::vector<Step> AfterARefusedSwitch(const std::vector<Step>& between) {
+  std::vector<Step> steps = {
+      Contents("web deleted", IpContainer("web", "10.0.0.4", "DELETE"), Files::Differ),
+      Set("ps1 raised, refused", "set-1", On0("ps1", "si-a", 9, kTheirs), 2)};
+  steps.insert(steps.end(), between.begin(), between.end());
+  steps.push_back(Dst1("ip 10.0.0.1 ip 10.0.0.2 ip 10.0.0.9"));
+  steps.push_back(Contents("web back", IpContainer("web", "10.0.0.4"), Files::Agree));
+  steps.push_back(Apply("the retry", TARN_CFG_SERVICE_PROFILE_SET));
+  return steps;
+}
+
 TEST(TarnRestartEquivalence, AContainerChangeReachesTheRulesInForceOnEveryRoad) {
   const std::string webDeleted = IpContainer("web", "10.0.0.4", "DELETE");
   const struct {
@@ -261,28 +275,16 @@ TEST(TarnRestartEquivalence, AContainerChangeReachesTheRulesInForceOnEveryRoad) 
         Dst1("ip 10.0.0.1 ip 10.0.0.3"), Restart("restarted", 2),
         Contents("b back", IpContainer("b", "10.0.0.2"), Files::Agree), Dst1(kAbc)}},
       {"a refused switch, then its filter's event again",
-       {Contents("web deleted", webDeleted, Files::Differ),
-        Set("ps1 raised, refused", "set-1", On0("ps1", "si-a", 9, kTheirs), 2),
-        {"the event again", [](World& w) { return ServiceHost::tell(w.d().store, kSlot2); }, 2},
-        Contents("c changed", IpContainer("c", "10.0.0.9")),
-        Dst1("ip 10.0.0.1 ip 10.0.0.2 ip 10.0.0.9"),
-        Contents("web back", IpContainer("web", "10.0.0.4"), Files::Agree),
-        Apply("the retry", TARN_CFG_SERVICE_PROFILE_SET)}},
+       AfterARefusedSwitch(
+           {{"the event again", [](World& w) { return ServiceHost::tell(w.d().store, kSlot2); }, 2},
+            Contents("c changed", IpContainer("c", "10.0.0.9"))})},
       {"a refused switch, then a restart",
-       {Contents("web deleted", webDeleted, Files::Differ),
-        Set("ps1 raised, refused", "set-1", On0("ps1", "si-a", 9, kTheirs), 2),
-        Restart("restarted", 2), Contents("c changed", IpContainer("c", "10.0.0.9")),
-        Dst1("ip 10.0.0.1 ip 10.0.0.2 ip 10.0.0.9"),
-        Contents("web back", IpContainer("web", "10.0.0.4"), Files::Agree),
-        Apply("the retry", TARN_CFG_SERVICE_PROFILE_SET)}},
+       AfterARefusedSwitch(
+           {Restart("restarted", 2), Contents("c changed", IpContainer("c", "10.0.0.9"))})},
       {"a refused switch, then a profile set changing a container",
-       {Contents("web deleted", webDeleted, Files::Differ),
-        Set("ps1 raised, refused", "set-1", On0("ps1", "si-a", 9, kTheirs), 2),
-        Set("a set carrying c", "set-y",
-            DropProfile("py", "si-c", 1, {"a"}, {}) + InMessage(IpContainer("c", "10.0.0.9")), 2),
-        Dst1("ip 10.0.0.1 ip 10.0.0.2 ip 10.0.0.9"),
-        Contents("web back", IpContainer("web", "10.0.0.4"), Files::Agree),
-        Apply("the retry", TARN_CFG_SERVICE_PROFILE_SET)}},
+       AfterARefusedSwitch({Set(
+           "a set carrying c", "set-y",
+           DropProfile("py", "si-c", 1, {"a"}, {}) + InMessage(IpContainer("c", "10.0.0.9")), 2)})},
       {"the same instance set loaded twice before its apply",
        {LoadInstances("si-a to 4", InstanceEntry("si-a", 4)),
         LoadInstances("si-a to 4 again", InstanceEntry("si-a", 4)),
