@@ -79,7 +79,8 @@ FormRead ReadVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIn
 
 // Where a uuid written in `form` ends, or null.  A canonical uuid holds
 // exactly 8-4-4-4-12 hex digits; a spaced one sixteen groups of one or two,
-// with blanks between them and a '-' between the eighth and the ninth.
+// with blanks between them and a '-' between the eighth and the ninth, which
+// blanks may follow as they follow the other groups.
 const char* UuidWritten(const char* text, UuidForm form) {
   if (form == UuidForm::kCanonical) {
     constexpr int kDigits[] = {8, 4, 4, 4, 12};
@@ -91,8 +92,10 @@ const char* UuidWritten(const char* text, UuidForm form) {
     return text;
   }
   for (int group = 0; group < 16; ++group) {
-    if (group == 8 && *text++ != '-') return nullptr;
-    if (group != 0 && group != 8) {
+    if (group == 8) {
+      if (*text++ != '-') return nullptr;
+      text = detail::skipBlanks(text);
+    } else if (group != 0) {
       const char* blanks = text;
       text = detail::skipBlanks(blanks);
       if (text == blanks) return nullptr;
@@ -106,12 +109,14 @@ const char* UuidWritten(const char* text, UuidForm form) {
 // The number readers behind %x and %d skip blanks, take a sign, and read
 // "0x" as a prefix, so a group short of a digit, written with a blank, a
 // sign or a "0x" still gives a byte.  What was read must be written as its
-// form is, and only blanks may stand around it.
+// form is, and only blanks may stand around it or between an index and the
+// '.' or ':' before it.
 bool ReadWhole(const char* text, FormRead read) {
   if (read.end < 0) return false;
   const char* at = UuidWritten(detail::skipBlanks(text), read.form);
   if (at != nullptr && read.indexed)
-    at = *at == '.' || *at == ':' ? detail::digitRun(at + 1, 1, 3, false) : nullptr;
+    at = *at == '.' || *at == ':' ? detail::digitRun(detail::skipBlanks(at + 1), 1, 3, false)
+                                  : nullptr;
   return at == text + read.end && *detail::skipBlanks(at) == '\0';
 }
 

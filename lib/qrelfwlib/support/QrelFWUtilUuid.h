@@ -6,7 +6,8 @@
 // read with them.  The *whole forms read the same way but take only a text
 // written as the thing, blanks around it aside: a canonical uuid of exactly
 // 8-4-4-4-12 hex digits, a spaced one of sixteen groups of one or two hex
-// digits, an index of one to three decimal digits.  Printers (<thing>2string)
+// digits (blanks between them and after its '-'), an index of one to three
+// decimal digits (blanks before it).  Printers (<thing>2string)
 // write into a caller's buffer of a given size, never past it, always
 // terminate it, and return whether the whole text fit.
 #pragma once

@@ -83,10 +83,11 @@ std::string head(const uint8_t uuid[16]) {
 // The whole readers take a uuid only as its form is written: a canonical
 // one of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen groups of
 // one or two, an index of one to three decimal digits, blanks around it
-// aside.  The plain readers, which read the stored files, still read every
-// text here: a group written "0x" or "0X" as 00, a canonical group short of
-// a digit or with a blank inside in pairs, blanks in a spaced id or before
-// an index skipped.  Case does not matter to either.
+// aside, and blanks between spaced groups, after the spaced form's '-' and
+// before an index.  The plain readers, which read the stored files, still
+// read every text here: a group written "0x" or "0X" as 00, a canonical group
+// short of a digit or with a blank inside in pairs, blanks in a spaced id or
+// before an index skipped.  Case does not matter to either.
 TEST(UuidWhole, GroupsAreReadAsWritten) {
   const std::string canonical = kCanonical, spaced = kSpaced;
   struct Case {
@@ -104,6 +105,13 @@ TEST(UuidWhole, GroupsAreReadAsWritten) {
       {"42 1f 3e 5a 1 2 ab cd-ef 10 20 30 40 50 60 7f:3", true, 3, "421f3e5a"},
       {"42 1f  3e\t5a 01 02 ab cd-ef 10 20 30 40 50 60 7f.999\t", true, 999, "421f3e5a"},
       {"2 f e a 1 2 b d-f 0 0 0 0 0 0 f", true, -1, "020f0e0a"},
+      // Blanks after the spaced form's '-' and before an index, as the plain
+      // readers take them.
+      {"42 1f 3e 5a 01 02 ab cd- ef 10 20 30 40 50 60 7f", true, -1, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd-\t ef 10 20 30 40 50 60 7f.5", true, 5, "421f3e5a"},
+      {canonical + ". 3", true, 3, "421f3e5a"},
+      {spaced + ": 3", true, 3, "421f3e5a"},
+      {spaced + ".\t 042", true, 42, "421f3e5a"},
       // A "0x" read as 00.
       {"421f3e0x-0102-abcd-ef10-20304050607f", false, -1, "421f3e00"},
       {"421f3e0X-0102-abcd-ef10-20304050607f.001", false, 1, "421f3e00"},
@@ -117,12 +125,14 @@ TEST(UuidWhole, GroupsAreReadAsWritten) {
       {"421f3e5a-012-abcd-ef10-20304050607f.003", false, 3, "421f3e5a"},
       {"421f 3e5a-0102-abcd-ef10-20304050607f", false, -1, "421f3e5a"},
       {"421f3e5a-0102-abcd-ef10-203040 50607f.001", false, 1, "421f3e5a"},
-      // A spaced group of four digits, a blank after the '-', and a blank
-      // before an index.
+      {"421f3e5a- 0102-abcd-ef10-20304050607f", false, -1, "421f3e5a"},
+      // A spaced group of four digits, and what follows a blank after the
+      // '-' or before an index is still read as written.
       {"42 1f 3e5a 01 02 ab cd-ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
-      {"42 1f 3e 5a 01 02 ab cd- ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
-      {canonical + ". 3", false, 3, "421f3e5a"},
-      {spaced + ": 3", false, 3, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd- 0x 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd- ef10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {canonical + ". 1234", false, 123, "421f3e5a"},
+      {spaced + ": +3", false, 3, "421f3e5a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
