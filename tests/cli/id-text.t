@@ -76,3 +76,23 @@ with a blank, and no index after a blank has a sign or text after it.
   host: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d- 9e2b 6a 7f 8c 9d 0e 1f
   filter: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d- 9e2b 6a 7f 8c 9d 0e 1f
   pyxswitch: invalid switch id (42 1b 7c 3e 5f 0a 4c 1d- 9e2b 6a 7f 8c 9d 0e
+
+A switch port's number is not a NIC's index: a quoted pyxport id takes every
+number the record's 24 bits hold, as the command printers write it, while a
+vNIC id keeps its index of at most three digits.
+
+  $ read_everywhere "42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:1000"
+  host: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:1000
+  filter: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:1000
+  vnic: invalid vnic uuid (42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e
+  pyxport: type 2, uuid 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f, idx 1000
+  $ read_everywhere "421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.16777215"
+  host: ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.16777215
+  filter: ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.16777215
+  vnic: invalid vnic uuid (421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.1677721
+  pyxport: type 2, uuid 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f, idx 16777215
+  $ read_everywhere "42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:16777216"
+  host: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:16777216
+  filter: ERROR: invalid source vnic/vm: 42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:16777216
+  vnic: invalid vnic uuid (42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e
+  pyxport: invalid vnic uuid (42 1b 7c 3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e

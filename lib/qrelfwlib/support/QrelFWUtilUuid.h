@@ -33,6 +33,9 @@ bool string2canonicaluuid(uint8_t uuid[16], const char* text);
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text);
 bool string2uuidwhole(uint8_t uuid[16], const char* text);
 bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text);
+// What pyxport2string writes, quotes aside: a vNIC id's forms with a switch
+// port's number in place of the index, one to eight digits up to 16777215.
+bool string2pyxportwhole(uint8_t uuid[16], uint32_t* port, const char* text);
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size);

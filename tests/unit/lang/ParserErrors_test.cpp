@@ -211,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"create ruleset 'a' to pyxswitch '" + kSpacedDashBlank + "' port 1;", 0, ""},
         ErrorCase{"create ruleset 'a' of vnic '12345678- 1234-1234-1234-123456789abc.001';", 45,
                   "invalid vnic uuid (12345678- 1234-1234-1234-123456789abc.001)"},
+        // A switch port's number fills the record's 24 bits; a NIC index
+        // keeps three digits.
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedUuid + ":16777215';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".1000';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".16777216';", 45,
+                  ("invalid vnic uuid (" + kUuid + ".16777216)").substr(0, 63)},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".-1';", 45,
+                  "invalid vnic uuid (" + kUuid + ".-1)"},
+        ErrorCase{"create ruleset 'a' of vnic '" + kUuid + ".1000';", 45,
+                  "invalid vnic uuid (" + kUuid + ".1000)"},
         ErrorCase{"set connection with from 10.0.0.1 port 65535 to any port 0;", 0, ""},
         ErrorCase{"set connection with from 10.0.0.1 port 65536 to any port 0;", 36,
                   "TCP/UDP port number (65536) is invalid"},

@@ -233,6 +233,70 @@ TEST(ContainerId, ShortIdsKeptLongVnicIdsShortened) {
   }
 }
 
+// A switch port reads as pyxport2string writes it, quotes aside: the forms
+// of a vNIC id, with a number that the record's 24 bits hold in place of
+// the index, read as written.  A vNIC id keeps its index of three digits.
+TEST(SwitchPortWhole, ReadsTheNumbersThePrinterWrites) {
+  const std::string canonical = kCanonical, spaced = kSpaced;
+  struct Case {
+    std::string text;
+    int64_t port;  // -1: refused
+    bool vnicToo;  // string2vnicidwhole takes it as well
+  } cases[] = {
+      {spaced + ":0", 0, true},
+      {spaced + ":999", 999, true},
+      {spaced + ":1000", 1000, false},
+      {spaced + ":16777215", 16777215, false},
+      {spaced + ".4096", 4096, false},
+      {canonical + ".1000", 1000, false},
+      {" " + spaced + ": 00001000\t", 1000, false},
+      {"42 1F 3E 5A 1 2 AB CD- EF 10 20 30 40 50 60 7F:70000", 70000, false},
+      // Past the 24 bits, past eight digits, or not written as a number.
+      {spaced + ":16777216", -1, false},
+      {spaced + ":99999999", -1, false},
+      {spaced + ":016777215", -1, false},
+      {spaced + ":-1", -1, false},
+      {spaced + ":+5", -1, false},
+      {spaced + ":0x10", -1, false},
+      {spaced + ":", -1, false},
+      {spaced + ":1000 junk", -1, false},
+      {spaced, -1, false},
+      {canonical + ":1000", -1, false},
+      // The uuid is read as a vNIC id's is.
+      {"42 1f 3e 5a 01 02 ab 0x-ef 10 20 30 40 50 60 7f:1000", -1, false},
+      {"421f3e5a-0102-abcd-ef10-2030405060 7f.1000", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t u[16] = {};
+    uint32_t number = 0;
+    int index = 0;
+    EXPECT_EQ(string2vnicidwhole(u, &index, c.text.c_str()), c.vnicToo);
+    ASSERT_EQ(string2pyxportwhole(u, &number, c.text.c_str()), c.port >= 0);
+    if (c.port < 0) continue;
+    EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+    EXPECT_EQ(number, static_cast<uint32_t>(c.port));
+    // What the printer writes of that port reads back the same.
+    pyx_port_t port;
+    port.clear();
+    char text[128];
+    ASSERT_TRUE(uuid2string(u, text, sizeof text));
+    port.setId(text);
+    port.setIndex(number);
+    ASSERT_TRUE(pyxport2string(&port, text, sizeof text));
+    const std::string unquoted = std::string(text).substr(1, std::strlen(text) - 2);
+    std::memset(u, 0, sizeof u);
+    ASSERT_TRUE(string2pyxportwhole(u, &number, unquoted.c_str())) << unquoted;
+    EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+    EXPECT_EQ(number, static_cast<uint32_t>(c.port));
+  }
+  uint8_t u[16];
+  uint32_t number = 0;
+  EXPECT_FALSE(string2pyxportwhole(nullptr, &number, kSpaced));
+  EXPECT_FALSE(string2pyxportwhole(u, nullptr, kSpaced));
+  EXPECT_FALSE(string2pyxportwhole(u, &number, nullptr));
+}
+
 TEST(PortTexts, PyxAndVnicPorts) {
   pyx_port_t port;
   port.clear();
