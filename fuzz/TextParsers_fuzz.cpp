@@ -19,6 +19,7 @@
 #include "model/QrelFWAddress.h"
 #include "model/QrelFWAddressRecordText.h"
 #include "model/QrelFWProtocolSpec.h"
+#include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWRecords.h"
 #include "support/QrelFWException.h"
 #include "support/QrelFWFlowExclusion.h"
@@ -123,6 +124,24 @@ void uuids(const char* text) {
       __builtin_trap();
     if (!uuid2string(whole, printed, sizeof printed) || !string2uuidwhole(uuid, printed) ||
         std::memcmp(uuid, whole, 16) != 0)
+      __builtin_trap();
+  }
+  // What the switch-port reader takes, the plain vNIC reader reads as the
+  // same uuid, and what the printer writes of that port reads back the same.
+  uint32_t number = 0, numberBack = 0;
+  if (string2pyxportwhole(whole, &number, text)) {
+    if (!string2vnicid(uuid, &index, text) || std::memcmp(uuid, whole, 16) != 0 ||
+        number > pyx_port_t::kIndexMask)
+      __builtin_trap();
+    pyx_port_t port;
+    port.clear();
+    if (!uuid2string(whole, printed, sizeof printed)) __builtin_trap();
+    port.setId(printed);
+    port.setIndex(number);
+    if (!pyxport2string(&port, printed, sizeof printed)) __builtin_trap();
+    const std::string unquoted(printed + 1, std::strlen(printed) - 2);
+    if (!string2pyxportwhole(uuid, &numberBack, unquoted.c_str()) ||
+        std::memcmp(uuid, whole, 16) != 0 || numberBack != number)
       __builtin_trap();
   }
   uuidstring2vnicidstring(text, index, printed, sizeof printed);

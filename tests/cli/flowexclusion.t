@@ -328,9 +328,9 @@ after an id still pass.
 
 Each group is read as it is written, host-wide and for a filter: a uuid or
 MAC group written 0x or 0X, a canonical group a digit short or with a blank
-inside, a spaced group of four digits and a blank before an index are
-refused, and nothing is sent.  Spaced groups of one digit, capitals and a
-MAC group with leading zeros still pass.
+inside and a spaced group of four digits are refused, and nothing is sent.
+A blank before an index, spaced groups of one digit, capitals and a MAC
+group with leading zeros still pass.
 
   $ before=$(sent)
   $ while IFS= read -r spec; do
@@ -343,7 +343,6 @@ MAC group with leading zeros still pass.
   > |||||||||!421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f
   > ||||||||42 1b 7c 3e 5f 0x 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:001|
   > |||||||||42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
-  > ||||||||${VNIC%000} 1|
   > 0x:50:56:00:00:01|||||||||
   > |00-50-56-00-00-0x1||||||||
   > EOF
@@ -371,10 +370,6 @@ MAC group with leading zeros still pass.
   exit 1
   ERROR: invalid dest vnic/vm: 42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f
   exit 1
-  ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f. 1
-  exit 1
-  ERROR: invalid source vnic/vm: 421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f. 1
-  exit 1
   ERROR: invalid source mac: 0x:50:56:00:00:01
   exit 1
   ERROR: invalid source mac: 0x:50:56:00:00:01
@@ -385,6 +380,11 @@ MAC group with leading zeros still pass.
   exit 1
   $ test "$(sent)" = "$before" && echo "nothing sent"
   nothing sent
+  $ qrelioctl setflowexclusion -F "||||||||${VNIC%000} 1|"
+  $ qrelioctl setflowexclusion -f $F -F "||||||||${VNIC%000} 1|"
+  $ qrelioctl getflowexclusion | tail -1; qrelioctl getflowexclusion -f $F | tail -1
+    0: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.001|
+    0: ||||||||421b7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f.001|
   $ qrelioctl setflowexclusion -f $F -F "0:50:56:0:0:01a||||||||42 1B 7C 3E 5F A 4C 1D-9E 2B 6A 7F 8C 9D E 1F:1|421B7C3E-5F0A-4C1D-9E2B-6A7F8C9D0E1F"
   $ qrelioctl getflowexclusion -f $F
   Flow exclusion count        : 1

@@ -9,8 +9,6 @@ namespace QrelFirewall {
 
 namespace {
 
-constexpr uint32_t kIndexMask = 0x00FFFFFFu;
-
 pyx_port_t designator(uint32_t type) {
   pyx_port_t port;
   port.clear();
@@ -25,40 +23,48 @@ const pyx_port_t* keep(const pyx_port_t& port) {
   return LangParseContext::current()->keep(port);
 }
 
+// The designator of a uuid read from the text, its id in the spaced form.
+const pyx_port_t* spacedPort(uint32_t type, const uint8_t uuid[16], uint32_t index) {
+  char id[64];
+  uuid2string(uuid, id, sizeof id);
+  pyx_port_t port = designator(type);
+  port.setId(id);
+  port.setIndex(index);
+  return keep(port);
+}
+
 }  // namespace
 
 const pyx_port_t* LangVnicTokenPort(const LangVnicPort* token, uint32_t type) {
   pyx_port_t port = designator(type);
   port.setId(token->id);
-  port.setIndex(static_cast<uint32_t>(token->index) & kIndexMask);
+  port.setIndex(static_cast<uint32_t>(token->index) & pyx_port_t::kIndexMask);
   return keep(port);
 }
 
-const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text, uint32_t type) {
+const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text) {
   uint8_t uuid[16];
   int index = 0;
   if (!string2vnicidwhole(uuid, &index, text))
     sink.failf<64>(FW_STATUS_INVALID_VNIC_UUID, "invalid vnic uuid (%s)", text);
-  char id[64];
-  uuid2string(uuid, id, sizeof id);
-  pyx_port_t port = designator(type);
-  port.setId(id);
-  port.setIndex(static_cast<uint32_t>(index) & kIndexMask);
-  return keep(port);
+  return spacedPort(pyx_port_t::kVnic, uuid, static_cast<uint32_t>(index));
+}
+
+const pyx_port_t* LangSwitchTextPort(const LangErrorSink& sink, const char* text) {
+  uint8_t uuid[16];
+  uint32_t number = 0;
+  if (!string2pyxportwhole(uuid, &number, text))
+    sink.failf<64>(FW_STATUS_INVALID_VNIC_UUID, "invalid vnic uuid (%s)", text);
+  return spacedPort(pyx_port_t::kSwitchPort, uuid, number);
 }
 
 const pyx_port_t* LangSwitchPort(const LangErrorSink& sink, const char* switchId, int64_t number) {
-  if (static_cast<uint64_t>(number) > kIndexMask)
+  if (static_cast<uint64_t>(number) > pyx_port_t::kIndexMask)
     sink.fail(FW_STATUS_INTEGER_TOO_LARGE, "switch port number overflows");
   uint8_t uuid[16];
   if (!string2uuidwhole(uuid, switchId))
     sink.failf<64>(FW_STATUS_INVALID_SWITCH_UUID, "invalid switch id (%s)", switchId);
-  char id[64];
-  uuid2string(uuid, id, sizeof id);
-  pyx_port_t port = designator(pyx_port_t::kSwitchPort);
-  port.setId(id);
-  port.setIndex(static_cast<uint32_t>(number));
-  return keep(port);
+  return spacedPort(pyx_port_t::kSwitchPort, uuid, static_cast<uint32_t>(number));
 }
 
 const pyx_port_t* LangDefaultPortCopy() {

@@ -14,8 +14,14 @@ namespace QrelFirewall {
 // A "UUID:port" token; the index keeps its low 24 bits.
 const pyx_port_t* LangVnicTokenPort(const LangVnicPort* token, uint32_t type);
 
-// A quoted vNIC id; 45 "invalid vnic uuid (%s)" when it does not read.
-const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text, uint32_t type);
+// A quoted vNIC id ("vnic"); 45 "invalid vnic uuid (%s)" when it does not
+// read.
+const pyx_port_t* LangVnicTextPort(const LangErrorSink& sink, const char* text);
+
+// A quoted switch port ("pyxport"), as the command printers write one: a
+// vNIC id's forms with the port's number, up to 24 bits, in place of the
+// index; the same error when it does not read.
+const pyx_port_t* LangSwitchTextPort(const LangErrorSink& sink, const char* text);
 
 // A switch id (spaced uuid) and a port number of at most 24 bits.
 const pyx_port_t* LangSwitchPort(const LangErrorSink& sink, const char* switchId, int64_t number);

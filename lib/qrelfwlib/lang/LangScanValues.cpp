@@ -11,6 +11,7 @@
 
 #include "lang/FWParseError.h"
 #include "lang/LangFacts.h"
+#include "support/QrelFWUtilUuid.h"
 
 namespace QrelFirewall {
 
@@ -84,21 +85,16 @@ bool LangScanEtherPair(const char* text, char separator, LangEtherPair* pair) {
 }
 
 bool LangScanVnicPort(const char* text, LangVnicPort* vnic) {
-  unsigned char u[16];
-  char separator = 0;
-  int index = 0;
-  if (std::sscanf(
-          text,
-          "%2hhx%2hhx%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx"
-          "%c%03d",
-          &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7], &u[8], &u[9], &u[10], &u[11],
-          &u[12], &u[13], &u[14], &u[15], &separator, &index) != 18)
-    return false;
-  std::snprintf(vnic->id, sizeof vnic->id,
-                "%02x %02x %02x %02x %02x %02x %02x %02x-%02x %02x %02x %02x %02x %02x %02x %02x",
-                u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12],
-                u[13], u[14], u[15]);
-  vnic->index = index;
+  // The token is a canonical uuid, ':' or '.', and one to three digits.
+  constexpr uint64_t kIndexMax = 999;
+  uint8_t uuid[16];
+  const char* digits = std::strpbrk(text, ":.");
+  uint64_t index = 0;
+  if (digits == nullptr || !string2canonicaluuid(uuid, text)) return false;
+  ++digits;
+  if (!readDigits(digits, kIndexMax, &index)) return false;
+  uuid2string(uuid, vnic->id, sizeof vnic->id);
+  vnic->index = static_cast<int32_t>(index);
   return true;
 }
 

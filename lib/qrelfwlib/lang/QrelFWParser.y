@@ -1159,7 +1159,7 @@ PYX_Port
     }
   | "keyword pyxport" STRING {
       LangTrace("PYX_Port => pyxport <string>");
-      ACT($$ = LangVnicTextPort(SINK, $2, pyx_port_t::kSwitchPort);)
+      ACT($$ = LangSwitchTextPort(SINK, $2);)
     }
   | "keyword pyxswitch" STRING "keyword port" DECIMAL {
       LangTrace("PYX_Port => pyxswitch <string> port <port>");
@@ -1171,7 +1171,7 @@ PYX_Port
     }
   | "keyword vnic" STRING {
       LangTrace("PYX_Port => vnic <string>");
-      ACT($$ = LangVnicTextPort(SINK, $2, pyx_port_t::kVnic);)
+      ACT($$ = LangVnicTextPort(SINK, $2);)
     }
   ;
 

@@ -31,21 +31,25 @@ namespace {
 
 enum class UuidForm { kSpaced, kCanonical };
 
+// The most digits of a NIC index (0 to 999) and of a switch port's number
+// (0 to 16777215, the record's 24 bits).
+constexpr int kIndexDigits = 3, kPortDigits = 8;
+
 // Where a reader stopped in its text (-1: it took none), the form of the
-// uuid it took and whether an index followed it.
+// uuid it took and the most digits of the number after it (0: none).
 struct FormRead {
   int end = -1;
   UuidForm form = UuidForm::kSpaced;
-  bool indexed = false;
+  int numberDigits = 0;
 };
 
 FormRead ReadUuid(uint8_t uuid[16], const char* text, bool canonical) {
   int end = -1;
   if (canonical) {
     if (std::sscanf(text, CANON_IN "%n", UUID_PTRS(uuid), &end) == 16)
-      return {end, UuidForm::kCanonical, false};
+      return {end, UuidForm::kCanonical, 0};
   } else if (std::sscanf(text, SPACED_IN "%n", UUID_PTRS(uuid), &end) == 16) {
-    return {end, UuidForm::kSpaced, false};
+    return {end, UuidForm::kSpaced, 0};
   }
   return {};
 }
@@ -55,12 +59,28 @@ FormRead ReadUuid(uint8_t uuid[16], const char* text, bool canonical) {
 FormRead ReadVnicId(uint8_t uuid[16], int* index, const char* text) {
   int end = -1;
   if (std::sscanf(text, CANON_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17)
-    return *index >= 0 ? FormRead{end, UuidForm::kCanonical, true} : FormRead{};
+    return *index >= 0 ? FormRead{end, UuidForm::kCanonical, kIndexDigits} : FormRead{};
   if (std::sscanf(text, SPACED_IN ":%3d%n", UUID_PTRS(uuid), index, &end) == 17)
-    return *index >= 0 ? FormRead{end, UuidForm::kSpaced, true} : FormRead{};
+    return *index >= 0 ? FormRead{end, UuidForm::kSpaced, kIndexDigits} : FormRead{};
   if (std::sscanf(text, SPACED_IN ".%3d%n", UUID_PTRS(uuid), index, &end) == 17 && *index >= 0)
-    return {end, UuidForm::kSpaced, true};
+    return {end, UuidForm::kSpaced, kIndexDigits};
   return {};
+}
+
+// A switch port in the forms of a vNIC id, its number in place of the index.
+// The number reader takes a sign too: "-1" comes out above the range.
+FormRead ReadSwitchPort(uint8_t uuid[16], uint32_t* port, const char* text) {
+  unsigned number = 0;
+  int end = -1;
+  FormRead read;
+  if (std::sscanf(text, CANON_IN ".%8u%n", UUID_PTRS(uuid), &number, &end) == 17)
+    read = {end, UuidForm::kCanonical, kPortDigits};
+  else if (std::sscanf(text, SPACED_IN ":%8u%n", UUID_PTRS(uuid), &number, &end) == 17 ||
+           std::sscanf(text, SPACED_IN ".%8u%n", UUID_PTRS(uuid), &number, &end) == 17)
+    read = {end, UuidForm::kSpaced, kPortDigits};
+  if (read.end < 0 || number > pyx_port_t::kIndexMask) return {};
+  *port = number;
+  return read;
 }
 
 // A vNIC id, else a bare spaced or canonical uuid naming a VM.
@@ -79,7 +99,8 @@ FormRead ReadVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIn
 
 // Where a uuid written in `form` ends, or null.  A canonical uuid holds
 // exactly 8-4-4-4-12 hex digits; a spaced one sixteen groups of one or two,
-// with blanks between them and a '-' between the eighth and the ninth.
+// with blanks between them and a '-' between the eighth and the ninth, which
+// blanks may follow as they follow the other groups.
 const char* UuidWritten(const char* text, UuidForm form) {
   if (form == UuidForm::kCanonical) {
     constexpr int kDigits[] = {8, 4, 4, 4, 12};
@@ -91,8 +112,10 @@ const char* UuidWritten(const char* text, UuidForm form) {
     return text;
   }
   for (int group = 0; group < 16; ++group) {
-    if (group == 8 && *text++ != '-') return nullptr;
-    if (group != 0 && group != 8) {
+    if (group == 8) {
+      if (*text++ != '-') return nullptr;
+      text = detail::skipBlanks(text);
+    } else if (group != 0) {
       const char* blanks = text;
       text = detail::skipBlanks(blanks);
       if (text == blanks) return nullptr;
@@ -106,12 +129,15 @@ const char* UuidWritten(const char* text, UuidForm form) {
 // The number readers behind %x and %d skip blanks, take a sign, and read
 // "0x" as a prefix, so a group short of a digit, written with a blank, a
 // sign or a "0x" still gives a byte.  What was read must be written as its
-// form is, and only blanks may stand around it.
+// form is, and only blanks may stand around it or between an index and the
+// '.' or ':' before it.
 bool ReadWhole(const char* text, FormRead read) {
   if (read.end < 0) return false;
   const char* at = UuidWritten(detail::skipBlanks(text), read.form);
-  if (at != nullptr && read.indexed)
-    at = *at == '.' || *at == ':' ? detail::digitRun(at + 1, 1, 3, false) : nullptr;
+  if (at != nullptr && read.numberDigits > 0)
+    at = *at == '.' || *at == ':'
+             ? detail::digitRun(detail::skipBlanks(at + 1), 1, read.numberDigits, false)
+             : nullptr;
   return at == text + read.end && *detail::skipBlanks(at) == '\0';
 }
 
@@ -140,6 +166,11 @@ bool string2uuidwhole(uint8_t uuid[16], const char* text) {
 bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text) {
   if (uuid == nullptr || index == nullptr || text == nullptr) return false;
   return ReadWhole(text, ReadVnicId(uuid, index, text));
+}
+
+bool string2pyxportwhole(uint8_t uuid[16], uint32_t* port, const char* text) {
+  if (uuid == nullptr || port == nullptr || text == nullptr) return false;
+  return ReadWhole(text, ReadSwitchPort(uuid, port, text));
 }
 
 bool ParseVnicOrVm(const char* text, uint8_t uuid[16], int* index, int* hasIndex) {

@@ -6,7 +6,8 @@
 // read with them.  The *whole forms read the same way but take only a text
 // written as the thing, blanks around it aside: a canonical uuid of exactly
 // 8-4-4-4-12 hex digits, a spaced one of sixteen groups of one or two hex
-// digits, an index of one to three decimal digits.  Printers (<thing>2string)
+// digits (blanks between them and after its '-'), an index of one to three
+// decimal digits (blanks before it).  Printers (<thing>2string)
 // write into a caller's buffer of a given size, never past it, always
 // terminate it, and return whether the whole text fit.
 #pragma once
@@ -32,6 +33,9 @@ bool string2canonicaluuid(uint8_t uuid[16], const char* text);
 bool string2vnicid(uint8_t uuid[16], int* index, const char* text);
 bool string2uuidwhole(uint8_t uuid[16], const char* text);
 bool string2vnicidwhole(uint8_t uuid[16], int* index, const char* text);
+// What pyxport2string writes, quotes aside: a vNIC id's forms with a switch
+// port's number in place of the index, one to eight digits up to 16777215.
+bool string2pyxportwhole(uint8_t uuid[16], uint32_t* port, const char* text);
 bool uuid2string(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool uuid2canonicalstring(const uint8_t uuid[16], char* buffer, uint32_t size);
 bool vnicid2string(const uint8_t uuid[16], int index, char* buffer, uint32_t size);

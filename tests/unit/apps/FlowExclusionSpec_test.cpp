@@ -227,7 +227,12 @@ TEST(FlowExclusionSpec, VnicAndVmIdsAreReadWhole) {
       {"421b 7c3e-5f0a-4c1d-9e2b-6a7f8c9d0e1f", false, 0},
       {"42 1b 7c 3e 5f 0x 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f:001", false, 0},
       {"42 1b 7c3e 5f 0a 4c 1d-9e 2b 6a 7f 8c 9d 0e 1f", false, 0},
-      {canonical + ". 1", false, 0},
+      {"421b7c3e- 5f0a-4c1d-9e2b-6a7f8c9d0e1f", false, 0},
+      // Blanks after the spaced form's '-' and before an index.
+      {canonical + ". 1", true, 1},
+      {spaced + ":\t2", true, 2},
+      {"42 1b 7c 3e 5f 0a 4c 1d-  9e 2b 6a 7f 8c 9d 0e 1f. 3", true, 3},
+      {"42 1b 7c 3e 5f 0a 4c 1d- 9e 2b 6a 7f 8c 9d 0e 1f", true, -1},
       {"421B7C3E-5F0A-4C1D-9E2B-6A7F8C9D0E1F.4", true, 4},
       {"42 1B 7C 3E 5F A 4C 1D-9E 2B 6A 7F 8C 9D E 1F", true, -1},
   };

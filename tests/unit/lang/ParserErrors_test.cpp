@@ -59,6 +59,7 @@ const std::string kUuid = "12345678-1234-1234-1234-123456789abc";
 const std::string kSpacedUuid = "12 34 56 78 12 34 12 34-12 34 12 34 56 78 9a bc";
 const std::string kSpacedZeroX = "12 34 56 78 12 34 12 0X-12 34 12 34 56 78 9a bc";
 const std::string kSpacedLongGroup = "12 34 56 78 12 34 1234-12 34 12 34 56 78 9a bc";
+const std::string kSpacedDashBlank = "12 34 56 78 12 34 12 34- 12 34 12 34 56 78 9a bc";
 
 INSTANTIATE_TEST_SUITE_P(
     RuleNumbers, ParserChecks,
@@ -203,6 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"create ruleset 'a' of vnic '12345678-1234-1234-1234-123456789ABC.1';", 0, ""},
         ErrorCase{"create ruleset 'a' to pyxswitch '1 2 3 4 5 6 7 8-9 A B C D E F 0' port 1;", 0,
                   ""},
+        // A blank may follow the spaced form's '-' or stand before an index,
+        // but no canonical group starts with one.
+        ErrorCase{"create ruleset 'a' of vnic '12345678-1234-1234-1234-123456789abc. 1';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedDashBlank + ": 3';", 0, ""},
+        ErrorCase{"create ruleset 'a' to pyxswitch '" + kSpacedDashBlank + "' port 1;", 0, ""},
+        ErrorCase{"create ruleset 'a' of vnic '12345678- 1234-1234-1234-123456789abc.001';", 45,
+                  "invalid vnic uuid (12345678- 1234-1234-1234-123456789abc.001)"},
+        // A switch port's number fills the record's 24 bits; a NIC index
+        // keeps three digits.
+        ErrorCase{"create ruleset 'a' of pyxport '" + kSpacedUuid + ":16777215';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".1000';", 0, ""},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".16777216';", 45,
+                  ("invalid vnic uuid (" + kUuid + ".16777216)").substr(0, 63)},
+        ErrorCase{"create ruleset 'a' of pyxport '" + kUuid + ".-1';", 45,
+                  "invalid vnic uuid (" + kUuid + ".-1)"},
+        ErrorCase{"create ruleset 'a' of vnic '" + kUuid + ".1000';", 45,
+                  "invalid vnic uuid (" + kUuid + ".1000)"},
         ErrorCase{"set connection with from 10.0.0.1 port 65535 to any port 0;", 0, ""},
         ErrorCase{"set connection with from 10.0.0.1 port 65536 to any port 0;", 36,
                   "TCP/UDP port number (65536) is invalid"},

@@ -147,8 +147,14 @@ TEST(Designators, VnicAndSwitchFormsFillIdIndexTypeAndAgent) {
            {"create ruleset 'a' of vnic 12345678-1234-1234-1234-123456789abc.007;", spaced, 7, 1},
            {"create ruleset 'a' to pyxport '12345678-1234-1234-1234-123456789abc.002';", spaced, 2,
             2},
-           {"create ruleset 'a' of pyxswitch '" + spaced + "' port 16777215;", spaced, 16777215,
-            2}}) {
+           {"create ruleset 'a' of pyxswitch '" + spaced + "' port 16777215;", spaced, 16777215, 2},
+           // Blanks after the spaced form's '-' and before an index.
+           {"create ruleset 'a' of vnic '12345678-1234-1234-1234-123456789abc. 7';", spaced, 7, 1},
+           {"create ruleset 'a' to pyxport '12 34 56 78 12 34 12 34- 12 34 12 34 56 78 9a bc: 2';",
+            spaced, 2, 2},
+           {"create ruleset 'a' of pyxswitch '12 34 56 78 12 34 12 34-\t12 34 12 34 56 78 9a bc' "
+            "port 5;",
+            spaced, 5, 2}}) {
     ParseOutcome outcome = parseText(c.text);
     ASSERT_EQ(outcome.result, 0) << c.text << onlyError(outcome);
     const pyx_port_t& port = outcome.commands->at(0)->getPort();

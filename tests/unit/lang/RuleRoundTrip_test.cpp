@@ -1,12 +1,15 @@
 // Rule text -> rule -> 330-byte record and statement text -> parse again:
-// the second rule has the same record and the same text.
+// the second rule has the same record and the same text; the same for the
+// switch port a command names.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "LangParseHarness.h"
 #include "kernel/QrelFWCmdCreateRuleSet.h"
+#include "qrelfw/FWPyxPort.h"
 #include "qrelfw/FWRecords.h"
 
 using namespace QrelFirewall;
@@ -111,6 +114,34 @@ INSTANTIATE_TEST_SUITE_P(
         "rule 62 in protocol tcp from any to any drop tag "
         "'0123456789012345678901234567890123456789'",
         "rule 63 in protocol 200 from any to any drop"));
+
+// A switch port is printed as pyxport "<spaced id>:<number>" and read back
+// to the same port, whatever number the record's 24 bits hold: a switch
+// port's number is not a NIC's three-digit index.
+TEST(SwitchPortRoundTrip, PrintedCommandsReadBackToTheSamePort) {
+  const std::string id = "12 34 56 78 12 34 12 34-12 34 12 34 56 78 9a bc";
+  for (const char* command : {"describe count of ruleset", "destroy all ruleset",
+                              "describe root ruleset", "describe rule count of ruleset 'r'"}) {
+    for (const uint32_t number : {0u, 999u, 1000u, pyx_port_t::kIndexMask}) {
+      const std::string text =
+          std::string(command) + " of pyxswitch '" + id + "' port " + std::to_string(number) + ";";
+      SCOPED_TRACE(text);
+      ParseOutcome first = parseText(text);
+      ASSERT_EQ(first.result, 0) << onlyError(first);
+      const pyx_port_t& port = first.commands->at(0)->getPort();
+      ASSERT_EQ(port.index(), number);
+      const std::string printed = first.commands->at(0)->toString();
+      EXPECT_NE(printed.find(" pyxport \"" + id + ":" + std::to_string(number) + "\""),
+                std::string::npos)
+          << printed;
+      ParseOutcome second = parseText(printed + ";");
+      ASSERT_EQ(second.result, 0) << printed << " -> " << onlyError(second);
+      EXPECT_EQ(0, std::memcmp(second.commands->at(0)->getPort().raw, port.raw, pyx_port_t::kSize))
+          << printed;
+      EXPECT_EQ(second.commands->at(0)->toString(), printed);
+    }
+  }
+}
 
 }  // namespace
 

@@ -188,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"10.0.0.1:443", {"ipv4:port 10.0.0.1:443"}},
         TokenCase{"12345678-1234-1234-1234-123456789abc.2 12345678-1234-1234-1234-123456789abc:2",
                   {"uuid:port " + kUuidId + " 2", "uuid:port " + kUuidId + " 2"}},
+        // Hex digits of any case, printed in lower case; one to three index
+        // digits, leading zeros read as decimal, a fourth digit a number of
+        // its own.
+        TokenCase{
+            "ABCDEF01-2345-6789-aBcD-EF0123456789.000 12345678-1234-1234-1234-123456789abc:099 "
+            "12345678-1234-1234-1234-123456789abc.999 12345678-1234-1234-1234-123456789abc:1000",
+            {"uuid:port ab cd ef 01 23 45 67 89-ab cd ef 01 23 45 67 89 0",
+             "uuid:port " + kUuidId + " 99", "uuid:port " + kUuidId + " 999",
+             "uuid:port " + kUuidId + " 100", "decimal 0"}},
         TokenCase{":: ::1 fe80::1 1:2:3:4:5:6:7:8 1:2:3:4:5:6:7:: ::ffff:1.2.3.4 64:ff9b::1.2.3.4",
                   {"ipv6 ::", "ipv6 ::1", "ipv6 fe80::1", "ipv6 1:2:3:4:5:6:7:8",
                    "ipv6 1:2:3:4:5:6:7::", "ipv6 ::ffff:1.2.3.4", "ipv6 64:ff9b::1.2.3.4"}},

@@ -36,8 +36,10 @@ bool string2vnicorvm(const char* text, uint8_t uuid[16], int* index, int* hasInd
 // The same, true only for the whole text written as the form it takes: a
 // canonical uuid of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen
 // groups of one or two, an index of one to three decimal digits; no group
-// or index with a sign, a "0x" or a blank (the plain parser's number
-// readers take them, and read "-1" as ff and "0x" as 00).
+// or index with a sign, a "0x" or a blank inside (the plain parser's number
+// readers take them, and read "-1" as ff and "0x" as 00).  Blanks may stand
+// where the plain parser skips them: between spaced groups, after the
+// spaced form's '-' and before an index.
 bool string2vnicorvmwhole(const char* text, uint8_t uuid[16], int* index, int* hasIndex);
 
 // Items separated by ',', blanks or tabs.  The first max are stored; items

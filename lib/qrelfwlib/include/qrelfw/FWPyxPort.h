@@ -27,6 +27,8 @@ struct pyx_port_t {
   static constexpr size_t kIndexTypeOffset = 96;
 
   enum PortType : uint32_t { kNone = 0, kVnic = 1, kSwitchPort = 2 };
+  // The port index keeps 24 bits: a switch port's number is at most this.
+  static constexpr uint32_t kIndexMask = 0x00FFFFFFu;
 
   uint8_t raw[kSize];
 
@@ -40,10 +42,10 @@ struct pyx_port_t {
     ByteOrder::LE::putText(raw, kAgentOffset, kAgentWidth, agent, maxChars);
   }
   uint32_t indexTypeWord() const { return ByteOrder::LE::get32(raw, kIndexTypeOffset); }
-  uint32_t index() const { return indexTypeWord() & 0x00FFFFFFu; }
+  uint32_t index() const { return indexTypeWord() & kIndexMask; }
   void setIndex(uint32_t index) {
     ByteOrder::LE::put32(raw, kIndexTypeOffset,
-                         (indexTypeWord() & 0xFF000000u) | (index & 0x00FFFFFFu));
+                         (indexTypeWord() & ~kIndexMask) | (index & kIndexMask));
   }
   uint32_t type() const { return (indexTypeWord() >> 24) & 0xFu; }
   void setType(uint32_t type) {

@@ -83,10 +83,11 @@ std::string head(const uint8_t uuid[16]) {
 // The whole readers take a uuid only as its form is written: a canonical
 // one of exactly 8-4-4-4-12 hex digits, a spaced one of sixteen groups of
 // one or two, an index of one to three decimal digits, blanks around it
-// aside.  The plain readers, which read the stored files, still read every
-// text here: a group written "0x" or "0X" as 00, a canonical group short of
-// a digit or with a blank inside in pairs, blanks in a spaced id or before
-// an index skipped.  Case does not matter to either.
+// aside, and blanks between spaced groups, after the spaced form's '-' and
+// before an index.  The plain readers, which read the stored files, still
+// read every text here: a group written "0x" or "0X" as 00, a canonical group
+// short of a digit or with a blank inside in pairs, blanks in a spaced id or
+// before an index skipped.  Case does not matter to either.
 TEST(UuidWhole, GroupsAreReadAsWritten) {
   const std::string canonical = kCanonical, spaced = kSpaced;
   struct Case {
@@ -104,6 +105,13 @@ TEST(UuidWhole, GroupsAreReadAsWritten) {
       {"42 1f 3e 5a 1 2 ab cd-ef 10 20 30 40 50 60 7f:3", true, 3, "421f3e5a"},
       {"42 1f  3e\t5a 01 02 ab cd-ef 10 20 30 40 50 60 7f.999\t", true, 999, "421f3e5a"},
       {"2 f e a 1 2 b d-f 0 0 0 0 0 0 f", true, -1, "020f0e0a"},
+      // Blanks after the spaced form's '-' and before an index, as the plain
+      // readers take them.
+      {"42 1f 3e 5a 01 02 ab cd- ef 10 20 30 40 50 60 7f", true, -1, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd-\t ef 10 20 30 40 50 60 7f.5", true, 5, "421f3e5a"},
+      {canonical + ". 3", true, 3, "421f3e5a"},
+      {spaced + ": 3", true, 3, "421f3e5a"},
+      {spaced + ".\t 042", true, 42, "421f3e5a"},
       // A "0x" read as 00.
       {"421f3e0x-0102-abcd-ef10-20304050607f", false, -1, "421f3e00"},
       {"421f3e0X-0102-abcd-ef10-20304050607f.001", false, 1, "421f3e00"},
@@ -117,12 +125,14 @@ TEST(UuidWhole, GroupsAreReadAsWritten) {
       {"421f3e5a-012-abcd-ef10-20304050607f.003", false, 3, "421f3e5a"},
       {"421f 3e5a-0102-abcd-ef10-20304050607f", false, -1, "421f3e5a"},
       {"421f3e5a-0102-abcd-ef10-203040 50607f.001", false, 1, "421f3e5a"},
-      // A spaced group of four digits, a blank after the '-', and a blank
-      // before an index.
+      {"421f3e5a- 0102-abcd-ef10-20304050607f", false, -1, "421f3e5a"},
+      // A spaced group of four digits, and what follows a blank after the
+      // '-' or before an index is still read as written.
       {"42 1f 3e5a 01 02 ab cd-ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
-      {"42 1f 3e 5a 01 02 ab cd- ef 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
-      {canonical + ". 3", false, 3, "421f3e5a"},
-      {spaced + ": 3", false, 3, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd- 0x 10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {"42 1f 3e 5a 01 02 ab cd- ef10 20 30 40 50 60 7f", false, -1, "421f3e5a"},
+      {canonical + ". 1234", false, 123, "421f3e5a"},
+      {spaced + ": +3", false, 3, "421f3e5a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -221,6 +231,70 @@ TEST(ContainerId, ShortIdsKeptLongVnicIdsShortened) {
       for (size_t i = c.out.size(); i < 36; ++i) EXPECT_EQ(out[i], '\0');
     }
   }
+}
+
+// A switch port reads as pyxport2string writes it, quotes aside: the forms
+// of a vNIC id, with a number that the record's 24 bits hold in place of
+// the index, read as written.  A vNIC id keeps its index of three digits.
+TEST(SwitchPortWhole, ReadsTheNumbersThePrinterWrites) {
+  const std::string canonical = kCanonical, spaced = kSpaced;
+  struct Case {
+    std::string text;
+    int64_t port;  // -1: refused
+    bool vnicToo;  // string2vnicidwhole takes it as well
+  } cases[] = {
+      {spaced + ":0", 0, true},
+      {spaced + ":999", 999, true},
+      {spaced + ":1000", 1000, false},
+      {spaced + ":16777215", 16777215, false},
+      {spaced + ".4096", 4096, false},
+      {canonical + ".1000", 1000, false},
+      {" " + spaced + ": 00001000\t", 1000, false},
+      {"42 1F 3E 5A 1 2 AB CD- EF 10 20 30 40 50 60 7F:70000", 70000, false},
+      // Past the 24 bits, past eight digits, or not written as a number.
+      {spaced + ":16777216", -1, false},
+      {spaced + ":99999999", -1, false},
+      {spaced + ":016777215", -1, false},
+      {spaced + ":-1", -1, false},
+      {spaced + ":+5", -1, false},
+      {spaced + ":0x10", -1, false},
+      {spaced + ":", -1, false},
+      {spaced + ":1000 junk", -1, false},
+      {spaced, -1, false},
+      {canonical + ":1000", -1, false},
+      // The uuid is read as a vNIC id's is.
+      {"42 1f 3e 5a 01 02 ab 0x-ef 10 20 30 40 50 60 7f:1000", -1, false},
+      {"421f3e5a-0102-abcd-ef10-2030405060 7f.1000", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t u[16] = {};
+    uint32_t number = 0;
+    int index = 0;
+    EXPECT_EQ(string2vnicidwhole(u, &index, c.text.c_str()), c.vnicToo);
+    ASSERT_EQ(string2pyxportwhole(u, &number, c.text.c_str()), c.port >= 0);
+    if (c.port < 0) continue;
+    EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+    EXPECT_EQ(number, static_cast<uint32_t>(c.port));
+    // What the printer writes of that port reads back the same.
+    pyx_port_t port;
+    port.clear();
+    char text[128];
+    ASSERT_TRUE(uuid2string(u, text, sizeof text));
+    port.setId(text);
+    port.setIndex(number);
+    ASSERT_TRUE(pyxport2string(&port, text, sizeof text));
+    const std::string unquoted = std::string(text).substr(1, std::strlen(text) - 2);
+    std::memset(u, 0, sizeof u);
+    ASSERT_TRUE(string2pyxportwhole(u, &number, unquoted.c_str())) << unquoted;
+    EXPECT_EQ(0, std::memcmp(u, kUuid, 16));
+    EXPECT_EQ(number, static_cast<uint32_t>(c.port));
+  }
+  uint8_t u[16];
+  uint32_t number = 0;
+  EXPECT_FALSE(string2pyxportwhole(nullptr, &number, kSpaced));
+  EXPECT_FALSE(string2pyxportwhole(u, nullptr, kSpaced));
+  EXPECT_FALSE(string2pyxportwhole(u, &number, nullptr));
 }
 
 TEST(PortTexts, PyxAndVnicPorts) {
