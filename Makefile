@@ -10,10 +10,13 @@ deps:
 
 # One clang tree holds the sanitized tests and the fuzz targets, so the
 # project's code is compiled once for both; the benchmark report's Release
-# tree is g++'s.  Each compiler's warnings are errors in its tree.
+# tree is g++'s.  Each compiler's warnings are errors in its tree.  The test
+# tree's debug information is line tables: all a sanitizer's report needs,
+# for less to build and to load at every start of a program under test.
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
 	  -DQREL_SANITIZE=ON -DQREL_FUZZ=ON -DQREL_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
