@@ -133,7 +133,11 @@ for arg in "${args[@]}" --layer; do
     layer=next objects=()
     continue
   fi
-  objects+=("$arg")
+  # A target's precompiled header is listed among its objects.
+  case $arg in
+    *.pch) ;;
+    *) objects+=("$arg") ;;
+  esac
 done | sed -E 's/\t +/\t/; s/\(anonymous namespace\)/{anonymous}/g; s/\[abi:[^]]*\]//g; s/\(.*//' |
   awk -F '\t' -v prefixed="$work/prefixed" -v declared="$work/declared" '
   BEGIN {
