@@ -14,7 +14,9 @@
 // ask a filter for an instance the kernel does not hold yet).  Whenever
 // nothing waits for its apply and every profile can be applied, the sets in
 // force hold what their rules name, and the claimed filters are what a start
-// from the saved files sets up, after the retries that follow a failure.
+// from the saved files sets up, after the retries that follow a failure; and
+// the sets in force hold what their rules name after every container change
+// that answered 0, a refused profile waiting or not.
 //
 // The seeds are 1 to 32; TARN_RANDOM_SEEDS=FIRST-LAST runs others, and
 // TARN_RANDOM_TRACE=1 prints each road, its answer and the store's log.
@@ -140,6 +142,8 @@ class RandomRoads {
   bool instancesWaiting() const { return mWaiting.count(TARN_CFG_SERVICE_INSTANCE_SET) != 0; }
   // The port ("INDEX AGENT") whose filter the host made again on this road.
   std::string takeRemade() { return std::exchange(mRemade, ""); }
+  // Whether this road applied a container change that every port took.
+  bool takeContainersTaken() { return std::exchange(mContainersTaken, false); }
 
   void setUp() {
     const std::vector<std::string> instances = {"si-a", "si-b", "si-c"};
@@ -440,6 +444,7 @@ class RandomRoads {
     if (rc != 0) return rc;
     const uint32_t applied = w.d().apply(TARN_CFG_CONTAINER_SET);
     mHeld = applied != 0;
+    mContainersTaken = applied == 0;
     return applied;
   }
   // A load, then its apply unless it is to wait.
@@ -479,6 +484,7 @@ class RandomRoads {
   std::set<int> mWaiting;
   std::string mLast;
   std::string mRemade;
+  bool mContainersTaken = false;
   int mFresh = 0;
   int mNextRule = 1;
 };
@@ -520,6 +526,10 @@ TEST(TarnRandomRoads, EveryRoadLeavesPortsSoundAndEndsAsARestartFromTheSavedFile
         std::fprintf(stderr, "== seed %u road %d: %s%s answered %u\n", seed, k, what.c_str(),
                      faulty ? (met ? " (fault met)" : " (fault not met)") : "", answer);
       ExpectPortsSound(w, rooted);
+      // An apply of a container change that answered 0 took it, and every
+      // change held before, to the rules in force of every port, whether
+      // or not a refused profile waits for its retry.
+      if (roads.takeContainersTaken()) ExpectSetsOfRulesInForce(w, roads.configuration());
       const bool applicable = roads.configuration().applicable();
       const bool instancesWaited = roads.instancesWaiting() || waitedBefore;
       waitedBefore = roads.instancesWaiting();
