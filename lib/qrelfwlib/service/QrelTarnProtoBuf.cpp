@@ -77,10 +77,6 @@ CQrelTarnProtoBuf::~CQrelTarnProtoBuf() {
   if (mLib != nullptr) QrelFirewall::CloseLibrary(mLib);
 }
 
-bool CQrelTarnProtoBuf::holdsInstance(const std::string& instanceId) const {
-  return mInstances.count(instanceId) != 0;
-}
-
 int CQrelTarnProtoBuf::getInstanceSlot(const std::string& instanceId) const {
   auto it = mInstances.find(instanceId);
   return it == mInstances.end() ? 0 : it->second->slotNum();

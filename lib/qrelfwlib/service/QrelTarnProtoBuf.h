@@ -63,7 +63,6 @@ class CQrelTarnProtoBuf : public QrelFirewall::IQrelProtoBufSerialize {
   // callback.  Elsewhere they are for a store that one thread uses.
   // An instance that an instance set left out is held until an apply of
   // type 1 took it off the kernel; its profiles then claim no slot (0).
-  bool holdsInstance(const std::string& instanceId) const;
   int getInstanceSlot(const std::string& instanceId) const;
   CQrelTarnSpPB* getProfile(const std::string& profileId) const;
   QrelFirewall::UtilStatus_t serialize(std::fstream* output) const override;

@@ -34,6 +34,32 @@ std::string FilterProfile(const uint8_t* record) {
   return ByteOrder::LE::getText(record, FR::kServiceProfile, kProfileIdWidth);
 }
 
+// A switch port of the vNIC's kind.
+pyx_port_t VnicPort(const std::string& id, uint32_t index, const std::string& agent) {
+  pyx_port_t port;
+  port.clear();
+  port.setId(id);
+  port.setIndex(index);
+  port.setType(pyx_port_t::kVnic);
+  port.setAgent(agent);
+  return port;
+}
+
+// Whether a filter the store knew running `known` is still that filter now
+// that the kernel says it runs `running`: one that ran a profile and runs
+// none was made again.
+bool FilterGoesOn(const std::string& known, const std::string& running) {
+  return known.empty() || !running.empty();
+}
+
+// A port the kernel made anew holds what its filter runs: nothing, or rules
+// the store cannot name.
+void MadeAnew(TarnPortRules& port, const std::string& running) {
+  port.known = running.empty();
+  port.profile = running;
+  port.rules.reset();
+}
+
 std::string JoinSets(const std::set<std::string>& sets) {
   std::string text;
   for (const auto& s : sets) text += s + " ";
@@ -165,16 +191,6 @@ CQrelTarnSpPB* CQrelTarnVnicPB::getPreferredProfile(int slot) const {
   return mStore->getProfile(best->profileId);
 }
 
-pyx_port_t CQrelTarnVnicPB::instancePort(const std::string& instance) const {
-  pyx_port_t port;
-  port.clear();
-  port.setId(mPortId);
-  port.setIndex(static_cast<uint32_t>(mPortIndex));
-  port.setType(pyx_port_t::kVnic);
-  port.setAgent(instance);
-  return port;
-}
-
 void CQrelTarnVnicPB::appendRulesInForce(std::vector<CQrelTarnSpPB::RuleServicePtr>& out) const {
   for (const auto& [instance, inForce] : mInForce)
     if (inForce.known && inForce.rules != nullptr) out.push_back(inForce.rules);
@@ -189,49 +205,17 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
   if (mPortId.empty()) return TarnStatus::Ok;
   TarnStatus first = TarnStatus::Ok;
   for (auto it = mInForce.begin(); it != mInForce.end();) {
-    const std::string& instance = it->first;
-    TarnPortRules& inForce = it->second;
-    const pyx_port_t port = instancePort(instance);
-    TarnStatus rc = TarnStatus::Ok;
-    if (inForce.known) {
-      if (inForce.rules == nullptr) {
-        ++it;
-        continue;
-      }
-      Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
-          mPortIndex, instance.c_str());
-      FWStatus_t sent;
-      {
-        Locks::ScopedLock lock(CQrelTarnSpPB::mRuleSetLock);
-        sent = TarnRuleDeployer().updateContainers(mStore->libHandle(), port, inForce.rules.get(),
-                                                   changed);
-      }
-      rc = sent == FW_STATUS_OK               ? TarnStatus::Ok
-           : sent == FW_STATUS_PORT_NOT_FOUND ? TarnStatus::NotFound
-                                              : TarnStatus::Failed;
-    } else {
-      // The kernel says the port runs this profile, but not which of its
-      // rules: the store's are put in force whole.  A profile the store does
-      // not hold (withdrawn before it started) is not its to set up.
-      const CQrelTarnSpPB* profile = mStore->getProfile(inForce.profile);
-      if (!redeploy || profile == nullptr || profile->serviceInstanceId() != instance) {
-        ++it;
-        continue;
-      }
-      Log(LOG_INFO, "[INFO] Applying SP %s whole for pyx %s.%d fpAgent %s\n",
-          inForce.profile.c_str(), mPortId.c_str(), mPortIndex, instance.c_str());
-      rc = profile->deployRules(port, inForce);
-    }
+    const TarnStatus rc = sendChange(it->first, it->second, changed, redeploy);
     if (rc == TarnStatus::NotFound) {
       // The host removed the port's last filter, and its sets with it.
       Log(LOG_INFO, "[INFO] No filter left for pyx %s.%d fpAgent %s\n", mPortId.c_str(), mPortIndex,
-          instance.c_str());
+          it->first.c_str());
       it = mInForce.erase(it);
       continue;
     }
     if (rc != TarnStatus::Ok) {
       Log(LOG_ERR, "[ERROR] Error applying container config for SP %s on PYX port %s.%d\n",
-          inForce.profile.c_str(), mPortId.c_str(), mPortIndex);
+          it->second.profile.c_str(), mPortId.c_str(), mPortIndex);
       KeepFirstFailure(first, rc);
     }
     ++it;
@@ -239,15 +223,36 @@ TarnStatus CQrelTarnVnicPB::applyContainerConfig(const std::set<std::string>& ch
   return first;
 }
 
+TarnStatus CQrelTarnVnicPB::sendChange(const std::string& instance, TarnPortRules& inForce,
+                                       const std::set<std::string>& changed, bool redeploy) {
+  const pyx_port_t port = VnicPort(mPortId, static_cast<uint32_t>(mPortIndex), instance);
+  if (!inForce.known) {
+    // The kernel says the port runs this profile, but not which of its
+    // rules: the store's are put in force whole.  A profile the store does
+    // not hold (withdrawn before it started) is not its to set up.
+    const CQrelTarnSpPB* profile = mStore->getProfile(inForce.profile);
+    if (!redeploy || profile == nullptr || profile->serviceInstanceId() != instance)
+      return TarnStatus::Ok;
+    Log(LOG_INFO, "[INFO] Applying SP %s whole for pyx %s.%d fpAgent %s\n", inForce.profile.c_str(),
+        mPortId.c_str(), mPortIndex, instance.c_str());
+    return profile->deployRules(port, inForce);
+  }
+  if (inForce.rules == nullptr) return TarnStatus::Ok;
+  Log(LOG_INFO, "[INFO] Applying container config for pyx %s.%d fpAgent %s\n", mPortId.c_str(),
+      mPortIndex, instance.c_str());
+  Locks::ScopedLock lock(CQrelTarnSpPB::mRuleSetLock);
+  const FWStatus_t sent =
+      TarnRuleDeployer().updateContainers(mStore->libHandle(), port, inForce.rules.get(), changed);
+  if (sent == FW_STATUS_OK) return TarnStatus::Ok;
+  return sent == FW_STATUS_PORT_NOT_FOUND ? TarnStatus::NotFound : TarnStatus::Failed;
+}
+
 pyx_port_t CQrelTarnVnicPB::filterPort(const uint8_t* record) {
   pyx_port_t port;
   std::memcpy(port.raw, record + FR::kPort, pyx_port_t::kSize);
   if (port.type() == pyx_port_t::kNone) {
-    port.clear();
-    port.setId(ByteOrder::LE::getText(record, FR::kVmUuid, kUuidTextWidth));
-    port.setIndex(ByteOrder::LE::get32(record, FR::kVnicIndex));
-    port.setType(pyx_port_t::kVnic);
-    port.setAgent(FilterAgent(record));
+    port = VnicPort(ByteOrder::LE::getText(record, FR::kVmUuid, kUuidTextWidth),
+                    ByteOrder::LE::get32(record, FR::kVnicIndex), FilterAgent(record));
   }
   if (mPortId.empty()) {
     mPortId = port.id();
@@ -298,30 +303,16 @@ TarnPortRules& CQrelTarnVnicPB::observeEventPort(const uint8_t* record) {
   auto [it, added] = mInForce.try_emplace(FilterAgent(record));
   TarnPortRules& port = it->second;
   auto known = port.filters.find(name);
-  const bool goesOn = known != port.filters.end() && (known->second.empty() || !running.empty());
+  const bool goesOn = known != port.filters.end() && FilterGoesOn(known->second, running);
   if (!goesOn && known != port.filters.end()) port.filters.erase(known);
-  if (added || (!goesOn && port.filters.empty())) {
-    port.known = running.empty();
-    port.profile = running;
-    port.rules.reset();
-  }
+  if (added || (!goesOn && port.filters.empty())) MadeAnew(port, running);
   port.filters[name] = running;
   return port;
 }
 
-void CQrelTarnVnicPB::observePorts(const TarnFilterCfgParams_t* params) {
-  // The vNIC's service filters by instance, in the kernel's order.
+void CQrelTarnVnicPB::observePorts(const std::vector<const uint8_t*>& records) {
   std::map<std::string, std::vector<const uint8_t*>> listed;
-  const auto* records = static_cast<const uint8_t*>(params->records);
-  const size_t count = records == nullptr ? 0 : params->length / FR::kSize;
-  const std::string ownAgent(params->ownAgent, strnlen(params->ownAgent, sizeof params->ownAgent));
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* record = records + i * FR::kSize;
-    if (FilterVnicId(record) != mVnicId) continue;
-    const std::string agent = FilterAgent(record);
-    if (strncasecmp(agent.c_str(), ownAgent.c_str(), FR::kAgentWidth) == 0) continue;
-    listed[agent].push_back(record);
-  }
+  for (const uint8_t* record : records) listed[FilterAgent(record)].push_back(record);
   // A port none of whose filters is listed went with its last one.
   std::erase_if(mInForce, [&](const auto& port) { return !listed.count(port.first); });
   for (const auto& [agent, filters] : listed) {
@@ -329,31 +320,21 @@ void CQrelTarnVnicPB::observePorts(const TarnFilterCfgParams_t* params) {
     std::map<std::string, std::string> now;
     for (const uint8_t* record : filters) now[FilterName(record)] = FilterProfile(record);
     TarnPortRules& port = mInForce[agent];
-    // The port goes on while one filter the store knew goes on: listed, and
-    // not made again (running nothing where it ran a profile).
+    // The port goes on while one filter the store knew goes on; else the
+    // kernel made it anew with its first filter.
     const bool goesOn = std::any_of(now.begin(), now.end(), [&](const auto& filter) {
       auto known = port.filters.find(filter.first);
-      return known != port.filters.end() && !(!known->second.empty() && filter.second.empty());
+      return known != port.filters.end() && FilterGoesOn(known->second, filter.second);
     });
-    if (!goesOn) {
-      // A port the store does not know: it holds what its first filter runs,
-      // rules the store cannot name unless that is nothing.
-      const std::string running = FilterProfile(filters.front());
-      port.known = running.empty();
-      port.profile = running;
-      port.rules.reset();
-    }
+    if (!goesOn) MadeAnew(port, FilterProfile(filters.front()));
     port.filters = std::move(now);
   }
 }
 
-TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
-                                           FilterMap& filters) const {
-  if (params == nullptr) {
-    Log(LOG_ERR, "[ERROR] Bad filter cfg params\n");
-    return TarnStatus::MissingArgument;
-  }
-  if (params->records == nullptr) return TarnStatus::Ok;
+std::vector<const uint8_t*> CQrelTarnVnicPB::serviceRecords(
+    const TarnFilterCfgParams_t* params) const {
+  std::vector<const uint8_t*> out;
+  if (params->records == nullptr) return out;
   const auto* records = static_cast<const uint8_t*>(params->records);
   const size_t count = params->length / FR::kSize;
   const std::string ownAgent(params->ownAgent, strnlen(params->ownAgent, sizeof params->ownAgent));
@@ -361,6 +342,14 @@ TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
     const uint8_t* record = records + i * FR::kSize;
     if (FilterVnicId(record) != mVnicId) continue;
     if (strncasecmp(FilterAgent(record).c_str(), ownAgent.c_str(), FR::kAgentWidth) == 0) continue;
+    out.push_back(record);
+  }
+  return out;
+}
+
+void CQrelTarnVnicPB::collectFilters(const std::vector<const uint8_t*>& records,
+                                     FilterMap& filters) const {
+  for (const uint8_t* record : records) {
     const std::string name = FilterName(record);
     int slot = 0;
     if (!FilterSlot(name, &slot)) {
@@ -369,7 +358,6 @@ TarnStatus CQrelTarnVnicPB::collectFilters(const TarnFilterCfgParams_t* params,
     }
     filters.emplace(slot, std::string(reinterpret_cast<const char*>(record), FR::kSize));
   }
-  return TarnStatus::Ok;
 }
 
 TarnStatus CQrelTarnVnicPB::removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback) {
@@ -460,9 +448,14 @@ TarnStatus CQrelTarnVnicPB::removeFilter(const std::string& instance, int slot,
 }
 
 TarnStatus CQrelTarnVnicPB::reconcile(const TarnFilterCfgParams_t* params) {
+  if (params == nullptr) {
+    Log(LOG_ERR, "[ERROR] Bad filter cfg params\n");
+    return TarnStatus::MissingArgument;
+  }
+  const std::vector<const uint8_t*> records = serviceRecords(params);
   FilterMap filters;
-  if (TarnStatus rc = collectFilters(params, filters); rc != TarnStatus::Ok) return rc;
-  observePorts(params);
+  collectFilters(records, filters);
+  observePorts(records);
   if (TarnStatus rc = removeStaleProfiles(filters, params->callback); rc != TarnStatus::Ok)
     return rc;
   const bool debug = TarnDebugOn();

@@ -61,13 +61,14 @@ class CQrelTarnVnicPB {
   size_t profileCount() const { return mProfiles.size(); }
   const std::map<std::string, SlotEntry>& profiles() const { return mProfiles; }
   const std::string& vnicId() const { return mVnicId; }
-  // By service instance: the vNIC's ports.
-  const std::map<std::string, TarnPortRules>& rulesInForce() const { return mInForce; }
 
  private:
-  TarnStatus collectFilters(const TarnFilterCfgParams_t* params, FilterMap& filters) const;
+  // The vNIC's service filters in the kernel's list, in its order.
+  std::vector<const uint8_t*> serviceRecords(const TarnFilterCfgParams_t* params) const;
+  // By slot, the first filter of each.
+  void collectFilters(const std::vector<const uint8_t*>& records, FilterMap& filters) const;
   // What the kernel's list says of the vNIC's ports (see mInForce).
-  void observePorts(const TarnFilterCfgParams_t* params);
+  void observePorts(const std::vector<const uint8_t*>& records);
   // The port of the filter an event names, before its profile is applied.
   TarnPortRules& observeEventPort(const uint8_t* record);
   TarnStatus removeStaleProfiles(FilterMap& filters, TarnFilterCallback_t callback);
@@ -76,7 +77,10 @@ class CQrelTarnVnicPB {
   TarnStatus removeFilter(const std::string& instance, int slot, const CQrelTarnSpPB* profile,
                           TarnFilterCallback_t callback);
   pyx_port_t filterPort(const uint8_t* record);
-  pyx_port_t instancePort(const std::string& instance) const;
+  // One port's part of applyContainerConfig: Ok for a port that gets
+  // nothing, NotFound for one the kernel no longer has.
+  TarnStatus sendChange(const std::string& instance, TarnPortRules& inForce,
+                        const std::set<std::string>& changed, bool redeploy);
 
   std::string mVnicId;
   std::map<std::string, SlotEntry> mProfiles;

@@ -111,11 +111,10 @@ void ExpectSetsOfRulesInForce(World& w, const Configuration& c) {
         std::set<std::string> expected;
         for (const std::string& m : version->second)
           if (c.contents.count(m)) expected.insert("ip " + c.contents.at(m));
-        std::string want, held = "none";
+        std::string want;
         for (const std::string& a : expected) want += (want.empty() ? "" : " ") + a;
-        const uint32_t index = static_cast<uint32_t>(std::stoul(port.substr(0, port.find(' '))));
-        held = w.members(index, filter->agent, name);
-        EXPECT_EQ(held, want) << port << " " << name << " of rule " << rule.id();
+        EXPECT_EQ(w.members(filter->vnicIndex, filter->agent, name), want)
+            << port << " " << name << " of rule " << rule.id();
       }
     }
   }

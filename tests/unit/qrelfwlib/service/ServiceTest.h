@@ -122,9 +122,7 @@ class RecordingDeployer : public ITarnRuleDeployer {
   FWStatus_t cleanupKernelRuleSets(FWLibHandle_t, const pyx_port_t& port) override {
     cleanups.push_back(port.agent());
     events.push_back("cleanup @" + std::to_string(port.index()));
-    const bool refuse = failCleanup || failNext > 0;
-    if (failNext > 0) --failNext;
-    if (refuse) return 5;
+    if (takeFailNext() || failCleanup) return 5;
     root.clear();
     return 0;
   }
@@ -144,12 +142,13 @@ class RecordingDeployer : public ITarnRuleDeployer {
   int failNext = 0;
 
  private:
+  bool takeFailNext() {
+    if (failNext == 0) return false;
+    --failNext;
+    return true;
+  }
   bool refused(const pyx_port_t& port) {
-    if (failNext > 0) {
-      --failNext;
-      return true;
-    }
-    return failApply || failing.count(port.index()) != 0;
+    return takeFailNext() || failApply || failing.count(port.index()) != 0;
   }
 };
 
